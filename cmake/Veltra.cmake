@@ -1,0 +1,50 @@
+# Helpers that keep every subsystem's CMake file a few lines long.
+
+# Precompiled Qt and standard headers: most of a translation unit's compile time on a small machine.
+function(veltra_pch name)
+  target_precompile_headers(${name} PRIVATE
+    <QString> <QStringList> <QList> <QHash> <QMap> <QByteArray> <QDateTime> <QDir> <QFile>
+    <QObject> <QVariant> <QRegularExpression> <memory> <vector> <string> <functional> <optional>)
+endfunction()
+
+# veltra_library(NAME DIR LINKS ...): a static library of the .cpp files of DIR
+# (subfolder widgets/ excluded: those belong to the widget library).
+function(veltra_library name dir)
+  cmake_parse_arguments(ARG "" "" "LINKS" ${ARGN})
+  file(GLOB srcs CONFIGURE_DEPENDS ${dir}/*.cpp)
+  file(GLOB hdrs CONFIGURE_DEPENDS ${dir}/*.h)
+  if(NOT srcs)
+    # a subsystem that has no code yet still takes part in the link graph
+    add_library(${name} INTERFACE)
+    target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR}/src)
+    target_link_libraries(${name} INTERFACE ${ARG_LINKS})
+    return()
+  endif()
+  add_library(${name} STATIC ${srcs} ${hdrs})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+  target_link_libraries(${name} PUBLIC ${ARG_LINKS})
+  veltra_pch(${name})
+endfunction()
+
+# veltra_test(NAME DIR LINKS ...): one GoogleTest executable from every .cpp of DIR.
+function(veltra_test name dir)
+  cmake_parse_arguments(ARG "" "" "LINKS" ${ARGN})
+  file(GLOB srcs CONFIGURE_DEPENDS ${dir}/*.cpp)
+  if(NOT srcs)
+    return()
+  endif()
+  add_executable(${name} ${srcs})
+  target_link_libraries(${name} PRIVATE ${ARG_LINKS} veltra_testsupport GTest::gtest GTest::gmock)
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+  veltra_pch(${name})
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;VELTRA_SOURCE_DIR=${PROJECT_SOURCE_DIR};VELTRA_BINARY_DIR=${PROJECT_BINARY_DIR}")
+endfunction()
+
+# veltra_bench(NAME FILE LINKS ...): a Google Benchmark program.
+function(veltra_bench name file)
+  cmake_parse_arguments(ARG "" "" "LINKS" ${ARGN})
+  add_executable(${name} ${file})
+  target_link_libraries(${name} PRIVATE ${ARG_LINKS} benchmark::benchmark)
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+endfunction()

@@ -1,0 +1,24 @@
+// The one exception class of the system: a message in the system's language.
+// Conversion failures, missing fields and failed operations all raise it; remote calls never do
+// (they answer a result code and an error text instead).
+#pragma once
+
+#include <QString>
+#include <exception>
+#include <string>
+
+namespace veltra {
+
+class Error : public std::exception {
+public:
+    explicit Error(QString message) : message_(std::move(message)), utf8_(message_.toStdString()) {}
+
+    const QString& message() const noexcept { return message_; }
+    const char* what() const noexcept override { return utf8_.c_str(); }
+
+private:
+    QString message_;
+    std::string utf8_;
+};
+
+}  // namespace veltra
