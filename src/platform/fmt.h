@@ -7,6 +7,7 @@
 #include "platform/datetime.h"
 
 #include <QString>
+#include <QStringList>
 
 namespace veltra::fmt {
 
@@ -25,6 +26,9 @@ struct FormatSettings {
     QStringList longMonthNames;
     QStringList shortDayNames;  // 7 entries, Sunday first
     QStringList longDayNames;
+    // Two-digit years read back fall within this many years before the current year and the
+    // years after it up to a century.
+    int twoDigitYearCenturyWindow = 50;
 };
 
 // The settings in force (a copy is cheap to take for a worker).
@@ -49,6 +53,8 @@ QString formatFloat(const QString& picture, double v, const FormatSettings& s = 
 QString floatToStr(double v, const FormatSettings& s = settings());
 // Currency text: up to four decimals (CurrToStr).
 QString currToStr(double v, const FormatSettings& s = settings());
+// The same from the fixed-point value in ten-thousandths (a Currency variant's storage).
+QString currToStrScaled(qint64 tenThousandths, const FormatSettings& s = settings());
 
 // Reading back under the settings; the try forms never raise.
 bool tryStrToFloat(const QString& text, double& out, const FormatSettings& s = settings());
@@ -61,5 +67,12 @@ dt::TDateTime strToDate(const QString& text, const FormatSettings& s = settings(
 bool tryStrToDateTime(const QString& text, dt::TDateTime& out, const FormatSettings& s = settings());
 dt::TDateTime strToDateTime(const QString& text, const FormatSettings& s = settings());  // raises "'x' is not a valid date and time"
 bool tryStrToTime(const QString& text, dt::TDateTime& out, const FormatSettings& s = settings());
+dt::TDateTime strToTime(const QString& text, const FormatSettings& s = settings());  // raises "'x' is not a valid time"
+double strToFloatDef(const QString& text, double fallback, const FormatSettings& s = settings());
+int strToIntDef(const QString& text, int fallback);
+dt::TDateTime strToDateDef(const QString& text, dt::TDateTime fallback, const FormatSettings& s = settings());
+
+// A Qt date/time pattern ("dd/MM/yyyy HH:mm") as the platform's picture ("dd/mm/yyyy hh:nn").
+QString pictureFromQtPattern(const QString& qtPattern);
 
 }  // namespace veltra::fmt
