@@ -1,0 +1,16 @@
+// The widget tests' entry: like the other test programs (a private VELTRA_ROOT and data home), but
+// with a QApplication on the offscreen platform so that widgets can be created without a screen.
+#include <QApplication>
+#include <QDir>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+int main(int argc, char** argv) {
+    QTemporaryDir root;
+    qputenv("VELTRA_ROOT", QDir(root.path()).filePath("Veltra").toUtf8());
+    qputenv("XDG_DATA_HOME", QDir(root.path()).filePath("data").toUtf8());
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
