@@ -1,0 +1,56 @@
+#include "qbe/hyperlink_condition.h"
+
+#include <QRegularExpression>
+
+namespace veltra::qbe {
+
+std::optional<HyperlinkCondition> parseHyperlinkCondition(const QString& text, const QStringList& fieldNames) {
+    static const QRegularExpression term(
+        QStringLiteral("\\s*AND\\s+([A-Za-z_][A-Za-z0-9_]*)\\s*(<>|<=|>=|=|<|>|LIKE(?=[\\s'\\-+0-9]))\\s*"
+                       "(?:([-+]?[0-9]+(?:\\.[0-9]+)?)(?![A-Za-z0-9_.])|'((?:[^']|'')*)')"),
+        QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression tail(QStringLiteral("\\s*"));
+
+    HyperlinkCondition out;
+    int pos = 0;
+    int n = 0;
+    while (pos < text.size()) {
+        if (tail.match(text, pos, QRegularExpression::NormalMatch, QRegularExpression::AnchorAtOffsetMatchOption)
+                .capturedEnd() == text.size())
+            break;
+        const QRegularExpressionMatch m =
+            term.match(text, pos, QRegularExpression::NormalMatch, QRegularExpression::AnchorAtOffsetMatchOption);
+        if (!m.hasMatch()) return std::nullopt;
+        const int field = fieldNames.indexOf(QRegularExpression(
+            '^' + QRegularExpression::escape(m.captured(1)) + '$', QRegularExpression::CaseInsensitiveOption));
+        if (field < 0) return std::nullopt;
+
+        ++n;
+        data::ParamValue p;
+        const QString number = m.captured(3);
+        if (m.capturedStart(3) >= 0) {
+            bool ok = false;
+            const qint64 whole = number.toLongLong(&ok);
+            if (ok && !number.contains('.')) {
+                p.name = QStringLiteral("PIN_HPV%1").arg(n);
+                p.dataType = whole >= INT32_MIN && whole <= INT32_MAX ? data::FieldType::Integer : data::FieldType::LargeInt;
+                p.value = whole >= INT32_MIN && whole <= INT32_MAX ? Variant(int(whole)) : Variant(whole);
+            } else {
+                p.name = QStringLiteral("PFL_HPV%1").arg(n);
+                p.dataType = data::FieldType::Float;
+                p.value = Variant(number.toDouble());
+            }
+        } else {
+            p.name = QStringLiteral("PST_HPV%1").arg(n);
+            p.dataType = data::FieldType::String;
+            p.value = Variant(m.captured(4).replace(QLatin1String("''"), QLatin1String("'")));
+        }
+        out.clause += " AND " + fieldNames[field] + " " + m.captured(2).toUpper() + " :" + p.name;
+        out.params << p;
+        pos = m.capturedEnd();
+    }
+    if (out.params.isEmpty()) return std::nullopt;
+    return out;
+}
+
+}  // namespace veltra::qbe
