@@ -4,6 +4,9 @@
 
 #include "platform/fmt.h"
 
+#include <QByteArray>
+#include <QtGlobal>
+
 namespace veltra::test {
 
 inline fmt::FormatSettings spanishSettings() {
@@ -36,6 +39,31 @@ public:
 
 private:
     fmt::FormatSettings saved_;
+};
+
+// Sets an environment variable for one test (a null value unsets it) and puts the old value back.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const QByteArray& value)
+        : name_(name), had_(qEnvironmentVariableIsSet(name)), old_(qgetenv(name)) {
+        if (value.isNull())
+            qunsetenv(name);
+        else
+            qputenv(name, value);
+    }
+    ~ScopedEnv() {
+        if (had_)
+            qputenv(name_, old_);
+        else
+            qunsetenv(name_);
+    }
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+private:
+    const char* name_;
+    bool had_;
+    QByteArray old_;
 };
 
 }  // namespace veltra::test
