@@ -1,0 +1,37 @@
+// Inserts many rows into one table fast: rows are gathered and sent as multi-row INSERT
+// statements, prepared once, with bound values (one round trip per batch on PostgreSQL).
+// Belongs to the thread of its connection; flush() before the transaction commits.
+#pragma once
+
+#include "server/schema/connection.h"
+
+#include <QStringList>
+#include <QVariantList>
+#include <optional>
+
+namespace veltra::demo {
+
+class BatchInsert {
+public:
+    BatchInsert(schema::Connection& connection, QString table, QStringList columns, int rowsPerStatement = 200);
+    ~BatchInsert() = default;
+
+    // One row, its values in the order of the columns; sends a batch when one is full.
+    void add(const QVariantList& row);
+    void flush();
+    qint64 count() const { return count_; }
+
+private:
+    QString statement(int rows) const;
+    void send(QSqlQuery& query, int rows);
+
+    schema::Connection& connection_;
+    QString table_;
+    QStringList columns_;
+    int rowsPerStatement_;
+    QVariantList pending_;  // values of the pending rows, row after row
+    std::optional<QSqlQuery> full_;  // the prepared statement of a full batch
+    qint64 count_ = 0;
+};
+
+}  // namespace veltra::demo
