@@ -1,14 +1,35 @@
 // Picture formatting of date-times (FormatDateTime and the texts built on it).
 #include "platform/fmt.h"
 
+#include <QLocale>
+
 namespace veltra::fmt {
 
 namespace {
 
 QString number(int n, int digits) { return QString::number(n).rightJustified(digits, '0'); }
 
-QString nameAt(const QStringList& names, int index) {
-    return index >= 0 && index < names.size() ? names[index] : QString();
+// Names of the suite's home locale, for settings built by hand without their name lists.
+const FormatSettings& homeNames() {
+    static const FormatSettings s = [] {
+        FormatSettings h;
+        const QLocale es(QLocale::Spanish, QLocale::Spain);
+        for (int m = 1; m <= 12; ++m) {
+            h.shortMonthNames << es.monthName(m, QLocale::ShortFormat);
+            h.longMonthNames << es.monthName(m, QLocale::LongFormat);
+        }
+        for (int i = 0; i < 7; ++i) {
+            h.shortDayNames << es.dayName(i == 0 ? 7 : i, QLocale::ShortFormat);
+            h.longDayNames << es.dayName(i == 0 ? 7 : i, QLocale::LongFormat);
+        }
+        return h;
+    }();
+    return s;
+}
+
+QString nameAt(const QStringList& names, const QStringList& fallback, int index) {
+    const QStringList& list = names.size() > index ? names : fallback;
+    return index >= 0 && index < list.size() ? list[index] : QString();
 }
 
 bool startsWithNoCase(const QString& text, qsizetype at, const char* word) {
@@ -76,18 +97,18 @@ private:
                 if (count <= 2)
                     out_ += number(date_.month, int(count));
                 else if (count == 3)
-                    out_ += nameAt(s_.shortMonthNames, date_.month - 1);
+                    out_ += nameAt(s_.shortMonthNames, homeNames().shortMonthNames, date_.month - 1);
                 else
-                    out_ += nameAt(s_.longMonthNames, date_.month - 1);
+                    out_ += nameAt(s_.longMonthNames, homeNames().longMonthNames, date_.month - 1);
                 break;
             case 'D':
                 takeCount();
                 if (count <= 2)
                     out_ += number(date_.day, int(count));
                 else if (count == 3)
-                    out_ += nameAt(s_.shortDayNames, dow_ - 1);
+                    out_ += nameAt(s_.shortDayNames, homeNames().shortDayNames, dow_ - 1);
                 else if (count == 4)
-                    out_ += nameAt(s_.longDayNames, dow_ - 1);
+                    out_ += nameAt(s_.longDayNames, homeNames().longDayNames, dow_ - 1);
                 else if (count == 5)
                     append(s_.shortDateFormat, level + 1);
                 else
@@ -141,10 +162,10 @@ private:
                     out_ += pm ? s_.timePMString : s_.timeAMString;
                     count = 4;
                 } else if (startsWithNoCase(f, i, "aaaa")) {
-                    out_ += nameAt(s_.longDayNames, dow_ - 1);
+                    out_ += nameAt(s_.longDayNames, homeNames().longDayNames, dow_ - 1);
                     count = 4;
                 } else if (startsWithNoCase(f, i, "aaa")) {
-                    out_ += nameAt(s_.shortDayNames, dow_ - 1);
+                    out_ += nameAt(s_.shortDayNames, homeNames().shortDayNames, dow_ - 1);
                     count = 3;
                 } else {
                     out_ += starter;

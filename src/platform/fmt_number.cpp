@@ -2,7 +2,7 @@
 #include "platform/fmt.h"
 
 #include <cmath>
-#include <cstdio>
+#include <charconv>
 #include <cstdlib>
 #include <string>
 
@@ -55,7 +55,8 @@ Decimal toDecimal(double v, int precision) {
     d.negative = std::signbit(v);
     if (v == 0) return d;
     char buf[64];
-    std::snprintf(buf, sizeof buf, "%.*e", precision - 1, std::fabs(v));
+    const auto r = std::to_chars(buf, buf + sizeof buf - 1, std::fabs(v), std::chars_format::scientific, precision - 1);
+    *r.ptr = '\0';
     const char* p = buf;
     for (; *p && *p != 'e'; ++p)
         if (*p >= '0' && *p <= '9') d.digits += *p;
@@ -71,6 +72,8 @@ QString specialText(double v) {
 
 QString generalText(double v, int precision, const FormatSettings& s) {
     if (!std::isfinite(v)) return specialText(v);
+    // whole numbers that fit the precision read as plain integers
+    if (precision >= 15 && std::fabs(v) < 1e15 && v == std::trunc(v)) return QString::number(qint64(v));
     Decimal d = toDecimal(v, precision);
     if (d.isZero()) return QStringLiteral("0");
     QString out = d.negative ? QStringLiteral("-") : QString();

@@ -96,3 +96,10 @@ TEST(FormatDateTime, ProcessSettingsAreComplete) {
     EXPECT_EQ(s.longDayNames.size(), 7);
     EXPECT_NE(s.decimalSeparator, s.thousandSeparator);
 }
+
+TEST(FormatDateTime, SettingsWithoutNamesUseTheHomeLocale) {
+    fmt::FormatSettings s;  // built by hand: no name lists
+    const double v = dt::encodeDate(2024, 3, 5);
+    EXPECT_EQ(fmt::formatDateTime("mmmm", v, s), "marzo");
+    EXPECT_EQ(fmt::formatDateTime("dddd", v, s), "martes");
+}
