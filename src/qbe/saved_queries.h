@@ -32,8 +32,8 @@ public:
     void setFocused(int index);
     qint16 FConsultas = 0;
 
-    // A new query: the folder is made, the item is added and focused; answers its name, "SQL" and
-    // three digits, numbered after the queries listed and never over an existing file.
+    // A new query: the folder is made and the item is added; answers its name, "SQL" and three
+    // digits, numbered after the queries listed and never over an existing file.
     QString create();
     // Section "SQL" of a query under the keys asked for (empty for an absent key) and section
     // "ORDER" in file order. A value holding line breaks is folded, and folded in the file too.
