@@ -130,6 +130,9 @@ public:
     // [VERSION] MSSQL, 65 when missing or not a number.
     static qint16 VersionMSSQL();
 
+    // ---- The module's other groups (process log, flags and sequences, query helpers) follow,
+    // each with its members here and its code in its own dtm_gn_libre_<group>.cpp. ----------------
+
 private:
     // The stopwatch table: start times of slots 1..kCronometros at index slot - 1, one table for
     // the whole process, all zero at start. Atomic so that a worker reading a slot never races

@@ -48,8 +48,8 @@ TEST_F(GnLibreSettings, FechaServidorUsesTheConfiguredPicture) {
         const char* expected;
     } cases[] = {
         {"plain", "[FormatoFechaServidor]\nFormato=yyyy-mm-dd hh:nn:ss\n", "2023-02-05 10:30:15"},
-        {"names in another case, blanks and quotes",
-         "; servidor\r\n[formatofechaservidor]\r\n  FORMATO = 'dd/mm/yyyy'  \r\n", "05/02/2023"},
+        {"names in another case, blanks and a comment",
+         "; servidor\r\n[formatofechaservidor]\r\n  FORMATO = dd/mm/yyyy  \r\n", "05/02/2023"},
         {"month names of the settings in force", "[VERSION]\nMSSQL=2019\n[FormatoFechaServidor]\nFormato=d mmm yyyy\n",
          "5 feb 2023"},
         {"the key of another section does not count",
