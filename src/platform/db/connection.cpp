@@ -1,0 +1,369 @@
+#include "platform/db/connection.h"
+
+#include "platform/db/sql_text.h"
+#include "platform/db/sql_values.h"
+#include "platform/error.h"
+
+#include <sqlite3.h>
+
+#include <QAtomicInt>
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlField>
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+namespace veltra::db {
+
+using data::FieldType;
+
+struct Connection::Result {
+    data::Packet packet;
+    qint64 affected = 0;
+};
+
+namespace {
+
+QString nextName() {
+    static QAtomicInt counter;
+    return QStringLiteral("veltra-db-%1").arg(counter.fetchAndAddRelaxed(1));
+}
+
+QString sqlErrorText(const QSqlError& e) {
+    const QString text = e.databaseText().trimmed().isEmpty() ? e.text().trimmed() : e.databaseText().trimmed();
+    return text.isEmpty() ? QStringLiteral("error desconocido de la base de datos") : text;
+}
+
+QString sqliteError(sqlite3* h) { return QString(static_cast<const QChar*>(sqlite3_errmsg16(h))); }
+
+// The values in marker order; a name that is not given is an error, as the platform's was.
+QList<Variant> orderedValues(const QStringList& names, const Params& params) {
+    QList<Variant> values;
+    values.reserve(names.size());
+    for (const QString& name : names) {
+        auto it = std::find_if(params.begin(), params.end(),
+                               [&](const data::ParamValue& p) { return p.name.compare(name, Qt::CaseInsensitive) == 0; });
+        if (it == params.end()) throw Error(QStringLiteral("Falta el valor del parámetro '%1'").arg(name));
+        values << it->value;
+    }
+    return values;
+}
+
+void bindSqlite(sqlite3* h, sqlite3_stmt* st, int i, const Variant& v) {
+    int rc = SQLITE_OK;
+    switch (v.type()) {
+    case VarType::Unassigned:
+    case VarType::Null: rc = sqlite3_bind_null(st, i); break;
+    case VarType::SmallInt:
+    case VarType::Integer:
+    case VarType::Int64: rc = sqlite3_bind_int64(st, i, v.toInt64()); break;
+    case VarType::Boolean: rc = sqlite3_bind_int(st, i, v.toBool() ? 1 : 0); break;
+    case VarType::Double:
+    case VarType::Currency: rc = sqlite3_bind_double(st, i, v.toDouble()); break;
+    case VarType::Date: {
+        const QString s = dateTimeText(v.toDateTime());
+        rc = sqlite3_bind_text16(st, i, s.utf16(), int(s.size() * 2), SQLITE_TRANSIENT);
+        break;
+    }
+    case VarType::String: {
+        const QString s = v.toString();
+        rc = sqlite3_bind_text16(st, i, s.utf16(), int(s.size() * 2), SQLITE_TRANSIENT);
+        break;
+    }
+    case VarType::ByteArray: {
+        const QByteArray b = v.toByteArray();
+        rc = sqlite3_bind_blob(st, i, b.constData(), int(b.size()), SQLITE_TRANSIENT);
+        break;
+    }
+    case VarType::Array: throw Error(QStringLiteral("Un arreglo no puede ser el valor de un parámetro"));
+    }
+    if (rc != SQLITE_OK) throw Error(sqliteError(h));
+}
+
+Variant sqliteValue(sqlite3_stmt* st, int i, FieldType type) {
+    const int storage = sqlite3_column_type(st, i);
+    if (storage == SQLITE_NULL) return Variant::null();
+    auto text = [&] {
+        const void* p = sqlite3_column_text16(st, i);
+        return QString(static_cast<const QChar*>(p), sqlite3_column_bytes16(st, i) / 2);
+    };
+    switch (type) {
+    case FieldType::SmallInt:
+    case FieldType::Integer:
+    case FieldType::LargeInt:
+        if (storage == SQLITE_INTEGER) {
+            const sqlite3_int64 n = sqlite3_column_int64(st, i);
+            if (type == FieldType::SmallInt) return Variant::smallInt(std::int16_t(n));
+            if (type == FieldType::Integer && n >= INT32_MIN && n <= INT32_MAX) return Variant(int(n));
+            return Variant(std::int64_t(n));
+        }
+        if (storage == SQLITE_FLOAT) return Variant(sqlite3_column_double(st, i));
+        return Variant(text());
+    case FieldType::Float:
+    case FieldType::Currency:
+        if (storage == SQLITE_INTEGER || storage == SQLITE_FLOAT) {
+            const double d = sqlite3_column_double(st, i);
+            return type == FieldType::Currency ? Variant::currency(d) : Variant(d);
+        }
+        return Variant(text());
+    case FieldType::Boolean:
+        if (storage == SQLITE_INTEGER) return Variant(sqlite3_column_int64(st, i) != 0);
+        return Variant(text());
+    case FieldType::Date:
+    case FieldType::Time:
+    case FieldType::DateTime: {
+        if (storage == SQLITE_FLOAT || storage == SQLITE_INTEGER) return Variant::date(sqlite3_column_double(st, i));
+        const QString s = text();
+        dt::TDateTime d = 0;
+        if (parseDateTimeText(s, d)) return Variant::date(d);
+        return Variant(s);
+    }
+    case FieldType::Blob:
+        return Variant(QByteArray(static_cast<const char*>(sqlite3_column_blob(st, i)), sqlite3_column_bytes(st, i)));
+    default:
+        if (storage == SQLITE_BLOB)
+            return Variant(QByteArray(static_cast<const char*>(sqlite3_column_blob(st, i)), sqlite3_column_bytes(st, i)));
+        return Variant(text());
+    }
+}
+
+// Columns without a declared type (expressions) take the type of their first value.
+FieldType sqliteExpressionType(sqlite3_stmt* st, int i, bool haveRow) {
+    if (!haveRow) return FieldType::String;
+    switch (sqlite3_column_type(st, i)) {
+    case SQLITE_INTEGER: return FieldType::LargeInt;
+    case SQLITE_FLOAT: return FieldType::Float;
+    case SQLITE_BLOB: return FieldType::Blob;
+    default: return FieldType::String;
+    }
+}
+
+QVariant postgresBindValue(const Variant& v) {
+    switch (v.type()) {
+    case VarType::Unassigned:
+    case VarType::Null: return QVariant(QMetaType(QMetaType::QString));
+    case VarType::SmallInt:
+    case VarType::Integer:
+    case VarType::Int64: return QVariant(qlonglong(v.toInt64()));
+    case VarType::Boolean: return QVariant(v.toBool());
+    case VarType::Double:
+    case VarType::Currency: return QVariant(v.toDouble());
+    case VarType::Date: return QVariant(dateTimeText(v.toDateTime()));
+    case VarType::String: return QVariant(v.toString());
+    case VarType::ByteArray: return QVariant(v.toByteArray());
+    case VarType::Array: break;
+    }
+    throw Error(QStringLiteral("Un arreglo no puede ser el valor de un parámetro"));
+}
+
+Variant postgresValue(const QVariant& q, FieldType type) {
+    if (q.isNull()) return Variant::null();
+    switch (type) {
+    case FieldType::SmallInt: return Variant::smallInt(std::int16_t(q.toInt()));
+    case FieldType::Integer: return Variant(q.toInt());
+    case FieldType::LargeInt: return Variant(std::int64_t(q.toLongLong()));
+    case FieldType::Float: return Variant(q.toDouble());
+    case FieldType::Currency: return Variant::currency(q.toDouble());
+    case FieldType::Boolean: return Variant(q.toBool());
+    case FieldType::Date: return Variant::date(dt::fromQDate(q.toDate()));
+    case FieldType::Time: {
+        const QTime t = q.toTime();
+        return Variant::date(dt::encodeTime(t.hour(), t.minute(), t.second(), t.msec()));
+    }
+    case FieldType::DateTime: return Variant::date(dt::fromQDateTime(q.toDateTime()));
+    case FieldType::Blob: return Variant(q.toByteArray());
+    default: return Variant(q.toString());
+    }
+}
+
+}  // namespace
+
+Connection::Connection(const DatabaseUrl& url, Access access, const ColumnList& deniedColumns)
+    : url_(url), access_(access), denied_(deniedColumns), name_(nextName()) {
+    if (url_.engine == Engine::SQLite) {
+        db_ = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name_);
+        db_.setDatabaseName(url_.path);
+        if (access_ == Access::ReadOnly) db_.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+    } else {
+        db_ = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name_);
+        db_.setHostName(url_.host);
+        db_.setPort(url_.port);
+        db_.setUserName(url_.user);
+        if (!url_.password.isEmpty()) db_.setPassword(url_.password);
+        db_.setDatabaseName(url_.database);
+    }
+    if (!db_.open()) {
+        const QString message = sqlErrorText(db_.lastError());
+        db_ = QSqlDatabase();
+        QSqlDatabase::removeDatabase(name_);
+        throw Error(QStringLiteral("No se pudo abrir la base de datos %1: %2").arg(url_.display(), message));
+    }
+    if (url_.engine == Engine::SQLite) {
+        const QVariant h = db_.driver()->handle();
+        if (h.isValid() && qstrcmp(h.typeName(), "sqlite3*") == 0) sqlite_ = *static_cast<sqlite3* const*>(h.constData());
+        if (!sqlite_) throw Error(QStringLiteral("El controlador de SQLite no da acceso a su conexión"));
+        registerSqliteFunctions(sqlite_);
+        if (access_ == Access::ReadWrite) {
+            // Many request threads read while one writes.
+            sqlite3_exec(sqlite_, "PRAGMA journal_mode = WAL", nullptr, nullptr, nullptr);
+            sqlite3_exec(sqlite_, "PRAGMA synchronous = NORMAL", nullptr, nullptr, nullptr);
+        } else {
+            installReadOnlyAuthorizer(sqlite_, &denied_);
+        }
+    }
+}
+
+Connection::~Connection() {
+    if (inTransaction_) rollback();
+    db_.close();
+    db_ = QSqlDatabase();
+    QSqlDatabase::removeDatabase(name_);
+}
+
+QString Connection::driverName() const { return url_.engine == Engine::SQLite ? QStringLiteral("SQLITE") : QStringLiteral("PG"); }
+
+data::Packet Connection::select(const QString& sql, const Params& params) { return run(sql, params, true).packet; }
+
+qint64 Connection::execute(const QString& sql, const Params& params) {
+    if (access_ == Access::ReadOnly)
+        throw Error(QStringLiteral("La conexión es de solo lectura: no admite cambios"));
+    return run(sql, params, false).affected;
+}
+
+Variant Connection::scalar(const QString& sql, const Params& params) {
+    const data::Packet p = select(sql, params);
+    if (p.rows.isEmpty() || p.fields.isEmpty()) return Variant();
+    return p.rows.first().first();
+}
+
+Connection::Result Connection::run(const QString& sql, const Params& params, bool wantRows) {
+    if (hasSeveralStatements(sql))
+        throw Error(QStringLiteral("Se recibió más de una sentencia SQL; se ejecuta una por llamada"));
+    const PositionalSql positional = toPositional(sql);
+    const QList<Variant> values = orderedValues(positional.names, params);
+    return url_.engine == Engine::SQLite ? runSqlite(positional.sql, values, wantRows)
+                                         : runPostgres(positional.sql, values, wantRows);
+}
+
+Connection::Result Connection::runSqlite(const QString& sql, const QList<Variant>& values, bool wantRows) {
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare16_v2(sqlite_, sql.utf16(), int(sql.size() * 2), &st, nullptr) != SQLITE_OK) {
+        const QString message = sqliteError(sqlite_);
+        sqlite3_finalize(st);
+        throw Error(message);
+    }
+    std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> guard(st, sqlite3_finalize);
+    if (!st) return {};  // only blanks or comments
+    for (int i = 0; i < values.size(); ++i) bindSqlite(sqlite_, st, i + 1, values[i]);
+
+    Result r;
+    int rc = sqlite3_step(st);
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE) throw Error(sqliteError(sqlite_));
+    const int columns = sqlite3_column_count(st);
+    if (wantRows) {
+        r.packet.fields.reserve(columns);
+        for (int i = 0; i < columns; ++i) {
+            data::PacketField f;
+            f.name = QString(static_cast<const QChar*>(sqlite3_column_name16(st, i)));
+            const void* decl = sqlite3_column_decltype16(st, i);
+            f.type = decl ? sqliteFieldType(QString(static_cast<const QChar*>(decl)), f.size)
+                          : sqliteExpressionType(st, i, rc == SQLITE_ROW);
+            r.packet.fields << f;
+        }
+    }
+    while (rc == SQLITE_ROW) {
+        if (wantRows) {
+            VariantArray row;
+            row.reserve(columns);
+            for (int i = 0; i < columns; ++i) row << sqliteValue(st, i, r.packet.fields[i].type);
+            r.packet.rows << std::move(row);
+        }
+        rc = sqlite3_step(st);
+        if (rc != SQLITE_ROW && rc != SQLITE_DONE) throw Error(sqliteError(sqlite_));
+    }
+    r.affected = sqlite3_changes64(sqlite_);
+    return r;
+}
+
+Connection::Result Connection::runPostgres(const QString& sql, const QList<Variant>& values, bool wantRows) {
+    const bool ownTransaction = access_ == Access::ReadOnly;
+    if (ownTransaction) execPlain(QStringLiteral("START TRANSACTION READ ONLY"));
+    Result r;
+    try {
+        QSqlQuery q(db_);
+        q.setForwardOnly(true);
+        q.setNumericalPrecisionPolicy(QSql::LowPrecisionDouble);
+        bool ok = false;
+        if (values.isEmpty()) {
+            ok = q.exec(sql);
+        } else {
+            ok = q.prepare(sql);
+            for (const Variant& v : values) q.addBindValue(postgresBindValue(v));
+            ok = ok && q.exec();
+        }
+        if (!ok) throw Error(sqlErrorText(q.lastError()));
+        if (wantRows && q.isSelect()) {
+            const QSqlRecord rec = q.record();
+            for (int i = 0; i < rec.count(); ++i) {
+                const QSqlField f = rec.field(i);
+                data::PacketField pf;
+                pf.name = f.name();
+                pf.type = postgresFieldType(f.typeID());
+                if (pf.type == FieldType::String || pf.type == FieldType::FixedChar) pf.size = qMax(0, f.length());
+                r.packet.fields << pf;
+            }
+            const int columns = rec.count();
+            while (q.next()) {
+                VariantArray row;
+                row.reserve(columns);
+                for (int i = 0; i < columns; ++i) row << postgresValue(q.value(i), r.packet.fields[i].type);
+                r.packet.rows << std::move(row);
+            }
+        }
+        r.affected = q.numRowsAffected();
+    } catch (...) {
+        if (ownTransaction) execPlain(QStringLiteral("ROLLBACK"));
+        throw;
+    }
+    if (ownTransaction) execPlain(QStringLiteral("ROLLBACK"));
+    return r;
+}
+
+void Connection::execPlain(const QString& sql) {
+    if (sqlite_) {
+        char* message = nullptr;
+        if (sqlite3_exec(sqlite_, sql.toUtf8().constData(), nullptr, nullptr, &message) != SQLITE_OK) {
+            const QString text = QString::fromUtf8(message);
+            sqlite3_free(message);
+            throw Error(text);
+        }
+        return;
+    }
+    QSqlQuery q(db_);
+    if (!q.exec(sql)) throw Error(sqlErrorText(q.lastError()));
+}
+
+void Connection::begin() {
+    if (inTransaction_) throw Error(QStringLiteral("Ya hay una transacción abierta en esta conexión"));
+    // IMMEDIATE takes the write lock up front, so that two writers wait instead of deadlocking.
+    execPlain(sqlite_ ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN"));
+    inTransaction_ = true;
+}
+
+void Connection::commit() {
+    if (!inTransaction_) throw Error(QStringLiteral("No hay una transacción abierta que confirmar"));
+    execPlain(QStringLiteral("COMMIT"));
+    inTransaction_ = false;
+}
+
+void Connection::rollback() noexcept {
+    if (!inTransaction_) return;
+    inTransaction_ = false;
+    try {
+        execPlain(QStringLiteral("ROLLBACK"));
+    } catch (const Error&) {
+        // the transaction is gone either way
+    }
+}
+
+}  // namespace veltra::db

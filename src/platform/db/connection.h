@@ -1,0 +1,91 @@
+// One open database connection of the server: SQLite (through QtSql's QSQLITE driver, its
+// statements run on the driver's sqlite3 handle) or PostgreSQL (QtSql's QPSQL). Statements take
+// named parameters (":NAME") bound the same way on both; results come back as a data packet.
+// Dates travel as 'YYYY-MM-DD HH:MM:SS' text on both engines.
+// A ReadOnly connection runs the statements that clients send: one statement per call, reading
+// only (SQLite: a read-only handle with an authorizer that also hides the denied columns;
+// PostgreSQL: each call in its own read-only transaction).
+// A Connection belongs to the thread that opened it (see thread_connections.h); never share one.
+#pragma once
+
+#include "platform/data/packet.h"
+#include "platform/data/provider.h"
+#include "platform/db/database_url.h"
+#include "platform/db/sqlite_functions.h"
+
+#include <QSqlDatabase>
+#include <memory>
+
+struct sqlite3;
+
+namespace veltra::db {
+
+enum class Access { ReadWrite, ReadOnly };
+
+using Params = QList<data::ParamValue>;
+
+class Connection {
+public:
+    // Opens; raises veltra::Error with the database's message when it cannot.
+    explicit Connection(const DatabaseUrl& url, Access access = Access::ReadWrite,
+                        const ColumnList& deniedColumns = {});
+    ~Connection();
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    Engine engine() const { return url_.engine; }
+    Access access() const { return access_; }
+    const DatabaseUrl& url() const { return url_; }
+    // The driver name statements choose by: "SQLITE" or "PG".
+    QString driverName() const;
+    QSqlDatabase& database() { return db_; }
+
+    // Runs a statement that answers rows. Raises with the database's message.
+    data::Packet select(const QString& sql, const Params& params = {});
+    // Runs a statement that changes data; returns the rows it affected.
+    qint64 execute(const QString& sql, const Params& params = {});
+    // The first column of the first row; Unassigned when there is no row.
+    Variant scalar(const QString& sql, const Params& params = {});
+
+    void begin();
+    void commit();
+    void rollback() noexcept;
+    bool inTransaction() const { return inTransaction_; }
+
+private:
+    struct Result;
+    Result run(const QString& sql, const Params& params, bool wantRows);
+    Result runSqlite(const QString& sql, const QList<Variant>& values, bool wantRows);
+    Result runPostgres(const QString& sql, const QList<Variant>& values, bool wantRows);
+    void execPlain(const QString& sql);
+
+    // The QtSql connection (by its unique name); for SQLite its raw handle as well.
+    DatabaseUrl url_;
+    Access access_;
+    ColumnList denied_;  // kept here: the SQLite authorizer reads it for the handle's lifetime
+    QString name_;
+    QSqlDatabase db_;
+    sqlite3* sqlite_ = nullptr;
+    bool inTransaction_ = false;
+};
+
+// Runs a block in one transaction: rolled back unless commit() was reached.
+class Transaction {
+public:
+    explicit Transaction(Connection& c) : c_(c) { c_.begin(); }
+    ~Transaction() {
+        if (!done_) c_.rollback();
+    }
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+    void commit() {
+        c_.commit();
+        done_ = true;
+    }
+
+private:
+    Connection& c_;
+    bool done_ = false;
+};
+
+}  // namespace veltra::db

@@ -1,0 +1,73 @@
+#include "platform/db/sqlite_functions.h"
+
+#include <sqlite3.h>
+
+
+namespace veltra::db {
+
+namespace {
+
+QString argText(sqlite3_value* v) {
+    const void* p = sqlite3_value_text16(v);
+    if (!p) return QString();
+    return QString(static_cast<const QChar*>(p), sqlite3_value_bytes16(v) / 2);
+}
+
+void resultText(sqlite3_context* ctx, const QString& s) {
+    sqlite3_result_text16(ctx, s.utf16(), int(s.size() * 2), SQLITE_TRANSIENT);
+}
+
+void upperFn(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL) return sqlite3_result_null(ctx);
+    resultText(ctx, argText(argv[0]).toUpper());
+}
+
+void lowerFn(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL) return sqlite3_result_null(ctx);
+    resultText(ctx, argText(argv[0]).toLower());
+}
+
+void chrFn(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL) return sqlite3_result_null(ctx);
+    const sqlite3_int64 code = sqlite3_value_int64(argv[0]);
+    if (code <= 0 || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
+        return sqlite3_result_error(ctx, "chr: código de carácter fuera de rango", -1);
+    const char32_t c = char32_t(code);
+    resultText(ctx, QString::fromUcs4(&c, 1));
+}
+
+int readOnlyAuthorizer(void* user, int action, const char* a, const char* b, const char*, const char*) {
+    switch (action) {
+    case SQLITE_SELECT:
+    case SQLITE_FUNCTION:
+    case SQLITE_RECURSIVE:
+        return SQLITE_OK;
+    case SQLITE_READ: {
+        const auto* denied = static_cast<const ColumnList*>(user);
+        const QString table = QString::fromUtf8(a), column = QString::fromUtf8(b);
+        for (const auto& [t, c] : *denied)
+            if (t.compare(table, Qt::CaseInsensitive) == 0 && c.compare(column, Qt::CaseInsensitive) == 0)
+                return SQLITE_DENY;
+        return SQLITE_OK;
+    }
+    default:
+        return SQLITE_DENY;
+    }
+}
+
+}  // namespace
+
+void registerSqliteFunctions(sqlite3* handle) {
+    constexpr int flags = SQLITE_UTF16 | SQLITE_DETERMINISTIC;
+    sqlite3_create_function16(handle, u"upper", 1, flags, nullptr, upperFn, nullptr, nullptr);
+    sqlite3_create_function16(handle, u"lower", 1, flags, nullptr, lowerFn, nullptr, nullptr);
+    sqlite3_create_function16(handle, u"chr", 1, flags, nullptr, chrFn, nullptr, nullptr);
+    sqlite3_exec(handle, "PRAGMA case_sensitive_like = ON", nullptr, nullptr, nullptr);
+    sqlite3_busy_timeout(handle, 60000);
+}
+
+void installReadOnlyAuthorizer(sqlite3* handle, const ColumnList* deniedColumns) {
+    sqlite3_set_authorizer(handle, readOnlyAuthorizer, const_cast<ColumnList*>(deniedColumns));
+}
+
+}  // namespace veltra::db
