@@ -46,7 +46,11 @@ QString dateTimeToStr(dt::TDateTime v, const FormatSettings& s = settings());
 QString dateToStr(dt::TDateTime v, const FormatSettings& s = settings());
 QString timeToStr(dt::TDateTime v, const FormatSettings& s = settings());
 
-// Picture formatting of numbers: 0 # . , E+ and ;-separated sections, as the platform's FormatFloat.
+// Picture formatting of numbers: 0 # . , E+ E- quoted literals and up to three ;-separated sections
+// (positive;negative;zero), as the platform's FormatFloat: the value is read to 18 significant
+// digits and rounded half away from zero to the picture's decimals; a value that rounds to zero
+// takes the zero section without a sign; an empty picture or a value of 1E18 or more gives the
+// general text.
 QString formatFloat(const QString& picture, double v, const FormatSettings& s = settings());
 // The general float text: up to 15 significant digits, no thousands separators, exponent when the
 // number is too large or too small (FloatToStr).

@@ -69,7 +69,10 @@ public:
     bool isNumeric() const;  // an integer kind, Double or Currency
     bool isOrdinal() const;  // an integer kind or Boolean
 
-    // Conversions; each raises veltra::Error with the platform's message when impossible.
+    // Conversions; each raises veltra::Error with the platform's message when impossible
+    // ("Could not convert variant of type (Null) into type (Integer)"; out of range: "Range check
+    // error while converting variant of type (Double) into type (Integer)"). Reals become integers
+    // rounded half to even; text is read under the format settings in force.
     QString toString() const;
     std::int32_t toInt() const;
     std::int64_t toInt64() const;
@@ -90,6 +93,7 @@ public:
     // code point, Null equal only to Null and smaller than any value. Raises when the two cannot be
     // compared (text that is not a number against a number, arrays).
     int compare(const Variant& other) const;
+    // compare() == 0, except that values which cannot be compared are unequal: never raises.
     bool operator==(const Variant& other) const;
     bool operator!=(const Variant& other) const { return !(*this == other); }
     // Same kind and same value, with no conversion at all (for tests and change detection).

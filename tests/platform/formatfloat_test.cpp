@@ -53,6 +53,11 @@ TEST(FormatFloat, Pictures) {
         {"too large for a picture", "0.0", 1e20, "1E20"},
         {"empty picture is the general form", "", 1.5, "1.5"},
         {"percent sign as it stands", "0%", 45, "45%"},
+        {"scientific with two integer places", "00.0E+0", 5, "50.0E-1"},
+        {"thousands among mandatory zeros", "0,000", 5, "0,005"},
+        {"optional thousands of zero", "#,###", 0, ""},
+        {"negative section written with its own sign", "#,##0.00;-#,##0.00", -1234.5, "-1,234.50"},
+        {"eighteen integer digits still fit", "0.00", 1e17, "100000000000000000.00"},
     };
     for (const auto& c : cases) EXPECT_EQ(fmt::formatFloat(c.picture, c.value, s), c.expected) << c.name;
 }
