@@ -2,6 +2,7 @@
 #include "platform/fmt.h"
 
 #include <QLocale>
+#include <QRegularExpression>
 
 namespace veltra::fmt {
 
@@ -83,6 +84,8 @@ QString pictureFromQtPattern(const QString& qtPattern) {
             out += c;
         }
     }
+    // a time zone written in brackets leaves empty brackets behind
+    out.replace(QStringLiteral("()"), QString());
     return out.trimmed();
 }
 
@@ -90,9 +93,10 @@ const FormatSettings& settings() { return current(); }
 
 void setSettings(const FormatSettings& s) { current() = s; }
 
-FormatSettings systemSettings() {
+FormatSettings systemSettings() { return settingsFromLocale(QLocale::system()); }
+
+FormatSettings settingsFromLocale(const QLocale& loc) {
     FormatSettings s;
-    const QLocale loc = QLocale::system();
     if (loc.language() == QLocale::C) {
         // No locale configured: the suite's home settings with neutral separators.
         fillNames(s, QLocale(QLocale::Spanish, QLocale::Spain));
@@ -100,6 +104,10 @@ FormatSettings systemSettings() {
     }
     fillNames(s, loc);
     s.shortDateFormat = pictureFromQtPattern(loc.dateFormat(QLocale::ShortFormat));
+    // Many locales write short dates with two-digit years; dates written and read back that way
+    // lose their century (a birth date of 1970 would read as 2070), so the year keeps four digits.
+    if (!s.shortDateFormat.contains(QLatin1String("yyy"), Qt::CaseInsensitive))
+        s.shortDateFormat.replace(QRegularExpression(QStringLiteral("[yY]{1,2}")), QStringLiteral("yyyy"));
     s.longDateFormat = pictureFromQtPattern(loc.dateFormat(QLocale::LongFormat));
     s.shortTimeFormat = pictureFromQtPattern(loc.timeFormat(QLocale::ShortFormat));
     s.longTimeFormat = pictureFromQtPattern(loc.timeFormat(QLocale::LongFormat));

@@ -6,6 +6,7 @@
 
 #include "platform/datetime.h"
 
+#include <QLocale>
 #include <QString>
 #include <QStringList>
 
@@ -37,6 +38,9 @@ const FormatSettings& settings();
 void setSettings(const FormatSettings& s);
 // Settings read from the system locale (what the process starts with).
 FormatSettings systemSettings();
+// Settings read from a locale: its pictures with four-digit years in the short date, separators,
+// names. The C locale (none configured) gives dd/mm/yyyy, '.' and ',' with Spanish names.
+FormatSettings settingsFromLocale(const QLocale& locale);
 
 // Picture formatting of date-times: d dd ddd dddd m mm mmm mmmm yy yyyy h hh n nn s ss z zzz
 // am/pm ampm c t tt / : and quoted literals, as the platform's FormatDateTime.

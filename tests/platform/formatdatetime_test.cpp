@@ -87,6 +87,7 @@ TEST(FormatDateTime, QtPatternsBecomePictures) {
     EXPECT_EQ(fmt::pictureFromQtPattern("h:mm AP"), "h:nn ampm");
     EXPECT_EQ(fmt::pictureFromQtPattern("HH:mm:ss t"), "hh:nn:ss");
     EXPECT_EQ(fmt::pictureFromQtPattern("d 'de' MMMM"), "d \"de\" mmmm");
+    EXPECT_EQ(fmt::pictureFromQtPattern("H:mm:ss (t)"), "h:nn:ss");
 }
 
 TEST(FormatDateTime, ProcessSettingsAreComplete) {
@@ -102,4 +103,30 @@ TEST(FormatDateTime, SettingsWithoutNamesUseTheHomeLocale) {
     const double v = dt::encodeDate(2024, 3, 5);
     EXPECT_EQ(fmt::formatDateTime("mmmm", v, s), "marzo");
     EXPECT_EQ(fmt::formatDateTime("dddd", v, s), "martes");
+}
+
+TEST(FormatSettings, ReadFromTheLocale) {
+    const fmt::FormatSettings es = fmt::settingsFromLocale(QLocale(QLocale::Spanish, QLocale::Spain));
+    EXPECT_EQ(es.shortDateFormat, "d/m/yyyy");  // the locale's two-digit year widened
+    EXPECT_EQ(es.dateSeparator, '/');
+    EXPECT_EQ(es.longTimeFormat, "h:nn:ss");
+    EXPECT_EQ(es.timeSeparator, ':');
+    EXPECT_EQ(es.decimalSeparator, ',');
+    EXPECT_EQ(es.thousandSeparator, '.');
+    EXPECT_EQ(es.longMonthNames.value(0), "enero");
+    EXPECT_EQ(es.longDayNames.value(0), "domingo");
+
+    const fmt::FormatSettings de = fmt::settingsFromLocale(QLocale(QLocale::German, QLocale::Germany));
+    EXPECT_EQ(de.shortDateFormat, "dd.mm.yyyy");
+    EXPECT_EQ(de.dateSeparator, '.');
+
+    const fmt::FormatSettings c = fmt::settingsFromLocale(QLocale::c());
+    EXPECT_EQ(c.shortDateFormat, "dd/mm/yyyy");
+    EXPECT_EQ(c.decimalSeparator, '.');
+    EXPECT_EQ(c.thousandSeparator, ',');
+    EXPECT_EQ(c.longMonthNames.value(2), "marzo");
+
+    // a date of the last century survives being written and read back under locale settings
+    const double born = dt::encodeDate(1970, 5, 17);
+    EXPECT_EQ(fmt::strToDate(fmt::dateToStr(born, es), es), born);
 }
