@@ -1,6 +1,7 @@
 #include "qbe/qbe_engine.h"
 
 #include "platform/error.h"
+#include "qbe/client_dataset_qbe.h"
 
 namespace veltra::qbe {
 
@@ -10,6 +11,13 @@ QbeEngine::~QbeEngine() = default;
 QbeEngine& QbeEngine::SetDataset(QbeDataSet* dataset) {
     binding_.reset();
     dataset_ = dataset;
+    return *this;
+}
+
+QbeEngine& QbeEngine::SetDataset(data::ClientDataSet* dataset) {
+    auto binding = dataset ? std::make_unique<ClientDataSetQbe>(*dataset) : nullptr;
+    dataset_ = binding.get();
+    binding_ = std::move(binding);
     return *this;
 }
 
