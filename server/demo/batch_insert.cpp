@@ -2,10 +2,25 @@
 
 #include "platform/error.h"
 
+#include <algorithm>
+
 namespace veltra::demo {
+
+namespace {
+
+// An element of a PostgreSQL array literal.
+QString arrayElement(const QVariant& v) {
+    if (v.isNull()) return QStringLiteral("NULL");
+    QString text = v.typeId() == QMetaType::Double ? QString::number(v.toDouble(), 'g', 17) : v.toString();
+    text.replace(QLatin1Char('\\'), QLatin1String("\\\\")).replace(QLatin1Char('"'), QLatin1String("\\\""));
+    return QLatin1Char('"') + text + QLatin1Char('"');
+}
+
+}  // namespace
 
 BatchInsert::BatchInsert(schema::Connection& connection, QString table, QStringList columns, int rowsPerStatement)
     : connection_(connection), table_(std::move(table)), columns_(std::move(columns)), rowsPerStatement_(rowsPerStatement) {
+    if (connection_.engine() == schema::Engine::PostgreSQL) rowsPerStatement_ = std::max(rowsPerStatement_, 5000);
     pending_.reserve(columns_.size() * rowsPerStatement_);
 }
 
@@ -14,6 +29,7 @@ void BatchInsert::add(const QVariantList& row) {
         throw Error(QStringLiteral("Fila de %1 con %2 valores; se esperaban %3").arg(table_).arg(row.size()).arg(columns_.size()));
     pending_.append(row);
     if (pending_.size() == columns_.size() * rowsPerStatement_) {
+        if (connection_.engine() == schema::Engine::PostgreSQL) return sendArrays();
         if (!full_) full_ = connection_.prepare(statement(rowsPerStatement_));
         send(*full_, rowsPerStatement_);
     }
@@ -21,6 +37,7 @@ void BatchInsert::add(const QVariantList& row) {
 
 void BatchInsert::flush() {
     if (pending_.isEmpty()) return;
+    if (connection_.engine() == schema::Engine::PostgreSQL) return sendArrays();
     const int rows = int(pending_.size() / columns_.size());
     QSqlQuery rest = connection_.prepare(statement(rows));
     send(rest, rows);
@@ -30,6 +47,41 @@ QString BatchInsert::statement(int rows) const {
     QString one = QStringLiteral("(") + QStringList(QList<QString>(columns_.size(), QStringLiteral("?"))).join(QLatin1Char(',')) + QLatin1Char(')');
     QStringList all(QList<QString>(rows, one));
     return QStringLiteral("INSERT INTO %1 (%2) VALUES %3").arg(table_, columns_.join(QLatin1Char(',')), all.join(QLatin1Char(',')));
+}
+
+QStringList BatchInsert::columnTypes() {
+    QStringList types;
+    for (const QString& column : columns_) {
+        QString type = connection_
+                           .scalar(QStringLiteral("SELECT data_type FROM information_schema.columns WHERE table_schema = "
+                                                  "current_schema() AND table_name = lower(?) AND column_name = lower(?)"),
+                                   {table_, column})
+                           .toString();
+        if (type.isEmpty()) throw Error(QStringLiteral("La tabla %1 no tiene la columna %2").arg(table_, column));
+        // texts travel as text[]: a character[] cast would cut every element to one letter
+        if (type.startsWith(QLatin1String("character")) || type == QLatin1String("text")) type = QStringLiteral("text");
+        types << type + QStringLiteral("[]");
+    }
+    return types;
+}
+
+void BatchInsert::sendArrays() {
+    if (arrayTypes_.isEmpty()) arrayTypes_ = columnTypes();
+    const qsizetype width = columns_.size();
+    const qsizetype rows = pending_.size() / width;
+    QStringList casts;
+    for (const QString& type : arrayTypes_) casts << QStringLiteral("?::") + type;
+    QSqlQuery q = connection_.prepare(QStringLiteral("INSERT INTO %1 (%2) SELECT * FROM unnest(%3)")
+                                          .arg(table_, columns_.join(QLatin1Char(',')), casts.join(QLatin1Char(','))));
+    for (qsizetype c = 0; c < width; ++c) {
+        QStringList elements;
+        elements.reserve(rows);
+        for (qsizetype r = 0; r < rows; ++r) elements << arrayElement(pending_.at(r * width + c));
+        q.addBindValue(QLatin1Char('{') + elements.join(QLatin1Char(',')) + QLatin1Char('}'));
+    }
+    schema::Connection::exec(q, table_);
+    count_ += rows;
+    pending_.clear();
 }
 
 void BatchInsert::send(QSqlQuery& query, int rows) {

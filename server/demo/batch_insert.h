@@ -1,5 +1,7 @@
-// Inserts many rows into one table fast: rows are gathered and sent as multi-row INSERT
-// statements, prepared once, with bound values (one round trip per batch on PostgreSQL).
+// Inserts many rows into one table fast: rows are gathered and sent in batches with bound values.
+// SQLite gets multi-row INSERT statements prepared once; PostgreSQL gets one array value per
+// column unnested by the server (parsing thousands of single values per statement is what makes
+// it slow there).
 // Belongs to the thread of its connection; flush() before the transaction commits.
 #pragma once
 
@@ -24,6 +26,8 @@ public:
 private:
     QString statement(int rows) const;
     void send(QSqlQuery& query, int rows);
+    void sendArrays();
+    QStringList columnTypes();  // PostgreSQL: each column's array type
 
     schema::Connection& connection_;
     QString table_;
@@ -31,6 +35,7 @@ private:
     int rowsPerStatement_;
     QVariantList pending_;  // values of the pending rows, row after row
     std::optional<QSqlQuery> full_;  // the prepared statement of a full batch
+    QStringList arrayTypes_;
     qint64 count_ = 0;
 };
 
