@@ -1,0 +1,55 @@
+// A data provider of the application server, reached by name from client datasets.
+// getRecords runs the provider's statement, or the client's command text when the provider has
+// none, on the session's database through a read-only connection (one statement, reading only)
+// and answers the packet. applyUpdates resolves a delta into INSERT, UPDATE and DELETE on the
+// provider's main table with bound values, each row on its own, and answers the rows that failed
+// so that the client can reconcile them.
+// A provider is configured before the server starts and then only read: calls from many request
+// threads at once are safe (each works on its own thread's connections).
+#pragma once
+
+#include "platform/data/provider.h"
+#include "platform/db/connection.h"
+
+#include <QStringList>
+#include <functional>
+
+namespace veltra::server {
+
+struct ProviderCall {
+    QString databaseUrl;
+    QString user;  // for audit hooks; may be empty
+    db::ColumnList deniedColumns;
+};
+
+// One row of a delta about to be written: the hook may add or change values (audit columns).
+struct RowChange {
+    data::RowStatus kind = data::RowStatus::Inserted;  // Inserted, Modified or Deleted
+    QList<QPair<QString, Variant>> values;             // the columns written (not for Deleted)
+};
+
+class Provider {
+public:
+    explicit Provider(const QString& name) : name_(name) {}
+
+    const QString& name() const { return name_; }
+    Provider& setStatement(const QString& sql);  // empty: the client's command text runs
+    Provider& setMainTable(const QString& table, const QStringList& keyFields = {});
+    Provider& setBeforeWrite(std::function<void(const ProviderCall&, RowChange&)> hook);
+    const QString& statement() const { return statement_; }
+    const QString& mainTable() const { return mainTable_; }
+
+    // Raise veltra::Error with the database's or the provider's text.
+    data::Packet getRecords(const ProviderCall& call, const QString& commandText, const db::Params& params) const;
+    data::ApplyResult applyUpdates(const ProviderCall& call, const data::Packet& delta, int maxErrors) const;
+
+private:
+    void applyRow(db::Connection& c, const ProviderCall& call, const data::Packet& delta, int row,
+                  const QStringList& columns) const;
+
+    QString name_, statement_, mainTable_;
+    QStringList keyFields_;  // empty: every original value that is not Null identifies the row
+    std::function<void(const ProviderCall&, RowChange&)> beforeWrite_;
+};
+
+}  // namespace veltra::server

@@ -1,0 +1,89 @@
+#include "platform/rpc/dcom_connection.h"
+
+#include "platform/error.h"
+#include "platform/rpc/remote_provider.h"
+#include "platform/rpc/server_registry.h"
+
+namespace veltra::rpc {
+
+DCOMConnection::DCOMConnection(const QString& name) : name_(name), settings_(TransportSettings::defaults()) {}
+
+DCOMConnection::~DCOMConnection() = default;
+
+DCOMConnection& DCOMConnection::setName(const QString& name) {
+    name_ = name;
+    return *this;
+}
+
+DCOMConnection& DCOMConnection::setComputerName(const QString& name) {
+    if (name != computerName_) {
+        if (!loading_) SetConnected(false);
+        computerName_ = name;
+    }
+    return *this;
+}
+
+QString DCOMConnection::ServerGUID() const { return serverGuid_.isNull() ? QString() : guidText(serverGuid_); }
+
+DCOMConnection& DCOMConnection::setServerGUID(const QString& guid) {
+    if (!loading_) SetConnected(false);
+    if (guid.trimmed().isEmpty()) {
+        serverGuid_ = QUuid();
+        return *this;
+    }
+    const QUuid id = QUuid::fromString(guid.trimmed());
+    if (id.isNull()) throw Error(QStringLiteral("El identificador de clase \"%1\" no es válido").arg(guid));
+    serverGuid_ = id;
+    if (auto prog = ServerRegistry::instance().progIdOf(id)) serverName_ = *prog;
+    return *this;
+}
+
+DCOMConnection& DCOMConnection::setServerName(const QString& name) {
+    if (name == serverName_) return *this;
+    if (!loading_) SetConnected(false);
+    serverGuid_ = ServerRegistry::instance().classIdOf(name).value_or(QUuid());
+    serverName_ = name;
+    return *this;
+}
+
+DCOMConnection& DCOMConnection::setTransportSettings(const TransportSettings& s) {
+    settings_ = s;
+    return *this;
+}
+
+void DCOMConnection::SetConnected(bool value) {
+    if (value == Connected()) return;
+    if (value)
+        doConnect();
+    else
+        doDisconnect();
+}
+
+void DCOMConnection::doConnect() {
+    if (serverGuid_.isNull() && serverName_.isEmpty())
+        throw Error(QStringLiteral("Falta la clase del servidor (ServerGUID o ServerName)"));
+    if (serverGuid_.isNull())
+        throw Error(QStringLiteral("La clase de servidor \"%1\" no está registrada").arg(serverName_));
+    const ServerKind kind = ServerRegistry::instance().kindOf(serverGuid_).value_or(ServerKind::AppServer);
+    if (kind == ServerKind::Bridge) {
+        appServer_ = std::make_unique<BridgeServer>(settings_);
+        return;
+    }
+    auto remote = std::make_unique<RemoteServer>(Endpoint::parse(computerName_, false), settings_);
+    remote->probe();
+    appServer_ = std::move(remote);
+}
+
+void DCOMConnection::doDisconnect() { appServer_.reset(); }
+
+ServerObject& DCOMConnection::AppServer() {
+    if (!appServer_) SetConnected(true);
+    return *appServer_;
+}
+
+data::IProvider& DCOMConnection::Provider() {
+    if (!provider_) provider_ = std::make_unique<RemoteProvider>(*this);
+    return *provider_;
+}
+
+}  // namespace veltra::rpc

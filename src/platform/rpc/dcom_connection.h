@@ -1,0 +1,73 @@
+// The platform's DCOM connection, built on the wire: a computer name ("host:port", blank for this
+// machine), the server class as ServerGUID and ServerName (each setter looks the other up in the
+// ServerRegistry), Connected, and the late-bound server object (AppServer(), which connects when
+// needed). A class registered as the bridge gives the in-process bridge; any other class is the
+// application server at the computer name. Provider() is the provider interface client datasets
+// use through this connection.
+// A connection and its server object belong to one thread at a time (each worker owns its own).
+#pragma once
+
+#include "platform/rpc/server_object.h"
+#include "platform/rpc/transport_settings.h"
+
+#include <QString>
+#include <QUuid>
+#include <memory>
+
+namespace veltra::data {
+class IProvider;
+}
+
+namespace veltra::rpc {
+
+class DCOMConnection {
+public:
+    explicit DCOMConnection(const QString& name = QString());
+    virtual ~DCOMConnection();
+    DCOMConnection(const DCOMConnection&) = delete;
+    DCOMConnection& operator=(const DCOMConnection&) = delete;
+
+    QString Name() const { return name_; }
+    DCOMConnection& setName(const QString& name);
+
+    QString ComputerName() const { return computerName_; }
+    DCOMConnection& setComputerName(const QString& name);  // disconnects
+    // Empty when the GUID is all zeros.
+    QString ServerGUID() const;
+    // Disconnects; empty text clears. When registered, ServerName becomes its identifier.
+    DCOMConnection& setServerGUID(const QString& guid);
+    QString ServerName() const { return serverName_; }
+    // Disconnects; the GUID becomes the registered one, or zeros when there is none.
+    DCOMConnection& setServerName(const QString& name);
+
+    DCOMConnection& setTransportSettings(const TransportSettings& s);
+    const TransportSettings& transportSettings() const { return settings_; }
+
+    bool Connected() const { return appServer_ != nullptr; }
+    // Connects or disconnects; connecting raises veltra::Error with the failure's message.
+    virtual void SetConnected(bool value);
+    void Open() { SetConnected(true); }
+    void Close() { SetConnected(false); }
+
+    // The server object; connects first when not connected (and raises as SetConnected does).
+    ServerObject& AppServer();
+    data::IProvider& Provider();
+
+    // Set while a form definition is being read: setters then leave the connection as it is.
+    void setLoading(bool loading) { loading_ = loading; }
+    bool loading() const { return loading_; }
+
+protected:
+    virtual void doConnect();
+    void doDisconnect();
+
+private:
+    QString name_, computerName_, serverName_;
+    QUuid serverGuid_;
+    TransportSettings settings_;
+    bool loading_ = false;
+    std::unique_ptr<ServerObject> appServer_;
+    std::unique_ptr<data::IProvider> provider_;
+};
+
+}  // namespace veltra::rpc

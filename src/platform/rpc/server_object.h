@@ -1,0 +1,58 @@
+// The late-bound server object of a connection: methods are called by name with a variant array;
+// by-reference arguments come back in the same array. A call that fails in transport, that the
+// server refuses, or whose method raised, raises veltra::Error with the message (the method's own
+// for "x"). Two implementations: the application server over HTTP(S), and the in-process bridge
+// that other protocols connect to, whose Set_Appserver(protocol, server) picks the real server.
+// A server object belongs to its connection and is used by one thread at a time.
+#pragma once
+
+#include "platform/rpc/transport_settings.h"
+#include "platform/rpc/wire_message.h"
+
+#include <memory>
+
+namespace veltra::rpc {
+
+class HttpTransport;
+
+class ServerObject {
+public:
+    virtual ~ServerObject() = default;
+
+    Variant invoke(const QString& method, VariantArray& args);
+    Variant invoke(const QString& method, VariantArray&& args) { return invoke(method, args); }
+    // The whole exchange, for calls that carry packets. Raises on transport failure and on "x".
+    virtual Response call(const Request& request) = 0;
+};
+
+class RemoteServer : public ServerObject {
+public:
+    RemoteServer(const Endpoint& endpoint, const TransportSettings& settings);
+    ~RemoteServer() override;
+
+    // Asks the server for the protocol version; raises when it does not answer as one of ours.
+    void probe();
+    Response call(const Request& request) override;
+    const Endpoint& endpoint() const;
+    QString token() const { return token_; }  // the session token of the last login
+    void setToken(const QString& token) { token_ = token; }
+
+private:
+    std::unique_ptr<HttpTransport> transport_;
+    QString token_;
+};
+
+class BridgeServer : public ServerObject {
+public:
+    explicit BridgeServer(const TransportSettings& settings) : settings_(settings) {}
+    // "Set_Appserver" chooses the server ("HTTPS": TLS; any other protocol: plain HTTP); every
+    // other method goes to that server.
+    Response call(const Request& request) override;
+    RemoteServer* target() const { return target_.get(); }
+
+private:
+    TransportSettings settings_;
+    std::unique_ptr<RemoteServer> target_;
+};
+
+}  // namespace veltra::rpc
