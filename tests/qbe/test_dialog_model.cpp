@@ -63,6 +63,21 @@ TEST_F(DialogModel, OpeningShowsTheFieldsAndThePlaceholder) {
     });
 }
 
+TEST_F(DialogModel, CallersDateFormatBecomesTheShortDateFormat) {
+    QbeDialogModel m("TFrmDate");
+    QString sql;
+    m.setPresenter([](QbeDialogModel& d) {
+        EXPECT_EQ(d.rows()[2].expresion, "yyyy-mm-dd");
+        EXPECT_TRUE(d.gBoPregTodo);
+        return false;
+    });
+    m.FboGn_LlamarQBE(false, false, false, "A", filters_, campos_, 4, 0, sql, false, false, "yyyy-mm-dd");
+    EXPECT_EQ(fmt::settings().shortDateFormat, "yyyy-mm-dd");
+    m.setPresenter([](QbeDialogModel&) { return false; });
+    m.FboGn_LlamarQBE(false, false, false, "A", filters_, campos_, 4, 0, sql, false, false, "  ");
+    EXPECT_EQ(fmt::settings().shortDateFormat, "yyyy-mm-dd");  // a blank format changes nothing
+}
+
 TEST_F(DialogModel, AcceptWritesClauseAndKeptCriteria) {
     QbeDialogModel m("TFrmAccept");
     QString sql = "prefix";
