@@ -53,4 +53,17 @@ std::optional<HyperlinkCondition> parseHyperlinkCondition(const QString& text, c
     return out;
 }
 
+HyperlinkSelection hyperlinkSelection(const QString& baseStatement, int tag, int company, const QString& condition,
+                                      const QStringList& fieldNames) {
+    HyperlinkSelection out;
+    out.statement = baseStatement.trimmed() + (tag != 0 ? " AND COD_EMPR = " : " WHERE COD_EMPR = ") +
+                    QString::number(company);
+    if (const auto h = parseHyperlinkCondition(condition, fieldNames)) {
+        out.statement += h->clause;
+        out.params = h->params;
+        out.applied = true;
+    }
+    return out;
+}
+
 }  // namespace veltra::qbe

@@ -26,4 +26,15 @@ struct HyperlinkCondition {
 // decimal point) or a quoted text with doubled inner quotes. nullopt for any other text.
 std::optional<HyperlinkCondition> parseHyperlinkCondition(const QString& text, const QStringList& fieldNames);
 
+// The selection statement of a hyperlink: the base statement, the company condition (" AND " when
+// the base has a WHERE of its own, tag non-zero, else " WHERE ") and, when accepted, the
+// condition's terms, with the parameters to set before opening.
+struct HyperlinkSelection {
+    QString statement;
+    QList<data::ParamValue> params;
+    bool applied = false;  // the condition was accepted
+};
+HyperlinkSelection hyperlinkSelection(const QString& baseStatement, int tag, int company, const QString& condition,
+                                      const QStringList& fieldNames);
+
 }  // namespace veltra::qbe

@@ -67,4 +67,17 @@ TEST(HyperlinkCondition, RefusedForms) {
     for (const char* t : refused) EXPECT_FALSE(parseHyperlinkCondition(t, kFields).has_value()) << t;
 }
 
+TEST(HyperlinkCondition, SelectionStatement) {
+    const HyperlinkSelection ok =
+        hyperlinkSelection("SELECT * FROM BI_EMPLE WHERE 1=1\r\n", 1, 5, "AND COD_EMPL = 10", kFields);
+    EXPECT_TRUE(ok.applied);
+    EXPECT_EQ(ok.statement, "SELECT * FROM BI_EMPLE WHERE 1=1 AND COD_EMPR = 5 AND COD_EMPL = :PIN_HPV1");
+    EXPECT_EQ(ok.params.size(), 1);
+    const HyperlinkSelection refused =
+        hyperlinkSelection("SELECT * FROM BI_EMPLE", 0, 5, "AND COD_EMPL = 10 OR 1=1", kFields);
+    EXPECT_FALSE(refused.applied);
+    EXPECT_EQ(refused.statement, "SELECT * FROM BI_EMPLE WHERE COD_EMPR = 5");
+    EXPECT_TRUE(refused.params.isEmpty());
+}
+
 }  // namespace
