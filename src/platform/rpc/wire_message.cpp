@@ -5,7 +5,7 @@
 
 #include <QCborStreamReader>
 #include <QCborStreamWriter>
-#include <QDateTime>
+#include <QBuffer>
 
 namespace veltra::rpc {
 
@@ -107,7 +107,10 @@ QByteArray encodeRequest(const Request& request) {
 }
 
 static Request decodeRequestUnchecked(const QByteArray& bytes) {
-    QCborStreamReader r(bytes);
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QCborStreamReader r(&buffer);  // over a device, so that declared lengths are checked against it
     checkMessage(r);
     Request req;
     bool haveMethod = false, haveArgs = false;
@@ -155,7 +158,10 @@ QByteArray encodeResponse(const Response& response) {
 }
 
 static Response decodeResponseUnchecked(const QByteArray& bytes) {
-    QCborStreamReader r(bytes);
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QCborStreamReader r(&buffer);  // over a device, so that declared lengths are checked against it
     checkMessage(r);
     Response resp;
     bool haveResult = false;
@@ -190,7 +196,10 @@ QByteArray encodeVersion() {
 }
 
 static int decodeVersionUnchecked(const QByteArray& bytes) {
-    QCborStreamReader r(bytes);
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QCborStreamReader r(&buffer);  // over a device, so that declared lengths are checked against it
     checkMessage(r);
     int version = 0;
     readMap(r, bytes.size(), [&](const QString& key) {
