@@ -122,7 +122,11 @@ void QbeEngine::Click(const QbeDialogModel::Presenter& presenter) {
     dialog->setPresenter(presenter);
     ActualizarCampos();
     QString clause;
-    const bool accepted = dialog->FboGn_LlamarQBE(analysis_.biEmple, analysis_.nmContr, permiteFiltro_, analysis_.tabEmpr,
+    // The names of a join come from its select list, where an unqualified column is unambiguous
+    // as it stands; the first table's qualifier would send it to the wrong table (NOM_EMPL of
+    // BI_EMPLE B as A.NOM_EMPL).
+    const QString tabla = analysis_.exJoin ? QString() : analysis_.tabEmpr;
+    const bool accepted = dialog->FboGn_LlamarQBE(analysis_.biEmple, analysis_.nmContr, permiteFiltro_, tabla,
                                                   filters_, campos_, gSiCantCampos(), qint16(flag), clause, restringir_,
                                                   pregTodo_, formatoFecha_);
     if (!accepted) return;
