@@ -191,10 +191,22 @@ void TmvDevLog::setText(const QString& text) { FlstLOG = splitLines(text); }
 
 TmvDevLog& TmvDevLog::AttachLog(const QString& pTexto) {
     if (!FDebugMode || pTexto.isEmpty()) return *this;
-    if (!FlstLOG.isEmpty())
-        setText(Text() + QLatin1Char('\r') + getCarcaterProfundidad() + pTexto);
-    else
+    if (!FlstLOG.isEmpty()) {
+        // the same as re-splitting Text() + "\r" + D + pTexto, without copying the whole log
+        // for every attached worker log: only lines that hold line breaks themselves split
+        QStringList lines;
+        lines.reserve(FlstLOG.size());
+        for (const QString& line : std::as_const(FlstLOG)) {
+            if (line.contains(QLatin1Char('\r')) || line.contains(QLatin1Char('\n')))
+                lines << splitLines(line + QStringLiteral("\r\n"));
+            else
+                lines << line;
+        }
+        lines << QString() << splitLines(getCarcaterProfundidad() + pTexto);
+        FlstLOG = std::move(lines);
+    } else {
         setText(getCarcaterProfundidad() + pTexto);
+    }
     FlstLOG << QString();
     return *this;
 }

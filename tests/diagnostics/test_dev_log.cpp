@@ -185,6 +185,14 @@ TEST(DevLog, AttachedBlockCarriesTheDepthOnItsFirstLineOnly) {
     EXPECT_EQ(log->Lines().size(), 4);
 }
 
+TEST(DevLog, AttachingSplitsEntriesThatHoldLineBreaks) {
+    auto log = debugLog();
+    log->Add("uno\r\ndos");
+    EXPECT_EQ(log->Lines().size(), 2);
+    log->AttachLog("bloque");
+    EXPECT_EQ(log->Lines(), QStringList({"[CLI] 2024-03-05 14:07:09", "[CLI 14:07:09] uno", "dos", "", "bloque", ""}));
+}
+
 TEST(DevLog, OleArraysAndVariants) {
     auto log = debugLog(teNoDefinido);
     VariantArray items{Variant(1), Variant("dos"), Variant::null()};
