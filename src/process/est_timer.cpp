@@ -1,0 +1,249 @@
+#include "process/est_timer.h"
+
+#include "library/dtm_gn_libre.h"
+#include "platform/data/clientdataset.h"
+#include "platform/error.h"
+#include "platform/rpc/dcom_connection.h"
+#include "platform/text.h"
+#include "platform/ui/application.h"
+
+#include <QCoreApplication>
+#include <QThread>
+#include <cmath>
+
+namespace veltra::process {
+
+namespace {
+
+const QString kProveedor = QStringLiteral("DtsPGnRgpro");
+
+void setCaption(TmvLabel* l, const QString& text) {
+    if (l) l->setCaption(text);
+}
+
+}  // namespace
+
+TEstTimer::TEstTimer(QObject* parent) : QObject(parent) {
+    FTimer.setInterval(kIntervalo);
+    FTimer.setSingleShot(false);
+    connect(&FTimer, &QTimer::timeout, this, &TEstTimer::TimerActualizar);
+}
+
+TEstTimer::~TEstTimer() = default;
+
+void TEstTimer::Inicializar(TmvGauge* pBarra, int pInCantReg, TmvLabel* pLblInformacion, TmvLabel* pLblTiempo,
+                            TmvLabel* pLblItemActual, TmvLabel* pLblDesProc, bool pBoLocal) {
+    FBoLocal = pBoLocal;
+    if (FBoLocal) {
+        FKdsGnRgpro = std::make_unique<data::ClientDataSet>();
+        FKdsGnRgpro->setName(QStringLiteral("KdsGnRgpro"));
+    } else {
+        FCdsGnRgpro = std::make_unique<data::ClientDataSet>();
+        FCdsGnRgpro->setName(QStringLiteral("CdsGnRgpro"));
+    }
+    FCantRegis = pInCantReg;
+    if (pBarra) FBarra = pBarra;
+    if (pLblInformacion) FLblInfo = pLblInformacion;
+    if (pLblTiempo) FLblTiempo = pLblTiempo;
+    if (pLblItemActual) FLblItemActual = pLblItemActual;
+    if (pLblDesProc) FLblDesProc = pLblDesProc;
+
+    setCaption(FLblInfo, QString());
+    setCaption(FLblTiempo, QStringLiteral("0D:0H:0M:0S"));
+    setCaption(FLblItemActual, QStringLiteral("0 de ") + QString::number(FCantRegis));
+    if (pLblDesProc) pLblDesProc->setCaption(QStringLiteral("Procesando..."));
+
+    FCodEmpl = 0;
+    FColorRojo = 0;
+    FColorVerde = 255;
+    if (FBarra) {
+        FBarra->setMaxValue(FCantRegis);
+        FBarra->setProgress(0);
+        FBarra->setForeColor(GaugeColor{0, 255, 0});
+    }
+    // Half of the run walks red up to full, the other half walks green down to nothing.
+    FPasosDeColor = FCantRegis > 0 ? 255.0 / (double(FCantRegis) / 2.0) : 0.0;
+}
+
+void TEstTimer::ActualizarEstado(rpc::DCOMConnection* pDcomClient, qint16 pSmCodEmpr, qint32 pInSessionID,
+                                 TmvGauge* pBarra, TmvLabel* pLblInformacion, TmvLabel* pLblTiempo,
+                                 TmvLabel* pLblItemActual, dt::TDateTime pDtHorInic, TmvLabel* pLblDesProc,
+                                 const QString& pStResRgpr) {
+    FDComCnction = pDcomClient;
+    FCodEmpr = pSmCodEmpr;
+    FInSessionID = pInSessionID;
+    if (pBarra) FBarra = pBarra;
+    if (pLblInformacion) FLblInfo = pLblInformacion;
+    if (pLblTiempo) FLblTiempo = pLblTiempo;
+    if (pLblItemActual) FLblItemActual = pLblItemActual;
+    if (pLblDesProc) FLblDesProc = pLblDesProc;
+    FDtHorInic = pDtHorInic;
+    FTimer.stop();
+    FStKeyPrg = pStResRgpr;
+    ActEstado();
+    if (!FBoLocal) FTimer.start();
+}
+
+data::ClientDataSet* TEstTimer::statusRows() {
+    if (FBoLocal) {
+        if (!FKdsGnRgpro || !FKdsGnRgpro->Active() || !FKdsGnRgpro->FindField(QStringLiteral("COD_EMPL")))
+            return nullptr;
+        return FKdsGnRgpro.get();
+    }
+    if (!FCdsGnRgpro) FCdsGnRgpro = std::make_unique<data::ClientDataSet>();
+    data::ClientDataSet& cds = *FCdsGnRgpro;
+    cds.Close();
+    if (!FDComCnction) throw Error(QStringLiteral("No se ha definido la conexión del estado del proceso"));
+    cds.setRemoteServer(&FDComCnction->Provider());
+    cds.setProviderName(kProveedor);
+    data::Params& params = cds.GetParams();
+    if (params.isEmpty()) {
+        params.CreateParam(data::FieldType::SmallInt, QStringLiteral("PSM_COD_EMPR"));
+        params.CreateParam(data::FieldType::Integer, QStringLiteral("PIN_RMT_IPRO"));
+        params.CreateParam(data::FieldType::String, QStringLiteral("PST_COD_PROG"));
+        params.CreateParam(data::FieldType::String, QStringLiteral("PST_COD_USUA"));
+    }
+    params.ParamByName(QStringLiteral("PSM_COD_EMPR")).setValue(Variant::smallInt(FCodEmpr));
+    params.ParamByName(QStringLiteral("PIN_RMT_IPRO")).setValue(Variant(int(FInSessionID)));
+    cds.Open();
+    return &cds;
+}
+
+dt::TDateTime TEstTimer::ahora() {
+    if (FBoLocal || !FDComCnction) return dt::now();
+    VariantArray args;
+    return FDComCnction->AppServer().invoke(QStringLiteral("BuscarFechaServidor"), args).toDateTime();
+}
+
+void TEstTimer::ActEstado() {
+    data::ClientDataSet* rows = statusRows();
+    if (rows && !rows->IsEmpty()) {
+        if (!text::trim(FStKeyPrg).isEmpty())
+            rows->Locate(QStringLiteral("RES_RGPR"), Variant(FStKeyPrg), data::LocateOptions{true, false});
+        const data::Field& nroRegi = rows->FieldByName(QStringLiteral("NRO_REGI"));
+        const int hechos = nroRegi.IsNull() ? 0 : nroRegi.AsInteger();
+        if (hechos > 0) {
+            const data::Field& codEmpl = rows->FieldByName(QStringLiteral("COD_EMPL"));
+            setCaption(FLblInfo, codEmpl.AsString() + QLatin1Char(' ') +
+                                     text::trim(rows->FieldByName(QStringLiteral("NOM_EMPL")).AsString()));
+            setCaption(FLblTiempo, library::TDtmGnLibre::TimeEllapsed(FDtHorInic, ahora()));
+            const data::Field& numRgpr = rows->FieldByName(QStringLiteral("NUM_RGPR"));
+            const double total = numRgpr.IsNull() ? 0 : numRgpr.AsFloat();
+            if (total > 0 && int(total) != FCantRegis) {
+                FCantRegis = int(total);
+                if (FBarra) FBarra->setMaxValue(FCantRegis);
+            }
+            if (FLblDesProc) {
+                const QString des = text::trim(rows->FieldByName(QStringLiteral("DES_RGPR")).AsString());
+                if (!des.isEmpty()) FLblDesProc->setCaption(des);
+            }
+            if (FBarra) FBarra->setProgress(hechos);
+            setCaption(FLblItemActual, QString::number(hechos) + QStringLiteral(" de ") + QString::number(FCantRegis));
+            const int maximo = FBarra ? FBarra->MaxValue() : FCantRegis;
+            if (maximo > 0 && double(hechos) / double(maximo) > 0.5)
+                FColorVerde = std::max(0.0, FColorVerde - FPasosDeColor);
+            else
+                FColorRojo = std::min(255.0, FColorRojo + FPasosDeColor);
+            if (FBarra) {
+                FBarra->setForeColor(GaugeColor{int(std::lround(FColorRojo)), int(std::lround(FColorVerde)), 0});
+                FBarra->Repaint();
+            }
+            QCoreApplication::processEvents();
+            FCodEmpl = codEmpl.IsNull() ? 0 : codEmpl.AsFloat();
+        }
+    }
+    if (!FBoLocal) {
+        // A fixed pause after every remote refresh keeps repeated refresh requests from flooding
+        // the server.
+        for (int i = 0; i < 2; ++i)
+            if (FPausaRefresco > 0) QThread::msleep(FPausaRefresco);
+    }
+}
+
+void TEstTimer::FinalizarEstado() { FTimer.stop(); }
+
+void TEstTimer::RegistrarProceso(const QString& pStCodUsua, const QString& pStCodProg, qint32 pInIdProc,
+                                 qint16 pSmCodEmpr, double pDoCodEmpl, const QString& pStNomEmpl, qint32 pSmNroRegi,
+                                 const QString& pStResRgpr, const QString& pStDesRgpr, dt::TDateTime pDtFecRgpr,
+                                 qint32 pInNumRgpr) {
+    if (!FBoLocal) return;
+    try {
+        const int total = pInNumRgpr == 0 ? FCantRegis : pInNumRgpr;
+        if (!FKdsGnRgpro) FKdsGnRgpro = std::make_unique<data::ClientDataSet>();
+        data::ClientDataSet& kds = *FKdsGnRgpro;
+        if (!kds.Active() || !kds.FindField(QStringLiteral("COD_EMPL"))) {
+            kds.Close();
+            data::FieldDefs& defs = kds.GetFieldDefs();
+            defs.Clear();
+            defs.Add(QStringLiteral("RMT_IPRO"), data::FieldType::Integer)
+                .Add(QStringLiteral("COD_EMPR"), data::FieldType::SmallInt)
+                .Add(QStringLiteral("COD_EMPL"), data::FieldType::Float)
+                .Add(QStringLiteral("NOM_EMPL"), data::FieldType::String, 128)
+                .Add(QStringLiteral("NRO_REGI"), data::FieldType::Integer)
+                .Add(QStringLiteral("COD_USUA"), data::FieldType::String, 8)
+                .Add(QStringLiteral("COD_PROG"), data::FieldType::String, 8)
+                .Add(QStringLiteral("RES_RGPR"), data::FieldType::String, 1)
+                .Add(QStringLiteral("DES_RGPR"), data::FieldType::String, 255)
+                .Add(QStringLiteral("FEC_RGPR"), data::FieldType::DateTime)
+                .Add(QStringLiteral("NUM_RGPR"), data::FieldType::Float);
+            kds.CreateDataSet();
+        }
+        kds.EmptyDataSet();
+        kds.AppendRecord(VariantArray{Variant(int(pInIdProc)), Variant::smallInt(pSmCodEmpr), Variant(pDoCodEmpl),
+                                      Variant(pStNomEmpl), Variant(int(pSmNroRegi)), Variant(pStCodUsua),
+                                      Variant(pStCodProg), Variant(pStResRgpr), Variant(pStDesRgpr),
+                                      Variant::date(pDtFecRgpr), Variant(double(total))});
+        ActualizarEstado(FDComCnction, FCodEmpr, FInSessionID, nullptr, nullptr, nullptr, nullptr, FDtHorInic);
+    } catch (const std::exception& e) {
+        throw Error(QStringLiteral("Iniciar Registro del Proceso: ") + ui::Application::messageOf(e));
+    }
+}
+
+void TEstTimer::OlvidarControles() {
+    FTimer.stop();
+    FBarra = nullptr;
+    FLblDesProc = FLblInfo = FLblTiempo = FLblItemActual = nullptr;
+}
+
+void TEstTimer::TimerActualizar() {
+    try {
+        ActEstado();
+    } catch (...) {
+        ui::application().HandleCurrentException();
+    }
+}
+
+namespace UEstProc {
+
+namespace {
+std::unique_ptr<TEstTimer>& instancia() {
+    static std::unique_ptr<TEstTimer> timer;
+    return timer;
+}
+}  // namespace
+
+TEstTimer* gEstTimer() { return instancia().get(); }
+
+void Inicializar(TmvGauge* pBarra, int pInCantReg, TmvLabel* pLblInformacion, TmvLabel* pLblTiempo,
+                 TmvLabel* pLblItemActual, TmvLabel* pLblDesProc, bool pBoLocal) {
+    if (!instancia()) instancia() = std::make_unique<TEstTimer>();
+    instancia()->Inicializar(pBarra, pInCantReg, pLblInformacion, pLblTiempo, pLblItemActual, pLblDesProc, pBoLocal);
+}
+
+void ActualizarEstado(rpc::DCOMConnection* pDcomClient, qint16 pSmCodEmpr, qint32 pInSessionID, TmvGauge* pBarra,
+                      TmvLabel* pLblInformacion, TmvLabel* pLblTiempo, TmvLabel* pLblItemActual,
+                      dt::TDateTime pDtHorInic, TmvLabel* pLblDesProc, const QString& pStResRgpr) {
+    if (TEstTimer* t = gEstTimer())
+        t->ActualizarEstado(pDcomClient, pSmCodEmpr, pInSessionID, pBarra, pLblInformacion, pLblTiempo,
+                            pLblItemActual, pDtHorInic, pLblDesProc, pStResRgpr);
+}
+
+void FinalizarEstado() {
+    if (TEstTimer* t = gEstTimer()) t->FinalizarEstado();
+}
+
+void Liberar() { instancia().reset(); }
+
+}  // namespace UEstProc
+
+}  // namespace veltra::process

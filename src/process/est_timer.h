@@ -1,0 +1,120 @@
+// TEstTimer: the status display of a process run. While the server works it writes its progress
+// into the run's registration row (read through the provider "DtsPGnRgpro"); the timer reads that
+// row every 10 seconds and shows the last item, the items done out of the total, the time elapsed
+// by the server's clock, an optional sub-process text and a gauge whose colour runs from green
+// through yellow to red as the run advances. In local mode the row lives in memory and
+// RegistrarProceso replaces it. One instance serves the module (UEstProc::gEstTimer), created by
+// the first UEstProc::Inicializar.
+// Threading: main thread only. The timer is a Qt timer whose ticks run inside the event loop that
+// the process client keeps running while it waits.
+#pragma once
+
+#include "platform/datetime.h"
+#include "process/progress_display.h"
+
+#include <QObject>
+#include <QString>
+#include <QTimer>
+#include <memory>
+
+namespace veltra::data {
+class ClientDataSet;
+}
+namespace veltra::rpc {
+class DCOMConnection;
+}
+
+namespace veltra::process {
+
+class TEstTimer : public QObject {
+public:
+    // The polling interval of a run.
+    static constexpr int kIntervalo = 10000;
+    // The pause after each remote refresh, made twice.
+    static constexpr int kPausaRefresco = 666;
+
+    explicit TEstTimer(QObject* parent = nullptr);
+    ~TEstTimer() override;
+
+    // Starts the display of a run of pInCantReg items; controls given as nullptr keep the ones in
+    // use. Local mode keeps the status row in memory.
+    void Inicializar(TmvGauge* pBarra, int pInCantReg, TmvLabel* pLblInformacion, TmvLabel* pLblTiempo,
+                     TmvLabel* pLblItemActual, TmvLabel* pLblDesProc, bool pBoLocal);
+    // Refreshes now from the run (connection not owned) and restarts the 10-second ticks unless
+    // local. pStResRgpr, when not blank, picks the status row whose RES_RGPR equals it.
+    void ActualizarEstado(rpc::DCOMConnection* pDcomClient, qint16 pSmCodEmpr, qint32 pInSessionID,
+                          TmvGauge* pBarra, TmvLabel* pLblInformacion, TmvLabel* pLblTiempo,
+                          TmvLabel* pLblItemActual, dt::TDateTime pDtHorInic, TmvLabel* pLblDesProc = nullptr,
+                          const QString& pStResRgpr = QString());
+    // One refresh (also the tick). Failures to read the row or the server clock propagate.
+    void ActEstado();
+    void FinalizarEstado();
+    // Local mode only: the status row becomes these values, then the display refreshes. A total of
+    // 0 keeps the current total. Raises "Iniciar Registro del Proceso: " + the failure.
+    void RegistrarProceso(const QString& pStCodUsua, const QString& pStCodProg, qint32 pInIdProc, qint16 pSmCodEmpr,
+                          double pDoCodEmpl, const QString& pStNomEmpl, qint32 pSmNroRegi, const QString& pStResRgpr,
+                          const QString& pStDesRgpr, dt::TDateTime pDtFecRgpr, qint32 pInNumRgpr);
+    // Forgets the controls (their owner is going away); the timer stops.
+    void OlvidarControles();
+
+    // Read-only views of the state.
+    QTimer& Timer() { return FTimer; }
+    bool Activo() const { return FTimer.isActive(); }
+    bool Local() const { return FBoLocal; }
+    int CantRegis() const { return FCantRegis; }
+    double ColorRojo() const { return FColorRojo; }
+    double ColorVerde() const { return FColorVerde; }
+    double PasosDeColor() const { return FPasosDeColor; }
+    double CodEmpl() const { return FCodEmpl; }
+    dt::TDateTime DtHorInic() const { return FDtHorInic; }
+    // Tests shorten the pause that follows each remote refresh.
+    void setPausaRefresco(int ms) { FPausaRefresco = ms; }
+    // The tick: a refresh whose failure goes to the application's exception handler.
+    void TimerActualizar();
+
+private:
+    data::ClientDataSet* statusRows();
+    dt::TDateTime ahora();
+
+    // Controls and the connection are not owned; the two status datasets are.
+    rpc::DCOMConnection* FDComCnction = nullptr;
+    QTimer FTimer;
+    qint16 FCodEmpr = 0;
+    int FCantRegis = 0;
+    qint32 FInSessionID = 0;
+    TmvGauge* FBarra = nullptr;
+    TmvLabel* FLblDesProc = nullptr;
+    TmvLabel* FLblInfo = nullptr;
+    TmvLabel* FLblTiempo = nullptr;
+    TmvLabel* FLblItemActual = nullptr;
+    std::unique_ptr<data::ClientDataSet> FCdsGnRgpro;
+    std::unique_ptr<data::ClientDataSet> FKdsGnRgpro;
+    dt::TDateTime FDtHorInic = 0;
+    double FCodEmpl = 0;
+    double FColorRojo = 0;
+    double FColorVerde = 255;
+    double FPasosDeColor = 0;
+    bool FBoLocal = false;
+    QString FStKeyPrg;
+    int FPausaRefresco = kPausaRefresco;
+};
+
+// The module's timer and the unit functions that act on it.
+namespace UEstProc {
+// The instance, or nullptr before the first Inicializar.
+TEstTimer* gEstTimer();
+// Creates the timer when needed and initialises it.
+void Inicializar(TmvGauge* pBarra, int pInCantReg, TmvLabel* pLblInformacion, TmvLabel* pLblTiempo,
+                 TmvLabel* pLblItemActual, TmvLabel* pLblDesProc, bool pBoLocal);
+// Refreshes now, when the timer exists.
+void ActualizarEstado(rpc::DCOMConnection* pDcomClient, qint16 pSmCodEmpr, qint32 pInSessionID, TmvGauge* pBarra,
+                      TmvLabel* pLblInformacion, TmvLabel* pLblTiempo, TmvLabel* pLblItemActual,
+                      dt::TDateTime pDtHorInic, TmvLabel* pLblDesProc = nullptr,
+                      const QString& pStResRgpr = QString());
+// Stops the timer, when it exists.
+void FinalizarEstado();
+// Frees the timer (the module unloads).
+void Liberar();
+}  // namespace UEstProc
+
+}  // namespace veltra::process

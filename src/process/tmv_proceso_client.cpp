@@ -1,0 +1,675 @@
+#include "process/tmv_proceso_client.h"
+
+#include "controls/sdcomconnection.h"
+#include "diagnostics/dev_log.h"
+#include "host/session_context.h"
+#include "library/dtm_gn_libre.h"
+#include "platform/data/clientdataset.h"
+#include "platform/data/packet_xml.h"
+#include "platform/error.h"
+#include "platform/fmt.h"
+#include "platform/ui/application.h"
+#include "platform/ui/dialogs.h"
+#include "process/est_timer.h"
+#include "process/tcampos.h"
+#include "process/tmv_dcom.h"
+#include "process/tmv_parametros.h"
+#include "process/tmv_thread.h"
+#include "process/tmv_thread_ranges.h"
+#include "process/tmv_utils.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
+
+namespace veltra::process {
+
+namespace {
+
+// One value for every process client of the module, written from the main thread only.
+int cMINIMO_REGISTROS_HILOS = kMinimoRegistrosHilos;
+
+const QString kWarningMessage = QStringLiteral(
+    "Podrá consultar el estado del proceso en la pestaña \"Estadísticas del Proceso\".\rUna vez terminado el "
+    "proceso se indicará la finalización del mismo.");
+// The wait between two worker starts, which spreads the session logins on the server.
+constexpr int kEsperaEntreHilos = 500;
+
+TmvProcesoClient::FabricaVistaProgreso& fabricaVista() {
+    static TmvProcesoClient::FabricaVistaProgreso fabrica;
+    return fabrica;
+}
+
+Variant emptyArray() { return Variant(VariantArray()); }
+
+QString unoCero(bool v) { return v ? QStringLiteral("1") : QStringLiteral("0"); }
+
+bool valorVacio(const Variant& v) {
+    if (v.isEmptyOrNull()) return true;
+    return v.isString() && v.toString().isEmpty();
+}
+
+}  // namespace
+
+void TmvProcesoClient::setFabricaVistaProgreso(FabricaVistaProgreso pFabrica) { fabricaVista() = std::move(pFabrica); }
+
+TmvProcesoClient::TmvProcesoClient(QObject* AOwner, SDCOMConnection* pDcomCnctionBASE)
+    : TmvProceso(AOwner),
+      FQuery(std::make_unique<data::ClientDataSet>()),
+      FDcomCnctionBASE(pDcomCnctionBASE),
+      FDataIn(emptyArray()),
+      FDataOut(emptyArray()),
+      FStTituloRpt(QStringLiteral("Reporte de Errores")),
+      FWarningMessage(kWarningMessage),
+      FGenericProcesar(QStringLiteral("Procesar")),
+      FGenericProgreso(QStringLiteral("Progreso")),
+      FmvDCOM(std::make_unique<TmvDCOMClient>(pDcomCnctionBASE)) {
+    FFormaBase = dynamic_cast<TmvFormaProcesosBase*>(AOwner);
+    FQuery->setName(QStringLiteral("FQuery"));
+    if (fabricaVista()) FmvfrmProgreso = fabricaVista()(*this);
+    if (!FmvfrmProgreso) FmvfrmProgreso = std::make_unique<TmvVistaProgresoMemoria>();
+
+    const SessionContext& s = currentSession();
+    FStCodiUsua = s.gStCodiUsua;
+    FStNombProg = s.gStNombProg;
+    FInCodiEmpr = s.companyCode();
+    FInSessionID = s.gInSessionID;
+    ParamCNX.Inicializar();
+    ParamCNX.SetProtocolo(s.gStProtocolo);
+    ParamCNX.SetParSrv(s.gStParSrv);
+    ParamCNX.SetAliasCnx(s.gStAliasCnx);
+    ParamCNX.SetPassUsua(s.gStPassUsua);
+    ParamCNX.SetTipoUsuario(s.gStTipoUsuario);
+    ParamCNX.SetDirIP(s.gStDirIP);
+    Inicializar();
+    if (FFormaBase) FFormaBase->ConfigurarReporteador(gDtmLibre());
+}
+
+TmvProcesoClient::~TmvProcesoClient() {
+    try {
+        LimpiarLogErrores();
+    } catch (...) {
+        // The server may be gone by now; its leftovers are cleared by the next run.
+    }
+    FLiberarHilos();
+    if (TEstTimer* t = UEstProc::gEstTimer()) t->OlvidarControles();
+    FQuery->Close();
+}
+
+int TmvProcesoClient::GetInCodiEmpr() const { return currentSession().companyCode(); }
+
+// ---- Configuration ------------------------------------------------------------------------------
+
+void TmvProcesoClient::Inicializar() {
+    mvParams().Clear();
+    cMINIMO_REGISTROS_HILOS = kMinimoRegistrosHilos;
+    FDtHorInic = 0;
+    FDataIn = emptyArray();
+    FDataOut = emptyArray();
+    FStError.clear();
+    FTimeEllapsed.clear();
+    FInResultado = 0;
+    FProcesoCancelado = false;
+    FRegistrosAvance = 0;
+    FTotalRegistros = 0;
+    FInIntervaloControlHilos = 9;
+}
+
+TmvProcesoClient& TmvProcesoClient::Init() {
+    Inicializar();
+    return *this;
+}
+
+TmvProcesoClient& TmvProcesoClient::SetVarDataIn(const Variant& pDataIn) {
+    Inicializar();
+    FDataIn = pDataIn;
+    return *this;
+}
+
+TmvProcesoClient& TmvProcesoClient::setConsulta(data::ClientDataSet* pQuery, const QString& pLlaveHilos) {
+    FLlaveHilos = pLlaveHilos;
+    mvLog().Add(QStringLiteral("Llave=") + pLlaveHilos);
+    FQuery->Close();
+    FStConsulta.clear();
+    FInCantReg = (pQuery && pQuery->Active()) ? pQuery->RecordCount() : 0;
+    if (!pQuery) return *this;
+
+    FStConsulta = pQuery->CommandText();
+    FQuery->ClearFields();
+    FQuery->GetFieldDefs().Clear();
+    FQuery->setIndexFieldNames(QString());
+    try {
+        FQuery->setData(pQuery->Data());
+    } catch (...) {
+        FQuery->Close();
+    }
+    if (!FQuery->Active()) return *this;
+
+    const QStringList llaves = splitDelimitedText(pLlaveHilos, QLatin1Char(';'));
+    QStringList faltan;
+    for (const QString& campo : llaves)
+        if (!FQuery->FindField(campo)) faltan << campo;
+    if (!faltan.isEmpty())
+        throw Error(QStringLiteral("Error [TmvProcesoClient] en definición de llave.\rNo existen los campos: ") +
+                    faltan.join(QLatin1Char(';')));
+
+    if (!pQuery->IndexFieldNames().isEmpty())
+        FQuery->setIndexFieldNames(pQuery->IndexFieldNames());
+    else if (!pLlaveHilos.isEmpty())
+        FQuery->setIndexFieldNames(pLlaveHilos);
+    FInCantReg = FQuery->RecordCount();
+    return *this;
+}
+
+TmvProcesoClient& TmvProcesoClient::setBarraProgreso(TmvGauge* pBarra, int pInCantReg, TmvLabel* plblSubProceso,
+                                                     TmvLabel* pLblItemActual, TmvLabel* pLblTiempo,
+                                                     TmvLabel* pLblInformacion) {
+    FBarra = pBarra;
+    FInCantReg = pInCantReg;
+    FlblSubProceso = plblSubProceso;
+    FLblItemActual = pLblItemActual;
+    fLblTiempo = pLblTiempo;
+    FLblInformacion = pLblInformacion;
+    FEsBarraProgresoInterna = false;
+    return *this;
+}
+
+TmvProcesoClient& TmvProcesoClient::setCanRegistros(int pInCantReg) {
+    FInCantReg = pInCantReg;
+    return *this;
+}
+TmvProcesoClient& TmvProcesoClient::setNumHilos(int pNumHilos) { return setNumeroHilos(pNumHilos); }
+TmvProcesoClient& TmvProcesoClient::setNumeroHilos(int v) {
+    FNumeroHilos = limitarNumHilos(v, CantHilosPermitidos());
+    return *this;
+}
+TmvProcesoClient& TmvProcesoClient::setEnviaData(bool pEnviar) {
+    FEnviaXMLData = pEnviar;
+    return *this;
+}
+TmvProcesoClient& TmvProcesoClient::setManejaTrnx(bool pBoManejaTrx) {
+    FManejaTrx = pBoManejaTrx;
+    return *this;
+}
+TmvProcesoClient& TmvProcesoClient::setManejaLogCache(bool pBoManejaLogCache) {
+    FManejaLogCache = pBoManejaLogCache;
+    return *this;
+}
+TmvProcesoClient& TmvProcesoClient::setMinRegistrosHilo(int pInMinReg) {
+    cMINIMO_REGISTROS_HILOS = std::max(pInMinReg, kMinimoRegistrosHilos);
+    mvLog().Add(QStringLiteral("Minimo Regs por Hilo =") + QString::number(cMINIMO_REGISTROS_HILOS));
+    return *this;
+}
+int TmvProcesoClient::MinRegistrosHilo() { return cMINIMO_REGISTROS_HILOS; }
+TmvProcesoClient& TmvProcesoClient::SetProgressBuffer(int Value) {
+    FProgressBuffer = Value;
+    return *this;
+}
+TmvProcesoClient& TmvProcesoClient::setCantHilosSesion(int pCantHilos) {
+    FCantHilosSesion = std::max(1, pCantHilos);
+    return *this;
+}
+int TmvProcesoClient::CantHilosPermitidos() const {
+    const int permitidos = FFormaBase ? FFormaBase->CantHilos() : FCantHilosSesion;
+    return std::min(std::max(1, permitidos), kMaximoHilos);
+}
+
+TmvProcesoClient& TmvProcesoClient::setGenericProcesar(const QString& v) {
+    FGenericProcesar = v;
+    return *this;
+}
+TmvProcesoClient& TmvProcesoClient::setGenericProgreso(const QString& v) {
+    FGenericProgreso = v;
+    return *this;
+}
+TmvProcesoClient& TmvProcesoClient::setDataIn(const Variant& v) {
+    FDataIn = v;
+    return *this;
+}
+TmvProcesoClient& TmvProcesoClient::setDataOut(const Variant& v) {
+    FDataOut = v;
+    return *this;
+}
+TmvProcesoClient& TmvProcesoClient::setStError(const QString& v) {
+    FStError = v;
+    return *this;
+}
+TmvProcesoClient& TmvProcesoClient::setInResultado(int v) {
+    FInResultado = v;
+    return *this;
+}
+TmvProcesoClient& TmvProcesoClient::setStTituloRpt(const QString& v) {
+    FStTituloRpt = v;
+    return *this;
+}
+TmvProcesoClient& TmvProcesoClient::setStDefinicRpt(const QString& v) {
+    FStDefinicRpt = v;
+    return *this;
+}
+TmvProcesoClient& TmvProcesoClient::setWarningMessage(const QString& v) {
+    FWarningMessage = v;
+    return *this;
+}
+TmvProcesoClient& TmvProcesoClient::setShowWarningMessage(bool v) {
+    FShowWarningMessage = v;
+    return *this;
+}
+TmvProcesoClient& TmvProcesoClient::setIntervaloControlHilos(int v) {
+    FInIntervaloControlHilos = v;
+    return *this;
+}
+
+diagnostics::TmvDevLog& TmvProcesoClient::mvLog() { return FmvDCOM->mvLog(); }
+
+void TmvProcesoClient::FHabilitarDebugMode() { mvLog().setDebugMode(FDebugMode); }
+
+TmvProcesoClient& TmvProcesoClient::CheckDebugRequest(bool pDefineRuta) {
+    if (FDebugMode) return *this;
+    if (pDefineRuta) mvLog().setRutaArchivo(FStNombProg);
+    mvLog().CheckDebugRequest();
+    if (mvLog().DebugMode()) SetDebugMode(true);
+    return *this;
+}
+
+TmvProcesoClient& TmvProcesoClient::mvParamsToLog() {
+    mvLog().Add(QStringLiteral("Parámetros:"));
+    mvLog().AttachLog(mvParams().ToString());
+    return *this;
+}
+
+TmvProcesoClient& TmvProcesoClient::Ping() {
+    FmvDCOM->Init();
+    FmvDCOM->ExecRemoteFunction(QStringLiteral("&Ping"));
+    ui::dialogs().ShowMessage(FmvDCOM->StError());
+    return *this;
+}
+
+TmvProcesoClient& TmvProcesoClient::LimpiarLogErrores() {
+    gDtmLibre().LimpiarLogErrores(FDcomCnctionBASE, qint16(GetInCodiEmpr()), FInSessionID, FStCodiUsua, FStNombProg);
+    gDtmLibre().InicLog();
+    return *this;
+}
+
+QString TmvProcesoClient::RecortarError(const QString& pError) { return StrMaxLen(pError, 4000); }
+
+TmvProcesoClient& TmvProcesoClient::GrabarError(const Variant& pCodigo, const QString& pError) {
+    mvLog().Add(pError);
+    gDtmLibre().GrabarLogCli(pCodigo, RecortarError(pError));
+    return *this;
+}
+
+TmvProcesoClient& TmvProcesoClient::GrabarError(const QString& pError) {
+    mvLog().Add(pError);
+    gDtmLibre().GrabarLogQ2Cli(RecortarError(pError));
+    return *this;
+}
+
+Variant TmvProcesoClient::getDataIn(int pIndex, const Variant& pDefault) const {
+    return TmvDCOM::getData(FDataIn, pIndex, pDefault);
+}
+Variant TmvProcesoClient::getDataOut(int pIndex, const Variant& pDefault) const {
+    return TmvDCOM::getData(FDataOut, pIndex, pDefault);
+}
+
+// ---- Running ------------------------------------------------------------------------------------
+
+void TmvProcesoClient::Procesar(const QString& pGeneric) {
+    FGenericProcesar = pGeneric;
+    Procesar();
+}
+
+void TmvProcesoClient::Procesar() {
+    CheckDebugRequest(true);
+    FCalibrarNumHilos();
+    if (FNumeroHilos > 1 && !FQuery->Active())
+        throw Error(QStringLiteral("No ha definido una consulta para la ejecución del proceso Multi-Tarea"));
+    if (!FBarra) {
+        FBarra = &FmvfrmProgreso->Barra();
+        FLblInformacion = &FmvfrmProgreso->LblInformacion();
+        fLblTiempo = &FmvfrmProgreso->LblTiempo();
+        FLblItemActual = &FmvfrmProgreso->LblItemActual();
+        FlblSubProceso = &FmvfrmProgreso->LblSubProceso();
+        FEsBarraProgresoInterna = true;
+    }
+    if (mvParams().Count() > 0) mvParams().AssignToVarArray(FDataIn);
+
+    library::TDtmGnLibre& libre = gDtmLibre();
+    libre.gSmCodigoEmpresa = qint16(GetInCodiEmpr());
+    libre.gStCodUsua = FStCodiUsua;
+    libre.gStCodProg = FStNombProg;
+    libre.gStTituloRpt = FStTituloRpt;
+    libre.gStRptDefinicion.clear();
+    LimpiarLogErrores();
+
+    FDtHorInic = fechaServidor();
+    QElapsedTimer reloj;
+    reloj.start();
+    UEstProc::Inicializar(FBarra, FInCantReg, FLblInformacion, fLblTiempo, FLblItemActual, FlblSubProceso, false);
+    if (OnBeforeProceso) {
+        OnBeforeProceso(*this);
+        QCoreApplication::processEvents();
+    }
+    FStError.clear();
+    FInResultado = 0;
+    FProcesoCancelado = false;
+    FTotalRegistros = 0;
+
+    FIniciarHilos();
+    QCoreApplication::processEvents();
+    if (FShowWarningMessage)
+        ui::dialogs().MessageBox(FWarningMessage, QStringLiteral("Información"), ui::mtInformation, ui::mbOK);
+    if (TEstTimer* t = UEstProc::gEstTimer()) t->Timer().setInterval(TEstTimer::kIntervalo);
+    ActualizarEstado();
+
+    esperarHilos();
+
+    // A server that went away cannot tell the end time; the local clock measures the run then.
+    dt::TDateTime fin = 0;
+    try {
+        fin = fechaServidor();
+    } catch (...) {
+        fin = FDtHorInic + double(reloj.elapsed()) / 86400000.0;
+    }
+    FTimeEllapsed = library::TDtmGnLibre::TimeEllapsed(FDtHorInic, fin);
+    mvLog().Add(QStringLiteral("Resumen Tiempos:"));
+    mvLog().Add(QStringLiteral("   Inicio       : ") + fmt::dateTimeToStr(FDtHorInic));
+    mvLog().Add(QStringLiteral("   Fin          : ") + fmt::dateTimeToStr(fin));
+    mvLog().Add(QStringLiteral("   TimeEllapsed : ") + FTimeEllapsed);
+
+    for (const auto& hilo : FlstThreads)
+        if (!hilo->ErrorParaLog().isEmpty()) GrabarError(hilo->ErrorParaLog());
+    FConsolidarHilos();
+    FEnviarEventoConsolidacion();
+
+    if (OnTerminate) {
+        OnTerminate(*this, FInResultado != 0, FProcesoCancelado);
+        QCoreApplication::processEvents();
+    }
+    try {
+        libre.LimpiarRegistroProc(FDcomCnctionBASE, qint16(GetInCodiEmpr()), FInSessionID, FStCodiUsua, FStNombProg);
+    } catch (...) {
+        // The registration only feeds the status display; a leftover row does no harm.
+    }
+    FLiberarHilos();
+    UEstProc::FinalizarEstado();
+}
+
+dt::TDateTime TmvProcesoClient::fechaServidor() {
+    if (!FDcomCnctionBASE) throw Error(QStringLiteral("No se ha definido la conexión del proceso"));
+    VariantArray args;
+    return FDcomCnctionBASE->AppServer().invoke(QStringLiteral("BuscarFechaServidor"), args).toDateTime();
+}
+
+void TmvProcesoClient::FCalibrarNumHilos() {
+    if (FNumeroHilos <= 1) return;
+    const int registros = FQuery->Active() ? FQuery->RecordCount() : 0;
+    FNumeroHilos = calibrarNumHilos(registros, FNumeroHilos, cMINIMO_REGISTROS_HILOS, CantHilosPermitidos());
+}
+
+TmvHiloContexto TmvProcesoClient::contextoHilo() const {
+    TmvHiloContexto c;
+    if (FDcomCnctionBASE) {
+        c.ComputerName = FDcomCnctionBASE->ComputerName();
+        c.ServerGUID = FDcomCnctionBASE->ServerGUID();
+        c.ServerName = FDcomCnctionBASE->ServerName();
+        c.ServerGUIDNet = FDcomCnctionBASE->ServerGUIDNet();
+        c.ServerNameNet = FDcomCnctionBASE->ServerNameNet();
+        c.PublicKeyToken = FDcomCnctionBASE->PublicKeyToken();
+        c.Transporte = FDcomCnctionBASE->transportSettings();
+    }
+    c.ParamCNX = ParamCNX;
+    c.StCodiUsua = FStCodiUsua;
+    c.StNombProg = FStNombProg;
+    c.InCodiEmpr = GetInCodiEmpr();
+    c.GenericProcesar = FGenericProcesar;
+    c.DebugMode = FDebugMode;
+    return c;
+}
+
+QString TmvProcesoClient::xmlDelRango(int pMinimo, int pMaximo) const {
+    try {
+        if (!FQuery->Active()) return QString();
+        if (FNumeroHilos <= 1) return FQuery->XMLData();
+        data::Packet packet;
+        QList<const data::Field*> campos;
+        for (int i = 0; i < FQuery->FieldCount(); ++i) {
+            const data::Field& f = FQuery->Fields(i);
+            if (f.Kind() != data::FieldKind::Data || f.ReadOnly()) continue;
+            campos << &f;
+            data::PacketField pf = f.Def().toPacketField();
+            pf.readOnly = false;
+            packet.fields << pf;
+        }
+        const data::TBookmark marca = FQuery->GetBookmark();
+        FQuery->DisableControls();
+        for (int pos = std::max(1, pMinimo); pos <= pMaximo && pos <= FQuery->RecordCount(); ++pos) {
+            FQuery->setRecNo(pos);
+            VariantArray fila;
+            fila.reserve(campos.size());
+            for (const data::Field* f : campos) fila << f->Value();
+            packet.rows << fila;
+        }
+        if (marca >= 0 && FQuery->BookmarkValid(marca)) FQuery->GotoBookmark(marca);
+        FQuery->EnableControls();
+        return data::packetToXml(packet);
+    } catch (...) {
+        FQuery->EnableControls();
+        return QString();
+    }
+}
+
+void TmvProcesoClient::pausa(int ms) {
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+void TmvProcesoClient::FIniciarHilos() {
+    const bool abierta = FQuery->Active();
+    const int registros = abierta ? FQuery->RecordCount() : 0;
+    const int porHilo = registrosPorHilo(registros, FNumeroHilos, abierta);
+    mvLog().Add(QStringLiteral("Hilos de Ejecución: ") + QString::number(FNumeroHilos));
+    mvLog().Add(QStringLiteral("Registros por Hilo: ") + QString::number(porHilo));
+    FLiberarHilos();
+
+    TCampos campos;
+    campos.setDataset(FQuery.get()).setCamposLlave(FLlaveHilos).setRegistrosPorHilo(porHilo).setNumHilos(FNumeroHilos);
+    campos.setMvDevLog(&mvLog());
+    const bool conLlave = !FLlaveHilos.isEmpty();
+    const int total = FNumeroHilos;
+    for (int i = 1; i <= total; ++i) {
+        auto hilo = std::make_unique<TmvThread>(this, i, contextoHilo(), FDataIn);
+        RangoHilo rango;
+        if (conLlave && FNumeroHilos > 1) {
+            campos.setThreadId(i);
+            campos.GetNextMaxMin();
+            rango = RangoHilo{campos.Minimo(), campos.Maximo()};
+        } else if (FNumeroHilos > 1) {
+            rango = rangoPorPosicion(i, FNumeroHilos, porHilo, registros);
+        } else if (abierta && !FQuery->IsEmpty()) {
+            rango = RangoHilo{1, registros};
+        } else {
+            mvLog().Add(QStringLiteral("Warning: FQuery a procesar vacio"));
+        }
+
+        QString xml;
+        if (FEnviaXMLData) {
+            mvLog().Add(QStringLiteral("XML Data incluido. desde (") + QString::number(rango.minimo) +
+                        QStringLiteral(") hasta (") + QString::number(rango.maximo) + QStringLiteral(")"));
+            xml = xmlDelRango(rango.minimo, rango.maximo);
+        }
+        Variant& in = hilo->ThDataIn;
+        TmvParametros::IncludeSpecialParam(QStringLiteral("<%__THREADID%>"), QString::number(i), in);
+        TmvParametros::IncludeSpecialParam(QStringLiteral("<%__SESSIONID%>"), QString::number(FInSessionID), in);
+        TmvParametros::IncludeSpecialParam(QStringLiteral("<%__IDXMINIMO%>"), QString::number(rango.minimo), in);
+        TmvParametros::IncludeSpecialParam(QStringLiteral("<%__IDXMAXIMO%>"), QString::number(rango.maximo), in);
+        TmvParametros::IncludeSpecialParam(QStringLiteral("<%__DEBUGMODE%>"), unoCero(FDebugMode), in);
+        TmvParametros::IncludeSpecialParam(QStringLiteral("<%__SQL%>"), FStConsulta, in);
+        TmvParametros::IncludeSpecialParam(QStringLiteral("<%__TRX%>"), unoCero(FManejaTrx), in);
+        TmvParametros::IncludeSpecialParam(QStringLiteral("<%__PROGRESSBUFFER%>"), QString::number(FProgressBuffer), in);
+        TmvParametros::IncludeSpecialParam(QStringLiteral("<%__LOGCACHE%>"), unoCero(FManejaLogCache), in);
+        TmvParametros::IncludeSpecialParam(QStringLiteral("<%__XMLDADA%>"), xml, in);
+
+        QString envio = QStringLiteral("Enviando hilo #") + QString::number(i) + QStringLiteral(" [") +
+                        QString::number(rango.minimo) + QLatin1Char(',') + QString::number(rango.maximo) +
+                        QLatin1Char(']');
+        if (conLlave) envio += QStringLiteral(" Cantidad=") + QString::number(rango.maximo - rango.minimo + 1);
+        mvLog().Add(envio);
+
+        TmvThread* iniciado = hilo.get();
+        FlstThreads.push_back(std::move(hilo));
+        iniciado->start(QThread::HighPriority);
+        pausa(kEsperaEntreHilos);
+        QCoreApplication::processEvents();
+
+        if (abierta && FQuery->RecordCount() == rango.maximo) {
+            if (i < FNumeroHilos) {
+                FNumeroHilos = limitarNumHilos(i, CantHilosPermitidos());
+                mvLog().Add(QStringLiteral("Numero de hilos modificado: ") + QString::number(FNumeroHilos));
+            }
+            break;
+        }
+    }
+}
+
+bool TmvProcesoClient::HayHilosEnEjecucion() const {
+    for (const auto& hilo : FlstThreads)
+        if (!hilo->Terminado()) return true;
+    return false;
+}
+
+void TmvProcesoClient::esperarHilos() {
+    if (!HayHilosEnEjecucion()) return;
+    QEventLoop loop;
+    for (const auto& hilo : FlstThreads)
+        QObject::connect(hilo.get(), &QThread::finished, &loop, [this, &loop] {
+            if (!HayHilosEnEjecucion()) loop.quit();
+        });
+    if (HayHilosEnEjecucion()) loop.exec();
+}
+
+void TmvProcesoClient::FConsolidarHilos() {
+    FInResultado = 0;
+    FProcesoCancelado = false;
+    FTotalRegistros = 0;
+    FStError.clear();
+    QStringList distintos;
+    for (const auto& hilo : FlstThreads) {
+        if (hilo->ThInResult != 0) FInResultado = 1;
+        const bool repetido = std::any_of(distintos.cbegin(), distintos.cend(), [&](const QString& t) {
+            return t.compare(hilo->ThStError, Qt::CaseInsensitive) == 0;
+        });
+        if (!repetido) distintos << hilo->ThStError;
+        if (!hilo->ThLog.isEmpty())
+            mvLog().AttachLog(QStringLiteral("Thread#") + QString::number(hilo->ThreadId()) +
+                              QStringLiteral(" (Session=") + QString::number(FInSessionID) + QStringLiteral(")") +
+                              QLatin1Char('\r') + hilo->ThLog);
+        mvLog().AppendErrors(hilo->thXMLErrors);
+        if (hilo->Cancelado()) FProcesoCancelado = true;
+        FTotalRegistros += hilo->TotalRegistros();
+    }
+    for (const QString& t : distintos) FStError += t + QStringLiteral("\r\n");
+    FmvDCOM->setDataIn(Variant(VariantArray{Variant(int(FInSessionID))}));
+    FmvDCOM->ExecRemoteFunction(QStringLiteral("&CerrarProceso"));
+}
+
+void TmvProcesoClient::FEnviarEventoConsolidacion() {
+    FDataOut = emptyArray();
+    if (FlstThreads.size() == 1) {
+        FDataOut = FlstThreads.front()->ThDataOut;
+        if (TmvDCOM::ContieneParams(FDataOut)) mvParams().Clear().AssignFromVarArray(FDataOut);
+    } else if (!OnConsolidate) {
+        // Without a handler the values the workers return reach the form all the same: each name
+        // takes the first non-empty value, in start order.
+        bool hayListas = false;
+        TmvParametros lista;
+        for (const auto& hilo : FlstThreads) {
+            if (!TmvDCOM::ContieneParams(hilo->ThDataOut)) continue;
+            if (!hayListas) mvParams().Clear();
+            hayListas = true;
+            lista.AssignFromVarArray(hilo->ThDataOut);
+            for (int i = 0; i < lista.Count(); ++i) {
+                const TmvParametro* p = lista.ByIndex(i);
+                const TmvParametro* actual = mvParams().FgetParametro(p->Nombre());
+                if (!actual || valorVacio(actual->Valor())) mvParams().SetParam(p->Nombre(), p->Valor());
+            }
+        }
+    }
+    if (!OnConsolidate) return;
+    TmvParametros lista;
+    for (const auto& hilo : FlstThreads) {
+        lista.AssignFromVarArray(hilo->ThDataOut);
+        if (lista.Count() == 0) {
+            OnConsolidate(*this, hilo->ThreadId(), hilo->ThDataOut, lista);
+        } else {
+            Variant vacio = emptyArray();
+            OnConsolidate(*this, hilo->ThreadId(), vacio, lista);
+            Variant empacado;
+            lista.AssignToVarArray(empacado);
+            hilo->ThDataOut = empacado;
+        }
+    }
+}
+
+void TmvProcesoClient::FLiberarHilos() {
+    try {
+        FlstThreads.clear();
+    } catch (...) {
+        // A worker that cannot be freed is left to the process's end.
+    }
+}
+
+void TmvProcesoClient::SolicitarCancelacion() {
+    try {
+        mvLog().Add(QStringLiteral("Solicita Cancelación: ") + QString::number(FInSessionID));
+        FmvDCOM->mvParams().Clear();
+        FmvDCOM->mvParams().SetParam(QStringLiteral("gInSesionID"), Variant(int(FInSessionID)));
+        if (FmvDCOM->ExecRemoteFunction(QStringLiteral("&SolicitarCancelacion")) != 0) mvLog().Add(FmvDCOM->StError());
+    } catch (...) {
+        // Cancelling is a request; the run goes on either way.
+    }
+}
+
+void TmvProcesoClient::ActualizarEstado() {
+    UEstProc::ActualizarEstado(FDcomCnctionBASE, qint16(GetInCodiEmpr()), FInSessionID, FBarra, FLblInformacion,
+                               fLblTiempo, FLblItemActual, FDtHorInic, FlblSubProceso);
+}
+
+void TmvProcesoClient::ShowBarraDeProgreso(QObject* pParent, bool pShow) {
+    if (!FEsBarraProgresoInterna) return;
+    if (!pShow) {
+        FmvfrmProgreso->Cerrar();
+        return;
+    }
+    if (!FmvfrmProgreso->Visible()) FmvfrmProgreso->Mostrar(pParent);
+}
+
+void TmvProcesoClient::GenerarReporteErrores(data::ClientDataSet* pQryGnEmpre) {
+    gDtmLibre().gStTituloRpt = FStTituloRpt;
+    gDtmLibre().gStRptDefinicion = FStDefinicRpt;
+    gDtmLibre().GenerarRptError(FInSessionID, pQryGnEmpre, true);
+}
+
+// ---- Debug menu actions -------------------------------------------------------------------------
+
+void TmvProcesoClient::AlternarDebug() { SetDebugMode(!FDebugMode); }
+
+void TmvProcesoClient::AbrirArchivoLog() {
+    try {
+        if (mvLog().CodPrograma().isEmpty()) mvLog().setCodPrograma(FStNombProg);
+        mvLog().openLogFile();
+    } catch (const std::exception& e) {
+        ui::dialogs().ShowMessage(ui::Application::messageOf(e));
+    }
+}
+
+void TmvProcesoClient::PedirNumeroHilos() {
+    const QString texto =
+        ui::dialogs().InputBox(QStringLiteral("Threads"), QStringLiteral("Num.Threads"), QString::number(FNumeroHilos));
+    bool ok = false;
+    const int n = texto.trimmed().toInt(&ok);
+    if (ok) setNumeroHilos(n);
+}
+
+}  // namespace veltra::process

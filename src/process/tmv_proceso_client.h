@@ -1,0 +1,232 @@
+// TmvProcesoClient: runs one process of the suite from the client side. A process form gives it
+// the dataset of items to process, a named parameter list and the server's process function; the
+// client copies the dataset, splits it into record ranges among worker threads (TmvThread), each
+// of which calls the function on the application server with its share, keeps the event loop
+// running while they work (window messages on a form, the terminal display on the command line),
+// shows progress through the status timer, gathers the workers' results, errors and logs, and
+// finally calls the terminate handler with an error flag and a cancellation flag. It also offers
+// cancellation, a server ping, error recording in the process log, the debug menu's actions and
+// the developer log.
+// Threading: every member runs on the main thread; the workers are the only other threads and
+// read only the copies they are given. The client's own envelope and the form's connection are
+// used by the main thread alone. No locks.
+#pragma once
+
+#include "platform/datetime.h"
+#include "platform/variant.h"
+#include "process/progress_display.h"
+#include "process/tmv_proceso.h"
+
+#include <QList>
+#include <QString>
+#include <functional>
+#include <memory>
+
+namespace veltra {
+class SDCOMConnection;
+}
+namespace veltra::data {
+class ClientDataSet;
+}
+namespace veltra::diagnostics {
+class TmvDevLog;
+}
+
+namespace veltra::process {
+
+class TmvDCOMClient;
+class TmvProcesoClient;
+class TmvThread;
+struct TmvHiloContexto;
+
+using TmvOnTerminate = std::function<void(TmvProcesoClient& Sender, bool pBoError, bool pBoCancelado)>;
+using TmvOnConsolidate =
+    std::function<void(TmvProcesoClient& Sender, int ThreadId, Variant& DataOut, TmvParametros& Params)>;
+using TmvNotifyEvent = std::function<void(TmvProcesoClient& Sender)>;
+
+// What a process form gives the process client that it owns: the allowed number of workers
+// (gSmCantHilos) and the report preview of the shared data module.
+class TmvFormaProcesosBase {
+public:
+    virtual ~TmvFormaProcesosBase() = default;
+    virtual int CantHilos() const = 0;
+    virtual void ConfigurarReporteador(library::TDtmGnLibre& pDtmLibre) { (void)pDtmLibre; }
+};
+
+class TmvProcesoClient : public TmvProceso {
+public:
+    // The progress form a client creates for itself; the widget library installs one that builds
+    // TfrmTmvProgreso, programs without widgets keep the in-memory one.
+    using FabricaVistaProgreso = std::function<std::unique_ptr<TmvVistaProgreso>(TmvProcesoClient&)>;
+    static void setFabricaVistaProgreso(FabricaVistaProgreso pFabrica);
+
+    // The owner counts as the process form when it implements TmvFormaProcesosBase. The connection
+    // is the form's and is not owned; it must outlive the client.
+    TmvProcesoClient(QObject* AOwner, SDCOMConnection* pDcomCnctionBASE);
+    ~TmvProcesoClient() override;
+
+    // The company the form shows now (-1 when its code is not a number).
+    int GetInCodiEmpr() const override;
+
+    // ---- Configuration (chainable) --------------------------------------------------------------
+    TmvProcesoClient& Init();
+    // Copies pQuery's records in its order (or by the key fields) and remembers its statement;
+    // raises "Error [TmvProcesoClient] en definición de llave.\rNo existen los campos: " + the
+    // missing names when a key field does not exist.
+    TmvProcesoClient& setConsulta(data::ClientDataSet* pQuery, const QString& pLlaveHilos = QString());
+    // The caller's gauge and labels (not owned) and the record count they show.
+    TmvProcesoClient& setBarraProgreso(TmvGauge* pBarra, int pInCantReg, TmvLabel* plblSubProceso,
+                                       TmvLabel* pLblItemActual, TmvLabel* pLblTiempo, TmvLabel* pLblInformacion);
+    TmvProcesoClient& setCanRegistros(int pInCantReg);
+    TmvProcesoClient& setNumHilos(int pNumHilos);
+    TmvProcesoClient& setEnviaData(bool pEnviar);
+    TmvProcesoClient& setManejaTrnx(bool pBoManejaTrx);
+    TmvProcesoClient& setManejaLogCache(bool pBoManejaLogCache);
+    // The least records per worker, for every client of the module; never below 10.
+    TmvProcesoClient& setMinRegistrosHilo(int pInMinReg);
+    static int MinRegistrosHilo();
+    TmvProcesoClient& SetProgressBuffer(int Value);
+    TmvProcesoClient& SetVarDataIn(const Variant& pDataIn);
+    // The allowed number of workers when the owner is not a process form: the session's worker
+    // count (the login answer's); the ceiling of 20 applies on top.
+    TmvProcesoClient& setCantHilosSesion(int pCantHilos);
+    int CantHilosPermitidos() const;
+    TmvProcesoClient& CheckDebugRequest(bool pDefineRuta);
+    TmvProcesoClient& mvParamsToLog();
+    TmvProcesoClient& Ping();
+    // Deletes the session's error log on the server and starts the local error list.
+    TmvProcesoClient& LimpiarLogErrores();
+    // Adds the text to the log and records it (cut to 4000 characters) in the local error list.
+    TmvProcesoClient& GrabarError(const Variant& pCodigo, const QString& pError);
+    TmvProcesoClient& GrabarError(const QString& pError);
+    // The text as the error list keeps it: at most 4000 characters, a longer one ending in "...".
+    static QString RecortarError(const QString& pError);
+
+    // ---- Running --------------------------------------------------------------------------------
+    // Runs the process and returns once the run has ended and OnTerminate has been called.
+    void Procesar();
+    void Procesar(const QString& pGeneric);
+    // Asks the server to cancel the run; every failure is swallowed.
+    void SolicitarCancelacion();
+    // Refreshes the status display now.
+    void ActualizarEstado();
+    bool HayHilosEnEjecucion() const;
+    // Shows (docked into pParent, or on its own) or closes the own progress form, when in use.
+    void ShowBarraDeProgreso(QObject* pParent, bool pShow);
+    void GenerarReporteErrores(data::ClientDataSet* pQryGnEmpre);
+    Variant getDataIn(int pIndex, const Variant& pDefault = Variant()) const;
+    Variant getDataOut(int pIndex, const Variant& pDefault = Variant()) const;
+    diagnostics::TmvDevLog& mvLog();
+    // Ending workers from outside is not offered: a worker ends when its call answers or when the
+    // connection's call time-out passes. Kept as a no-op.
+    void EndThreadInProcess() {}
+
+    // ---- The debug menu's actions (the menu itself is built by the widget library) ---------------
+    void AlternarDebug();
+    // Opens the log file, or shows "No se ha definido nombre de archivo o no existe archivo en la
+    // ruta especificada".
+    void AbrirArchivoLog();
+    // Asks for the number of workers ("Threads" / "Num.Threads"); a valid integer is taken.
+    void PedirNumeroHilos();
+
+    // ---- Properties -----------------------------------------------------------------------------
+    bool EsMultiHilo() const { return FNumeroHilos > 1; }
+    dt::TDateTime DtHorInic() const { return FDtHorInic; }
+    const QString& TimeEllapsed() const { return FTimeEllapsed; }
+    bool ForzoFinHilo() const { return FBoForzarFinHilos; }
+    int NumeroHilos() const { return FNumeroHilos; }
+    TmvProcesoClient& setNumeroHilos(int v);
+    bool EnviaXMLData() const { return FEnviaXMLData; }
+    const QString& GenericProcesar() const { return FGenericProcesar; }
+    TmvProcesoClient& setGenericProcesar(const QString& v);
+    const QString& GenericProgreso() const { return FGenericProgreso; }
+    TmvProcesoClient& setGenericProgreso(const QString& v);
+    const Variant& DataIn() const { return FDataIn; }
+    TmvProcesoClient& setDataIn(const Variant& v);
+    const Variant& DataOut() const { return FDataOut; }
+    TmvProcesoClient& setDataOut(const Variant& v);
+    const QString& StError() const { return FStError; }
+    TmvProcesoClient& setStError(const QString& v);
+    int InResultado() const { return FInResultado; }
+    TmvProcesoClient& setInResultado(int v);
+    bool ProcesoCancelado() const { return FProcesoCancelado; }
+    const QString& StTituloRpt() const { return FStTituloRpt; }
+    TmvProcesoClient& setStTituloRpt(const QString& v);
+    const QString& StDefinicRpt() const { return FStDefinicRpt; }
+    TmvProcesoClient& setStDefinicRpt(const QString& v);
+    const QString& WarningMessage() const { return FWarningMessage; }
+    TmvProcesoClient& setWarningMessage(const QString& v);
+    bool ShowWarningMessage() const { return FShowWarningMessage; }
+    TmvProcesoClient& setShowWarningMessage(bool v);
+    int IntervaloControlHilos() const { return FInIntervaloControlHilos; }
+    TmvProcesoClient& setIntervaloControlHilos(int v);
+    const QString& LlaveHilos() const { return FLlaveHilos; }
+    int CantReg() const { return FInCantReg; }
+    bool EsBarraProgresoInterna() const { return FEsBarraProgresoInterna; }
+    TmvVistaProgreso& VistaProgreso() { return *FmvfrmProgreso; }
+    data::ClientDataSet& Query() { return *FQuery; }
+    SDCOMConnection* DcomCnctionBASE() const { return FDcomCnctionBASE; }
+    TmvDCOMClient& mvDCOM() { return *FmvDCOM; }
+    TmvFormaProcesosBase* FormaBase() const { return FFormaBase; }
+    TregParamCNX ParamCNX;
+    // The workers of the last run, in start order (freed when the run ends).
+    const std::vector<std::unique_ptr<TmvThread>>& Hilos() const { return FlstThreads; }
+
+    // Events.
+    TmvNotifyEvent OnBeforeProceso;
+    TmvOnTerminate OnTerminate;
+    TmvOnConsolidate OnConsolidate;
+
+protected:
+    void FHabilitarDebugMode() override;
+
+private:
+    void Inicializar();
+    void FCalibrarNumHilos();
+    void FIniciarHilos();
+    void FConsolidarHilos();
+    void FEnviarEventoConsolidacion();
+    void FLiberarHilos();
+    void esperarHilos();
+    void pausa(int ms);
+    dt::TDateTime fechaServidor();
+    TmvHiloContexto contextoHilo() const;
+    QString xmlDelRango(int pMinimo, int pMaximo) const;
+
+    // Owned: the dataset copy, the progress form, the workers and the envelope. Not owned: the
+    // form's connection, the process form and the caller's gauge and labels.
+    std::unique_ptr<data::ClientDataSet> FQuery;
+    QString FLlaveHilos;
+    std::unique_ptr<TmvVistaProgreso> FmvfrmProgreso;
+    bool FEsBarraProgresoInterna = false;
+    std::vector<std::unique_ptr<TmvThread>> FlstThreads;
+    SDCOMConnection* FDcomCnctionBASE;
+    Variant FDataIn;
+    QString FStError;
+    int FInResultado = 0;
+    Variant FDataOut;
+    QString FStTituloRpt;
+    QString FStDefinicRpt;
+    bool FShowWarningMessage = false;
+    QString FWarningMessage;
+    QString FTimeEllapsed;
+    dt::TDateTime FDtHorInic = 0;
+    QString FGenericProcesar;
+    bool FProcesoCancelado = false;
+    QString FGenericProgreso;
+    int FNumeroHilos = 1;
+    bool FEnviaXMLData = false;
+    TmvGauge* FBarra = nullptr;
+    int FInCantReg = 0;
+    TmvLabel* FLblInformacion = nullptr;
+    TmvLabel* fLblTiempo = nullptr;
+    TmvLabel* FLblItemActual = nullptr;
+    TmvLabel* FlblSubProceso = nullptr;
+    bool FBoForzarFinHilos = false;
+    int FInIntervaloControlHilos = 9;
+    int FCantHilosSesion = 20;
+    std::unique_ptr<TmvDCOMClient> FmvDCOM;
+    TmvFormaProcesosBase* FFormaBase = nullptr;
+};
+
+}  // namespace veltra::process

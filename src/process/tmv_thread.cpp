@@ -1,0 +1,114 @@
+#include "process/tmv_thread.h"
+
+#include "controls/sdcomconnection.h"
+#include "diagnostics/dev_log.h"
+#include "platform/error.h"
+#include "platform/ui/application.h"
+#include "process/tmv_dcom.h"
+#include "process/tmv_parametros.h"
+
+namespace veltra::process {
+
+namespace {
+
+const QString kDCOM = QStringLiteral("DCOM");
+
+// Opens the worker's own session: the connection configured like the form's, then the login of a
+// worker (the ninth element "N" tells the server it is not a new program start).
+void conectarDCOM(SDCOMConnection& conn, const TmvHiloContexto& ctx) {
+    const TregParamCNX& cnx = ctx.ParamCNX;
+    conn.Close();
+    conn.setTransportSettings(ctx.Transporte);
+    conn.setComputerName(ctx.ComputerName);
+    conn.setServerGUID(ctx.ServerGUID);
+    conn.setServerName(ctx.ServerName);
+    conn.SetServerGUID(QString());
+    conn.SetServerName(QString());
+    conn.SetPublicKeyToken(QString());
+    const bool bridge = cnx.FStProtocolo != kDCOM;
+    if (bridge) {
+        conn.setComputerName(QString());
+        conn.SetServerGUID(ctx.ServerGUIDNet);
+        conn.SetServerName(ctx.ServerNameNet);
+        conn.SetPublicKeyToken(ctx.PublicKeyToken);
+    }
+    conn.Open();
+    if (bridge) {
+        VariantArray args{Variant(cnx.FStProtocolo), Variant(cnx.FStParSrv)};
+        conn.AppServer().invoke(QStringLiteral("Set_Appserver"), args);
+    }
+    VariantArray login{Variant(cnx.FStAliasCnx),    Variant(ctx.StCodiUsua), Variant(cnx.FStPassUsua),
+                       Variant(cnx.FStTipoUsuario), Variant(ctx.InCodiEmpr), Variant(ctx.StNombProg),
+                       Variant(cnx.FStDirIP),       Variant(cnx.FStProtocolo), Variant(QStringLiteral("N"))};
+    VariantArray args{Variant(login), Variant(), Variant(QString())};
+    const int resultado = conn.AppServer().invoke(QStringLiteral("ProgramLogin"), args).toInt();
+    if (resultado != 0)
+        throw Error(QStringLiteral("Error al iniciar sesión: ") + (args.size() > 2 ? args[2].toString() : QString()));
+}
+
+}  // namespace
+
+TmvThread::TmvThread(TmvProcesoClient* pProceso, int pThreadId, TmvHiloContexto pContexto, const Variant& pDataIn)
+    : ThDataIn(pDataIn), ThDataOut(VariantArray()), FProceso(pProceso), FThreadId(pThreadId),
+      FContexto(std::move(pContexto)) {}
+
+TmvThread::~TmvThread() { wait(); }
+
+void TmvThread::run() {
+    ejecutar();
+    FTerminado.store(true, std::memory_order_release);
+}
+
+void TmvThread::ejecutar() {
+    ThInResult = 0;
+    ThStError.clear();
+    ThCancelado = false;
+    ThTotalRegistros = 0;
+    ThLog.clear();
+    thXMLErrors.clear();
+    try {
+        SDCOMConnection conn(QStringLiteral("ThDcomCnction"));
+        conectarDCOM(conn, FContexto);
+        Variant salida(VariantArray{});
+        if (!FContexto.GenericProcesar.isEmpty()) {
+            TmvDCOMClient envelope(&conn);
+            envelope.Inicializar();
+            envelope.vDataIn = ThDataIn;
+            envelope.mvLog().setDebugMode(FContexto.DebugMode);
+            envelope.SetJSONParams(QString());
+            ThInResult = envelope.ExecRemoteFunction(FContexto.GenericProcesar);
+            ThStError = envelope.StError();
+            salida = envelope.vDataOut;
+            ThLog = envelope.mvLog().Text();
+            thXMLErrors = envelope.mvLog().GetXMLErrors();
+        } else {
+            VariantArray args{ThDataIn, Variant(VariantArray{}), Variant(QString())};
+            ThInResult = conn.AppServer().invoke(QStringLiteral("Procesar"), args).toInt();
+            salida = args.size() > 1 ? args[1] : Variant(VariantArray{});
+            ThStError = args.size() > 2 ? args[2].toString() : QString();
+        }
+        if (!TmvParametros::ExtractSpecialParam(QStringLiteral("<%CANCELADO%>"), salida).isEmpty())
+            ThCancelado = true;
+        const QString regProc = TmvParametros::ExtractSpecialParam(QStringLiteral("<%REGPROC%>"), salida);
+        if (!regProc.isEmpty()) {
+            bool ok = false;
+            const int total = regProc.trimmed().toInt(&ok);
+            ThTotalRegistros = ok ? total : 0;
+        }
+        ThDataOut = salida;
+        conn.Close();
+    } catch (const std::exception& e) {
+        const QString mensaje = ui::Application::messageOf(e);
+        ThInResult = 1;
+        ThStError = QStringLiteral("Error en la ejecución del hilo. (#") + QString::number(FThreadId) +
+                    QStringLiteral(")") + mensaje;
+        FErrorParaLog = QStringLiteral("Error en la ejecución del hilo. ") + mensaje;
+    } catch (...) {
+        ThInResult = 1;
+        ThStError = QStringLiteral("Error en la ejecución del hilo. (#") + QString::number(FThreadId) +
+                    QStringLiteral(")");
+        FErrorParaLog = QStringLiteral("Error en la ejecución del hilo. ");
+    }
+}
+
+}  // namespace veltra::process
