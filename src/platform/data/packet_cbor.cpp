@@ -1,0 +1,287 @@
+#include "platform/data/packet_cbor.h"
+
+#include "platform/data/variant_cbor.h"
+#include "platform/error.h"
+
+#include <QBuffer>
+#include <cmath>
+
+namespace veltra::data {
+
+namespace {
+
+constexpr int kMaxFieldSize = 1 << 24;
+constexpr int kMaxFields = 4096;
+
+[[noreturn]] void packetError(const QString& what) { throw Error(QStringLiteral("Invalid data packet: %1").arg(what)); }
+
+void skipValue(QCborStreamReader& r, int depth) {
+    if (depth > kCborMaxDepth) cborError(QStringLiteral("nesting deeper than %1").arg(kCborMaxDepth));
+    if (r.isMap()) {
+        if (!r.enterContainer()) cborError(QStringLiteral("truncated map"));
+        while (r.hasNext()) {
+            skipValue(r, depth + 1);
+            skipValue(r, depth + 1);
+        }
+        if (!r.leaveContainer()) cborError(QStringLiteral("truncated map"));
+        return;
+    }
+    if (r.isTag()) {
+        r.next();
+        skipValue(r, depth + 1);
+        return;
+    }
+    if (r.isArray()) {
+        if (!r.enterContainer()) cborError(QStringLiteral("truncated array"));
+        while (r.hasNext()) skipValue(r, depth + 1);
+        if (!r.leaveContainer()) cborError(QStringLiteral("truncated array"));
+        return;
+    }
+    readVariant(r, depth);
+}
+
+void enter(QCborStreamReader& r, bool map, const char* what) {
+    if (map ? !r.isMap() : !r.isArray()) packetError(QStringLiteral("%1 expected").arg(QLatin1String(what)));
+    if (r.isLengthKnown()) {
+        const qint64 left = cborBytesLeft(r);
+        if (left >= 0 && r.length() > quint64(left)) packetError(QStringLiteral("%1 longer than the data").arg(QLatin1String(what)));
+    }
+    if (!r.enterContainer()) packetError(QStringLiteral("truncated %1").arg(QLatin1String(what)));
+}
+
+void leave(QCborStreamReader& r, const char* what) {
+    if (r.lastError() != QCborError::NoError || !r.leaveContainer())
+        packetError(QStringLiteral("truncated %1").arg(QLatin1String(what)));
+}
+
+bool readBool(QCborStreamReader& r, const QString& key) {
+    if (!r.isBool()) packetError(QStringLiteral("'%1' is not true or false").arg(key));
+    const bool b = r.toBool();
+    r.next();
+    return b;
+}
+
+PacketField readField(QCborStreamReader& r, int depth) {
+    PacketField f;
+    bool named = false, typed = false;
+    enter(r, true, "a field map");
+    while (r.hasNext()) {
+        const QString key = r.isString() ? readCborText(r) : QString();
+        if (key == QLatin1String("name")) {
+            if (!r.isString()) packetError(QStringLiteral("a field name that is not text"));
+            f.name = readCborText(r);
+            named = true;
+        } else if (key == QLatin1String("type")) {
+            if (!r.isString()) packetError(QStringLiteral("a field type that is not text"));
+            const QString t = readCborText(r);
+            if (!fieldTypeFromName(t, f.type)) packetError(QStringLiteral("unknown field type '%1'").arg(t));
+            typed = true;
+        } else if (key == QLatin1String("size")) {
+            if (!r.isInteger()) packetError(QStringLiteral("a field size that is not an integer"));
+            const qint64 size = r.toInteger();
+            r.next();
+            if (size < 0 || size > kMaxFieldSize) packetError(QStringLiteral("field size %1").arg(size));
+            f.size = int(size);
+        } else if (key == QLatin1String("required")) {
+            f.required = readBool(r, key);
+        } else if (key == QLatin1String("readonly")) {
+            f.readOnly = readBool(r, key);
+        } else {
+            skipValue(r, depth + 1);
+        }
+    }
+    leave(r, "field map");
+    if (!named || f.name.isEmpty()) packetError(QStringLiteral("a field without a name"));
+    if (!typed) packetError(QStringLiteral("field '%1' without a type").arg(f.name));
+    return f;
+}
+
+bool isInteger(const Variant& v) {
+    return v.type() == VarType::SmallInt || v.type() == VarType::Integer || v.type() == VarType::Int64;
+}
+
+}  // namespace
+
+QString rowStatusName(RowStatus s) {
+    switch (s) {
+    case RowStatus::Unmodified: return QStringLiteral("Unmodified");
+    case RowStatus::Original: return QStringLiteral("Original");
+    case RowStatus::Modified: return QStringLiteral("Modified");
+    case RowStatus::Inserted: return QStringLiteral("Inserted");
+    case RowStatus::Deleted: return QStringLiteral("Deleted");
+    }
+    return QString();
+}
+
+bool rowStatusFromName(const QString& name, RowStatus& out) {
+    for (RowStatus s : {RowStatus::Unmodified, RowStatus::Original, RowStatus::Modified, RowStatus::Inserted, RowStatus::Deleted}) {
+        if (name.compare(rowStatusName(s), Qt::CaseInsensitive) == 0) {
+            out = s;
+            return true;
+        }
+    }
+    return false;
+}
+
+Variant coerceToFieldType(const Variant& v, FieldType t) {
+    if (v.isEmptyOrNull()) return v;
+    const VarType k = v.type();
+    auto wrong = [&]() -> Variant {
+        throw Error(QStringLiteral("Invalid data packet: a %1 value in a %2 field").arg(v.typeName(), fieldTypeName(t)));
+    };
+    switch (t) {
+    case FieldType::String:
+    case FieldType::FixedChar:
+    case FieldType::WideString:
+    case FieldType::Memo:
+        return k == VarType::String ? v : wrong();
+    case FieldType::SmallInt: {
+        if (!isInteger(v)) return wrong();
+        const qint64 i = v.toInt64();
+        if (i < -32768 || i > 32767) return wrong();
+        return Variant::smallInt(std::int16_t(i));
+    }
+    case FieldType::Integer: {
+        if (!isInteger(v)) return wrong();
+        const qint64 i = v.toInt64();
+        if (i < std::numeric_limits<qint32>::min() || i > std::numeric_limits<qint32>::max()) return wrong();
+        return Variant(int(i));
+    }
+    case FieldType::LargeInt: return isInteger(v) ? Variant(qint64(v.toInt64())) : wrong();
+    case FieldType::Float:
+        if (isInteger(v) || k == VarType::Double || k == VarType::Currency) return Variant(v.toDouble());
+        return wrong();
+    case FieldType::Currency:
+        if (k == VarType::Currency) return v;
+        if (isInteger(v) || k == VarType::Double) {
+            const double d = v.toDouble();
+            if (!std::isfinite(d) || std::fabs(d) > 9.2e14) return wrong();
+            return Variant::currency(d);
+        }
+        return wrong();
+    case FieldType::Date:
+    case FieldType::Time:
+    case FieldType::DateTime: return k == VarType::Date ? v : wrong();
+    case FieldType::Boolean: return k == VarType::Boolean ? v : wrong();
+    case FieldType::Blob: return k == VarType::ByteArray ? v : wrong();
+    }
+    return v;
+}
+
+void writePacket(QCborStreamWriter& w, const Packet& p) {
+    w.startMap(p.isDelta() ? 3 : 2);
+    w.append(QLatin1String("fields"));
+    w.startArray(quint64(p.fields.size()));
+    for (const auto& f : p.fields) {
+        w.startMap(5);
+        w.append(QLatin1String("name"));
+        w.append(f.name);
+        w.append(QLatin1String("type"));
+        w.append(fieldTypeName(f.type));
+        w.append(QLatin1String("size"));
+        w.append(qint64(f.size));
+        w.append(QLatin1String("required"));
+        w.append(f.required);
+        w.append(QLatin1String("readonly"));
+        w.append(f.readOnly);
+        w.endMap();
+    }
+    w.endArray();
+    w.append(QLatin1String("rows"));
+    w.startArray(quint64(p.rows.size()));
+    for (const auto& row : p.rows) {
+        w.startArray(quint64(row.size()));
+        for (const auto& v : row) writeVariant(w, v);
+        w.endArray();
+    }
+    w.endArray();
+    if (p.isDelta()) {
+        w.append(QLatin1String("status"));
+        w.startArray(quint64(p.rowStatus.size()));
+        for (RowStatus s : p.rowStatus) w.append(rowStatusName(s));
+        w.endArray();
+    }
+    w.endMap();
+}
+
+Packet readPacket(QCborStreamReader& r, int depth) {
+    if (depth > kCborMaxDepth) cborError(QStringLiteral("nesting deeper than %1").arg(kCborMaxDepth));
+    Packet p;
+    bool haveFields = false, haveRows = false;
+    enter(r, true, "a packet map");
+    while (r.hasNext()) {
+        const QString key = r.isString() ? readCborText(r) : QString();
+        if (key == QLatin1String("fields")) {
+            enter(r, false, "the field list");
+            while (r.hasNext()) {
+                if (p.fields.size() >= kMaxFields) packetError(QStringLiteral("more than %1 fields").arg(kMaxFields));
+                p.fields.push_back(readField(r, depth + 2));
+            }
+            leave(r, "field list");
+            haveFields = true;
+        } else if (key == QLatin1String("rows")) {
+            enter(r, false, "the row list");
+            while (r.hasNext()) {
+                if (!r.isArray()) packetError(QStringLiteral("row %1 is not an array").arg(p.rows.size() + 1));
+                enter(r, false, "a row");
+                VariantArray row;
+                while (r.hasNext()) {
+                    if (row.size() > kMaxFields) packetError(QStringLiteral("row %1 is too long").arg(p.rows.size() + 1));
+                    row.push_back(readVariant(r, depth + 3));
+                }
+                leave(r, "row");
+                p.rows.push_back(std::move(row));
+            }
+            leave(r, "row list");
+            haveRows = true;
+        } else if (key == QLatin1String("status")) {
+            enter(r, false, "the status list");
+            while (r.hasNext()) {
+                if (!r.isString()) packetError(QStringLiteral("a row status that is not text"));
+                const QString s = readCborText(r);
+                RowStatus st;
+                if (!rowStatusFromName(s, st)) packetError(QStringLiteral("unknown row status '%1'").arg(s));
+                p.rowStatus.push_back(st);
+            }
+            leave(r, "status list");
+        } else {
+            skipValue(r, depth + 1);
+        }
+    }
+    leave(r, "packet map");
+    if (!haveFields) packetError(QStringLiteral("no field list"));
+    if (!haveRows) packetError(QStringLiteral("no row list"));
+    if (!p.rowStatus.isEmpty() && p.rowStatus.size() != p.rows.size())
+        packetError(QStringLiteral("%1 row statuses for %2 rows").arg(p.rowStatus.size()).arg(p.rows.size()));
+    const int n = p.fields.size();
+    for (int i = 0; i < p.rows.size(); ++i) {
+        VariantArray& row = p.rows[i];
+        if (row.size() != n) packetError(QStringLiteral("row %1 has %2 values for %3 fields").arg(i + 1).arg(row.size()).arg(n));
+        for (int c = 0; c < n; ++c) {
+            // Unassigned marks an unchanged value of a delta's modified row only
+            if (row[c].isUnassigned() && !(p.isDelta() && p.rowStatus[i] == RowStatus::Modified)) row[c] = Variant::null();
+            else row[c] = coerceToFieldType(row[c], p.fields[c].type);
+        }
+    }
+    return p;
+}
+
+QByteArray encodePacket(const Packet& p) {
+    QByteArray out;
+    QCborStreamWriter w(&out);
+    writePacket(w, p);
+    return out;
+}
+
+Packet decodePacket(const QByteArray& bytes) {
+    QByteArray copy = bytes;
+    QBuffer buffer(&copy);
+    buffer.open(QIODevice::ReadOnly);
+    QCborStreamReader r(&buffer);
+    Packet p = readPacket(r);
+    if (const_cast<QCborStreamReader&>(r).lastError() != QCborError::NoError) packetError(r.lastError().toString());
+    if (r.currentOffset() != bytes.size()) packetError(QStringLiteral("bytes after the packet"));
+    return p;
+}
+
+}  // namespace veltra::data

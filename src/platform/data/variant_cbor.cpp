@@ -1,0 +1,205 @@
+#include "platform/data/variant_cbor.h"
+
+#include "platform/datetime.h"
+#include "platform/error.h"
+
+#include <QBuffer>
+#include <QDateTime>
+#include <QIODevice>
+#include <cmath>
+#include <limits>
+
+namespace veltra::data {
+
+void cborError(const QString& what) { throw Error(QStringLiteral("Invalid CBOR data: %1").arg(what)); }
+
+qint64 cborBytesLeft(const QCborStreamReader& r) {
+    if (QIODevice* dev = r.device()) return dev->size() - r.currentOffset();
+    return -1;
+}
+
+namespace {
+
+void checkLength(QCborStreamReader& r, const char* what) {
+    if (!r.isLengthKnown()) return;
+    const qint64 left = cborBytesLeft(r);
+    if (left >= 0 && r.length() > quint64(left))
+        cborError(QStringLiteral("%1 of %2 bytes with %3 left").arg(QLatin1String(what)).arg(r.length()).arg(left));
+}
+
+void checkReader(QCborStreamReader& r) {
+    if (r.lastError() != QCborError::NoError) cborError(r.lastError().toString());
+}
+
+Variant readDate(QCborStreamReader& r, QCborTag tag, int depth) {
+    if (tag == QCborTag(QCborKnownTags::UnixTime_t)) {
+        double seconds = 0;
+        if (r.isInteger()) {
+            seconds = double(r.toInteger());
+        } else if (r.isDouble()) {
+            seconds = r.toDouble();
+        } else if (r.isFloat()) {
+            seconds = r.toFloat();
+        } else if (r.isFloat16()) {
+            seconds = float(r.toFloat16());
+        } else {
+            cborError(QStringLiteral("a date (tag 1) that is not a number"));
+        }
+        r.next();
+        if (!std::isfinite(seconds)) cborError(QStringLiteral("a date (tag 1) that is not finite"));
+        return Variant::date(dt::fromUnixSeconds(seconds));
+    }
+    // tag 0: RFC 3339 text
+    if (!r.isString()) cborError(QStringLiteral("a date (tag 0) that is not text"));
+    const QString text = readCborText(r);
+    QDateTime when = QDateTime::fromString(text, Qt::ISODateWithMs);
+    if (!when.isValid()) cborError(QStringLiteral("'%1' is not an RFC 3339 date").arg(text));
+    (void)depth;
+    return Variant::date(dt::fromUnixSeconds(double(when.toMSecsSinceEpoch()) / 1000.0));
+}
+
+}  // namespace
+
+QString readCborText(QCborStreamReader& r) {
+    if (!r.isString()) cborError(QStringLiteral("text expected"));
+    checkLength(r, "a text");
+    QString out;
+    auto chunk = r.readString();
+    while (chunk.status == QCborStreamReader::Ok) {
+        out += chunk.data;
+        chunk = r.readString();
+    }
+    if (chunk.status == QCborStreamReader::Error) checkReader(r), cborError(QStringLiteral("truncated text"));
+    return out;
+}
+
+QByteArray readCborBytes(QCborStreamReader& r) {
+    if (!r.isByteArray()) cborError(QStringLiteral("bytes expected"));
+    checkLength(r, "a byte string");
+    QByteArray out;
+    auto chunk = r.readByteArray();
+    while (chunk.status == QCborStreamReader::Ok) {
+        out += chunk.data;
+        chunk = r.readByteArray();
+    }
+    if (chunk.status == QCborStreamReader::Error) checkReader(r), cborError(QStringLiteral("truncated bytes"));
+    return out;
+}
+
+void writeVariant(QCborStreamWriter& w, const Variant& v) {
+    switch (v.type()) {
+    case VarType::Unassigned: w.append(QCborSimpleType::Undefined); break;
+    case VarType::Null: w.append(nullptr); break;
+    case VarType::Boolean: w.append(v.toBool()); break;
+    case VarType::SmallInt:
+    case VarType::Integer:
+    case VarType::Int64: w.append(qint64(v.toInt64())); break;
+    case VarType::Double: w.append(v.toDouble()); break;
+    case VarType::Currency: w.append(double(v.currencyScaled()) / 10000.0); break;
+    case VarType::Date:
+        w.append(QCborKnownTags::UnixTime_t);
+        w.append(dt::toUnixSeconds(v.toDateTime()));
+        break;
+    case VarType::String: w.append(v.toString()); break;
+    case VarType::ByteArray: w.append(v.toByteArray()); break;
+    case VarType::Array: {
+        const VariantArray& items = v.toArray();
+        w.startArray(quint64(items.size()));
+        for (const auto& item : items) writeVariant(w, item);
+        w.endArray();
+        break;
+    }
+    }
+}
+
+Variant readVariant(QCborStreamReader& r, int depth) {
+    checkReader(r);
+    if (depth > kCborMaxDepth) cborError(QStringLiteral("nesting deeper than %1").arg(kCborMaxDepth));
+    switch (r.type()) {
+    case QCborStreamReader::UnsignedInteger: {
+        const quint64 u = r.toUnsignedInteger();
+        r.next();
+        if (u > quint64(std::numeric_limits<qint64>::max())) cborError(QStringLiteral("integer out of range"));
+        if (u <= quint64(std::numeric_limits<qint32>::max())) return Variant(int(u));
+        return Variant(qint64(u));
+    }
+    case QCborStreamReader::NegativeInteger: {
+        const quint64 n = quint64(r.toNegativeInteger());  // Qt gives the absolute value
+        r.next();
+        if (n == 0 || n - 1 > quint64(std::numeric_limits<qint64>::max())) cborError(QStringLiteral("integer out of range"));
+        const qint64 value = -qint64(n - 1) - 1;
+        if (value >= std::numeric_limits<qint32>::min()) return Variant(int(value));
+        return Variant(value);
+    }
+    case QCborStreamReader::Float16: {
+        const double d = float(r.toFloat16());
+        r.next();
+        return Variant(d);
+    }
+    case QCborStreamReader::Float: {
+        const double d = r.toFloat();
+        r.next();
+        return Variant(d);
+    }
+    case QCborStreamReader::Double: {
+        const double d = r.toDouble();
+        r.next();
+        return Variant(d);
+    }
+    case QCborStreamReader::String: return Variant(readCborText(r));
+    case QCborStreamReader::ByteArray: return Variant(readCborBytes(r));
+    case QCborStreamReader::Array: {
+        checkLength(r, "an array");
+        VariantArray items;
+        if (!r.enterContainer()) checkReader(r), cborError(QStringLiteral("truncated array"));
+        while (r.hasNext()) items.push_back(readVariant(r, depth + 1));
+        checkReader(r);
+        if (!r.leaveContainer()) checkReader(r), cborError(QStringLiteral("truncated array"));
+        return Variant(std::move(items));
+    }
+    case QCborStreamReader::Map: cborError(QStringLiteral("a map where a value was expected"));
+    case QCborStreamReader::Tag: {
+        const QCborTag tag = r.toTag();
+        r.next();
+        checkReader(r);
+        if (tag == QCborTag(QCborKnownTags::UnixTime_t) || tag == QCborTag(QCborKnownTags::DateTimeString))
+            return readDate(r, tag, depth);
+        return readVariant(r, depth + 1);  // other tags add nothing a Variant can keep
+    }
+    case QCborStreamReader::SimpleType: {
+        const QCborSimpleType s = r.toSimpleType();
+        r.next();
+        switch (s) {
+        case QCborSimpleType::False: return Variant(false);
+        case QCborSimpleType::True: return Variant(true);
+        case QCborSimpleType::Null: return Variant::null();
+        case QCborSimpleType::Undefined: return Variant();
+        default: cborError(QStringLiteral("simple value %1").arg(int(s)));
+        }
+    }
+    case QCborStreamReader::Invalid:
+    default:
+        checkReader(r);
+        cborError(QStringLiteral("truncated input"));
+    }
+}
+
+QByteArray encodeVariant(const Variant& v) {
+    QByteArray out;
+    QCborStreamWriter w(&out);
+    writeVariant(w, v);
+    return out;
+}
+
+Variant decodeVariant(const QByteArray& bytes) {
+    QByteArray copy = bytes;
+    QBuffer buffer(&copy);
+    buffer.open(QIODevice::ReadOnly);
+    QCborStreamReader r(&buffer);
+    Variant v = readVariant(r);
+    checkReader(r);
+    if (r.currentOffset() != bytes.size()) cborError(QStringLiteral("bytes after the value"));
+    return v;
+}
+
+}  // namespace veltra::data
