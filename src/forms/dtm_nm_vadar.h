@@ -9,6 +9,11 @@
 #include <QString>
 #include <memory>
 
+namespace veltra::data {
+class ClientDataSet;
+class IProvider;
+}  // namespace veltra::data
+
 namespace veltra::forms {
 
 // The form's eight payroll type boxes, all checked at first.
@@ -26,11 +31,36 @@ struct TiposNomina {
 // The data source choice: index 0 pre-payroll, 1 accumulated payroll.
 enum class FuenteDatos { Prenomina = 0, Acumulados = 1 };
 
+// The PDF export settings the module's reports use.
+struct PdfExportSettings {
+    int quality = 95;
+    bool fileCache = true;
+    bool showProgress = true;
+    bool overwritePrompt = false;
+    bool allowPrint = true, allowModify = true, allowCopy = true, allowAnnotate = true;
+};
+
 class TDtmNmVadar : public QObject {
     Q_OBJECT
 public:
     explicit TDtmNmVadar(QObject* parent = nullptr);
     ~TDtmNmVadar() override;
+
+    // The employee query: provider "DtsPNmVadar", ordered by COD_EMPL;NRO_CONT, its fields kept
+    // across opens, parameters pFEC_INIC, pFEC_FINA (date-times, 0) and pCOD_PROT (integer, -1).
+    data::ClientDataSet& QryNmVadar() { return *qryNmVadar_; }
+    // The scratch dataset: provider "DtsPTemporal", a statement in its command text.
+    data::ClientDataSet& QryTemporal() { return *qryTemporal_; }
+    // The prototype lookup: provider "DtsPNmTprot", parameters PSM_COD_EMPR and PSM_COD_PROT.
+    data::ClientDataSet& QryNmTprot() { return *qryNmTprot_; }
+    const PdfExportSettings& frxPDFExport1() const { return pdfExport_; }
+
+    // The form's connection, once the form exists (not owned).
+    TDtmNmVadar& setConnection(data::IProvider* connection);
+    // Closes the employee query and gives it the employee statement over `fuente`.
+    TDtmNmVadar& asignarSentencia(FuenteDatos fuente);
+    // The employee query's after-open handler: the record count label follows the records.
+    void QryNmVadarAfterOpen(data::ClientDataSet& dataSet);
 
     // The checked boxes as quoted letters joined by "," ("'N','V'"); empty when none is checked.
     static QString TipNomi(const TiposNomina& tipos);
@@ -57,6 +87,10 @@ signals:
     void nroRegistrosChanged(const QString& text);
 
 private:
+    std::unique_ptr<data::ClientDataSet> qryNmVadar_;
+    std::unique_ptr<data::ClientDataSet> qryTemporal_;
+    std::unique_ptr<data::ClientDataSet> qryNmTprot_;
+    PdfExportSettings pdfExport_;
     TiposNomina tipos_;
     QString nroRegistros_ = textoNroRegistros(0);
 };
