@@ -1,6 +1,7 @@
 #include "platform/data/record_layout.h"
 
 #include "platform/error.h"
+#include "platform/fmt.h"
 
 #include <cmath>
 #include <cstring>
@@ -57,9 +58,33 @@ RecordLayout::RecordLayout(const QList<PacketField>& fields) {
     fixed_ = ((count() + 7) / 8 + 7) & ~7;
 }
 
-Variant RecordLayout::coerce(const Variant& v, int c) const {
-    if (v.isEmptyOrNull()) return Variant::null();
-    switch (types_[c]) {
+// Text given to a number or date column converts as the platform's field text does.
+static Variant fromText(const QString& text, FieldType t) {
+    const QString s = text.trimmed();
+    switch (t) {
+    case FieldType::SmallInt:
+    case FieldType::Integer:
+    case FieldType::LargeInt: {
+        qint64 i = 0;
+        if (!fmt::tryStrToInt64(s, i)) throw Error(QStringLiteral("'%1' is not a valid integer value").arg(text));
+        return Variant(i);
+    }
+    case FieldType::Float:
+    case FieldType::Currency: return Variant(fmt::strToFloat(s));
+    case FieldType::Date: return Variant::date(fmt::strToDate(s));
+    case FieldType::Time: return Variant::date(fmt::strToTime(s));
+    case FieldType::DateTime: return Variant::date(fmt::strToDateTime(s));
+    default: return Variant(text);
+    }
+}
+
+Variant RecordLayout::coerce(const Variant& in, int c) const {
+    if (in.isEmptyOrNull()) return Variant::null();
+    const FieldType t = types_[c];
+    const Variant v = in.isString() && cells_[c] != Cell::Text && cells_[c] != Cell::Bytes && cells_[c] != Cell::Bool
+                          ? fromText(in.toString(), t)
+                          : in;
+    switch (t) {
     case FieldType::String:
     case FieldType::FixedChar:
     case FieldType::WideString:
@@ -136,12 +161,18 @@ QByteArray RecordLayout::encode(const VariantArray& values) const {
             at += (len + 1) & ~1u;
             break;
         }
-        case Cell::Int: store(s, std::int64_t(coerce(v, c).toInt64())); break;
+        case Cell::Int: {
+            const bool direct = (v.type() == VarType::Int64 && types_[c] == FieldType::LargeInt) ||
+                                (v.type() == VarType::Integer && types_[c] != FieldType::SmallInt);
+            store(s, std::int64_t(direct ? v.toInt64() : coerce(v, c).toInt64()));
+            break;
+        }
         case Cell::Currency:
             store(s, std::int64_t(v.type() == VarType::Currency ? v.currencyScaled() : coerce(v, c).currencyScaled()));
             break;
         case Cell::Real:
-            store(s, types_[c] == FieldType::Float ? v.toDouble() : v.toDateTime());
+            if (types_[c] == FieldType::Float) store(s, v.type() == VarType::Double ? v.toDouble() : coerce(v, c).toDouble());
+            else store(s, v.type() == VarType::Date ? v.toDateTime() : coerce(v, c).toDateTime());
             break;
         case Cell::Bool: store(s, std::int64_t(v.toBool() ? 1 : 0)); break;
         }
