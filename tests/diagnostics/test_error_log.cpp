@@ -9,6 +9,8 @@
 #include "platform/fmt.h"
 
 #include <QFile>
+#include <thread>
+#include <vector>
 #include <gtest/gtest.h>
 
 #include "support/testenv.h"
@@ -295,4 +297,28 @@ TEST(DevLogDataset, CurrentRecordAndParameters) {
                                                 "[CLI 14:07:09]  < DataSet sin registros >",
                                                 "[CLI 14:07:09] COD_EMPL = 7", "[CLI 14:07:09] NOM_EMPL = José",
                                                 "[CLI 14:07:09] TParams:", "[CLI 14:07:09] PST_COD_USUA ADMIN"}));
+}
+
+TEST(WorkerLogs, EachThreadKeepsItsOwnLogAndTheMainThreadGathersThem) {
+    constexpr int kWorkers = 4;
+    QString texts[kWorkers], xmls[kWorkers];
+    std::vector<std::thread> threads;
+    for (int w = 0; w < kWorkers; ++w) {
+        threads.emplace_back([w, &texts, &xmls] {
+            auto log = fixedLog(teServidor, true);
+            for (int i = 0; i < 500; ++i) log->Add("Empleado", i);
+            log->AddError("Sin contrato", QString::number(w));
+            texts[w] = log->GetLog();
+            xmls[w] = log->GetXMLErrors();
+        });
+    }
+    for (auto& t : threads) t.join();
+    auto client = fixedLog(teCliente, true);
+    client->Add("Fin");
+    for (int w = 0; w < kWorkers; ++w) client->AttachLog(texts[w]).AppendErrors(xmls[w]);
+    EXPECT_EQ(client->mvLogErrores().count(), kWorkers);
+    // heading and entry, then per worker: a blank, its heading, 500 entries, its error line, a blank
+    EXPECT_EQ(client->Lines().size(), 2 + kWorkers * (1 + 1 + 500 + 1 + 1));
+    EXPECT_EQ(client->Lines()[3], "[SRV] 2024-03-05 14:07:09");
+    EXPECT_EQ(client->Lines()[4], "[SRV 14:07:09] Empleado = 0");
 }
