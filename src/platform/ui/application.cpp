@@ -22,6 +22,16 @@ Application& Application::setTag(int tag) {
     return *this;
 }
 
+Application& Application::setHelpFile(const QString& file) {
+    helpFile_ = file;
+    return *this;
+}
+
+Application& Application::setUpdateFormatSettings(bool v) {
+    updateFormatSettings_ = v;
+    return *this;
+}
+
 Application& Application::setHint(const QString& hint) {
     if (hint != hint_) {
         hint_ = hint;

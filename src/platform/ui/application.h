@@ -25,6 +25,13 @@ public:
     Application& setTitle(const QString& title);
     int Tag() const { return tag_; }
     Application& setTag(int tag);
+    // The help file that the help button points the application to.
+    const QString& HelpFile() const { return helpFile_; }
+    Application& setHelpFile(const QString& file);
+    // Whether the format settings follow the system's; a program that sets its own short date
+    // format switches this off for the rest of the process.
+    bool UpdateFormatSettings() const { return updateFormatSettings_; }
+    Application& setUpdateFormatSettings(bool v);
     const QString& Hint() const { return hint_; }
     // Emits hintChanged when the text changes (the status bar follows it).
     Application& setHint(const QString& hint);
@@ -68,6 +75,8 @@ signals:
 private:
     QString title_;
     QString hint_;
+    QString helpFile_;
+    bool updateFormatSettings_ = true;
     int tag_ = 0;
     bool terminated_ = false;
     ExceptionHandler onException_;
