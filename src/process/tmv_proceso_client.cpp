@@ -1,6 +1,6 @@
 #include "process/tmv_proceso_client.h"
 
-#include "controls/sdcomconnection.h"
+#include "platform/rpc/dcom_connection.h"
 #include "diagnostics/dev_log.h"
 #include "host/session_context.h"
 #include "library/dtm_gn_libre.h"
@@ -54,7 +54,7 @@ bool valorVacio(const Variant& v) {
 
 void TmvProcesoClient::setFabricaVistaProgreso(FabricaVistaProgreso pFabrica) { fabricaVista() = std::move(pFabrica); }
 
-TmvProcesoClient::TmvProcesoClient(QObject* AOwner, SDCOMConnection* pDcomCnctionBASE)
+TmvProcesoClient::TmvProcesoClient(QObject* AOwner, rpc::DCOMConnection* pDcomCnctionBASE)
     : TmvProceso(AOwner),
       FQuery(std::make_unique<data::ClientDataSet>()),
       FDcomCnctionBASE(pDcomCnctionBASE),
@@ -413,9 +413,6 @@ TmvHiloContexto TmvProcesoClient::contextoHilo() const {
         c.ComputerName = FDcomCnctionBASE->ComputerName();
         c.ServerGUID = FDcomCnctionBASE->ServerGUID();
         c.ServerName = FDcomCnctionBASE->ServerName();
-        c.ServerGUIDNet = FDcomCnctionBASE->ServerGUIDNet();
-        c.ServerNameNet = FDcomCnctionBASE->ServerNameNet();
-        c.PublicKeyToken = FDcomCnctionBASE->PublicKeyToken();
         c.Transporte = FDcomCnctionBASE->transportSettings();
     }
     c.ParamCNX = ParamCNX;

@@ -22,8 +22,8 @@
 #include <functional>
 #include <memory>
 
-namespace veltra {
-class SDCOMConnection;
+namespace veltra::rpc {
+class DCOMConnection;
 }
 namespace veltra::data {
 class ClientDataSet;
@@ -61,8 +61,8 @@ public:
     static void setFabricaVistaProgreso(FabricaVistaProgreso pFabrica);
 
     // The owner counts as the process form when it implements TmvFormaProcesosBase. The connection
-    // is the form's and is not owned; it must outlive the client.
-    TmvProcesoClient(QObject* AOwner, SDCOMConnection* pDcomCnctionBASE);
+    // is the form's (its SDCOMConnection) and is not owned; it must outlive the client.
+    TmvProcesoClient(QObject* AOwner, rpc::DCOMConnection* pDcomCnctionBASE);
     ~TmvProcesoClient() override;
 
     // The company the form shows now (-1 when its code is not a number).
@@ -165,7 +165,7 @@ public:
     bool EsBarraProgresoInterna() const { return FEsBarraProgresoInterna; }
     TmvVistaProgreso& VistaProgreso() { return *FmvfrmProgreso; }
     data::ClientDataSet& Query() { return *FQuery; }
-    SDCOMConnection* DcomCnctionBASE() const { return FDcomCnctionBASE; }
+    rpc::DCOMConnection* DcomCnctionBASE() const { return FDcomCnctionBASE; }
     TmvDCOMClient& mvDCOM() { return *FmvDCOM; }
     TmvFormaProcesosBase* FormaBase() const { return FFormaBase; }
     TregParamCNX ParamCNX;
@@ -200,7 +200,7 @@ private:
     std::unique_ptr<TmvVistaProgreso> FmvfrmProgreso;
     bool FEsBarraProgresoInterna = false;
     std::vector<std::unique_ptr<TmvThread>> FlstThreads;
-    SDCOMConnection* FDcomCnctionBASE;
+    rpc::DCOMConnection* FDcomCnctionBASE;
     Variant FDataIn;
     QString FStError;
     int FInResultado = 0;

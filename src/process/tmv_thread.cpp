@@ -1,6 +1,6 @@
 #include "process/tmv_thread.h"
 
-#include "controls/sdcomconnection.h"
+#include "platform/rpc/dcom_connection.h"
 #include "diagnostics/dev_log.h"
 #include "platform/error.h"
 #include "platform/ui/application.h"
@@ -15,23 +15,16 @@ const QString kDCOM = QStringLiteral("DCOM");
 
 // Opens the worker's own session: the connection configured like the form's, then the login of a
 // worker (the ninth element "N" tells the server it is not a new program start).
-void conectarDCOM(SDCOMConnection& conn, const TmvHiloContexto& ctx) {
+void conectarDCOM(rpc::DCOMConnection& conn, const TmvHiloContexto& ctx) {
     const TregParamCNX& cnx = ctx.ParamCNX;
     conn.Close();
     conn.setTransportSettings(ctx.Transporte);
     conn.setComputerName(ctx.ComputerName);
     conn.setServerGUID(ctx.ServerGUID);
     conn.setServerName(ctx.ServerName);
-    conn.SetServerGUID(QString());
-    conn.SetServerName(QString());
-    conn.SetPublicKeyToken(QString());
     const bool bridge = cnx.FStProtocolo != kDCOM;
-    if (bridge) {
-        conn.setComputerName(QString());
-        conn.SetServerGUID(ctx.ServerGUIDNet);
-        conn.SetServerName(ctx.ServerNameNet);
-        conn.SetPublicKeyToken(ctx.PublicKeyToken);
-    }
+    // Through the bridge the server is named by Set_Appserver below, not by the computer name.
+    if (bridge) conn.setComputerName(QString());
     conn.Open();
     if (bridge) {
         VariantArray args{Variant(cnx.FStProtocolo), Variant(cnx.FStParSrv)};
@@ -67,7 +60,7 @@ void TmvThread::ejecutar() {
     ThLog.clear();
     thXMLErrors.clear();
     try {
-        SDCOMConnection conn(QStringLiteral("ThDcomCnction"));
+        rpc::DCOMConnection conn(QStringLiteral("ThDcomCnction"));
         conectarDCOM(conn, FContexto);
         Variant salida(VariantArray{});
         if (!FContexto.GenericProcesar.isEmpty()) {

@@ -23,13 +23,11 @@ class TmvProcesoClient;
 // What a worker reads of its process client, copied when the worker is created so that nothing
 // the main thread changes during the run reaches the worker.
 struct TmvHiloContexto {
-    // The form's connection: where and what to connect to.
+    // The form's connection: where and what to connect to. The .NET server identity of the suite's
+    // connection has no counterpart on this wire, so workers do not carry it.
     QString ComputerName;
     QString ServerGUID;
     QString ServerName;
-    QString ServerGUIDNet;
-    QString ServerNameNet;
-    QString PublicKeyToken;
     rpc::TransportSettings Transporte;
     TregParamCNX ParamCNX;
     QString StCodiUsua;
