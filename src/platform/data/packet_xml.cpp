@@ -397,6 +397,7 @@ Packet parse(QXmlStreamReader& r) {
 }  // namespace
 
 Packet packetFromXml(const QString& xml) {
+    if (xml.trimmed().isEmpty()) xmlError(QStringLiteral("empty document"));
     QXmlStreamReader r(xml);
     return parse(r);
 }
