@@ -1,10 +1,15 @@
 // veltra-appserver: the application server of the payments tabulation. `init` creates the
-// database; `serve` answers the module over HTTP(S).
+// database; `serve` answers the module over HTTP(S) until SIGTERM or SIGINT.
+#include "platform/error.h"
+#include "server/app/app_server.h"
+#include "server/app/serve_options.h"
 #include "server/cli/init_command.h"
 
 #include <QCoreApplication>
 #include <QTextStream>
+#include <csignal>
 #include <cstdio>
+#include <pthread.h>
 
 namespace {
 
@@ -17,9 +22,40 @@ const char* kUsage =
     "\n"
     "veltra-appserver <orden> --help muestra las opciones de cada orden.\n";
 
-int serve(const QStringList&, QTextStream&, QTextStream& err) {
-    err << "serve: not yet available\n";
-    return 1;
+int serve(const QStringList& args, QTextStream& out, QTextStream& err) {
+    using namespace veltra::server;
+    ServeOptions::Parsed parsed;
+    try {
+        parsed = ServeOptions::parse(args);
+    } catch (const veltra::Error& e) {
+        err << "Error: " << e.message() << "\n\n" << ServeOptions::help();
+        return 2;
+    }
+    if (parsed.help) {
+        out << ServeOptions::help();
+        return 0;
+    }
+    // The signals wait for this thread alone: every thread started from here on inherits the mask.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGTERM);
+    sigaddset(&stopSignals, SIGINT);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+    try {
+        AppServer server(parsed.config);
+        server.start();
+        out << "veltra-appserver " << AppServer::kVersion << " escuchando en " << server.address() << "\n";
+        out.flush();
+        int signal = 0;
+        sigwait(&stopSignals, &signal);
+        // Stops listening, lets the calls in progress finish, then closes the databases.
+        server.stop();
+        out << "veltra-appserver detenido (" << (signal == SIGTERM ? "SIGTERM" : "SIGINT") << ")\n";
+        return 0;
+    } catch (const veltra::Error& e) {
+        err << "Error: " << e.message() << "\n";
+        return 1;
+    }
 }
 
 }  // namespace

@@ -55,8 +55,12 @@ Provider& Provider::setBeforeWrite(std::function<void(const ProviderCall&, RowCh
 data::Packet Provider::getRecords(const ProviderCall& call, const QString& commandText, const db::Params& params) const {
     const QString sql = statement_.isEmpty() ? commandText : statement_;
     if (sql.trimmed().isEmpty()) throw Error(QStringLiteral("El proveedor \"%1\" no tiene sentencia que ejecutar").arg(name_));
-    db::Connection& c = db::threadConnection(call.databaseUrl, db::Access::ReadOnly, call.deniedColumns);
-    return c.select(sql, params);
+    db::Connection& c = db::threadConnection(call.readerUrl.isEmpty() ? call.databaseUrl : call.readerUrl,
+                                             db::Access::ReadOnly, call.deniedColumns);
+    data::Packet packet = c.select(sql, params);
+    // PostgreSQL folds unquoted names to lower case; clients see the same names on every engine.
+    for (data::PacketField& f : packet.fields) f.name = f.name.toUpper();
+    return packet;
 }
 
 void Provider::applyRow(db::Connection& c, const ProviderCall& call, const data::Packet& delta, int row,

@@ -20,6 +20,9 @@ struct ProviderCall {
     QString databaseUrl;
     QString user;  // for audit hooks; may be empty
     db::ColumnList deniedColumns;
+    // Where clients' statements run when the database has a reader of its own (PostgreSQL's
+    // role without rights on credentials); empty: databaseUrl, read-only.
+    QString readerUrl;
 };
 
 // One row of a delta about to be written: the hook may add or change values (audit columns).

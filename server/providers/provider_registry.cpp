@@ -21,6 +21,11 @@ ProviderRegistry& ProviderRegistry::setDeniedColumns(const db::ColumnList& colum
     return *this;
 }
 
+ProviderRegistry& ProviderRegistry::setCallPreparer(std::function<void(const CallContext&, ProviderCall&)> preparer) {
+    preparer_ = std::move(preparer);
+    return *this;
+}
+
 void ProviderRegistry::registerMethods(MethodRegistry& methods) const {
     auto providerOf = [this](const VariantArray& args, int needed) -> const Provider& {
         if (args.size() < needed || !args[0].isString())
@@ -33,6 +38,7 @@ void ProviderRegistry::registerMethods(MethodRegistry& methods) const {
         ProviderCall call;
         call.databaseUrl = ctx.databaseUrl;
         call.deniedColumns = denied_;
+        if (preparer_) preparer_(ctx, call);
         return call;
     };
     methods.add(QStringLiteral("AS_GetRecords"), [providerOf, callOf](CallContext& ctx, VariantArray& args) {

@@ -19,6 +19,8 @@ public:
     const Provider* find(const QString& name) const;
     ProviderRegistry& setDeniedColumns(const db::ColumnList& columns);
     const db::ColumnList& deniedColumns() const { return denied_; }
+    // Completes each call from its context (the session's user, the database's reader).
+    ProviderRegistry& setCallPreparer(std::function<void(const CallContext&, ProviderCall&)> preparer);
 
     // Registers AS_GetRecords and AS_ApplyUpdates; the registry must outlive the methods.
     void registerMethods(MethodRegistry& methods) const;
@@ -26,6 +28,7 @@ public:
 private:
     QHash<QString, std::shared_ptr<Provider>> providers_;  // by upper-case name
     db::ColumnList denied_;
+    std::function<void(const CallContext&, ProviderCall&)> preparer_;
 };
 
 }  // namespace veltra::server

@@ -1,0 +1,33 @@
+// Everything a server is started with: the default database and the aliases, where it listens,
+// TLS, the run-folder root, the idle time of sessions, what the login answers (worker count,
+// tracing), the login throttle, the PostgreSQL reader role, and whether the test process
+// function is registered. `serve`'s options fill it (see serve_options.h).
+// A plain value.
+#pragma once
+
+#include "server/session/login_throttle.h"
+
+#include <QList>
+#include <QPair>
+#include <QString>
+
+namespace veltra::server {
+
+struct AppConfig {
+    QString databaseUrl;                        // --db; empty: the default SQLite file
+    QList<QPair<QString, QString>> aliases;     // --alias NAME=URL
+    QString listenHost = QStringLiteral("127.0.0.1");
+    int listenPort = 7250;                      // 0: an ephemeral port
+    QString tlsCertFile, tlsKeyFile;
+    QString filesDir;                           // empty: <VELTRA_ROOT>/server/files
+    int idleMinutes = 30;
+    int workers = 4;
+    bool trace = false;
+    bool testFunctions = false;
+    int requestThreads = 128;
+    LoginThrottle::Policy throttle;
+    QString readerRole = QStringLiteral("veltra_lector");
+    QString readerPassword;                     // from VELTRA_PG_READER_PASSWORD, never an option
+};
+
+}  // namespace veltra::server

@@ -1,0 +1,124 @@
+#include "server/app/app_server.h"
+
+#include "platform/db/connection.h"
+#include "platform/error.h"
+#include "server/app/reader_access.h"
+#include "server/catalog/catalog.h"
+#include "server/cli/server_paths.h"
+#include "server/files/run_folder_store.h"
+#include "server/generic/builtin_functions.h"
+#include "server/methods/server_methods.h"
+
+#include <QDate>
+#include <QDir>
+#include <QLocale>
+
+namespace veltra::server {
+
+namespace {
+
+// The day this server was built, as the about box shows it.
+QString buildDate() {
+    const QDate d = QLocale::c().toDate(QString::fromLatin1(__DATE__).simplified(), QStringLiteral("MMM d yyyy"));
+    return d.isValid() ? d.toString(QStringLiteral("dd/MM/yyyy")) : QString::fromLatin1(__DATE__);
+}
+
+}  // namespace
+
+AppServer::AppServer(AppConfig config) : config_(std::move(config)), throttle_(config_.throttle) {
+    if (config_.databaseUrl.isEmpty()) config_.databaseUrl = defaultDatabaseUrl();
+    aliases_.setDefault(config_.databaseUrl);
+    for (const auto& [name, url] : config_.aliases) aliases_.add(name, url);
+    if (config_.filesDir.isEmpty()) config_.filesDir = QDir(serverDataDir()).filePath(QStringLiteral("files"));
+    folders_ = std::make_unique<RunFolderStore>(config_.filesDir);
+
+    sessions_ = std::make_unique<SessionStore>(
+        [this](const QString& key) -> std::optional<QString> {
+            const DatabaseAliases::Entry* e = aliases_.byKey(key);
+            if (!e) return std::nullopt;
+            return e->url;
+        },
+        config_.idleMinutes);
+    LoginSettings settings;
+    settings.serverVersion = kVersion;
+    settings.serverDate = buildDate();
+    settings.workers = config_.workers;
+    settings.trace = config_.trace;
+    login_ = std::make_unique<LoginService>(
+        *sessions_, throttle_, [this](const QString& alias) { return aliases_.forLogin(alias); }, settings);
+
+    ServerOptions options;
+    options.threads = config_.requestThreads;
+    options.tlsCertFile = config_.tlsCertFile;
+    options.tlsKeyFile = config_.tlsKeyFile;
+    options.databaseUrl = config_.databaseUrl;
+    http_ = std::make_unique<HttpServer>(options);
+
+    Catalog::registerProviders(providers_);
+    registerControlFunctions(generic_, *sessions_, kVersion);
+    registerIniFunctions(generic_);
+    registerFileFunctions(generic_);
+    if (config_.testFunctions) registerTestProcessFunction(generic_);
+}
+
+AppServer::~AppServer() { stop(); }
+
+void AppServer::prepareDatabases() {
+    db::ColumnList denied;
+    for (const DatabaseAliases::Entry& e : aliases_.entries()) {
+        const db::DatabaseUrl url = db::DatabaseUrl::parse(e.url);
+        {
+            db::Connection c(url);
+            try {
+                c.scalar(QStringLiteral("SELECT COUNT(*) FROM SV_SESIO WHERE 1 = 0"));
+            } catch (const Error&) {
+                throw Error(QStringLiteral("La base de datos %1 no tiene el esquema del servidor: ejecute "
+                                           "\"veltra-appserver init\" primero")
+                                .arg(url.display()));
+            }
+            sessions_->purgeExpired(e.url);
+        }
+        if (url.engine == db::Engine::PostgreSQL) {
+            aliases_.setReaderUrl(e.key, ReaderAccess::preparePostgresReader(e.url, config_.readerRole, config_.readerPassword));
+        } else {
+            // All SQLite aliases share one schema, so one list serves them.
+            if (denied.isEmpty()) denied = ReaderAccess::sqliteDeniedColumns(e.url);
+        }
+    }
+    providers_.setDeniedColumns(denied);
+}
+
+int AppServer::start() {
+    if (port_ > 0) return port_;
+    prepareDatabases();
+    providers_.setCallPreparer([this](const CallContext& ctx, ProviderCall& call) {
+        const Session& s = ServerMethods::sessionOf(ctx);
+        call.user = s.user;
+        call.databaseUrl = s.databaseUrl;
+        if (const DatabaseAliases::Entry* e = aliases_.byKey(s.aliasKey)) call.readerUrl = e->readerUrl;
+    });
+    providers_.registerMethods(http_->methods());
+    ServerMethods::registerAll(http_->methods(), ServerMethodsSetup{*sessions_, *login_, generic_, folders_.get()});
+    http_->setSessionValidator([this](CallContext& ctx) {
+        const std::optional<Session> s = sessions_->validate(ctx.token);
+        if (!s) return false;
+        ctx.databaseUrl = s->databaseUrl;
+        ctx.session = *s;
+        return true;
+    });
+    port_ = http_->listen(config_.listenHost, config_.listenPort);
+    return port_;
+}
+
+void AppServer::stop() {
+    if (http_) http_->stop();
+    port_ = 0;
+}
+
+QString AppServer::address() const {
+    QString host = config_.listenHost;
+    if (host.contains(QLatin1Char(':'))) host = QLatin1Char('[') + host + QLatin1Char(']');
+    return QStringLiteral("%1://%2:%3").arg(http_->https() ? QStringLiteral("https") : QStringLiteral("http"), host).arg(port_);
+}
+
+}  // namespace veltra::server

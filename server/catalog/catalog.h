@@ -1,0 +1,20 @@
+// The named providers of the server: "DtsPTemporal", "DtsPNmVadar", "DtsPGnUsuar", "DtsPExiste"
+// (the client's statement, read-only), "DtsGnEmpre", "DtsPNmTprot", "DtsPGnRgpro", "DtsPGnDloge"
+// (the server's own statement with the client's parameters), and the notes providers
+// "DtsPGnNotas", "DtsPGnNfile" and "DtsPGnConot" with their main tables for applied changes,
+// whose audit columns (ACT_USUA, ACT_HORA, ACT_ESTA) the server fills.
+// Configure before the server starts.
+#pragma once
+
+#include "server/providers/provider_registry.h"
+
+namespace veltra::server {
+
+class Catalog {
+public:
+    static void registerProviders(ProviderRegistry& providers);
+    // The audit hook the written providers share (also for providers added by others).
+    static void fillAuditColumns(const ProviderCall& call, RowChange& change);
+};
+
+}  // namespace veltra::server

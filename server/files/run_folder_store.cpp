@@ -1,0 +1,114 @@
+#include "server/files/run_folder_store.h"
+
+#include "platform/datetime.h"
+#include "platform/error.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+
+namespace veltra::server {
+
+using data::FieldType;
+
+namespace {
+
+// A user code as a folder name: letters and digits only.
+QString folderName(const QString& user) {
+    QString out;
+    for (QChar ch : user.trimmed().toUpper())
+        if (ch.isLetterOrNumber() && ch.unicode() < 128) out += ch;
+    return out.isEmpty() ? QStringLiteral("_") : out;
+}
+
+bool inside(const QString& path, const QString& folder) {
+    return path == folder || path.startsWith(folder + QLatin1Char('/'));
+}
+
+}  // namespace
+
+RunFolderStore::RunFolderStore(const QString& root) {
+    QDir().mkpath(root);
+    QFile::setPermissions(root, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    root_ = QFileInfo(root).canonicalFilePath();
+    if (root_.isEmpty()) throw Error(QStringLiteral("No se pudo crear la carpeta de archivos del servidor %1").arg(root));
+}
+
+QString RunFolderStore::create(db::Connection& c, const QString& user, int run, const QString& program) const {
+    const QString userDir = QDir(root_).filePath(folderName(user));
+    QDir().mkpath(userDir);
+    const QString name = QStringLiteral("%1_%2_%3")
+                             .arg(run)
+                             .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddHHmmss")))
+                             .arg(QRandomGenerator::system()->generate(), 8, 16, QLatin1Char('0'));
+    const QString path = QDir(userDir).filePath(name);
+    if (!QDir().mkpath(path)) throw Error(QStringLiteral("No se pudo crear la carpeta del proceso en el servidor"));
+    const QString canonical = QFileInfo(path).canonicalFilePath();
+    const Variant now = Variant::date(dt::now());
+    c.execute(QStringLiteral("INSERT INTO SV_RUTAS (RUT_SERV, COD_USUA, RMT_IPRO, COD_PROG, FEC_CREA, ACT_USUA, ACT_HORA, "
+                             "ACT_ESTA) VALUES (:RUTA, :USUA, :RUN, :PROG, :AHORA, :USUA, :AHORA, 'A')"),
+              {{QStringLiteral("RUTA"), FieldType::String, canonical},
+               {QStringLiteral("USUA"), FieldType::String, user.trimmed()},
+               {QStringLiteral("RUN"), FieldType::Integer, run},
+               {QStringLiteral("PROG"), FieldType::String, program.left(8)},
+               {QStringLiteral("AHORA"), FieldType::DateTime, now}});
+    return canonical;
+}
+
+QString RunFolderStore::resolve(db::Connection& c, const QString& user, const QString& text, bool wantFolder,
+                                QString* registered) const {
+    const auto refused = [&] { return Error(kRefused.arg(text)); };
+    QString path = QString(text).replace(QLatin1Char('\\'), QLatin1Char('/')).trimmed();
+    while (path.size() > 1 && path.endsWith(QLatin1Char('/'))) path.chop(1);
+    if (path.isEmpty() || !QDir::isAbsolutePath(path)) throw refused();
+    for (const QString& part : path.split(QLatin1Char('/')))
+        if (part == QLatin1String("..") || part == QLatin1String(".")) throw refused();
+    const QFileInfo info(path);
+    const QString canonical = info.canonicalFilePath();  // links resolved
+    if (canonical.isEmpty() || !inside(canonical, root_)) throw refused();
+    if (wantFolder ? !info.isDir() : !info.isFile()) throw refused();
+
+    const data::Packet p = c.select(QStringLiteral("SELECT RUT_SERV FROM SV_RUTAS WHERE UPPER(RTRIM(COD_USUA)) = :USUA"),
+                                    {{QStringLiteral("USUA"), FieldType::String, user.trimmed().toUpper()}});
+    for (const VariantArray& r : p.rows) {
+        const QString folder = QFileInfo(r[0].toString().trimmed()).canonicalFilePath();
+        if (folder.isEmpty() || !inside(folder, root_)) continue;
+        if (wantFolder ? canonical == folder : canonical.startsWith(folder + QLatin1Char('/'))) {
+            if (registered) *registered = r[0].toString().trimmed();
+            return canonical;
+        }
+    }
+    throw refused();
+}
+
+QStringList RunFolderStore::list(db::Connection& c, const QString& user, const QString& folder) const {
+    const QString dir = resolve(c, user, folder, true, nullptr);
+    QStringList out;
+    for (const QFileInfo& f : QDir(dir).entryInfoList(QDir::Files | QDir::NoDotAndDotDot, QDir::Name)) {
+        // A link inside the folder that points elsewhere is not one of the run's files.
+        const QString target = f.canonicalFilePath();
+        if (target.isEmpty() || !target.startsWith(dir + QLatin1Char('/'))) continue;
+        out << f.absoluteFilePath();
+    }
+    return out;
+}
+
+QByteArray RunFolderStore::read(db::Connection& c, const QString& user, const QString& file) const {
+    const QString path = resolve(c, user, file, false, nullptr);
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) throw Error(QStringLiteral("No se pudo leer el archivo \"%1\"").arg(file));
+    return f.readAll();
+}
+
+void RunFolderStore::remove(db::Connection& c, const QString& user, const QString& folder) const {
+    QString registered;
+    const QString dir = resolve(c, user, folder, true, &registered);
+    if (!QDir(dir).removeRecursively())
+        throw Error(QStringLiteral("No se pudo eliminar la carpeta \"%1\" del servidor").arg(folder));
+    c.execute(QStringLiteral("DELETE FROM SV_RUTAS WHERE RUT_SERV = :RUTA"),
+              {{QStringLiteral("RUTA"), FieldType::String, registered}});
+}
+
+}  // namespace veltra::server

@@ -1,0 +1,42 @@
+// The folders the server creates for a user's runs, under one root (--files; several servers of
+// one database share it), each registered in SV_RUTAS with its user, run and program. The server
+// file functions reach only inside these folders, and only the user's own: a path with "..", a
+// link that leads out of the folder, a folder of another user or any other place is refused with
+// one text that does not tell which.
+// Thread-safe: the registry lives in the database; calls work on the connection given.
+#pragma once
+
+#include "platform/db/connection.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+namespace veltra::server {
+
+class RunFolderStore {
+public:
+    static inline const QString kRefused = QStringLiteral("La ruta \"%1\" no está disponible en el servidor");
+
+    explicit RunFolderStore(const QString& root);  // creates the root (0700) when missing
+    const QString& root() const { return root_; }
+
+    // A new empty folder for a run of the user, registered; answers its absolute path.
+    QString create(db::Connection& c, const QString& user, int run, const QString& program) const;
+
+    // The files of a registered folder of the user (full paths, sorted by name).
+    QStringList list(db::Connection& c, const QString& user, const QString& folder) const;
+    QByteArray read(db::Connection& c, const QString& user, const QString& file) const;
+    // Removes a registered folder of the user with everything in it, and its registration.
+    void remove(db::Connection& c, const QString& user, const QString& folder) const;
+
+private:
+    // The canonical path of the text when it lies inside a folder registered for the user (the
+    // folder itself when wantFolder); raises kRefused otherwise. `registered` receives the folder.
+    QString resolve(db::Connection& c, const QString& user, const QString& text, bool wantFolder,
+                    QString* registered) const;
+
+    QString root_;           // absolute, canonical
+};
+
+}  // namespace veltra::server

@@ -1,0 +1,20 @@
+// The functions every server answers through Generic: "&Ping", "&SolicitarCancelacion" and
+// "&CerrarProceso" (control), "getIniFile" and "setIniFile" (settings files kept in SV_ARINI per
+// program code and differentiator), "GetFileList", "GetFile" and "DeleteServerDir" (run folders),
+// and, only when asked for, the test process function "Procesar".
+// Registration happens before the server starts.
+#pragma once
+
+#include "server/generic/generic_registry.h"
+
+namespace veltra::server {
+
+class SessionStore;
+
+void registerControlFunctions(GenericRegistry& registry, SessionStore& sessions, const QString& serverVersion);
+void registerIniFunctions(GenericRegistry& registry);
+void registerFileFunctions(GenericRegistry& registry);
+// The process function the engine's tests run: see test_process_function.cpp.
+void registerTestProcessFunction(GenericRegistry& registry, const QString& name = QStringLiteral("Procesar"));
+
+}  // namespace veltra::server

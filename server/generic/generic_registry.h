@@ -1,0 +1,43 @@
+// The functions of the server's Generic dispatch, by name (matched exactly, as late binding did).
+// A handler receives its context and the input array (the request without the function name) and
+// answers a result code (0 success), an error text and the output array; Generic sends back
+// [error text, output...]. A handler may raise: the dispatch answers 1 with the message.
+// Unknown names answer 1 and "Función remota no encontrada: " + the name.
+// Register everything before the server starts; dispatching is then read-only and thread-safe.
+#pragma once
+
+#include "platform/variant.h"
+#include "server/generic/generic_context.h"
+
+#include <QHash>
+#include <functional>
+
+namespace veltra::server {
+
+struct GenericResult {
+    int code = 0;
+    QString error;
+    VariantArray output;
+
+    static GenericResult ok(VariantArray output = {}) { return {0, QString(), std::move(output)}; }
+    static GenericResult failed(const QString& error, VariantArray output = {}) { return {1, error, std::move(output)}; }
+};
+
+using GenericHandler = std::function<GenericResult(GenericContext& ctx, const VariantArray& input)>;
+
+class GenericRegistry {
+public:
+    static inline const QString kNotFound = QStringLiteral("Función remota no encontrada: ");
+
+    GenericRegistry& add(const QString& name, GenericHandler handler);  // replaces one of the same name
+    bool contains(const QString& name) const { return handlers_.contains(name); }
+    QStringList names() const { return handlers_.keys(); }
+
+    // Never raises.
+    GenericResult dispatch(GenericContext& ctx, const QString& name, const VariantArray& input) const;
+
+private:
+    QHash<QString, GenericHandler> handlers_;
+};
+
+}  // namespace veltra::server

@@ -1,0 +1,150 @@
+#include "server/session/login_service.h"
+
+#include "platform/datetime.h"
+#include "platform/db/thread_connections.h"
+#include "platform/error.h"
+#include "server/auth/password_hash.h"
+#include "server/session/company_access.h"
+
+#include <QFileInfo>
+#include <QSysInfo>
+#include <thread>
+
+namespace veltra::server {
+
+namespace {
+
+using data::FieldType;
+
+QString textAt(const VariantArray& a, int i) {
+    if (i >= a.size() || a[i].isEmptyOrNull()) return QString();
+    try {
+        return a[i].toString();
+    } catch (const Error&) {
+        return QString();
+    }
+}
+
+int intAt(const VariantArray& a, int i) {
+    if (i >= a.size() || a[i].isEmptyOrNull()) return 0;
+    try {
+        return a[i].toInt();
+    } catch (const Error&) {
+        return 0;
+    }
+}
+
+// A check against a made-up hash, so that an unknown user costs the same time as a known one.
+const QString& dummyHash() {
+    static const QString h = auth::PasswordHash::hash(QStringLiteral("sin-usuario"));
+    return h;
+}
+
+}  // namespace
+
+LoginService::LoginService(SessionStore& sessions, LoginThrottle& throttle, AliasResolver aliases, LoginSettings settings)
+    : sessions_(sessions), throttle_(throttle), aliases_(std::move(aliases)), settings_(std::move(settings)) {}
+
+LoginService::Result LoginService::refuse(const QString& user, const QString& message, bool credentialFailure) {
+    if (credentialFailure) {
+        const auto wait = throttle_.failed(user);
+        if (wait.count() > 0) std::this_thread::sleep_for(wait);
+    }
+    Result r;
+    r.code = 1;
+    r.error = message;
+    r.output = VariantArray();
+    return r;
+}
+
+LoginService::Result LoginService::login(const Variant& loginArray, const QString& clientAddress) {
+    if (!loginArray.isArray() || loginArray.arrayLength() < 8)
+        return refuse(QString(), QStringLiteral("Los datos de inicio de sesión no son válidos"), false);
+    const VariantArray& in = loginArray.toArray();
+    const QString alias = textAt(in, 0).trimmed();
+    const QString user = textAt(in, 1).trimmed().toUpper();
+    const QString password = textAt(in, 2);
+    const int company = intAt(in, 4);
+    const QString program = textAt(in, 5).trimmed();
+    const bool worker = in.size() >= 9 && textAt(in, 8).trimmed().compare(QLatin1String("N"), Qt::CaseInsensitive) == 0;
+
+    const std::optional<DatabaseTarget> target = aliases_(alias);
+    if (!target)
+        return refuse(QString(), QStringLiteral("El alias de conexión \"%1\" no está configurado en el servidor").arg(alias), false);
+    if (user.isEmpty() || program.isEmpty())
+        return refuse(user, kBadCredentials, !user.isEmpty());
+
+    db::Connection& c = db::threadConnection(target->url);
+    const data::Packet p = c.select(
+        QStringLiteral("SELECT U.COD_USUA, U.IND_ACTI, K.HAS_CLAV, K.CAM_CLAV FROM GN_USUAR U, SV_CLAVE K "
+                       "WHERE K.COD_USUA = U.COD_USUA AND UPPER(RTRIM(U.COD_USUA)) = :USUA"),
+        {{QStringLiteral("USUA"), FieldType::String, user}});
+    const bool known = !p.rows.isEmpty();
+    const QString stored = known ? p.rows.first()[2].toString() : dummyHash();
+    const bool passwordOk = auth::PasswordHash::verify(password, stored);
+    const bool active = known && p.rows.first()[1].toString().trimmed() == QLatin1String("S");
+    if (!known || !passwordOk || !active) return refuse(user, kBadCredentials, true);
+    throttle_.succeeded(user);
+    const QString userCode = p.rows.first()[0].toString().trimmed();
+    const bool mustChange = p.rows.first()[3].toString().trimmed() == QLatin1String("S");
+    if (auth::PasswordHash::needsRehash(stored)) {
+        c.execute(QStringLiteral("UPDATE SV_CLAVE SET HAS_CLAV = :HASH WHERE COD_USUA = :USUA"),
+                  {{QStringLiteral("HASH"), FieldType::String, auth::PasswordHash::hash(password)},
+                   {QStringLiteral("USUA"), FieldType::String, userCode}});
+    }
+
+    const QList<CompanyAccess> companies = CompanyAccessList::of(c, userCode);
+    const CompanyAccess* chosen = nullptr;
+    for (const CompanyAccess& a : companies)
+        if (a.company == company) chosen = &a;
+    if (!companies.isEmpty() && !chosen)
+        return refuse(user, QStringLiteral("El usuario no tiene acceso a la empresa %1").arg(company), false);
+
+    Session s;
+    s.user = userCode;
+    s.company = company;
+    s.userType = chosen ? chosen->userType : QStringLiteral("C");
+    s.program = program;
+    s.aliasKey = target->key;
+    s.databaseUrl = target->url;
+    s.clientAddress = clientAddress;
+    s.protocol = textAt(in, 7).trimmed();
+    s.worker = worker;
+    const SessionStore::Opened opened = sessions_.open(s);
+
+    QStringList codes, names;
+    for (const CompanyAccess& a : companies) {
+        codes << QString::number(a.company);
+        names << a.name;
+    }
+    const db::DatabaseUrl url = c.url();
+    const bool pg = url.engine == db::Engine::PostgreSQL;
+    const QString permissionText =
+        chosen ? chosen->permissionText() : QString::number(company) + QStringLiteral("CNNNNNNNNN");
+
+    Result r;
+    r.code = 0;
+    r.token = opened.token;
+    r.session = opened.session;
+    r.output = VariantArray{
+        Variant(c.driverName()),
+        Variant(pg ? url.database : QFileInfo(url.path).fileName()),
+        Variant(pg ? QStringLiteral("%1:%2").arg(url.host).arg(url.port) : QSysInfo::machineHostName()),
+        Variant(QString()),
+        Variant(false),
+        Variant(mustChange),
+        Variant(!companies.isEmpty()),
+        Variant(codes.join(QLatin1Char(','))),
+        Variant(names.join(QLatin1Char(','))),
+        Variant(settings_.serverVersion),
+        Variant(settings_.serverDate),
+        Variant(permissionText),
+        Variant(opened.session.number),
+        Variant(settings_.shortDateFormat),
+        Variant::smallInt(std::int16_t(qBound(1, settings_.workers, 20))),
+        Variant(settings_.trace),
+    };
+    return r;
+}
+
+}  // namespace veltra::server

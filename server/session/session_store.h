@@ -1,0 +1,45 @@
+// The sessions of the application server, kept in the database of their alias (SV_SESIO) so that
+// several servers on one database share them. A token is the alias key, "~" and 256 random bits;
+// the table keeps only the SHA-256 of the whole text. A session expires after an idle time; every
+// validated call moves its expiry forward (written at most once a minute).
+// Thread-safe: each call works on the calling thread's own database connection.
+#pragma once
+
+#include "server/session/session.h"
+
+#include <QString>
+#include <functional>
+#include <optional>
+
+namespace veltra::server {
+
+class SessionStore {
+public:
+    // The database URL of an alias key; nothing for a key the server does not know.
+    using UrlOfKey = std::function<std::optional<QString>(const QString& key)>;
+
+    SessionStore(UrlOfKey urlOfKey, int idleMinutes);
+
+    struct Opened {
+        Session session;
+        QString token;
+    };
+    // Inserts the session (its number comes from the database) and answers it with its token.
+    Opened open(Session session);
+    // The session of a token that is known and not expired.
+    std::optional<Session> validate(const QString& token);
+    // A session by number on a database, expired or not; nothing when it is gone.
+    std::optional<Session> byNumber(const QString& databaseUrl, int number);
+    void close(const Session& session);
+    void setCompany(const Session& session, int company, const QString& userType);
+    // Removes the expired sessions of a database; answers how many.
+    int purgeExpired(const QString& databaseUrl);
+
+    int idleMinutes() const { return idleMinutes_; }
+
+private:
+    UrlOfKey urlOfKey_;
+    int idleMinutes_;
+};
+
+}  // namespace veltra::server
