@@ -5,6 +5,8 @@
 #include "platform/rpc/httplib_config.h"
 #include "platform/rpc/wire_message.h"
 
+#include <atomic>
+
 namespace veltra::server {
 
 namespace {
@@ -115,7 +117,13 @@ int HttpServer::listen(const QString& host, int port) {
         throw Error(QStringLiteral("No se pudo escuchar en %1:%2").arg(host).arg(port));
     }
     port_ = bound;
-    thread_ = std::thread([this] { http_->listen_after_bind(); });
+    auto ended = std::make_shared<std::atomic<bool>>(false);
+    thread_ = std::thread([this, ended] {
+        http_->listen_after_bind();
+        *ended = true;
+    });
+    // httplib ignores stop() until its loop runs: wait for it, so that stop() always takes effect.
+    while (!http_->is_running() && !*ended) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     return port_;
 }
 
