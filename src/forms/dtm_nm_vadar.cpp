@@ -1,6 +1,6 @@
 #include "forms/dtm_nm_vadar.h"
 
-#include "platform/data/clientdataset.h"
+#include "controls/sclientdataset.h"
 
 #include <QStringList>
 
@@ -98,11 +98,11 @@ void addEmployeeFields(data::ClientDataSet& ds) {
 
 TDtmNmVadar::TDtmNmVadar(QObject* parent)
     : QObject(parent),
-      qryNmVadar_(std::make_unique<data::ClientDataSet>()),
+      qryNmVadar_(std::make_unique<controls::SClientDataSet>()),
       qryTemporal_(std::make_unique<data::ClientDataSet>()),
-      qryNmTprot_(std::make_unique<data::ClientDataSet>()) {
+      qryNmTprot_(std::make_unique<controls::SClientDataSet>()) {
     using T = data::FieldType;
-    data::ClientDataSet& emp = *qryNmVadar_;
+    controls::SClientDataSet& emp = *qryNmVadar_;
     emp.setName("QryNmVadar").setProviderName("DtsPNmVadar").setIndexFieldNames("COD_EMPL;NRO_CONT");
     addEmployeeFields(emp);
     emp.GetParams().CreateParam(T::DateTime, "pFEC_INIC").setValue(Variant::date(0));
@@ -113,7 +113,8 @@ TDtmNmVadar::TDtmNmVadar(QObject* parent)
 
     qryTemporal_->setName("QryTemporal").setProviderName("DtsPTemporal");
 
-    data::ClientDataSet& prot = *qryNmTprot_;
+    controls::SClientDataSet& prot = *qryNmTprot_;
+    prot.setSAuditFields(true);
     prot.setName("QryNmTprot").setProviderName("DtsPNmTprot");
     prot.GetParams().CreateParam(T::SmallInt, "PSM_COD_EMPR");
     prot.GetParams().CreateParam(T::SmallInt, "PSM_COD_PROT");

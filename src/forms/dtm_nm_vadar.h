@@ -13,6 +13,9 @@ namespace veltra::data {
 class ClientDataSet;
 class IProvider;
 }  // namespace veltra::data
+namespace veltra::controls {
+class SClientDataSet;
+}
 
 namespace veltra::forms {
 
@@ -48,11 +51,12 @@ public:
 
     // The employee query: provider "DtsPNmVadar", ordered by COD_EMPL;NRO_CONT, its fields kept
     // across opens, parameters pFEC_INIC, pFEC_FINA (date-times, 0) and pCOD_PROT (integer, -1).
-    data::ClientDataSet& QryNmVadar() { return *qryNmVadar_; }
+    controls::SClientDataSet& QryNmVadar() { return *qryNmVadar_; }
     // The scratch dataset: provider "DtsPTemporal", a statement in its command text.
     data::ClientDataSet& QryTemporal() { return *qryTemporal_; }
-    // The prototype lookup: provider "DtsPNmTprot", parameters PSM_COD_EMPR and PSM_COD_PROT.
-    data::ClientDataSet& QryNmTprot() { return *qryNmTprot_; }
+    // The prototype lookup: provider "DtsPNmTprot", parameters PSM_COD_EMPR and PSM_COD_PROT,
+    // audit fields on.
+    controls::SClientDataSet& QryNmTprot() { return *qryNmTprot_; }
     const PdfExportSettings& frxPDFExport1() const { return pdfExport_; }
 
     // The form's connection, once the form exists (not owned).
@@ -87,9 +91,9 @@ signals:
     void nroRegistrosChanged(const QString& text);
 
 private:
-    std::unique_ptr<data::ClientDataSet> qryNmVadar_;
+    std::unique_ptr<controls::SClientDataSet> qryNmVadar_;
     std::unique_ptr<data::ClientDataSet> qryTemporal_;
-    std::unique_ptr<data::ClientDataSet> qryNmTprot_;
+    std::unique_ptr<controls::SClientDataSet> qryNmTprot_;
     PdfExportSettings pdfExport_;
     TiposNomina tipos_;
     QString nroRegistros_ = textoNroRegistros(0);

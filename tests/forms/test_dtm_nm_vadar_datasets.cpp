@@ -1,5 +1,6 @@
 // The tabulation data module's datasets: the employee query's provider, fields, labels,
 // parameters, order and record count label, and the prototype lookup.
+#include "controls/sclientdataset.h"
 #include "forms/dtm_nm_vadar.h"
 #include "platform/data/clientdataset.h"
 #include "platform/data/local_provider.h"
@@ -8,6 +9,7 @@
 
 using namespace veltra;
 using namespace veltra::forms;
+using veltra::controls::SClientDataSet;
 using data::FieldType;
 
 namespace {
@@ -35,7 +37,7 @@ data::Packet contracts() {
 
 TEST(DtmNmVadarDatasets, EmployeeQuery) {
     TDtmNmVadar dtm;
-    data::ClientDataSet& q = dtm.QryNmVadar();
+    SClientDataSet& q = dtm.QryNmVadar();
     EXPECT_EQ(q.ProviderName(), "DtsPNmVadar");
     EXPECT_EQ(q.IndexFieldNames(), "COD_EMPL;NRO_CONT");
     ASSERT_EQ(q.FieldCount(), 31);
@@ -54,6 +56,8 @@ TEST(DtmNmVadarDatasets, EmployeeQuery) {
     EXPECT_EQ(dtm.QryNmTprot().ParamByName("PSM_COD_PROT").DataType(), FieldType::SmallInt);
     EXPECT_EQ(dtm.QryNmTprot().FieldByName("NOM_PROT").Size(), 40);
     EXPECT_FALSE(q.CommandText().contains("TIP_NOMI"));
+    EXPECT_EQ(q.SQL().Count(), 28);  // the statement's lines, kept with the command text
+    EXPECT_TRUE(dtm.QryNmTprot().SAuditFields());
 }
 
 TEST(DtmNmVadarDatasets, OpeningOrdersAndCountsTheContracts) {
@@ -74,7 +78,7 @@ TEST(DtmNmVadarDatasets, OpeningOrdersAndCountsTheContracts) {
     TiposNomina t;
     t.normal = false;
     dtm.setConnection(&provider).setTiposNomina(t).asignarSentencia(FuenteDatos::Prenomina);
-    data::ClientDataSet& q = dtm.QryNmVadar();
+    SClientDataSet& q = dtm.QryNmVadar();
     q.ParamByName("pCOD_PROT").setAsInteger(7);
     q.Open();
     EXPECT_TRUE(command.contains("FROM NM_PRENO C"));
