@@ -90,6 +90,7 @@ void ClientDataSet::openOn(Packet&& packet) {
     }
     for (auto& e : d->rows)
         if (e.status == RowStatus::Original) e.status = RowStatus::Unmodified;  // an original without its change
+    d->recount();
     d->natural.resize(d->rows.size());
     for (int i = 0; i < int(d->rows.size()); ++i) d->natural[i] = i;
 
@@ -184,6 +185,7 @@ void ClientDataSet::EmptyDataSet() {
     cancelSilently();
     d_->rows.clear();
     d_->natural.clear();
+    d_->changes = 0;
     rebuildView(-1);
     resetCursorFlags();
     calcFields();

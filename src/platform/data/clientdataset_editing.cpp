@@ -150,22 +150,26 @@ void ClientDataSet::checkRequired() const {
     }
 }
 
-// Writes the edit buffer into its record and the change log, and returns to browsing.
+// Writes the edit buffer into its record and the change log, and returns to browsing. The view
+// is updated in place so that posting record after record stays linear.
 void ClientDataSet::writeEditBuffer() {
     Impl& d = *d_;
     const QByteArray data = d.layout->encode(d.editBuffer);
     int row;
+    int pos;  // where the record was or would show in the view
     if (state_ == dsInsert) {
         RowEntry e;
         e.data = data;
         e.status = logChanges_ ? RowStatus::Inserted : RowStatus::Unmodified;
         d.rows.push_back(std::move(e));
         row = int(d.rows.size()) - 1;
+        d.changes += Impl::pending(d.rows[row]);
         d.natural.insert(d.natural.begin() + std::clamp(d.insertNatural, 0, int(d.natural.size())), row);
-        // without an index the record shows where it was inserted, even when the natural order differs
+        pos = std::clamp(d.insertView, 0, int(d.view.size()));
     } else {
         row = d.editRow;
         RowEntry& e = d.rows[row];
+        d.changes -= Impl::pending(e);
         if (e.data != data) {
             if (logChanges_ && e.status == RowStatus::Unmodified) {
                 e.original = e.data;
@@ -177,12 +181,33 @@ void ClientDataSet::writeEditBuffer() {
                 e.status = RowStatus::Unmodified;
             }
         }
+        d.changes += Impl::pending(e);
+        pos = d.cur;
+        if (pos >= 0 && pos < int(d.view.size()) && d.view[pos] == row) d.view.erase(d.view.begin() + pos);
+        else pos = std::clamp(pos, 0, int(d.view.size()));
     }
     state_ = dsBrowse;
     modified_ = false;
     d.editBuffer.clear();
     d.editRow = -1;
-    rebuildView(row);
+    if (matchesFilter(row)) {
+        if (!d.indexColumns.empty()) {
+            const RecordLayout& L = *d.layout;
+            // after the records that sort equal, as a stable sort would place it
+            auto less = [&](int a, int b) {
+                for (int c : d.indexColumns) {
+                    const int r = L.compare(d.rows[a].data, d.rows[b].data, c);
+                    if (r) return r < 0;
+                }
+                return false;
+            };
+            pos = int(std::upper_bound(d.view.begin(), d.view.end(), row, less) - d.view.begin());
+        }
+        d.view.insert(d.view.begin() + pos, row);
+        d.cur = pos;
+    } else {
+        d.cur = d.view.empty() ? -1 : std::clamp(pos, 0, int(d.view.size()) - 1);
+    }
     bof_ = eof_ = false;
     if (d.view.empty()) bof_ = eof_ = true;
 }
@@ -243,6 +268,7 @@ void ClientDataSet::Delete() {
     const int row = state_ == dsEdit ? d.editRow : d.view[d.cur];
     cancelSilently();
     RowEntry& e = d.rows[row];
+    d.changes -= Impl::pending(e);
     if (!logChanges_ || e.status == RowStatus::Inserted) {
         e.dead = true;
         std::erase(d.natural, row);
@@ -253,8 +279,10 @@ void ClientDataSet::Delete() {
         }
         e.status = RowStatus::Deleted;
     }
+    d.changes += Impl::pending(e);
     const int pos = d.cur;
-    rebuildView(-1);
+    if (pos >= 0 && pos < int(d.view.size()) && d.view[pos] == row) d.view.erase(d.view.begin() + pos);
+    else rebuildView(-1);
     d.cur = d.view.empty() ? -1 : std::clamp(pos, 0, int(d.view.size()) - 1);
     resetCursorFlags();
     calcFields();

@@ -37,6 +37,13 @@ struct ClientDataSet::Impl {
     int cursorBeforeInsert = -1;
     VariantArray calc;        // values of calculated and lookup fields for the current record
     bool applying = false;
+    int changes = 0;  // records with a pending change
+
+    static bool pending(const RowEntry& e) { return !e.dead && e.status != RowStatus::Unmodified; }
+    void recount() {
+        changes = 0;
+        for (const RowEntry& e : rows) changes += pending(e);
+    }
 
     const QByteArray* currentData() const {
         return cur >= 0 && cur < int(view.size()) ? &rows[view[cur]].data : nullptr;

@@ -12,11 +12,7 @@
 namespace veltra::data {
 
 int ClientDataSet::ChangeCount() const {
-    if (!Active()) return 0;
-    int n = 0;
-    for (const RowEntry& e : d_->rows)
-        if (!e.dead && e.status != RowStatus::Unmodified) ++n;
-    return n;
+    return Active() ? d_->changes : 0;
 }
 
 namespace {
@@ -95,6 +91,7 @@ void ClientDataSet::CancelUpdates() {
     const TBookmark keep = GetBookmark();
     for (int r = 0; r < int(d_->rows.size()); ++r)
         if (!d_->rows[r].dead) undoEntry(r);
+    d_->recount();
     rebuildView(keep);
     resetCursorFlags();
     calcFields();
@@ -106,6 +103,7 @@ void ClientDataSet::MergeChangeLog() {
     CheckBrowseMode();
     for (int r = 0; r < int(d_->rows.size()); ++r)
         if (!d_->rows[r].dead) mergeEntry(r);
+    d_->recount();
 }
 
 int ClientDataSet::ApplyUpdates(int maxErrors) {
@@ -139,6 +137,7 @@ int ClientDataSet::ApplyUpdates(int maxErrors) {
         for (int r : delta.rowOf)
             if (!failed.contains(r) && !d_->rows[r].dead) mergeEntry(r);
     }
+    d_->recount();
     rebuildView(GetBookmark());
     resetCursorFlags();
 
@@ -185,6 +184,7 @@ int ClientDataSet::ApplyUpdates(int maxErrors) {
         }
         if (action != raSkip && action != raCorrect && state_ != dsBrowse) cancelSilently();
     }
+    d_->recount();
     rebuildView(GetBookmark());
     if (d_->view.empty()) bof_ = eof_ = true;
     calcFields();
