@@ -13,6 +13,8 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 
+#include <memory>
+
 namespace veltra::db {
 
 using data::FieldType;
@@ -215,6 +217,7 @@ Connection::Connection(const DatabaseUrl& url, Access access, const ColumnList& 
 
 Connection::~Connection() {
     if (inTransaction_) rollback();
+    failedQueries_.clear();
     db_.close();
     db_ = QSqlDatabase();
     QSqlDatabase::removeDatabase(name_);
@@ -289,8 +292,9 @@ Connection::Result Connection::runPostgres(const QString& sql, const QList<Varia
     const bool ownTransaction = access_ == Access::ReadOnly;
     if (ownTransaction) execPlain(QStringLiteral("START TRANSACTION READ ONLY"));
     Result r;
+    auto query = std::make_unique<QSqlQuery>(db_);
     try {
-        QSqlQuery q(db_);
+        QSqlQuery& q = *query;
         q.setForwardOnly(true);
         q.setNumericalPrecisionPolicy(QSql::LowPrecisionDouble);
         bool ok = false;
@@ -322,9 +326,14 @@ Connection::Result Connection::runPostgres(const QString& sql, const QList<Varia
         }
         r.affected = q.numRowsAffected();
     } catch (...) {
+        // Freeing the prepared statement fails while the transaction is aborted: keep it until
+        // the connection is usable again.
+        failedQueries_.push_back(std::move(query));
         if (ownTransaction) execPlain(QStringLiteral("ROLLBACK"));
         throw;
     }
+    query.reset();
+    failedQueries_.clear();
     if (ownTransaction) execPlain(QStringLiteral("ROLLBACK"));
     return r;
 }
@@ -341,6 +350,8 @@ void Connection::execPlain(const QString& sql) {
     }
     QSqlQuery q(db_);
     if (!q.exec(sql)) throw Error(sqlErrorText(q.lastError()));
+    q.finish();
+    if (sql == QLatin1String("ROLLBACK") || sql == QLatin1String("COMMIT")) failedQueries_.clear();
 }
 
 void Connection::begin() {

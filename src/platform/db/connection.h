@@ -14,6 +14,8 @@
 #include "platform/db/sqlite_functions.h"
 
 #include <QSqlDatabase>
+#include <QSqlQuery>
+#include <vector>
 #include <memory>
 
 struct sqlite3;
@@ -67,6 +69,7 @@ private:
     QSqlDatabase db_;
     sqlite3* sqlite_ = nullptr;
     bool inTransaction_ = false;
+    std::vector<std::unique_ptr<QSqlQuery>> failedQueries_;  // PostgreSQL: freed once the transaction is usable
 };
 
 // Runs a block in one transaction: rolled back unless commit() was reached.
