@@ -140,7 +140,7 @@ TmvProcesoClient& TmvProcesoClient::setConsulta(data::ClientDataSet* pQuery, con
     FQuery->GetFieldDefs().Clear();
     FQuery->setIndexFieldNames(QString());
     try {
-        FQuery->setData(pQuery->Data());
+        if (pQuery->Active()) FQuery->setData(pQuery->Data());
     } catch (...) {
         FQuery->Close();
     }

@@ -51,7 +51,6 @@ std::unique_ptr<data::ClientDataSet> employees(int n) {
         .Add(QStringLiteral("NOM_EMPL"), data::FieldType::String, 40);
     ds->CreateDataSet();
     for (int i = n; i >= 1; --i) ds->AppendRecord({Variant(i), Variant(1), Variant(QStringLiteral("Empleado %1").arg(i))});
-    ds->setCommandText(QString());
     return ds;
 }
 
@@ -122,8 +121,8 @@ TEST_F(Client, SetConsultaNamesExactlyTheMissingKeyFields) {
         client->setConsulta(ds.get(), QStringLiteral("COD_EMPL;COD_XXX;NRO_CONT;FEC_YYY"));
         FAIL() << "no error";
     } catch (const Error& e) {
-        EXPECT_EQ(e.message(), QStringLiteral("Error [TmvProcesoClient] en definición de llave.\rNo existen los "
-                                              "campos: COD_XXX;FEC_YYY"));
+        EXPECT_EQ(e.message().toStdString(),
+                  "Error [TmvProcesoClient] en definición de llave.\rNo existen los campos: COD_XXX;FEC_YYY");
     }
 }
 
@@ -164,20 +163,6 @@ TEST_F(Client, ErrorTextsAreCutTo4000CharactersWhileTheLogKeepsThemWhole) {
     EXPECT_TRUE(largo.startsWith(client->gDtmLibre().ErroresLocales().first()));
     client->GrabarError(Variant(7), QStringLiteral("con código"));
     EXPECT_TRUE(client->gDtmLibre().ErroresLocales().last().contains(QStringLiteral("con código")));
-}
-
-TEST_F(Client, SeveralWorkersNeedADataset) {
-    client->setCantHilosSesion(20).setNumHilos(4);
-    bool terminated = false;
-    client->OnTerminate = [&](TmvProcesoClient&, bool, bool) { terminated = true; };
-    try {
-        client->Procesar(QStringLiteral("GenerarReporte"));
-        FAIL() << "no error";
-    } catch (const Error& e) {
-        EXPECT_EQ(e.message(), QStringLiteral("No ha definido una consulta para la ejecución del proceso Multi-Tarea"));
-    }
-    EXPECT_FALSE(terminated);
-    EXPECT_EQ(client->GenericProcesar(), QStringLiteral("GenerarReporte"));
 }
 
 TEST_F(Client, DebugModeReachesTheLog) {

@@ -1,0 +1,345 @@
+// Whole runs of the process client against the real application server over loopback: the demo
+// database's contracts split among 1, 4 and 20 workers give the same totals; the values the
+// server returns reach the parameter list whatever the number of workers; cancellation, refused
+// logins, repeated and odd answers; and a server that is killed or stalls ends the run with errors
+// instead of hanging it.
+#include "process/tmv_proceso_client.h"
+
+#include "host/session_context.h"
+#include "library/dtm_gn_libre.h"
+#include "platform/data/clientdataset.h"
+#include "platform/rpc/dcom_connection.h"
+#include "platform/rpc/server_registry.h"
+#include "process/est_timer.h"
+#include "process/tmv_parametros.h"
+#include "process/tmv_thread.h"
+#include "server/app/app_server.h"
+#include "server/cli/init_command.h"
+#include "server/generic/special_params.h"
+#include "support/testenv.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QEventLoop>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTextStream>
+#include <QTimer>
+#include <csignal>
+#include <gtest/gtest.h>
+
+using namespace veltra;
+using namespace veltra::process;
+
+namespace {
+
+const QString kClave = QStringLiteral("Clave.Prueba.123");
+const QString kContratos =
+    QStringLiteral("SELECT COD_EMPL, NRO_CONT FROM NM_CONTR WHERE COD_EMPR = 1 ORDER BY COD_EMPL, NRO_CONT");
+
+// One demo database for the whole program: 400 employees over two companies.
+QString demoDatabase() {
+    static const QString url = [] {
+        const QString file = QDir(test::tempDir(QStringLiteral("process_run"))).filePath(QStringLiteral("demo.db"));
+        QString o, e;
+        QTextStream out(&o), err(&e);
+        const int rc = server::InitCommand::run({QStringLiteral("--db"), QStringLiteral("sqlite:") + file,
+                                                 QStringLiteral("--demo"), QStringLiteral("--employees"),
+                                                 QStringLiteral("400"), QStringLiteral("--password"), kClave},
+                                                out, err);
+        EXPECT_EQ(rc, 0) << e.toStdString();
+        return QStringLiteral("sqlite:") + file;
+    }();
+    return url;
+}
+
+server::AppConfig serverConfig() {
+    server::AppConfig c;
+    c.databaseUrl = demoDatabase();
+    c.listenPort = 0;
+    c.workers = 20;
+    c.testFunctions = true;
+    c.filesDir = test::tempDir(QStringLiteral("files"));
+    return c;
+}
+
+// The real server in another process, so that it can be killed or frozen mid-run.
+class ServerProcess {
+public:
+    ServerProcess() {
+        const QString exe = QDir(test::binaryDir()).filePath(QStringLiteral("server/veltra-appserver"));
+        proc_.setProgram(exe);
+        proc_.setArguments({QStringLiteral("serve"), QStringLiteral("--db"), demoDatabase(), QStringLiteral("--listen"),
+                            QStringLiteral("127.0.0.1:0"), QStringLiteral("--workers"), QStringLiteral("20"),
+                            QStringLiteral("--test-functions"), QStringLiteral("--files"),
+                            test::tempDir(QStringLiteral("files_proc"))});
+        proc_.start();
+        if (!proc_.waitForStarted(10000)) return;
+        static const QRegularExpression listening(QStringLiteral("127\\.0\\.0\\.1:(\\d+)"));
+        QByteArray seen;
+        while (port_ == 0 && proc_.waitForReadyRead(10000)) {
+            seen += proc_.readAllStandardOutput();
+            const auto m = listening.match(QString::fromUtf8(seen));
+            if (m.hasMatch()) port_ = m.captured(1).toInt();
+        }
+    }
+    ~ServerProcess() {
+        resume();
+        proc_.kill();
+        proc_.waitForFinished(5000);
+    }
+    int port() const { return port_; }
+    void kill() {
+        proc_.kill();
+        proc_.waitForFinished(5000);
+    }
+    void freeze() { ::kill(pid_t(proc_.processId()), SIGSTOP); }
+    void resume() {
+        if (proc_.state() == QProcess::Running) ::kill(pid_t(proc_.processId()), SIGCONT);
+    }
+
+private:
+    QProcess proc_;
+    int port_ = 0;
+};
+
+// The module's side of one user: the session values, the form's connection with its login, and
+// the contracts of company 1 opened through the server's provider.
+struct Module {
+    SessionContext session;
+    SessionContext* previous = nullptr;
+    rpc::DCOMConnection conn{QStringLiteral("DCOMCnction")};
+    data::ClientDataSet contratos;
+
+    explicit Module(int port, qint64 callTimeoutMs = 0) {
+        session.gStCodiUsua = QStringLiteral("SUPERVIS");
+        session.gStPassUsua = kClave;
+        session.gStCodiEmpr = QStringLiteral("1");
+        session.gStTipoUsuario = QStringLiteral("D");
+        session.gStNombProg = QStringLiteral("VNmVadar");
+        session.gStProtocolo = QStringLiteral("DCOM");
+        session.gStDirIP = QStringLiteral("127.0.0.1");
+        previous = setCurrentSession(&session);
+        rpc::TransportSettings t = rpc::TransportSettings::defaults();
+        if (callTimeoutMs > 0) t.callTimeoutMs = callTimeoutMs;
+        conn.setTransportSettings(t);
+        conn.setComputerName(QStringLiteral("127.0.0.1:%1").arg(port));
+        conn.setServerName(QString::fromLatin1(rpc::ServerRegistry::kModuleProgId));
+        VariantArray login{Variant(QString()), Variant(session.gStCodiUsua), Variant(kClave), Variant(QStringLiteral("D")),
+                           Variant(1), Variant(session.gStNombProg), Variant(session.gStDirIP), Variant(QStringLiteral("DCOM"))};
+        VariantArray args{Variant(login), Variant(), Variant(QString())};
+        const int rc = conn.AppServer().invoke(QStringLiteral("ProgramLogin"), args).toInt();
+        EXPECT_EQ(rc, 0) << args[2].toString().toStdString();
+        if (rc == 0) session.gInSessionID = args[1][12].toInt();
+        contratos.setRemoteServer(&conn.Provider());
+        contratos.setProviderName(QStringLiteral("DtsPNmVadar"));
+        contratos.setCommandText(kContratos);
+        contratos.Open();
+    }
+    ~Module() { setCurrentSession(previous); }
+};
+
+// What the terminate handler saw.
+struct Outcome {
+    bool terminated = false;
+    bool error = false;
+    bool cancelled = false;
+    int total = 0;
+    int hilos = 0;
+    QString stError;
+    QString ruta;
+    QString json;
+    QList<QString> workerErrors;
+};
+
+// The status display's pause after each remote refresh only slows the tests down.
+void quickStatus() {
+    ProgressGaugeValue g;
+    UEstProc::Inicializar(&g, 0, nullptr, nullptr, nullptr, nullptr, true);
+    UEstProc::gEstTimer()->setPausaRefresco(0);
+    UEstProc::gEstTimer()->OlvidarControles();
+}
+
+Outcome run(Module& m, TmvProcesoClient& client, int hilos, const QString& funcion,
+            const std::function<void(TmvProcesoClient&)>& configure = {}) {
+    quickStatus();
+    Outcome o;
+    client.OnTerminate = [&](TmvProcesoClient& c, bool error, bool cancelled) {
+        o.terminated = true;
+        o.error = error;
+        o.cancelled = cancelled;
+        o.total = c.TotalRegistros();
+        o.hilos = int(c.Hilos().size());
+        o.stError = c.StError();
+        if (auto* p = c.mvParams().FgetParametro(QStringLiteral("ruta"))) o.ruta = p->AsString();
+        if (auto* p = c.mvParams().FgetParametro(QStringLiteral("json"))) o.json = p->AsString();
+        for (const auto& h : c.Hilos()) o.workerErrors << h->ThStError;
+    };
+    client.setCantHilosSesion(20);
+    client.Init();
+    client.setConsulta(&m.contratos, QStringLiteral("COD_EMPL"));
+    client.setNumHilos(hilos);
+    client.mvParams().SetParam(QStringLiteral("json"), Variant(QStringLiteral("{\"origen\":\"NM_ACUMU\"}")));
+    if (configure) configure(client);
+    client.Procesar(funcion);
+    return o;
+}
+
+struct InProcess : ::testing::Test {
+    std::unique_ptr<server::AppServer> app;
+    void SetUp() override {
+        app = std::make_unique<server::AppServer>(serverConfig());
+        // Answers the tests need that the test function does not give.
+        app->generic().add(QStringLiteral("PruebaRara"), [](server::GenericContext&, const VariantArray&) {
+            VariantArray out;
+            server::SpecialParams::append(out, QStringLiteral("<%REGPROC%>"), QStringLiteral("muchos"));
+            server::SpecialParams::append(out, QStringLiteral("<%CANCELADO%>"), QString());
+            return server::GenericResult::ok(out);
+        });
+        app->start();
+    }
+};
+
+TEST_F(InProcess, OneFourAndTwentyWorkersGiveTheSameTotals) {
+    Module m(app->port());
+    const int contratos = m.contratos.RecordCount();
+    ASSERT_GT(contratos, 200);
+    for (int hilos : {1, 4, 20}) {
+        TmvProcesoClient client(nullptr, &m.conn);
+        const Outcome o = run(m, client, hilos, QStringLiteral("Procesar"));
+        ASSERT_TRUE(o.terminated) << hilos;
+        EXPECT_FALSE(o.error) << hilos << " " << o.stError.toStdString();
+        EXPECT_FALSE(o.cancelled);
+        EXPECT_EQ(o.total, contratos) << hilos;
+        EXPECT_EQ(o.hilos, hilos);
+        EXPECT_EQ(o.stError, QStringLiteral("\r\n")) << "a run without errors leaves one line break";
+        EXPECT_EQ(o.json, QStringLiteral("{\"origen\":\"NM_ACUMU\"}")) << "echoed back through the parameter list";
+        EXPECT_FALSE(client.TimeEllapsed().isEmpty());
+    }
+}
+
+TEST_F(InProcess, TheServerFolderReachesTheFormWithOneAndWithFourWorkers) {
+    Module m(app->port());
+    for (int hilos : {1, 4}) {
+        TmvProcesoClient client(nullptr, &m.conn);
+        const Outcome o = run(m, client, hilos, QStringLiteral("Procesar"), [](TmvProcesoClient& c) {
+            c.mvParams().SetParam(QStringLiteral("PruebaArchivos"), Variant(2));
+        });
+        EXPECT_FALSE(o.error) << o.stError.toStdString();
+        EXPECT_FALSE(o.ruta.isEmpty()) << hilos << " workers";
+    }
+}
+
+TEST_F(InProcess, WorkerLimitAndEarlyEndWithKeys) {
+    Module m(app->port());
+    TmvProcesoClient client(nullptr, &m.conn);
+    client.setCantHilosSesion(3);
+    quickStatus();
+    Outcome o;
+    client.OnTerminate = [&](TmvProcesoClient& c, bool, bool) { o.hilos = int(c.Hilos().size()); o.total = c.TotalRegistros(); };
+    client.Init();
+    client.setConsulta(&m.contratos, QStringLiteral("COD_EMPL"));
+    client.setNumHilos(12);
+    EXPECT_EQ(client.NumeroHilos(), 3) << "the session's worker count";
+    client.Procesar(QStringLiteral("Procesar"));
+    EXPECT_EQ(o.hilos, 3);
+    EXPECT_EQ(o.total, m.contratos.RecordCount());
+}
+
+TEST_F(InProcess, CancellationMidRunEndsWithTheCancelledFlag) {
+    Module m(app->port());
+    TmvProcesoClient client(nullptr, &m.conn);
+    QTimer::singleShot(1500, &client, [&] { client.SolicitarCancelacion(); });
+    const Outcome o = run(m, client, 4, QStringLiteral("Procesar"), [](TmvProcesoClient& c) {
+        c.mvParams().SetParam(QStringLiteral("PruebaEsperaMs"), Variant(40));
+    });
+    ASSERT_TRUE(o.terminated);
+    EXPECT_TRUE(o.cancelled);
+    EXPECT_LT(o.total, m.contratos.RecordCount());
+}
+
+TEST_F(InProcess, RefusedLoginOfTheWorkers) {
+    Module m(app->port());
+    TmvProcesoClient client(nullptr, &m.conn);
+    client.ParamCNX.SetPassUsua(QStringLiteral("no es la clave"));
+    const Outcome o = run(m, client, 1, QStringLiteral("Procesar"));
+    ASSERT_TRUE(o.terminated);
+    EXPECT_TRUE(o.error);
+    ASSERT_EQ(o.workerErrors.size(), 1);
+    EXPECT_TRUE(o.workerErrors[0].startsWith(QStringLiteral("Error en la ejecución del hilo. (#1)Error al iniciar sesión: ")))
+        << o.workerErrors[0].toStdString();
+    EXPECT_GT(o.workerErrors[0].size(), QStringLiteral("Error en la ejecución del hilo. (#1)Error al iniciar sesión: ").size());
+    EXPECT_TRUE(client.gDtmLibre().ErroresLocales().value(0).contains(QStringLiteral("Error en la ejecución del hilo. Error al iniciar sesión: ")))
+        << "recorded by the main thread without the worker number";
+}
+
+TEST_F(InProcess, WorkersFailingAlikeGiveTheTextOnce) {
+    Module m(app->port());
+    TmvProcesoClient client(nullptr, &m.conn);
+    const Outcome o = run(m, client, 4, QStringLiteral("NoExisteEnElServidor"));
+    EXPECT_TRUE(o.error);
+    EXPECT_EQ(o.hilos, 4);
+    EXPECT_EQ(o.stError, QStringLiteral("Función remota no encontrada: NoExisteEnElServidor\r\n"));
+}
+
+TEST_F(InProcess, ACancelMarkWithoutValueAndATotalThatIsNoNumber) {
+    Module m(app->port());
+    TmvProcesoClient client(nullptr, &m.conn);
+    const Outcome o = run(m, client, 1, QStringLiteral("PruebaRara"));
+    EXPECT_FALSE(o.error) << o.stError.toStdString();
+    EXPECT_TRUE(o.cancelled);
+    EXPECT_EQ(o.total, 0);
+}
+
+TEST_F(InProcess, ConsolidationHandlerSeesEveryWorkerInStartOrder) {
+    Module m(app->port());
+    TmvProcesoClient client(nullptr, &m.conn);
+    QList<int> vistos;
+    int suma = 0;
+    client.OnConsolidate = [&](TmvProcesoClient&, int id, Variant& out, TmvParametros& params) {
+        vistos << id;
+        EXPECT_EQ(out.arrayLength(), 0) << "a packed answer comes as the list";
+        suma += params.GetParametro(QStringLiteral("PruebaRegistros"))->AsInteger();
+        params.SetParam(QStringLiteral("Consolidado"), Variant(id));
+    };
+    const Outcome o = run(m, client, 4, QStringLiteral("Procesar"));
+    EXPECT_EQ(vistos, (QList<int>{1, 2, 3, 4}));
+    EXPECT_EQ(suma, m.contratos.RecordCount());
+    EXPECT_EQ(o.total, suma);
+}
+
+TEST(KilledServer, EndsEveryWorkerWithAnErrorAndNoHang) {
+    ServerProcess server;
+    ASSERT_GT(server.port(), 0) << "the server did not start";
+    Module m(server.port());
+    TmvProcesoClient client(nullptr, &m.conn);
+    QTimer::singleShot(3000, &client, [&] { server.kill(); });
+    const Outcome o = run(m, client, 4, QStringLiteral("Procesar"), [](TmvProcesoClient& c) {
+        c.mvParams().SetParam(QStringLiteral("PruebaEsperaMs"), Variant(200));
+    });
+    ASSERT_TRUE(o.terminated);
+    EXPECT_TRUE(o.error);
+    EXPECT_FALSE(o.cancelled);
+    ASSERT_EQ(o.workerErrors.size(), 4);
+    for (const QString& e : o.workerErrors)
+        EXPECT_TRUE(e.startsWith(QStringLiteral("Error al llamar la función remota 'Procesar'"))) << e.toStdString();
+    EXPECT_FALSE(client.TimeEllapsed().isEmpty()) << "measured by the local clock";
+}
+
+TEST(StalledServer, WorkersEndAtTheCallTimeOut) {
+    ServerProcess server;
+    ASSERT_GT(server.port(), 0) << "the server did not start";
+    Module m(server.port(), 2500);
+    TmvProcesoClient client(nullptr, &m.conn);
+    QTimer::singleShot(2500, &client, [&] { server.freeze(); });
+    const Outcome o = run(m, client, 2, QStringLiteral("Procesar"), [](TmvProcesoClient& c) {
+        c.mvParams().SetParam(QStringLiteral("PruebaEsperaMs"), Variant(100));
+    });
+    server.resume();
+    ASSERT_TRUE(o.terminated);
+    EXPECT_TRUE(o.error);
+    for (const QString& e : o.workerErrors)
+        EXPECT_TRUE(e.startsWith(QStringLiteral("Error al llamar la función remota 'Procesar'"))) << e.toStdString();
+}
+
+}  // namespace
