@@ -283,7 +283,7 @@ private:
             const CompanyDef& e = companies().at(k.empr - 1);
             const int cenp = 1 + int(std::fmod(k.empl, double(e.cities.size())));
             const Position& p = Catalog::positions().at(k.position);
-            contr.add(QVariantList{k.empr, k.empl, k.nro, k.reti.isNull() ? "S" : "N", e.fortnightly ? 1 : 2, k.ccos, cenp, 1,
+            contr.add(QVariantList{k.empr, k.empl, k.nro, k.reti.isNull() ? "A" : "I", e.fortnightly ? 1 : 2, k.ccos, cenp, 1,
                                    double(k.salary), k.transport ? double(kTransportAllowance) : 0.0, double(k.loan), 0.0,
                                    QStringLiteral("E%1-%2").arg(k.empr).arg(k.nro.right(5)), p.code, 100 + k.ccos, k.empr,
                                    k.ccos, 1 + k.position % 4, QVariant(), QVariant(), QVariant(), QVariant(),

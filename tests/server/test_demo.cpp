@@ -67,8 +67,8 @@ TEST(DemoData, HasTheAskedSizeOverTwoCompanies) {
                           "K.COD_EMPR = E.COD_EMPR AND K.COD_EMPL = E.COD_EMPL)"), 0);
     // an employee with two contracts has one ended and one active
     EXPECT_EQ(count(db(), "SELECT COUNT(*) FROM (SELECT COD_EMPR, COD_EMPL FROM NM_CONTR GROUP BY COD_EMPR, COD_EMPL "
-                          "HAVING COUNT(*) = 2 AND SUM(CASE WHEN IND_ACTI = 'S' THEN 1 ELSE 0 END) <> 1) X"), 0);
-    EXPECT_EQ(count(db(), "SELECT COUNT(*) FROM NM_CONTR WHERE (IND_ACTI = 'N') <> (FEC_RETI IS NOT NULL)"), 0);
+                          "HAVING COUNT(*) = 2 AND SUM(CASE WHEN IND_ACTI = 'A' THEN 1 ELSE 0 END) <> 1) X"), 0);
+    EXPECT_EQ(count(db(), "SELECT COUNT(*) FROM NM_CONTR WHERE (IND_ACTI = 'I') <> (FEC_RETI IS NOT NULL)"), 0);
     EXPECT_EQ(count(db(), "SELECT COUNT(*) FROM BI_CARGO"), 24);
     EXPECT_EQ(count(db(), "SELECT COUNT(*) FROM GN_CCOST"), 12);
     EXPECT_EQ(count(db(), "SELECT COUNT(*) FROM gn_paise"), 8);
