@@ -103,6 +103,11 @@ QString TmvDCOMFileTransfer::DownloadFilesFromServerDir(rpc::DCOMConnection& DCO
     for (const QString& serverFile : files) {
         const QString name = sys::extractFileName(serverFile);
         if (name.isEmpty()) continue;
+        // a name that would leave the target folder is refused, and the server folder kept
+        if (name == QLatin1String(".") || name == QLatin1String("..")) {
+            ++failures;
+            continue;
+        }
         try {
             // A file the server would not hand over counts too: deleting the folder would lose it.
             if (!GetFileFromServer(serverFile, QDir(target).filePath(name), DCOMServer, error)) ++failures;
