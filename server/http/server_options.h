@@ -10,11 +10,11 @@
 namespace veltra::server {
 
 struct ServerOptions {
-    int threads = 128;
+    int threads = 256;  // a kept-alive connection holds its thread while it idles
     std::size_t maxBodyBytes = 64u * 1024 * 1024;
     QString tlsCertFile;  // both set: HTTPS
     QString tlsKeyFile;
-    int keepAliveSeconds = 60;
+    int keepAliveSeconds = 30;
     int readTimeoutSeconds = 300;   // waiting for a request's bytes
     int writeTimeoutSeconds = 300;  // sending an answer
     QString databaseUrl;            // db:: URL given to every call (a session may choose another)

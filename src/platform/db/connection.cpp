@@ -86,8 +86,8 @@ Variant sqliteValue(sqlite3_stmt* st, int i, FieldType type) {
     const int storage = sqlite3_column_type(st, i);
     if (storage == SQLITE_NULL) return Variant::null();
     auto text = [&] {
-        const void* p = sqlite3_column_text16(st, i);
-        return QString(static_cast<const QChar*>(p), sqlite3_column_bytes16(st, i) / 2);
+        const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(st, i));
+        return QString::fromUtf8(p, sqlite3_column_bytes(st, i));
     };
     switch (type) {
     case FieldType::SmallInt:

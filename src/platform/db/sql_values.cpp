@@ -18,7 +18,37 @@ QString dateTimeText(dt::TDateTime v) {
         .arg(t.second, 2, 10, QLatin1Char('0'));
 }
 
+namespace {
+
+// The stored form, read without a regular expression: most date columns hold exactly this.
+bool parseCanonical(const QString& t, dt::TDateTime& out) {
+    const qsizetype n = t.size();
+    if (n != 10 && n != 19) return false;
+    auto digits = [&](qsizetype from, qsizetype count, int& v) {
+        v = 0;
+        for (qsizetype i = from; i < from + count; ++i) {
+            const char16_t c = t[i].unicode();
+            if (c < u'0' || c > u'9') return false;
+            v = v * 10 + (c - u'0');
+        }
+        return true;
+    };
+    int y, mo, d, h = 0, mi = 0, sec = 0;
+    if (!digits(0, 4, y) || t[4] != QLatin1Char('-') || !digits(5, 2, mo) || t[7] != QLatin1Char('-') || !digits(8, 2, d))
+        return false;
+    if (n == 19 && ((t[10] != QLatin1Char(' ') && t[10] != QLatin1Char('T')) || !digits(11, 2, h) ||
+                    t[13] != QLatin1Char(':') || !digits(14, 2, mi) || t[16] != QLatin1Char(':') || !digits(17, 2, sec)))
+        return false;
+    dt::TDateTime date = 0, time = 0;
+    if (!dt::tryEncodeDate(y, mo, d, date) || !dt::tryEncodeTime(h, mi, sec, 0, time)) return false;
+    out = date < 0 ? date - time : date + time;
+    return true;
+}
+
+}  // namespace
+
 bool parseDateTimeText(const QString& text, dt::TDateTime& out) {
+    if (parseCanonical(text, out)) return true;
     static const QRegularExpression re(QStringLiteral(
         R"(^\s*(?:(\d{4})-(\d{1,2})-(\d{1,2}))?(?:(?:^|[ T])\s*(\d{1,2}):(\d{2})(?::(\d{2})(?:[.,](\d{1,6}))?)?)?\s*$)"));
     const QRegularExpressionMatch m = re.match(text);
