@@ -77,13 +77,13 @@ void ClientDataSet::openOn(Packet&& packet) {
             for (int c = 0; c < n; ++c)
                 if (!packet.rows[i][c].isUnassigned()) values[c] = packet.rows[i][c];
             e.original = e.data;
-            e.data = d->layout->encode(values);
+            e.data = d->arena.keep(d->layout->encode(values));
             e.status = RowStatus::Modified;
             packet.rows[i].clear();
             continue;
         }
         RowEntry e;
-        e.data = d->layout->encode(packet.rows[i]);
+        e.data = d->arena.keep(d->layout->encode(packet.rows[i]));
         e.status = st;
         packet.rows[i].clear();  // keeps the peak of a large load low
         d->rows.push_back(std::move(e));
@@ -186,6 +186,7 @@ void ClientDataSet::EmptyDataSet() {
     d_->rows.clear();
     d_->natural.clear();
     d_->changes = 0;
+    d_->arena.clear();
     rebuildView(-1);
     resetCursorFlags();
     calcFields();

@@ -154,7 +154,7 @@ void ClientDataSet::checkRequired() const {
 // is updated in place so that posting record after record stays linear.
 void ClientDataSet::writeEditBuffer() {
     Impl& d = *d_;
-    const QByteArray data = d.layout->encode(d.editBuffer);
+    const QByteArray data = d.arena.keep(d.layout->encode(d.editBuffer));
     int row;
     int pos;  // where the record was or would show in the view
     if (state_ == dsInsert) {

@@ -8,6 +8,7 @@
 #include "platform/data/record_layout.h"
 
 #include <QByteArray>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -20,7 +21,42 @@ struct ClientDataSet::RowEntry {
     bool dead = false;    // gone for good: an inserted record deleted, or merged deletions
 };
 
+// Record buffers live in large blocks, so that a big table does not scatter small allocations
+// among the packet it was loaded from; a record's QByteArray points into its block.
+class RowArena {
+public:
+    QByteArray keep(const QByteArray& row) {
+        const qsizetype n = row.size();
+        if (n > kBlock / 4) {  // a large record gets a block of its own
+            blocks_.push_back(std::make_unique<char[]>(std::size_t(n)));
+            std::memcpy(blocks_.back().get(), row.constData(), std::size_t(n));
+            return QByteArray::fromRawData(blocks_.back().get(), n);
+        }
+        if (!current_ || used_ + n > kBlock) {
+            blocks_.push_back(std::make_unique<char[]>(std::size_t(kBlock)));
+            current_ = blocks_.back().get();
+            used_ = 0;
+        }
+        char* at = current_ + used_;
+        std::memcpy(at, row.constData(), std::size_t(n));
+        used_ += (n + 7) & ~qsizetype(7);  // keeps every record 8-byte aligned
+        return QByteArray::fromRawData(at, n);
+    }
+    void clear() {
+        blocks_.clear();
+        current_ = nullptr;
+        used_ = 0;
+    }
+
+private:
+    static constexpr qsizetype kBlock = 1 << 20;
+    std::vector<std::unique_ptr<char[]>> blocks_;
+    char* current_ = nullptr;
+    qsizetype used_ = 0;
+};
+
 struct ClientDataSet::Impl {
+    RowArena arena;
     QList<PacketField> fields;  // the columns of the records
     std::unique_ptr<RecordLayout> layout;
     std::vector<RowEntry> rows;  // a row's index is its bookmark

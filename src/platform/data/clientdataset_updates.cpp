@@ -170,7 +170,7 @@ int ClientDataSet::ApplyUpdates(int maxErrors) {
             // the handler's corrections stay in the change log for the next apply
             if (state_ == dsEdit && modified_ && d_->editRow == r) {
                 RowEntry& fixed = d_->rows[r];
-                const QByteArray data = d_->layout->encode(d_->editBuffer);
+                const QByteArray data = d_->arena.keep(d_->layout->encode(d_->editBuffer));
                 if (fixed.status == RowStatus::Unmodified) {
                     fixed.original = fixed.data;
                     fixed.status = RowStatus::Modified;
