@@ -1,0 +1,99 @@
+// The run folders over the wire, on SQLite and PostgreSQL: a run leaves files in a folder of its
+// own, the owner lists, reads and deletes it, and every other path is refused with one text.
+#include "server/files/run_folder_store.h"
+#include "server/generic/special_params.h"
+#include "support/appserver_fixture.h"
+
+#include <QDir>
+#include <QFile>
+
+namespace veltra::test {
+namespace {
+
+using server::SpecialParams;
+
+class ServerFilesTest : public WireTest {
+protected:
+    // A run of NOMINA that left `files` files; answers the folder.
+    QString runWithFiles(rpc::DCOMConnection& form, int run, int files) {
+        VariantArray in = SpecialParams::pack({{"PruebaArchivos", Variant(files)}});
+        SpecialParams::append(in, "<%__SESSIONID%>", QString::number(run));
+        SpecialParams::append(in, "<%__IDXMINIMO%>", "1");
+        SpecialParams::append(in, "<%__IDXMAXIMO%>", "1");
+        const AppServerFixture::Call r = AppServerFixture::generic(form, "Procesar", in);
+        EXPECT_EQ(r.code, 0) << r.error.toStdString();
+        return SpecialParams::named(r.output, "ruta").value_or(Variant()).toString();
+    }
+};
+
+TEST_P(ServerFilesTest, TheOwnerListsReadsAndDeletesTheRunsFolder) {
+    int run = 0;
+    auto c = server->session("NOMINA", 1, &run);
+    const QString folder = runWithFiles(*c, run, 2);
+    ASSERT_FALSE(folder.isEmpty());
+    AppServerFixture::Call list = AppServerFixture::generic(*c, "GetFileList", {Variant(folder + "\\")});
+    ASSERT_EQ(list.code, 0) << list.error.toStdString();
+    const QStringList files = list.output.value(0).toString().split("\r\n");
+    ASSERT_EQ(files, (QStringList{folder + "/archivo_1.txt", folder + "/archivo_2.txt"}));
+    const AppServerFixture::Call file = AppServerFixture::generic(*c, "GetFile", {Variant(files[1])});
+    ASSERT_EQ(file.code, 0);
+    EXPECT_EQ(file.output.value(0).type(), VarType::ByteArray);
+    EXPECT_EQ(file.output.value(0).toByteArray(), QStringLiteral("Archivo 2 del proceso %1\n").arg(run).toUtf8());
+    EXPECT_EQ(AppServerFixture::generic(*c, "DeleteServerDir", {Variant(folder)}).code, 0);
+    EXPECT_FALSE(QDir(folder).exists());
+    EXPECT_EQ(AppServerFixture::generic(*c, "GetFileList", {Variant(folder)}).code, 1);
+}
+
+TEST_P(ServerFilesTest, EveryOtherPathIsRefused) {
+    int run = 0;
+    auto c = server->session("NOMINA", 1, &run);
+    const QString folder = runWithFiles(*c, run, 1);
+    ASSERT_FALSE(folder.isEmpty());
+    QFile::link("/etc/passwd", folder + "/enlace.txt");
+    QDir(folder).mkdir("sub");
+    const QString store = server->server().folders().root();
+    QFile outside(store + "/../fuera.txt");
+    outside.open(QIODevice::WriteOnly);
+    outside.write("x");
+    outside.close();
+
+    auto otherUser = server->session("AUDITOR", 1);
+    struct Case {
+        const char* name;
+        rpc::DCOMConnection* who;
+        QString function;
+        QString path;
+    };
+    const QList<Case> cases{
+        {"system file", c.get(), "GetFile", "/etc/passwd"},
+        {"dot dot out of the folder", c.get(), "GetFile", folder + "/../../../fuera.txt"},
+        {"dot dot back inside", c.get(), "GetFile", folder + "/sub/../archivo_1.txt"},
+        {"link out of the store", c.get(), "GetFile", folder + "/enlace.txt"},
+        {"store root", c.get(), "GetFileList", store},
+        {"user folder above the run", c.get(), "GetFileList", QFileInfo(folder).absolutePath()},
+        {"a folder as a file", c.get(), "GetFile", folder},
+        {"relative", c.get(), "GetFileList", "NOMINA"},
+        {"another users list", otherUser.get(), "GetFileList", folder},
+        {"another users file", otherUser.get(), "GetFile", folder + "/archivo_1.txt"},
+        {"another users delete", otherUser.get(), "DeleteServerDir", folder},
+        {"deleting a subfolder", c.get(), "DeleteServerDir", folder + "/sub"},
+        {"deleting the store", c.get(), "DeleteServerDir", store},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        const AppServerFixture::Call r = AppServerFixture::generic(*k.who, k.function, {Variant(k.path)});
+        EXPECT_EQ(r.code, 1);
+        EXPECT_EQ(r.error, QStringLiteral("La ruta \"%1\" no está disponible en el servidor").arg(k.path));
+        EXPECT_TRUE(r.output.isEmpty());
+    }
+    // the link is not listed as one of the run's files, and nothing was removed
+    const AppServerFixture::Call list = AppServerFixture::generic(*c, "GetFileList", {Variant(folder)});
+    EXPECT_EQ(list.output.value(0).toString(), folder + "/archivo_1.txt");
+    EXPECT_TRUE(QFile::exists("/etc/passwd"));
+    EXPECT_TRUE(QFile::exists(store + "/../fuera.txt"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Db, ServerFilesTest, ::testing::Values(ServerDb::SQLite, ServerDb::PostgreSQL), serverDbName);
+
+}  // namespace
+}  // namespace veltra::test
