@@ -5,7 +5,11 @@
 #include "platform/rpc/httplib_config.h"
 #include "platform/rpc/wire_message.h"
 
+#include <QDir>
+#include <arpa/inet.h>
 #include <atomic>
+#include <netinet/in.h>
+#include <sys/socket.h>
 
 namespace veltra::server {
 
@@ -58,6 +62,28 @@ private:
     std::mutex mutex_;
     bool shutdown_ = false;
 };
+
+// httplib listens with a backlog of 5: a burst of workers connecting at once would lose SYNs and
+// wait a second for the retry. Linux lets a listening socket's backlog be raised by listening
+// again, and the socket is found by the port it is bound to.
+void widenBacklog(int port) {
+    QDir fds(QStringLiteral("/proc/self/fd"));
+    for (const QString& name : fds.entryList(QDir::Files | QDir::System | QDir::NoDotAndDotDot)) {
+        bool ok = false;
+        const int fd = name.toInt(&ok);
+        if (!ok) continue;
+        int listening = 0;
+        socklen_t len = sizeof listening;
+        if (::getsockopt(fd, SOL_SOCKET, SO_ACCEPTCONN, &listening, &len) != 0 || !listening) continue;
+        sockaddr_storage addr{};
+        socklen_t alen = sizeof addr;
+        if (::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &alen) != 0) continue;
+        int bound = 0;
+        if (addr.ss_family == AF_INET) bound = ntohs(reinterpret_cast<sockaddr_in*>(&addr)->sin_port);
+        if (addr.ss_family == AF_INET6) bound = ntohs(reinterpret_cast<sockaddr_in6*>(&addr)->sin6_port);
+        if (bound == port) ::listen(fd, SOMAXCONN);
+    }
+}
 
 }  // namespace
 
@@ -117,6 +143,7 @@ int HttpServer::listen(const QString& host, int port) {
         throw Error(QStringLiteral("No se pudo escuchar en %1:%2").arg(host).arg(port));
     }
     port_ = bound;
+    widenBacklog(bound);
     auto ended = std::make_shared<std::atomic<bool>>(false);
     thread_ = std::thread([this, ended] {
         http_->listen_after_bind();
