@@ -5,6 +5,7 @@
 // instead of hanging it.
 #include "process/tmv_proceso_client.h"
 
+#include "diagnostics/dev_log.h"
 #include "host/session_context.h"
 #include "library/dtm_gn_libre.h"
 #include "platform/data/clientdataset.h"
@@ -244,6 +245,29 @@ TEST_F(InProcess, WorkerLimitAndEarlyEndWithKeys) {
     client.Procesar(QStringLiteral("Procesar"));
     EXPECT_EQ(o.hilos, 3);
     EXPECT_EQ(o.total, m.contratos.RecordCount());
+}
+
+TEST_F(InProcess, OneWorkerWithoutADatasetStillRuns) {
+    Module m(app->port());
+    TmvProcesoClient client(nullptr, &m.conn);
+    client.SetDebugMode(true);
+    quickStatus();
+    Outcome o;
+    client.OnTerminate = [&](TmvProcesoClient& c, bool error, bool) {
+        o.terminated = true;
+        o.error = error;
+        o.total = c.TotalRegistros();
+    };
+    client.Init();
+    client.mvParams().SetParam(QStringLiteral("json"), Variant(QStringLiteral("{}")));
+    client.Procesar(QStringLiteral("Procesar"));
+    ASSERT_TRUE(o.terminated);
+    EXPECT_FALSE(o.error);
+    EXPECT_EQ(o.total, 0);
+    const QString log = client.mvLog().Text();
+    EXPECT_TRUE(log.contains(QStringLiteral("Warning: FQuery a procesar vacio")));
+    EXPECT_TRUE(log.contains(QStringLiteral("Enviando hilo #1 [0,0]")));
+    EXPECT_TRUE(log.contains(QStringLiteral("Hilo 1: 0 registros procesados [0,0]"))) << "the server's log came back";
 }
 
 TEST_F(InProcess, CancellationMidRunEndsWithTheCancelledFlag) {
