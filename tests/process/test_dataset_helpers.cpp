@@ -1,10 +1,7 @@
-// The dataset helpers of the process framework depend on nothing but the dataset engine, so
-// they are tested here with it.
-#include "dataset_fixture.h"
+#include "data/dataset_fixture.h"
 #include "platform/data/datasource.h"
 #include "platform/data/packet_xml.h"
 #include "process/dataset_helpers.h"
-#include "../../src/process/dataset_helpers.cpp"  // NOLINT: built into this test program
 
 #include <gtest/gtest.h>
 
