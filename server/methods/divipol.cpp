@@ -1,6 +1,9 @@
 #include "server/methods/divipol.h"
 
+#include "platform/db/thread_connections.h"
 #include "platform/error.h"
+#include "server/http/method_registry.h"
+#include "server/methods/server_methods.h"
 
 namespace veltra::server {
 
@@ -55,6 +58,23 @@ VariantArray DiviPol::names(db::Connection& c, const VariantArray& codes) {
         out << Variant(name);
     }
     return out;
+}
+
+void registerDiviPol(MethodRegistry& methods) {
+    methods.add(QStringLiteral("DiviPol"), [](CallContext& ctx, VariantArray& args) {
+        while (args.size() < 3) args << Variant();
+        const Session& s = ServerMethods::sessionOf(ctx);
+        try {
+            const VariantArray codes = args[0].isArray() ? args[0].toArray() : VariantArray{args[0]};
+            args[1] = Variant(DiviPol::names(db::threadConnection(s.databaseUrl), codes));
+            args[2] = Variant(QString());
+            return Variant(0);
+        } catch (const Error& e) {
+            args[1] = Variant(VariantArray());
+            args[2] = Variant(e.message());
+            return Variant(1);
+        }
+    });
 }
 
 }  // namespace veltra::server
