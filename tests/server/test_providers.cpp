@@ -160,7 +160,7 @@ TEST_P(ProviderTest, missingRowsAndUnknownProviders) {
 }
 
 TEST_P(ProviderTest, credentialColumnsStayHidden) {
-    if (GetParam() == DbKind::PostgreSQL) GTEST_SKIP() << "PostgreSQL hides them with column privileges of the server's role";
+    if (GetParam() == DbKind::PostgreSQL) GTEST_SKIP() << "PostgreSQL hides them through the reader role's privileges";
     EXPECT_THROW(provider().getRecords("DtsPTemporal", "SELECT SECRETO FROM EMPL", {}), Error);
     EXPECT_EQ(provider().getRecords("DtsPTemporal", "SELECT COD FROM EMPL", {}).rows.size(), 3);
 }
