@@ -32,10 +32,10 @@ namespace {
 constexpr int kRegistros = 10000;
 const QString kClave = QStringLiteral("Clave.Bench.123");
 
-// About a fifth of a millisecond of hashing per record.
+// About a millisecond of hashing per record on a current core.
 QByteArray trabajo(int pos) {
     QByteArray data = QByteArray::number(pos).repeated(64);
-    for (int i = 0; i < 120; ++i) data = QCryptographicHash::hash(data, QCryptographicHash::Sha256);
+    for (int i = 0; i < 2000; ++i) data = QCryptographicHash::hash(data, QCryptographicHash::Sha256);
     return data;
 }
 
@@ -59,6 +59,7 @@ struct Medida {
     int hilos = 0;
     double totalMs = 0;
     double caminoServidorMs = 0;
+    double trabajoMaxMs = 0;  // the slowest worker's own time
     int registros = 0;
     bool error = false;
 };
@@ -84,7 +85,10 @@ Medida correr(rpc::DCOMConnection& conn, data::ClientDataSet& ds, int hilos) {
     t.start();
     client.Procesar(QStringLiteral("BenchProcesar"));
     m.totalMs = double(t.elapsed());
-    for (int i = 0; i < tiempos.size(); ++i) m.caminoServidorMs = std::max(m.caminoServidorMs, i * 500.0 + tiempos[i]);
+    for (int i = 0; i < tiempos.size(); ++i) {
+        m.caminoServidorMs = std::max(m.caminoServidorMs, i * 500.0 + tiempos[i]);
+        m.trabajoMaxMs = std::max(m.trabajoMaxMs, tiempos[i]);
+    }
     return m;
 }
 
@@ -140,14 +144,19 @@ int main(int argc, char** argv) {
     for (int i = 1; i <= kRegistros; ++i) ds.AppendRecord({Variant(i)});
 
     std::printf("núcleos de la máquina: %d\n", QThread::idealThreadCount());
-    std::printf("%-6s %10s %14s %10s %12s %10s\n", "hilos", "total ms", "servidor ms", "aceleración", "sobrecosto ms",
-                "registros");
-    double base = 0;
+    std::printf("espaciado entre arranques: 500 ms por hilo; camino del servidor = arranque del hilo + su trabajo\n");
+    std::printf("%-6s %9s %12s %12s %13s %12s %13s %9s\n", "hilos", "total ms", "camino ms", "trabajo ms",
+                "acel. total", "acel. trab.", "sobrecosto ms", "registros");
+    double base = 0, baseTrabajo = 0;
     for (int hilos : {1, 2, 4, 8, 16}) {
         const Medida m = correr(conn, ds, hilos);
-        if (hilos == 1) base = m.totalMs;
-        std::printf("%-6d %10.0f %14.0f %10.2f %12.0f %10d%s\n", m.hilos, m.totalMs, m.caminoServidorMs,
-                    base / m.totalMs, m.totalMs - m.caminoServidorMs, m.registros, m.error ? "  (con errores)" : "");
+        if (hilos == 1) {
+            base = m.totalMs;
+            baseTrabajo = m.trabajoMaxMs;
+        }
+        std::printf("%-6d %9.0f %12.0f %12.0f %13.2f %12.2f %13.0f %9d%s\n", m.hilos, m.totalMs, m.caminoServidorMs,
+                    m.trabajoMaxMs, base / m.totalMs, baseTrabajo / m.trabajoMaxMs, m.totalMs - m.caminoServidorMs,
+                    m.registros, m.error ? "  (con errores)" : "");
     }
     setCurrentSession(nullptr);
     server.stop();
