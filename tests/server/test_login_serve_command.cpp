@@ -1,0 +1,57 @@
+// `veltra-appserver serve` as a program: --help, one line with the address, a login over the
+// wire, and a clean stop on SIGTERM.
+#include "support/appserver_fixture.h"
+#include "support/testenv.h"
+
+#include <QProcess>
+#include <QRegularExpression>
+#include <csignal>
+
+namespace veltra::test {
+namespace {
+
+QString program() { return binaryDir() + QStringLiteral("/server/veltra-appserver"); }
+
+TEST(ServeCommand, HelpNamesTheOptions) {
+    if (!QFile::exists(program())) GTEST_SKIP() << "veltra-appserver is not built";
+    QProcess p;
+    p.start(program(), {"serve", "--help"});
+    ASSERT_TRUE(p.waitForFinished(20000));
+    EXPECT_EQ(p.exitCode(), 0);
+    const QString help = QString::fromUtf8(p.readAllStandardOutput());
+    for (const char* option : {"--db", "--alias", "--listen", "--tls-cert", "--tls-key", "--files", "--test-functions"})
+        EXPECT_TRUE(help.contains(QLatin1String(option))) << option;
+    p.start(program(), {"serve", "--alias", "SIN_URL"});
+    ASSERT_TRUE(p.waitForFinished(20000));
+    EXPECT_EQ(p.exitCode(), 2);
+}
+
+TEST(ServeCommand, ListensPrintsItsAddressAndStopsOnSigterm) {
+    if (!QFile::exists(program())) GTEST_SKIP() << "veltra-appserver is not built";
+    const QString url = demoDatabaseUrl(ServerDb::SQLite);
+    QProcess p;
+    p.start(program(), {"serve", "--db", url, "--alias", "VELTRA=" + url, "--listen", "127.0.0.1:0", "--files",
+                        tempDir("serve-files")});
+    ASSERT_TRUE(p.waitForStarted());
+    QString line;
+    for (int i = 0; i < 100 && !line.contains('\n'); ++i) {
+        p.waitForReadyRead(200);
+        line += QString::fromUtf8(p.readAllStandardOutput());
+    }
+    const auto m = QRegularExpression("escuchando en http://127\\.0\\.0\\.1:(\\d+)\\n").match(line);
+    ASSERT_TRUE(m.hasMatch()) << line.toStdString() << p.readAllStandardError().toStdString();
+
+    rpc::DCOMConnection c;
+    c.setComputerName("127.0.0.1:" + m.captured(1));
+    c.setServerGUID(QString::fromLatin1(rpc::ServerRegistry::kModuleClassId));
+    EXPECT_EQ(AppServerFixture::login(c, AppServerFixture::loginArray("SUPERVIS", 1)).code, 0);
+
+    ::kill(pid_t(p.processId()), SIGTERM);
+    ASSERT_TRUE(p.waitForFinished(20000));
+    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(p.exitCode(), 0);
+    EXPECT_TRUE(QString::fromUtf8(p.readAllStandardOutput()).contains("detenido (SIGTERM)"));
+}
+
+}  // namespace
+}  // namespace veltra::test
