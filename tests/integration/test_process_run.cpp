@@ -36,7 +36,7 @@ namespace {
 
 const QString kClave = QStringLiteral("Clave.Prueba.123");
 const QString kContratos =
-    QStringLiteral("SELECT COD_EMPL, NRO_CONT FROM NM_CONTR WHERE COD_EMPR = 1 ORDER BY COD_EMPL, NRO_CONT");
+    QStringLiteral("SELECT COD_EMPL, NRO_CONT, IND_ACTI FROM NM_CONTR WHERE COD_EMPR = 1 ORDER BY COD_EMPL, NRO_CONT");
 
 // One demo database for the whole program: 400 employees over two companies.
 QString demoDatabase() {
@@ -231,7 +231,7 @@ TEST_F(InProcess, TheServerFolderReachesTheFormWithOneAndWithFourWorkers) {
     }
 }
 
-TEST_F(InProcess, WorkerLimitAndEarlyEndWithKeys) {
+TEST_F(InProcess, TheSessionsWorkerCountLimitsTheRun) {
     Module m(app->port());
     TmvProcesoClient client(nullptr, &m.conn);
     client.setCantHilosSesion(3);
@@ -241,10 +241,25 @@ TEST_F(InProcess, WorkerLimitAndEarlyEndWithKeys) {
     client.Init();
     client.setConsulta(&m.contratos, QStringLiteral("COD_EMPL"));
     client.setNumHilos(12);
-    EXPECT_EQ(client.NumeroHilos(), 3) << "the session's worker count";
+    EXPECT_EQ(client.NumeroHilos(), 3);
     client.Procesar(QStringLiteral("Procesar"));
     EXPECT_EQ(o.hilos, 3);
     EXPECT_EQ(o.total, m.contratos.RecordCount());
+}
+
+TEST_F(InProcess, AKeyGroupThatReachesTheEndStartsNoFurtherWorkers) {
+    Module m(app->port());
+    TmvProcesoClient client(nullptr, &m.conn);
+    client.SetDebugMode(true);
+    // Ordered by the active flag, nine in ten contracts are one group that swallows the ranges.
+    const Outcome o = run(m, client, 4, QStringLiteral("Procesar"), [&](TmvProcesoClient& c) {
+        c.setConsulta(&m.contratos, QStringLiteral("IND_ACTI"));
+    });
+    EXPECT_FALSE(o.error) << o.stError.toStdString();
+    EXPECT_LT(o.hilos, 4);
+    EXPECT_EQ(client.NumeroHilos(), o.hilos);
+    EXPECT_EQ(o.total, m.contratos.RecordCount()) << "every record still processed once";
+    EXPECT_TRUE(client.mvLog().Text().contains(QStringLiteral("Numero de hilos modificado: %1").arg(o.hilos)));
 }
 
 TEST_F(InProcess, OneWorkerWithoutADatasetStillRuns) {
