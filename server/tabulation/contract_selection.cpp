@@ -1,0 +1,81 @@
+#include "server/tabulation/contract_selection.h"
+
+#include "platform/datetime.h"
+#include "platform/error.h"
+
+#include <algorithm>
+
+namespace veltra::server::tabulation {
+
+using data::FieldType;
+
+namespace {
+
+QString textAt(const VariantArray& row, int i) {
+    if (i < 0 || row[i].isEmptyOrNull()) return QString();
+    QString s = row[i].toString();
+    while (!s.isEmpty() && s.back() == QLatin1Char(' ')) s.chop(1);  // CHAR columns come padded
+    return s;
+}
+
+double numberAt(const VariantArray& row, int i) {
+    if (i < 0 || row[i].isEmptyOrNull()) return 0;
+    try {
+        return row[i].toDouble();
+    } catch (const Error&) {
+        return 0;
+    }
+}
+
+}  // namespace
+
+QString ContractRow::fullName() const { return (nomEmpl.trimmed() + QLatin1Char(' ') + apeEmpl.trimmed()).trimmed(); }
+
+bool ContractSelector::before(const ContractRow& a, const ContractRow& b) {
+    if (a.codEmpl != b.codEmpl) return a.codEmpl < b.codEmpl;
+    return QStringView(a.nroCont).compare(QStringView(b.nroCont), Qt::CaseSensitive) < 0;
+}
+
+ContractSelection ContractSelector::select(db::Connection& reader, const QString& sql, const TabulationRequest& request,
+                                           int first, int last) {
+    if (sql.trimmed().isEmpty()) throw Error(QStringLiteral("El proceso no recibió la consulta de empleados"));
+    const db::Params params{
+        {QStringLiteral("pFEC_INIC"), FieldType::DateTime, Variant::date(dt::fromQDate(request.fecInic))},
+        {QStringLiteral("pFEC_FINA"), FieldType::DateTime, Variant::date(dt::fromQDate(request.fecFina))},
+        {QStringLiteral("pCOD_PROT"), FieldType::Integer, request.codProt}};
+    const data::Packet p = reader.select(sql, params);
+    const int empl = p.fieldIndex(QStringLiteral("COD_EMPL")), cont = p.fieldIndex(QStringLiteral("NRO_CONT"));
+    if (empl < 0 || cont < 0)
+        throw Error(QStringLiteral("La consulta de empleados no tiene las columnas COD_EMPL y NRO_CONT"));
+    const int empr = p.fieldIndex(QStringLiteral("COD_EMPR")), nom = p.fieldIndex(QStringLiteral("NOM_EMPL")),
+              ape = p.fieldIndex(QStringLiteral("APE_EMPL")), rel = p.fieldIndex(QStringLiteral("REL_EMPL")),
+              ccos = p.fieldIndex(QStringLiteral("COD_CCOS")), carg = p.fieldIndex(QStringLiteral("COD_CARG")),
+              nomCarg = p.fieldIndex(QStringLiteral("NOM_CARG")), sueldo = p.fieldIndex(QStringLiteral("SUE_BASI"));
+
+    QList<ContractRow> all;
+    all.reserve(p.rows.size());
+    for (const VariantArray& r : p.rows) {
+        ContractRow c;
+        c.codEmpr = int(numberAt(r, empr));
+        c.codEmpl = numberAt(r, empl);
+        c.nroCont = textAt(r, cont);
+        c.nomEmpl = textAt(r, nom);
+        c.apeEmpl = textAt(r, ape);
+        c.relEmpl = textAt(r, rel);
+        c.codCcos = int(numberAt(r, ccos));
+        c.codCarg = textAt(r, carg);
+        c.nomCarg = textAt(r, nomCarg);
+        c.sueBasi = numberAt(r, sueldo);
+        all << std::move(c);
+    }
+    std::stable_sort(all.begin(), all.end(), before);
+
+    ContractSelection s;
+    s.total = int(all.size());
+    if (first < 1) return s;
+    const int to = std::min(last, s.total);
+    for (int pos = first; pos <= to; ++pos) s.rows << all[pos - 1];
+    return s;
+}
+
+}  // namespace veltra::server::tabulation

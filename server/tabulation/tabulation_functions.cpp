@@ -1,0 +1,98 @@
+#include "server/tabulation/tabulation_functions.h"
+
+#include "platform/error.h"
+#include "server/app/app_server.h"
+#include "server/auth/server_key.h"
+#include "server/cli/server_paths.h"
+#include "server/generic/builtin_functions.h"
+#include "server/tabulation/statement_report_web.h"
+#include "server/tabulation/tabulation_folder.h"
+#include "server/tabulation/tabulation_run.h"
+#include "server/tabulation/tabulation_sheet.h"
+
+#include <QDir>
+#include <memory>
+
+namespace veltra::server::tabulation {
+
+namespace {
+
+int runOf(const VariantArray& input) {
+    if (input.isEmpty() || input[0].isEmptyOrNull()) return 0;
+    try {
+        return input[0].toInt();
+    } catch (const Error&) {
+        return 0;
+    }
+}
+
+// The server key is read once, when a mailing first needs it.
+QByteArray keyOf(const TabulationSettings& settings) {
+    if (!settings.serverKey.isEmpty()) return settings.serverKey;
+    static const QByteArray fileKey = [] {
+        try {
+            return auth::ServerKey::load(defaultKeyFile());
+        } catch (const Error&) {
+            return QByteArray();
+        }
+    }();
+    return fileKey;
+}
+
+// Writes the run's spreadsheet and CSV from its workers' parts, in each open folder of the run.
+void closeRun(GenericContext& ctx, int run) {
+    for (const QString& folder : TabulationFolder::openFolders(ctx.connection(), ctx.session.user, run)) {
+        TabulationSheet sheet;
+        if (TabulationSheet::mergeParts(folder, sheet)) {
+            sheet.writeXlsx(QDir(folder).filePath(TabulationSheet::kXlsx));
+            sheet.writeCsv(QDir(folder).filePath(TabulationSheet::kCsv));
+        }
+        TabulationFolder::close(folder);
+    }
+}
+
+}  // namespace
+
+void registerTabulationFunctions(AppServer& server, TabulationSettings settings) {
+    auto shared = std::make_shared<const TabulationSettings>(std::move(settings));
+    GenericRegistry& registry = server.generic();
+
+    registry.add(QStringLiteral("GenerarReporte"), [&server, shared](GenericContext& ctx, const VariantArray& input) {
+        TabulationEnvironment env;
+        if (const DatabaseAliases::Entry* e = server.aliases().byKey(ctx.session.aliasKey)) env.readerUrl = e->readerUrl;
+        env.deniedColumns = server.providers().deniedColumns();
+        env.serverKey = keyOf(*shared);
+        return TabulationRun::run(ctx, input, env);
+    });
+
+    registry.add(QStringLiteral("GenerarReporteWeb"), [&server, shared](GenericContext& ctx, const VariantArray& input) {
+        QString folder = shared->selfServiceDir;
+        if (folder.isEmpty()) folder = QDir(serverDataDir()).filePath(QStringLiteral("selfservice"));
+        QString reader;
+        if (const DatabaseAliases::Entry* e = server.aliases().byKey(ctx.session.aliasKey)) reader = e->readerUrl;
+        return StatementReportWeb::run(ctx, input, folder, reader, server.providers().deniedColumns());
+    });
+
+    registry.add(QStringLiteral("PingServicio"), [shared](GenericContext&, const VariantArray& input) {
+        const QString url = input.isEmpty() || input[0].isEmptyOrNull() ? QString() : input[0].toString().trimmed();
+        QString error;
+        const int code = pingServicio(url, shared->pingTimeoutSeconds, error);
+        return GenericResult{code, error, {}};
+    });
+
+    // The control function keeps its own checks; the tabulation's close follows a close it accepted.
+    auto control = std::make_shared<GenericRegistry>();
+    registerControlFunctions(*control, server.sessions(), AppServer::kVersion);
+    registry.add(QStringLiteral("&CerrarProceso"), [control](GenericContext& ctx, const VariantArray& input) {
+        GenericResult r = control->dispatch(ctx, QStringLiteral("&CerrarProceso"), input);
+        if (r.code != 0) return r;
+        try {
+            closeRun(ctx, runOf(input));
+        } catch (const Error& e) {
+            return GenericResult::failed(QStringLiteral("No se pudo escribir el tabulado del proceso: ") + e.message());
+        }
+        return r;
+    });
+}
+
+}  // namespace veltra::server::tabulation

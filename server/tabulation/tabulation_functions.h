@@ -1,0 +1,31 @@
+// The payments tabulation's functions of the Generic dispatch: "GenerarReporte" (a worker's range
+// of a run), "GenerarReporteWeb" (one employee's statement into the server's self-service
+// folder), "PingServicio" (is an http or https address answering) and the run's close
+// ("&CerrarProceso", wrapped: after the control function has closed the run, the workers' parts
+// become the run's spreadsheet and CSV).
+// Register before the server starts; the functions then run on request threads.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+namespace veltra::server {
+
+class AppServer;
+
+namespace tabulation {
+
+struct TabulationSettings {
+    QByteArray serverKey;    // opens mailbox passwords; empty: the server's key file, when needed
+    QString selfServiceDir;  // empty: <VELTRA_ROOT>/server/selfservice
+    int pingTimeoutSeconds = 5;
+};
+
+void registerTabulationFunctions(AppServer& server, TabulationSettings settings = {});
+
+// What the two functions that do not need a run do, callable on their own.
+// "PingServicio": 0 and an empty text when the address answers, else 1 and the reason.
+int pingServicio(const QString& url, int timeoutSeconds, QString& error);
+
+}  // namespace tabulation
+}  // namespace veltra::server

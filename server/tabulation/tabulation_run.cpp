@@ -1,0 +1,176 @@
+#include "server/tabulation/tabulation_run.h"
+
+#include "diagnostics/dev_log.h"
+#include "library/dtm_gn_libre.h"
+#include "platform/db/thread_connections.h"
+#include "platform/error.h"
+#include "platform/inifile.h"
+#include "server/generic/run_state.h"
+#include "server/generic/special_params.h"
+#include "server/tabulation/contract_selection.h"
+#include "server/tabulation/statement_document.h"
+#include "server/tabulation/statement_loader.h"
+#include "server/tabulation/statement_mailer.h"
+#include "server/tabulation/tabulation_folder.h"
+#include "server/tabulation/tabulation_sheet.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QSet>
+#include <nlohmann/json.hpp>
+
+namespace veltra::server::tabulation {
+
+using data::FieldType;
+
+namespace {
+
+// Cancellation is looked up between contracts, at most this often.
+constexpr qint64 kCancelCheckMs = 200;
+
+int intOf(const std::optional<QString>& text, int fallback) {
+    if (!text) return fallback;
+    bool ok = false;
+    const int n = text->toInt(&ok);
+    return ok ? n : fallback;
+}
+
+QString idText(double codEmpl) { return QString::number(codEmpl, 'f', 0); }
+
+}  // namespace
+
+bool TabulationRun::salarioDia(db::Connection& c, const QString& program, int company) {
+    const Variant text = c.scalar(QStringLiteral("SELECT TXT_ARIN FROM SV_ARINI WHERE COD_PROG = :PROG AND DIF_ARIN = :DIFE"),
+                                  {{QStringLiteral("PROG"), FieldType::String, program.trimmed().toUpper()},
+                                   {QStringLiteral("DIFE"), FieldType::String, QString::number(company)}});
+    if (text.isEmptyOrNull()) return false;
+    IniFile ini;
+    ini.setText(text.toString());
+    return ini.ReadString(QStringLiteral("GENERAL"), QStringLiteral("SalarioDia"), QStringLiteral("N")).trimmed() ==
+           QLatin1String("S");
+}
+
+GenericResult TabulationRun::run(GenericContext& ctx, const VariantArray& input, const TabulationEnvironment& env) {
+    const bool debug = SpecialParams::value(input, QStringLiteral("<%__DEBUGMODE%>")).value_or(QString()) == QLatin1String("1");
+    const int thread = intOf(SpecialParams::value(input, QStringLiteral("<%__THREADID%>")), 1);
+    const int first = intOf(SpecialParams::value(input, QStringLiteral("<%__IDXMINIMO%>")), 0);
+    const int last = intOf(SpecialParams::value(input, QStringLiteral("<%__IDXMAXIMO%>")), 0);
+    const int buffer = std::max(1, intOf(SpecialParams::value(input, QStringLiteral("<%__PROGRESSBUFFER%>")), 10));
+    const std::optional<Variant> json = SpecialParams::named(input, QStringLiteral("json"));
+    const int sqlAt = SpecialParams::indexOf(input, QStringLiteral("<%__SQL%>"));
+    // The statement keeps its own blanks and line breaks: it is read from its element, not trimmed.
+    const QString sql = sqlAt < 0 ? QString() : input[sqlAt].toString().mid(QStringLiteral("<%__SQL%>").size());
+
+    diagnostics::TmvDevLog log(diagnostics::teServidor);
+    log.setDebugMode(debug);
+    log.setCodPrograma(ctx.session.program);
+    log.Add(QStringLiteral("GenerarReporte hilo #%1 [%2,%3]").arg(thread).arg(first).arg(last));
+
+    if (!json || json->isEmptyOrNull()) return GenericResult::failed(QStringLiteral("El proceso no recibió el parámetro \"json\""));
+    const TabulationRequest request = TabulationRequest::parse(json->toString());
+
+    db::Connection& c = ctx.connection();
+    db::Connection& reader = db::threadConnection(env.readerUrl.isEmpty() ? ctx.databaseUrl() : env.readerUrl,
+                                                  db::Access::ReadOnly, env.deniedColumns);
+    const ContractSelection selection = ContractSelector::select(reader, sql, request, first, last);
+    log.Add(QStringLiteral("Contratos del rango"), Variant(int(selection.rows.size())));
+    RunState::setTotal(c, ctx.runNumber, ctx.session.company, selection.total);
+
+    QList<PayStatement> statements = StatementLoader::load(reader, request, selection.rows);
+    const bool perDay = salarioDia(c, ctx.session.program, ctx.session.company);
+    const QString folder = TabulationFolder::forRun(c, *ctx.folders, ctx.session.user, ctx.runNumber, ctx.session.program);
+    log.Add(QStringLiteral("Carpeta"), Variant(folder));
+
+    library::TDtmGnLibre libre;
+    libre.InicLogCache(ctx.session.program, qint16(ctx.session.company), ctx.runNumber, &c, ctx.session.user, dt::now(),
+                       QString(), thread);
+
+    std::unique_ptr<StatementMailer> mailer;
+    if (request.envMail) {
+        mailer = std::make_unique<StatementMailer>(c, ctx.session.company, ctx.session.user, env.serverKey);
+        mailer->loadAddresses(c, ctx.session.company);
+    }
+
+    QHash<int, StatementHeader> headers;
+    TabulationSheet sheet(perDay);
+    QSet<qint64> employees;
+    QStringList files;
+    int processed = 0, pending = 0, errors = 0, mailed = 0;
+    qint64 movements = 0;
+    double devengos = 0, deducciones = 0;
+    bool cancelled = false;
+    QElapsedTimer sinceCheck;
+    const auto flush = [&](const PayStatement& s) {
+        if (pending == 0) return;
+        ctx.advance(pending, s.contract.codEmpl, s.contract.fullName());
+        pending = 0;
+    };
+
+    for (int i = 0; i < statements.size(); ++i) {
+        const PayStatement& s = statements[i];
+        if (!sinceCheck.isValid() || sinceCheck.elapsed() >= kCancelCheckMs) {
+            if (ctx.cancelled()) {
+                cancelled = true;
+                break;
+            }
+            sinceCheck.restart();
+        }
+        const QString key = idText(s.contract.codEmpl) + QLatin1Char('/') + s.contract.nroCont;
+        try {
+            auto h = headers.find(s.contract.codEmpr);
+            if (h == headers.end()) {
+                h = headers.insert(s.contract.codEmpr, StatementHeader::load(reader, s.contract.codEmpr, request));
+                h->salarioDia = perDay;
+            }
+            const QString file = StatementDocument::fileName(s.contract);
+            StatementDocument::writePdf(*h, s, QDir(folder).filePath(file));
+            files << file;
+            sheet.add(s, h->costCentres.value(s.contract.codCcos));
+            employees.insert(qint64(s.contract.codEmpl));
+            movements += s.movimientos;
+            devengos += s.devengos;
+            deducciones += s.deducciones;
+            if (mailer) {
+                mailer->send(s.contract.codEmpl, s.contract.fullName(), request.maiAsun, request.maiMens,
+                             QDir(folder).filePath(file));
+                ++mailed;
+            }
+        } catch (const Error& e) {
+            ++errors;
+            log.AddError(e.message(), key, QString(), QStringLiteral("GenerarReporte"));
+            libre.GrabarLog(Variant(s.contract.codEmpl), QStringLiteral("Contrato %1: %2").arg(s.contract.nroCont, e.message()));
+        }
+        ++processed;
+        if (++pending >= buffer) flush(s);
+    }
+    if (processed > 0) flush(statements[processed - 1]);
+    libre.AplicarLogCache();
+    if (sheet.rowCount() > 0) sheet.savePart(TabulationSheet::partPath(folder, first, last));
+
+    nlohmann::ordered_json summary;
+    summary["contratos"] = processed;
+    summary["empleados"] = employees.size();
+    summary["movimientos"] = movements;
+    summary["devengos"] = devengos;
+    summary["deducciones"] = deducciones;
+    summary["neto"] = devengos - deducciones;
+    summary["errores"] = errors;
+    summary["correos"] = mailed;
+    nlohmann::ordered_json list = nlohmann::ordered_json::array();
+    for (const QString& f : files) list.push_back(f.toStdString());
+    list.push_back(TabulationSheet::kXlsx.toStdString());
+    list.push_back(TabulationSheet::kCsv.toStdString());
+    summary["archivos"] = std::move(list);
+    log.Add(QStringLiteral("Contratos procesados"), Variant(processed));
+    log.Add(QStringLiteral("Errores"), Variant(errors));
+
+    VariantArray out = SpecialParams::pack({{QStringLiteral("json"), Variant(QString::fromStdString(summary.dump()))},
+                                            {QStringLiteral("ruta"), Variant(folder)}});
+    SpecialParams::append(out, QStringLiteral("<%REGPROC%>"), QString::number(processed));
+    if (debug) SpecialParams::append(out, QStringLiteral("<%TEXTOLOG%>"), log.Text());
+    if (log.HayErrorOAviso()) SpecialParams::append(out, QStringLiteral("<%XMLERRORS%>"), log.GetXMLErrors());
+    if (cancelled) SpecialParams::append(out, QStringLiteral("<%CANCELADO%>"), QString());
+    return GenericResult::ok(out);
+}
+
+}  // namespace veltra::server::tabulation

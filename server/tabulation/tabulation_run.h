@@ -1,0 +1,32 @@
+// One worker's share of a payments tabulation ("GenerarReporte"): the contracts of its range of
+// the client's employee statement, their movements loaded in one query, a pay statement (PDF)
+// per contract in the run's folder, mailed to the employee when asked, the worker's part of the
+// tabulation, progress in the run's registration every <%__PROGRESSBUFFER%> contracts and the
+// cancellation mark checked between contracts. A contract that fails (its document, its mail) is
+// an error row of the run, kept in GN_DLOGE (cache mode, the worker's thread number) and sent
+// back as <%XMLERRORS%>; the run goes on.
+// One TabulationRun per call, on its request thread.
+#pragma once
+
+#include "server/generic/generic_registry.h"
+#include "server/tabulation/tabulation_request.h"
+
+#include <QByteArray>
+
+namespace veltra::server::tabulation {
+
+struct TabulationEnvironment {
+    QString readerUrl;               // where clients' statements run; empty: the session's database, read-only
+    db::ColumnList deniedColumns;
+    QByteArray serverKey;            // opens the senders' mailbox passwords
+};
+
+class TabulationRun {
+public:
+    static GenericResult run(GenericContext& ctx, const VariantArray& input, const TabulationEnvironment& env);
+
+    // "SalarioDia" of the program's settings file kept on the server for the company.
+    static bool salarioDia(db::Connection& c, const QString& program, int company);
+};
+
+}  // namespace veltra::server::tabulation
