@@ -9,6 +9,7 @@
 #include "host/session_context.h"
 #include "library/dtm_gn_libre.h"
 #include "platform/data/clientdataset.h"
+#include "platform/data/packet_xml.h"
 #include "platform/rpc/dcom_connection.h"
 #include "platform/rpc/server_registry.h"
 #include "process/est_timer.h"
@@ -197,6 +198,15 @@ struct InProcess : ::testing::Test {
             server::SpecialParams::append(out, QStringLiteral("<%CANCELADO%>"), QString());
             return server::GenericResult::ok(out);
         });
+        // Counts the records that came as an XML packet with the worker's input.
+        app->generic().add(QStringLiteral("PruebaXml"), [](server::GenericContext&, const VariantArray& input) {
+            const QString xml = server::SpecialParams::value(input, QStringLiteral("<%__XMLDADA%>")).value_or(QString());
+            // A tag sent without a value reads as "NULL".
+            const int filas = xml == QLatin1String("NULL") ? 0 : int(data::packetFromXml(xml).rows.size());
+            VariantArray out;
+            server::SpecialParams::append(out, QStringLiteral("<%REGPROC%>"), QString::number(filas));
+            return server::GenericResult::ok(out);
+        });
         app->start();
     }
 };
@@ -260,6 +270,20 @@ TEST_F(InProcess, AKeyGroupThatReachesTheEndStartsNoFurtherWorkers) {
     EXPECT_EQ(client.NumeroHilos(), o.hilos);
     EXPECT_EQ(o.total, m.contratos.RecordCount()) << "every record still processed once";
     EXPECT_TRUE(client.mvLog().Text().contains(QStringLiteral("Numero de hilos modificado: %1").arg(o.hilos)));
+}
+
+TEST_F(InProcess, RecordsTravelAsXmlWhenAsked) {
+    Module m(app->port());
+    for (int hilos : {1, 4}) {
+        TmvProcesoClient client(nullptr, &m.conn);
+        const Outcome o = run(m, client, hilos, QStringLiteral("PruebaXml"), [](TmvProcesoClient& c) { c.setEnviaData(true); });
+        EXPECT_FALSE(o.error) << o.stError.toStdString();
+        EXPECT_EQ(o.total, m.contratos.RecordCount()) << hilos << " workers: each gets exactly its range";
+    }
+    TmvProcesoClient sinDatos(nullptr, &m.conn);
+    const Outcome o = run(m, sinDatos, 4, QStringLiteral("PruebaXml"));
+    EXPECT_FALSE(o.error) << o.stError.toStdString();
+    EXPECT_EQ(o.total, 0) << "without EnviaXMLData the packet is empty";
 }
 
 TEST_F(InProcess, OneWorkerWithoutADatasetStillRuns) {
