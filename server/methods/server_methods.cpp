@@ -103,21 +103,7 @@ void ServerMethods::registerAll(MethodRegistry& methods, const ServerMethodsSetu
         return Variant(EjecutarSql::run(setup.sessions, sessionOf(ctx), args));
     });
 
-    // DiviPol(var codes, var names, var error): 0 success.
-    methods.add(QStringLiteral("DiviPol"), [](CallContext& ctx, VariantArray& args) {
-        ensureSize(args, 3);
-        const Session& s = sessionOf(ctx);
-        try {
-            const VariantArray codes = args[0].isArray() ? args[0].toArray() : VariantArray{args[0]};
-            args[1] = Variant(DiviPol::names(db::threadConnection(s.databaseUrl), codes));
-            args[2] = Variant(QString());
-            return Variant(0);
-        } catch (const Error& e) {
-            args[1] = Variant(VariantArray());
-            args[2] = Variant(e.message());
-            return Variant(1);
-        }
-    });
+    registerDiviPol(methods);
 
     // BuscarPathProgramaArreglo(var programs): each program code becomes its name in the program
     // master (empty when unknown), the text the permission labels show.
