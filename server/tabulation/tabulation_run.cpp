@@ -84,6 +84,9 @@ GenericResult TabulationRun::run(GenericContext& ctx, const VariantArray& input,
     library::TDtmGnLibre libre;
     libre.InicLogCache(ctx.session.program, qint16(ctx.session.company), ctx.runNumber, &c, ctx.session.user, dt::now(),
                        QString(), thread);
+    // The program master's lookup can come back empty (PostgreSQL names its columns in lower
+    // case); the session's program code is the one the lookup would have confirmed.
+    if (libre.gStCodProg.trimmed().isEmpty()) libre.gStCodProg = ctx.session.program.left(8);
 
     std::unique_ptr<StatementMailer> mailer;
     if (request.envMail) {
@@ -145,6 +148,10 @@ GenericResult TabulationRun::run(GenericContext& ctx, const VariantArray& input,
     }
     if (processed > 0) flush(statements[processed - 1]);
     libre.AplicarLogCache();
+    if (libre.pendingLogRows() > 0) {
+        log.AddWarning(QStringLiteral("No se pudieron grabar %1 errores en el log de errores de la base de datos")
+                           .arg(libre.pendingLogRows()));
+    }
     if (sheet.rowCount() > 0) sheet.savePart(TabulationSheet::partPath(folder, first, last));
 
     nlohmann::ordered_json summary;
