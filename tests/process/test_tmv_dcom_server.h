@@ -8,6 +8,8 @@
 #include "platform/rpc/server_registry.h"
 #include "platform/rpc/wire_message.h"
 
+#include <QMap>
+
 #include <functional>
 #include <mutex>
 #include <thread>
@@ -18,6 +20,8 @@ class GenericServer {
 public:
     // The server's Generic: the request array and the answer variable, by reference.
     using Generic = std::function<int(Variant& request, Variant& answer)>;
+    // Any other method of the server object: the arguments by reference, the result returned.
+    using Method = std::function<Variant(VariantArray& args)>;
 
     GenericServer() {
         http_.Get("/rpc", [](const httplib::Request&, httplib::Response& res) {
@@ -30,6 +34,14 @@ public:
                 const rpc::Request in = rpc::decodeRequest(QByteArray(req.body.data(), qsizetype(req.body.size())));
                 std::lock_guard lock(mutex_);
                 lastMethod_ = in.method;
+                if (methods_.contains(in.method)) {
+                    VariantArray args = in.args;
+                    out.result = methods_[in.method](args);
+                    out.args = args;
+                    const QByteArray body = rpc::encodeResponse(out);
+                    res.set_content(body.constData(), size_t(body.size()), "application/cbor");
+                    return;
+                }
                 if (in.method != QLatin1String("Generic") || in.args.size() != 2)
                     throw Error(QStringLiteral("Método desconocido: ") + in.method);
                 lastRequest_ = in.args[0];
@@ -61,6 +73,10 @@ public:
         std::lock_guard lock(mutex_);
         generic_ = std::move(g);
     }
+    void setMethod(const QString& name, Method m) {
+        std::lock_guard lock(mutex_);
+        methods_[name] = std::move(m);
+    }
     Variant lastRequest() {
         std::lock_guard lock(mutex_);
         return lastRequest_;
@@ -83,6 +99,7 @@ private:
     std::thread thread_;
     std::mutex mutex_;
     Generic generic_ = [](Variant&, Variant&) { return 0; };
+    QMap<QString, Method> methods_;
     Variant lastRequest_;
     QString lastMethod_;
     int calls_ = 0;
