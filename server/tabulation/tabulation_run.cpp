@@ -102,7 +102,9 @@ GenericResult TabulationRun::run(GenericContext& ctx, const VariantArray& input,
     qint64 movements = 0;
     double devengos = 0, deducciones = 0;
     bool cancelled = false;
-    QElapsedTimer sinceCheck;
+    QElapsedTimer sinceCheck, clock;
+    clock.start();
+    qint64 pdfNs = 0;
     const auto flush = [&](const PayStatement& s) {
         if (pending == 0) return;
         ctx.advance(pending, s.contract.codEmpl, s.contract.fullName());
@@ -126,7 +128,10 @@ GenericResult TabulationRun::run(GenericContext& ctx, const VariantArray& input,
                 h->salarioDia = perDay;
             }
             const QString file = StatementDocument::fileName(s.contract);
+            QElapsedTimer pdf;
+            pdf.start();
             StatementDocument::writePdf(*h, s, QDir(folder).filePath(file));
+            pdfNs += pdf.nsecsElapsed();
             files << file;
             sheet.add(s, h->costCentres.value(s.contract.codCcos));
             employees.insert(qint64(s.contract.codEmpl));
@@ -170,6 +175,8 @@ GenericResult TabulationRun::run(GenericContext& ctx, const VariantArray& input,
     summary["archivos"] = std::move(list);
     log.Add(QStringLiteral("Contratos procesados"), Variant(processed));
     log.Add(QStringLiteral("Errores"), Variant(errors));
+    log.Add(QStringLiteral("Tiempo de los documentos PDF (ms)"), Variant(double(pdfNs / 1000000)));
+    log.Add(QStringLiteral("Tiempo de los contratos (ms)"), Variant(double(clock.elapsed())));
 
     VariantArray out = SpecialParams::pack({{QStringLiteral("json"), Variant(QString::fromStdString(summary.dump()))},
                                             {QStringLiteral("ruta"), Variant(folder)}});

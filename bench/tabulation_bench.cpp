@@ -1,0 +1,192 @@
+// Tabulation benchmark: a demo database on SQLite whose first company has about
+// VELTRA_BENCH_CONTRACTS contracts (10,000 by default) with a year of accumulated payroll, an
+// in-process application server, and a year's tabulation of every contract over the wire with
+// 1, 4 and 8 workers (statements as PDF, the spreadsheet and CSV at the close). Printed: the core
+// count, contracts per second and speed-up per worker count, the share of a worker's time spent
+// writing PDFs (from the server's developer log), and the ratio to the floor: one aggregate query
+// of the same totals written to the spreadsheet alone.
+#include "forms/dtm_nm_vadar.h"
+#include "platform/datetime.h"
+#include "platform/db/connection.h"
+#include "platform/rpc/dcom_connection.h"
+#include "platform/rpc/server_registry.h"
+#include "server/app/app_server.h"
+#include "server/demo/demo_data.h"
+#include "server/generic/special_params.h"
+#include "server/schema/connection.h"
+#include "server/schema/schema_loader.h"
+#include "server/tabulation/contract_selection.h"
+#include "server/tabulation/statement_loader.h"
+#include "server/tabulation/tabulation_functions.h"
+#include "server/tabulation/tabulation_request.h"
+#include "server/tabulation/tabulation_sheet.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <cstdio>
+#include <future>
+#include <thread>
+
+using namespace veltra;
+using data::FieldType;
+
+namespace {
+
+const QString kPassword = QStringLiteral("Clave-Banco-Ñandú");
+
+struct Worker {
+    double pdfMs = 0, workMs = 0;
+    int processed = 0;
+};
+
+VariantArray loginArray(bool worker) {
+    VariantArray a{"VELTRA", "SUPERVIS", kPassword, "C", 1, "VNmVadar", "127.0.0.1", "DCOM"};
+    if (worker) a << Variant("N");
+    return a;
+}
+
+std::unique_ptr<rpc::DCOMConnection> session(int port, bool worker, int* number) {
+    auto c = std::make_unique<rpc::DCOMConnection>();
+    c->setComputerName(QStringLiteral("127.0.0.1:%1").arg(port));
+    c->setServerGUID(QString::fromLatin1(rpc::ServerRegistry::kModuleClassId));
+    c->Open();
+    VariantArray args{Variant(loginArray(worker)), Variant(), Variant(QString())};
+    if (c->AppServer().invoke("ProgramLogin", args).toInt() != 0) {
+        std::fprintf(stderr, "login refused: %s\n", qPrintable(args[2].toString()));
+        std::exit(1);
+    }
+    if (number) *number = args[1].toArray().value(12).toInt();
+    return c;
+}
+
+VariantArray generic(rpc::DCOMConnection& c, const QString& name, const VariantArray& input) {
+    VariantArray request{Variant(name)};
+    request += input;
+    VariantArray args{Variant(request), Variant(VariantArray())};
+    c.AppServer().invoke("Generic", args);
+    return args[1].isArray() ? args[1].toArray() : VariantArray();
+}
+
+double logValue(const QString& log, const QString& label) {
+    const QRegularExpression re(QRegularExpression::escape(label) + QStringLiteral("\\s*=\\s*([0-9.,]+)"));
+    const auto m = re.match(log);
+    return m.hasMatch() ? QString(m.captured(1)).remove(',').toDouble() : 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QTemporaryDir root;
+    qputenv("VELTRA_ROOT", QDir(root.path()).filePath("Veltra").toUtf8());
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    const int contracts = qEnvironmentVariableIntValue("VELTRA_BENCH_CONTRACTS") > 0
+                              ? qEnvironmentVariableIntValue("VELTRA_BENCH_CONTRACTS") : 10000;
+    const QString url = QStringLiteral("sqlite:") + QDir(root.path()).filePath("bench.db");
+    const QDate today(2024, 3, 15);
+
+    QElapsedTimer t;
+    t.start();
+    {
+        schema::Connection c(schema::DatabaseUrl::parse(url));
+        schema::SchemaLoader::load(c);
+        demo::DemoOptions o;
+        o.employees = int(contracts / 0.6 / 1.125);  // 60 % in the first company, one in eight rehired
+        o.today = today;
+        o.password = kPassword;
+        o.serverKey = QByteArray(32, 'B');
+        demo::DemoData::generate(c, o);
+    }
+    std::printf("demo data: %.1f s\n", t.elapsed() / 1000.0);
+
+    server::AppConfig config;
+    config.databaseUrl = url;
+    config.aliases = {{"VELTRA", url}};
+    config.listenPort = 0;
+    config.filesDir = QDir(root.path()).filePath("files");
+    server::AppServer appServer(config);
+    server::tabulation::TabulationSettings settings;
+    settings.serverKey = QByteArray(32, 'B');
+    server::tabulation::registerTabulationFunctions(appServer, settings);
+    const int port = appServer.start();
+
+    forms::TiposNomina all;
+    const QString sql = forms::TDtmNmVadar::sentenciaEmpleados(forms::FuenteDatos::Acumulados, all) +
+                        QStringLiteral("\r\nAND A.COD_EMPR = 1");
+    const QString json = QStringLiteral(R"({"fec_inic":"2023-04-01","fec_fina":"2024-03-31","cod_prot":-1,)"
+                                        R"("tip_nomi":"'N','V','D','A','C','X','E','P'","env_mail":false,"mai_asun":"",)"
+                                        R"("mai_mens":"","mai_terc":"","origen":1})");
+    const server::tabulation::TabulationRequest request = server::tabulation::TabulationRequest::parse(json);
+
+    // The floor: one aggregate query of the same totals, written to the spreadsheet alone.
+    double floorMs = 0;
+    int total = 0;
+    {
+        db::Connection c(db::DatabaseUrl::parse(url), db::Access::ReadOnly);
+        const auto selection = server::tabulation::ContractSelector::select(c, sql, request, 1, 1 << 30);
+        total = selection.total;
+        t.restart();
+        const auto statements = server::tabulation::StatementLoader::load(c, request, selection.rows);
+        server::tabulation::TabulationSheet sheet;
+        for (const auto& s : statements) sheet.add(s, QString());
+        sheet.writeXlsx(QDir(root.path()).filePath("floor.xlsx"));
+        floorMs = t.elapsed();
+    }
+    const unsigned cores = std::thread::hardware_concurrency();
+    std::printf("cores: %u\ncontracts: %d (a year of movements)\nfloor (aggregate + spreadsheet): %.0f ms\n\n", cores,
+                total, floorMs);
+    std::printf("%8s %10s %14s %9s %10s %10s\n", "workers", "seconds", "contracts/s", "speed-up", "x floor", "PDF share");
+
+    double oneWorker = 0;
+    for (int workers : {1, 4, 8}) {
+        int run = 0;
+        auto form = session(port, false, &run);
+        t.restart();
+        const int per = workers > 1 ? total / workers : total;
+        std::vector<std::future<Worker>> calls;
+        for (int i = 1; i <= workers; ++i) {
+            const int first = workers > 1 ? per * (i - 1) + 1 : 1;
+            const int last = workers > 1 ? (i == workers ? total : per * i) : total;
+            VariantArray input = server::SpecialParams::pack({{"json", Variant(json)}});
+            server::SpecialParams::append(input, "<%__THREADID%>", QString::number(i));
+            server::SpecialParams::append(input, "<%__SESSIONID%>", QString::number(run));
+            server::SpecialParams::append(input, "<%__IDXMINIMO%>", QString::number(first));
+            server::SpecialParams::append(input, "<%__IDXMAXIMO%>", QString::number(last));
+            server::SpecialParams::append(input, "<%__DEBUGMODE%>", "1");
+            server::SpecialParams::append(input, "<%__SQL%>", sql);
+            server::SpecialParams::append(input, "<%__PROGRESSBUFFER%>", "50");
+            calls.push_back(std::async(std::launch::async, [port, input] {
+                auto c = session(port, true, nullptr);
+                const VariantArray answer = generic(*c, "GenerarReporte", input);
+                const VariantArray out = answer.mid(1);
+                Worker w;
+                const QString log = server::SpecialParams::value(out, "<%TEXTOLOG%>").value_or(QString());
+                w.pdfMs = logValue(log, "Tiempo de los documentos PDF (ms)");
+                w.workMs = logValue(log, "Tiempo de los contratos (ms)");
+                w.processed = server::SpecialParams::value(out, "<%REGPROC%>").value_or("0").toInt();
+                if (!answer.isEmpty() && !answer[0].toString().isEmpty())
+                    std::fprintf(stderr, "worker failed: %s\n", qPrintable(answer[0].toString()));
+                return w;
+            }));
+        }
+        double pdf = 0, work = 0;
+        int processed = 0;
+        for (auto& call : calls) {
+            const Worker w = call.get();
+            pdf += w.pdfMs;
+            work += w.workMs;
+            processed += w.processed;
+        }
+        generic(*form, "&CerrarProceso", {Variant(run)});
+        const double ms = t.elapsed();
+        if (workers == 1) oneWorker = ms;
+        std::printf("%8d %10.2f %14.0f %9.2f %10.1f %9.0f%%\n", workers, ms / 1000.0, processed / (ms / 1000.0),
+                    oneWorker / ms, ms / floorMs, work > 0 ? 100.0 * pdf / work : 0.0);
+        std::fflush(stdout);
+    }
+    appServer.stop();
+    return 0;
+}
