@@ -1,0 +1,74 @@
+// vnmvadar: the payments tabulation from the command line. `tabulate` runs what the tabulation
+// form runs on acceptance, with a terminal progress bar, and downloads the files the server made.
+#include "platform/error.h"
+#include "platform/ui/terminal_dialogs.h"
+#include "vnmvadar/password_source.h"
+#include "vnmvadar/program_session.h"
+#include "vnmvadar/tabulate_options.h"
+#include "vnmvadar/tabulation_job.h"
+
+#include <QCoreApplication>
+#include <QTextStream>
+#include <unistd.h>
+
+namespace {
+
+int tabulate(const QStringList& args, QTextStream& out, QTextStream& err) {
+    using namespace vnmvadar;
+    TabulateOptions o;
+    try {
+        o = TabulateOptionsParser::parse(args);
+    } catch (const veltra::Error& e) {
+        err << "Error: " << e.message() << "\n\n" << TabulateOptionsParser::help();
+        return 2;
+    }
+    if (o.help) {
+        out << TabulateOptionsParser::help();
+        return 0;
+    }
+    // Questions of the engine go to the terminal only when someone is there to answer.
+    veltra::ui::TerminalDialogs dialogs(isatty(STDIN_FILENO) != 0);
+    veltra::ui::ScopedDialogs scoped(dialogs);
+    try {
+        SessionValues v;
+        v.server = o.server;
+        v.protocol = o.protocol;
+        v.alias = o.alias;
+        v.user = o.user;
+        v.password = PasswordSource::read(o.passwordFile, o.user);
+        v.companyText = o.companyText();
+        veltra::SessionContext session;
+        ProgramSession programa(session);
+        programa.open(v);
+        TabulationJob job(programa, o, out);
+        const int rc = job.run();
+        programa.close();
+        return rc;
+    } catch (const veltra::Error& e) {
+        out.flush();
+        err << "Error: " << TabulationJob::terminalText(e.message()) << "\n";
+        return 1;
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("vnmvadar"));
+    QTextStream out(stdout), err(stderr);
+    const QStringList args = QCoreApplication::arguments().mid(1);
+    const QString command = args.value(0);
+    if (command.isEmpty() || command == QLatin1String("--help") || command == QLatin1String("-h") ||
+        command == QLatin1String("help")) {
+        if (command.isEmpty()) {
+            err << vnmvadar::usage();
+            return 2;
+        }
+        out << vnmvadar::usage() << "\n" << vnmvadar::TabulateOptionsParser::help();
+        return 0;
+    }
+    if (command == QLatin1String("tabulate")) return tabulate(args.mid(1), out, err);
+    err << "Orden desconocida: " << command << "\n\n" << vnmvadar::usage();
+    return 2;
+}

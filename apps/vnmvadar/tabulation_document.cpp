@@ -1,0 +1,22 @@
+#include "vnmvadar/tabulation_document.h"
+
+#include "process/json_utils.h"
+
+namespace vnmvadar {
+
+QString TabulationDocument::toJson() const {
+    using veltra::TJsonUtils;
+    TJsonUtils::Json doc = TJsonUtils::Json::object();
+    TJsonUtils::setDate(&doc, QStringLiteral("fec_inic"), fecInic);
+    TJsonUtils::setDate(&doc, QStringLiteral("fec_fina"), fecFina);
+    TJsonUtils::SetNumber(&doc, QStringLiteral("cod_prot"), codProt);
+    TJsonUtils::SetStr(&doc, QStringLiteral("tip_nomi"), tipNomi);
+    TJsonUtils::SetBool(&doc, QStringLiteral("env_mail"), envMail);
+    TJsonUtils::SetStr(&doc, QStringLiteral("mai_asun"), envMail ? maiAsun : QString());
+    TJsonUtils::SetStr(&doc, QStringLiteral("mai_mens"), envMail ? maiMens : QString());
+    TJsonUtils::SetStr(&doc, QStringLiteral("mai_terc"), QString());
+    TJsonUtils::SetNumber(&doc, QStringLiteral("origen"), origen);
+    return TJsonUtils::ToJSON(&doc);
+}
+
+}  // namespace vnmvadar

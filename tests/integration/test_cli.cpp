@@ -1,0 +1,222 @@
+// The vnmvadar program itself, run as a separate process against a real application server in
+// the test's process (a fresh 20-employee demo database with the tabulation functions): its help,
+// its usage errors, whole tabulations whose files come down into --out, refused logins and
+// rights with their exit status and message, and the selection narrowed by --where.
+#include "platform/data/packet.h"
+#include "platform/db/connection.h"
+#include "platform/db/database_url.h"
+#include "server/tabulation/tabulation_functions.h"
+#include "support/appserver_fixture.h"
+#include "support/testenv.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <gtest/gtest.h>
+
+using namespace veltra;
+
+namespace {
+
+struct CliRun {
+    int exitCode = -1;
+    QString out, err;
+};
+
+QString program() { return QDir(test::binaryDir()).filePath(QStringLiteral("apps/vnmvadar")); }
+
+// Runs vnmvadar with the password in VELTRA_PASSWORD (none when empty); stdin is not a terminal.
+CliRun vnmvadar(const QStringList& args, const QString& password = QString()) {
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("VELTRA_PASSWORD"));
+    if (!password.isEmpty()) env.insert(QStringLiteral("VELTRA_PASSWORD"), password);
+    p.setProcessEnvironment(env);
+    p.setProgram(program());
+    p.setArguments(args);
+    p.setStandardInputFile(QProcess::nullDevice());
+    p.start();
+    CliRun r;
+    if (!p.waitForStarted(10000)) {
+        r.err = QStringLiteral("no arrancó ") + program();
+        return r;
+    }
+    p.waitForFinished(180000);
+    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    r.out = QString::fromUtf8(p.readAllStandardOutput());
+    r.err = QString::fromUtf8(p.readAllStandardError());
+    return r;
+}
+
+test::AppServerFixture* cliServer(QString* reason) {
+    static std::unique_ptr<test::AppServerFixture> f = test::AppServerFixture::start(
+        test::ServerDb::SQLite, reason, {}, [](server::AppServer& a) {
+            server::tabulation::TabulationSettings s;
+            s.serverKey = QByteArray(32, 'T');
+            s.selfServiceDir = test::tempDir(QStringLiteral("cli_autoservicio"));
+            server::tabulation::registerTabulationFunctions(a, s);
+        });
+    return f.get();
+}
+
+// The contracts of company 1 with accumulated movements in the demo's month (March 2024).
+int contractsOfMarch(const QString& url, const QString& extra = QString()) {
+    db::Connection c(db::DatabaseUrl::parse(url));
+    const data::Packet p = c.select(QStringLiteral(
+        "SELECT COUNT(*) FROM NM_CONTR A WHERE A.COD_EMPR = 1 AND EXISTS (SELECT 1 FROM NM_ACUMU C "
+        "WHERE C.COD_EMPR = A.COD_EMPR AND C.COD_EMPL = A.COD_EMPL AND C.NRO_CONT = A.NRO_CONT "
+        "AND C.FEC_ACUM >= '2024-03-01 00:00:00' AND C.FEC_ACUM <= '2024-03-31 00:00:00') ") + extra);
+    return p.rows.value(0).value(0).toInt();
+}
+
+int reportedRecords(const QString& out) {
+    static const QRegularExpression re(QStringLiteral("Nro\\. Registros \\( (\\d+)\\)"));
+    const auto m = re.match(out);
+    return m.hasMatch() ? m.captured(1).toInt() : -1;
+}
+
+class Cli : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!QFile::exists(program())) GTEST_FAIL() << "vnmvadar no está construido: " << program().toStdString();
+        QString reason;
+        server = cliServer(&reason);
+        if (!server) GTEST_SKIP() << reason.toStdString();
+    }
+    QStringList session(const QString& user = QStringLiteral("SUPERVIS")) const {
+        return {QStringLiteral("tabulate"), QStringLiteral("--server"), server->computerName(), QStringLiteral("--user"),
+                user, QStringLiteral("--company"), QStringLiteral("1")};
+    }
+    test::AppServerFixture* server = nullptr;
+};
+
+TEST(CliHelp, DocumentsTheCommandAndWherePasswordsComeFrom) {
+    const CliRun r = vnmvadar({QStringLiteral("--help")});
+    EXPECT_EQ(r.exitCode, 0);
+    for (const char* text : {"Uso: vnmvadar tabulate --user USUARIO [opciones]", "VELTRA_PASSWORD", "--password-file",
+                             "--where \"CAMPO CRITERIO\"", "--query NOMBRE", "--out CARPETA", "GenerarReporte",
+                             "130 proceso cancelado"})
+        EXPECT_TRUE(r.out.contains(QString::fromUtf8(text))) << text;
+    EXPECT_EQ(vnmvadar({QStringLiteral("tabulate"), QStringLiteral("--help")}).out,
+              r.out.mid(r.out.indexOf(QStringLiteral("Uso: vnmvadar tabulate"))));
+}
+
+TEST(CliHelp, UsageErrorsExitWithTwoAndSayWhy) {
+    struct Case {
+        const char* name;
+        QStringList args;
+        const char* message;
+    };
+    const QList<Case> cases{
+        {"sin orden", {}, "Uso: vnmvadar <orden>"},
+        {"orden desconocida", {QStringLiteral("tabular")}, "Orden desconocida: tabular"},
+        {"sin usuario", {QStringLiteral("tabulate")}, "Error: falta --user"},
+        {"clave en la línea de órdenes",
+         {QStringLiteral("tabulate"), QStringLiteral("--user"), QStringLiteral("X"), QStringLiteral("--password"),
+          QStringLiteral("secreta")},
+         "Error: La clave no se acepta en la línea de órdenes"},
+        {"tipos de nómina desconocidos",
+         {QStringLiteral("tabulate"), QStringLiteral("--user"), QStringLiteral("X"), QStringLiteral("--types"),
+          QStringLiteral("NZ")},
+         "Error: --types espera letras de N, V, D, A, C, X, E y P: NZ"},
+        {"fuente desconocida",
+         {QStringLiteral("tabulate"), QStringLiteral("--user"), QStringLiteral("X"), QStringLiteral("--source"),
+          QStringLiteral("nomina")},
+         "Error: --source espera acumulados o prenomina: nomina"},
+    };
+    for (const Case& c : cases) {
+        const CliRun r = vnmvadar(c.args);
+        EXPECT_EQ(r.exitCode, 2) << c.name;
+        EXPECT_TRUE(r.err.contains(QString::fromUtf8(c.message))) << c.name << ": " << r.err.toStdString();
+        EXPECT_FALSE(r.err.contains(QStringLiteral("secreta"))) << c.name;
+    }
+}
+
+TEST_F(Cli, TabulatesTheMonthAndDownloadsTheFiles) {
+    const QString out = test::tempDir(QStringLiteral("cli_salida"));
+    const CliRun r = vnmvadar(session() << QStringLiteral("--out") << out, test::kAppPassword);
+    ASSERT_EQ(r.exitCode, 0) << r.out.toStdString() << r.err.toStdString();
+    const int expected = contractsOfMarch(server->databaseUrl());
+    ASSERT_GT(expected, 0);
+    EXPECT_EQ(reportedRecords(r.out), expected);
+    EXPECT_TRUE(r.out.contains(QStringLiteral("Empresa 1, 01/03/2024 a 31/03/2024, Acumulados")));
+    EXPECT_TRUE(r.out.contains(QStringLiteral("Proceso terminado Exitosamente\nTiempo de Ejecución: "))) << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains(QStringLiteral("Descarga Terminada.")));
+    const QStringList pdfs = QDir(out).entryList({QStringLiteral("*.pdf")}, QDir::Files);
+    EXPECT_EQ(pdfs.size(), expected) << r.out.toStdString() << QDir(out).entryList().join(" ").toStdString();
+    EXPECT_FALSE(QDir(out).entryList({QStringLiteral("*.xlsx")}, QDir::Files).isEmpty());
+    EXPECT_FALSE(QDir(out).entryList({QStringLiteral("*.csv")}, QDir::Files).isEmpty());
+    EXPECT_FALSE(r.err.contains(test::kAppPassword));
+}
+
+TEST_F(Cli, PasswordFromAFile) {
+    const QString file = QDir(test::tempDir(QStringLiteral("cli_clave"))).filePath(QStringLiteral("clave"));
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(test::kAppPassword.toUtf8() + "\n");
+    f.close();
+    const CliRun r = vnmvadar(session(QStringLiteral("NOMINA")) << QStringLiteral("--password-file") << file
+                                                              << QStringLiteral("--where") << QStringLiteral("COD_EMPL 0"));
+    EXPECT_EQ(r.exitCode, 0) << r.out.toStdString() << r.err.toStdString();
+    EXPECT_EQ(reportedRecords(r.out), 0);
+}
+
+TEST_F(Cli, RefusalsExitWithOneAndTheMessage) {
+    struct Case {
+        const char* name;
+        QStringList args;
+        QString password;
+        const char* message;
+    };
+    const QList<Case> cases{
+        {"clave errada", session(), QStringLiteral("otra-clave"), "Error: Error al iniciar sesión: Usuario o clave no válidos"},
+        {"sin clave", session(), QString(), "Error: No se ha indicado la clave del usuario"},
+        {"auditor", session(QStringLiteral("AUDITOR")), test::kAppPassword,
+         "Error: El Usuario \"AUDITOR\" no tiene permiso para ejecutar el proceso"},
+        {"fechas invertidas",
+         session() << QStringLiteral("--from") << QStringLiteral("2024-03-31") << QStringLiteral("--to")
+                   << QStringLiteral("2024-03-01"),
+         test::kAppPassword,
+         "Error: Se encontró una inconsistencia en el rango de fecha:\nLa Fecha Inicial no puede ser mayor a la Fecha Final"},
+        {"fecha ilegible", session() << QStringLiteral("--from") << QStringLiteral("31-31-2024"), test::kAppPassword,
+         "Error: Inconsistencia en el formato de las fechas..."},
+        {"sin tipos de nómina", session() << QStringLiteral("--types") << QString(), test::kAppPassword,
+         "Error: Debe seleccionar por lo menos un tipo de nómina..."},
+        {"campo que no se ofrece", session() << QStringLiteral("--where") << QStringLiteral("CLAVE 1"), test::kAppPassword,
+         "Error: El campo CLAVE no está entre los campos de la selección: "},
+        {"consulta que no existe", session() << QStringLiteral("--query") << QStringLiteral("NoHay"), test::kAppPassword,
+         "Error: No existe la consulta \"NoHay\""},
+        {"asunto vacío", session() << QStringLiteral("--mail-subject") << QStringLiteral("  "), test::kAppPassword,
+         "Error: No ha ingresado un asunto válido..."},
+    };
+    for (const Case& c : cases) {
+        const CliRun r = vnmvadar(c.args, c.password);
+        EXPECT_EQ(r.exitCode, 1) << c.name << ": " << r.out.toStdString();
+        EXPECT_TRUE(r.err.contains(QString::fromUtf8(c.message))) << c.name << ": " << r.err.toStdString();
+        EXPECT_FALSE(r.out.contains(QStringLiteral("Proceso terminado"))) << c.name;
+    }
+}
+
+TEST_F(Cli, WhereNarrowsTheSelection) {
+    const QString url = server->databaseUrl();
+    db::Connection c(db::DatabaseUrl::parse(url));
+    // The median employee code of company 1 splits the contracts in two non-empty parts.
+    const data::Packet codes = c.select(QStringLiteral("SELECT COD_EMPL FROM BI_EMPLE WHERE COD_EMPR = 1 ORDER BY COD_EMPL"));
+    ASSERT_GT(codes.rows.size(), 2);
+    const QString median = codes.rows[codes.rows.size() / 2][0].toString();
+    const int all = contractsOfMarch(url);
+    const int below = contractsOfMarch(url, QStringLiteral("AND A.COD_EMPL < ") + median);
+    ASSERT_GT(below, 0);
+    ASSERT_LT(below, all);
+
+    const QString out = test::tempDir(QStringLiteral("cli_where"));
+    const CliRun r = vnmvadar(session() << QStringLiteral("--where") << QStringLiteral("COD_EMPL<") + median
+                                     << QStringLiteral("--out") << out,
+                           test::kAppPassword);
+    ASSERT_EQ(r.exitCode, 0) << r.out.toStdString() << r.err.toStdString();
+    EXPECT_EQ(reportedRecords(r.out), below);
+    EXPECT_EQ(QDir(out).entryList({QStringLiteral("*.pdf")}, QDir::Files).size(), below);
+}
+
+}  // namespace
