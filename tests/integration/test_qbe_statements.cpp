@@ -111,14 +111,11 @@ public:
                             const QList<data::ParamValue>& params) override {
         const server::Provider* p = db_.providers.find(providerName);
         if (!p) throw Error(QStringLiteral("Proveedor desconocido: ") + providerName);
-        lastStatement = commandText;
         return p->getRecords(db_.call, commandText, params);
     }
     data::ApplyResult applyUpdates(const QString&, const data::Packet&, int) override {
         throw Error(QStringLiteral("La selección de empleados no escribe"));
     }
-
-    QString lastStatement;
 
 private:
     DemoDatabase& db_;
