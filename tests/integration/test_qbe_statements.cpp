@@ -154,6 +154,9 @@ enum Empleado { kNomEmpl = 0, kApeEmpl = 1, kSexEmpl = 4, kFecNaci = 6 };
 
 const QString kMascara = QStringLiteral("yyyy-mm-dd");
 
+// Each case names only what it changes; the rest keeps its defaults.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
 std::vector<QbeCase> cases() {
     return {
         {.name = "CompanyOnly", .esperado = "1 = 1"},
@@ -252,6 +255,7 @@ std::vector<QbeCase> cases() {
          .ordenEsperado = "K.COD_EMPL DESC, K.NRO_CONT"},
     };
 }
+#pragma GCC diagnostic pop
 
 // The period the form proposes for each source: the closed months before the current one, or the
 // current month's pre-payroll.
