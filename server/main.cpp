@@ -4,8 +4,9 @@
 #include "server/app/app_server.h"
 #include "server/app/serve_options.h"
 #include "server/cli/init_command.h"
+#include "server/tabulation/tabulation_functions.h"
 
-#include <QCoreApplication>
+#include <QGuiApplication>
 #include <QTextStream>
 #include <csignal>
 #include <cstdio>
@@ -43,6 +44,7 @@ int serve(const QStringList& args, QTextStream& out, QTextStream& err) {
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
     try {
         AppServer server(parsed.config);
+        tabulation::registerTabulationFunctions(server);
         server.start();
         out << "veltra-appserver " << AppServer::kVersion << " escuchando en " << server.address() << "\n";
         out.flush();
@@ -61,7 +63,9 @@ int serve(const QStringList& args, QTextStream& out, QTextStream& err) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
+    // Pay statements are laid out with QtGui: a server has no display, so the offscreen platform.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("veltra-appserver"));
     QTextStream out(stdout), err(stderr);
     const QStringList args = QCoreApplication::arguments().mid(1);

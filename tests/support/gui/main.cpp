@@ -1,4 +1,5 @@
-// The report tests draw with QtGui: a QGuiApplication on the offscreen platform.
+// The entry of test programs that draw with QtGui (reports, pay statements): as the shared entry,
+// with a QGuiApplication on the offscreen platform instead of a QCoreApplication.
 #include <QDir>
 #include <QGuiApplication>
 #include <QTemporaryDir>
