@@ -220,3 +220,28 @@ TEST_F(Cli, WhereNarrowsTheSelection) {
 }
 
 }  // namespace
+
+namespace {
+
+// Nothing listens on the demo company's mail port here: every statement mailed is an error row
+// of a run that the server itself reports as done.
+TEST_F(Cli, ErrorRowsOfARunExitWithOne) {
+    db::Connection c(db::DatabaseUrl::parse(server->databaseUrl()));
+    const data::Packet codes = c.select(QStringLiteral("SELECT MIN(COD_EMPL) FROM BI_EMPLE WHERE COD_EMPR = 1"));
+    const QString first = codes.rows.value(0).value(0).toString();
+    const QString out = test::tempDir(QStringLiteral("cli_correo"));
+    const CliRun r = vnmvadar(session() << QStringLiteral("--where") << QStringLiteral("COD_EMPL ") + first
+                                        << QStringLiteral("--mail-subject") << QStringLiteral("Desprendible de pago")
+                                        << QStringLiteral("--mail-text") << QStringLiteral("Adjunto.") << QStringLiteral("--out")
+                                        << out,
+                              test::kAppPassword);
+    EXPECT_EQ(r.exitCode, 1) << r.out.toStdString() << r.err.toStdString();
+    EXPECT_TRUE(r.out.contains(QStringLiteral("Proceso terminado Exitosamente"))) << r.out.toStdString();
+    EXPECT_TRUE(r.err.contains(QStringLiteral("El proceso registró "))) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains(QStringLiteral("ERROR: "))) << r.err.toStdString();
+    // A mailing run leaves the files on the server, as the form does.
+    EXPECT_FALSE(r.out.contains(QStringLiteral("Descarga Terminada.")));
+    EXPECT_TRUE(QDir(out).entryList(QDir::Files).isEmpty());
+}
+
+}  // namespace
