@@ -250,11 +250,6 @@ TabulationJob::Exit TabulationJob::run() {
     doc.tipNomi = dtm.TipNomi();
     doc.origen = int(fuente);
 
-    out_ << "Empresa " << empresa << ", " << fecInic_ << " a " << fecFina_ << ", "
-         << (fuente == FuenteDatos::Acumulados ? "Acumulados" : "Prenómina") << ", tipos " << doc.tipNomi
-         << ", prototipo " << (prototipo < 0 ? QStringLiteral("ninguno") : QString::number(prototipo)) << "\n";
-    out_ << "Nro. Registros ( " << registros << ")\n";
-    out_.flush();
 
     veltra::process::TmvProcesoClient cliente(nullptr, &conn);
     cliente.setCantHilosSesion(session_.cantHilos());
@@ -335,12 +330,18 @@ TabulationJob::Exit TabulationJob::run() {
     cliente.mvParams().SetParam(QStringLiteral("json"), Variant(doc.toJson()));
     cliente.mvParamsToLog();
     {
+        // Watched from here on, so that a Ctrl-C after the summary line always reaches the server.
         InterruptWatch watch([&] {
             barra.finish();
             out_ << "Solicitando cancelación al servidor...\n";
             out_.flush();
             cliente.SolicitarCancelacion();
         });
+        out_ << "Empresa " << empresa << ", " << fecInic_ << " a " << fecFina_ << ", "
+             << (fuente == FuenteDatos::Acumulados ? "Acumulados" : "Prenómina") << ", tipos " << doc.tipNomi
+             << ", prototipo " << (prototipo < 0 ? QStringLiteral("ninguno") : QString::number(prototipo)) << "\n";
+        out_ << "Nro. Registros ( " << registros << ")\n";
+        out_.flush();
         cliente.Procesar(QStringLiteral("GenerarReporte"));
     }
     if (fin.descarga) throw *fin.descarga;

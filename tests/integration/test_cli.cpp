@@ -1,10 +1,14 @@
 // The vnmvadar program itself, run as a separate process against a real application server in
 // the test's process (a fresh 20-employee demo database with the tabulation functions): its help,
 // its usage errors, whole tabulations whose files come down into --out, refused logins and
-// rights with their exit status and message, and the selection narrowed by --where.
+// rights with their exit status and message, the selection narrowed by --where, error rows of a
+// run, and Ctrl-C cancelling a run in progress.
 #include "platform/data/packet.h"
 #include "platform/db/connection.h"
 #include "platform/db/database_url.h"
+#include "server/generic/generic_context.h"
+#include "server/generic/generic_registry.h"
+#include "server/generic/special_params.h"
 #include "server/tabulation/tabulation_functions.h"
 #include "support/appserver_fixture.h"
 #include "support/testenv.h"
@@ -13,7 +17,10 @@
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
+#include <atomic>
+#include <csignal>
 #include <gtest/gtest.h>
+#include <thread>
 
 using namespace veltra;
 
@@ -242,6 +249,58 @@ TEST_F(Cli, ErrorRowsOfARunExitWithOne) {
     // A mailing run leaves the files on the server, as the form does.
     EXPECT_FALSE(r.out.contains(QStringLiteral("Descarga Terminada.")));
     EXPECT_TRUE(QDir(out).entryList(QDir::Files).isEmpty());
+}
+
+}  // namespace
+
+namespace {
+
+std::atomic<int> gWorkersWaiting{0};
+
+// A server whose "GenerarReporte" holds every worker until the run's cancellation mark appears
+// (at most a minute), so that Ctrl-C always reaches a run in progress.
+test::AppServerFixture* cancellableServer(QString* reason) {
+    static std::unique_ptr<test::AppServerFixture> f =
+        test::AppServerFixture::start(test::ServerDb::SQLite, reason, {}, [](server::AppServer& a) {
+            a.generic().add(QStringLiteral("GenerarReporte"), [](server::GenericContext& ctx, const VariantArray&) {
+                ++gWorkersWaiting;
+                bool cancelled = false;
+                for (int i = 0; i < 1200 && !cancelled; ++i) {
+                    cancelled = ctx.cancelled();
+                    if (!cancelled) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                }
+                --gWorkersWaiting;
+                VariantArray out;
+                if (cancelled) server::SpecialParams::append(out, QStringLiteral("<%CANCELADO%>"), QString());
+                return server::GenericResult::ok(out);
+            });
+        });
+    return f.get();
+}
+
+TEST(CliCancel, CtrlCAsksTheServerToCancelAndExitsWith130) {
+    if (!QFile::exists(program())) GTEST_FAIL() << "vnmvadar no está construido";
+    QString reason;
+    test::AppServerFixture* server = cancellableServer(&reason);
+    if (!server) GTEST_SKIP() << reason.toStdString();
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("VELTRA_PASSWORD"), test::kAppPassword);
+    p.setProcessEnvironment(env);
+    p.setStandardInputFile(QProcess::nullDevice());
+    p.start(program(), {QStringLiteral("tabulate"), QStringLiteral("--server"), server->computerName(),
+                        QStringLiteral("--user"), QStringLiteral("SUPERVIS")});
+    ASSERT_TRUE(p.waitForStarted(10000));
+    // The signal goes once a worker is inside the server function.
+    for (int i = 0; i < 600 && gWorkersWaiting.load() == 0 && p.state() == QProcess::Running; ++i) p.waitForFinished(50);
+    ASSERT_GT(gWorkersWaiting.load(), 0) << p.readAllStandardError().toStdString();
+    ::kill(pid_t(p.processId()), SIGINT);
+    ASSERT_TRUE(p.waitForFinished(90000));
+    const QString out = QString::fromUtf8(p.readAllStandardOutput());
+    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(p.exitCode(), 130) << out.toStdString();
+    EXPECT_TRUE(out.contains(QStringLiteral("Solicitando cancelación al servidor..."))) << out.toStdString();
+    EXPECT_TRUE(out.contains(QStringLiteral("Proceso Cancelado."))) << out.toStdString();
 }
 
 }  // namespace
