@@ -3,6 +3,7 @@
 // a server folder downloaded and then deleted, and a settings file saved and read back.
 #include "diagnostics/dev_log.h"
 #include "diagnostics/error_log.h"
+#include "library/dtm_gn_libre.h"
 #include "process/tmv_dcom.h"
 #include "process/tmv_dcom_file_transfer.h"
 #include "process/tmv_ini_client.h"
@@ -121,6 +122,14 @@ TEST_P(EnvelopeAppServer, SettingsFilesAreSavedAndReadBack) {
     ini.Init(QStringLiteral("VNmVadar"), QStringLiteral("1"));
     EXPECT_EQ(ini.ArchivoIni().ReadString(QStringLiteral("GENERAL"), QStringLiteral("SalarioDia")), QStringLiteral("S"));
     EXPECT_EQ(ini.ArchivoIni().ReadString(QStringLiteral("GENERAL"), QStringLiteral("Título")), QStringLiteral("Tabulación"));
+}
+
+TEST_P(EnvelopeAppServer, TheRunsLogAndRegistrationAreDeletedThroughEjecutarSQL) {
+    int session = 0;
+    auto c = fixture->session(QStringLiteral("SUPERVIS"), 1, &session);
+    library::TDtmGnLibre m;
+    EXPECT_NO_THROW(m.LimpiarLogErrores(c.get(), 1, session, QStringLiteral("SUPERVIS"), QStringLiteral("VNmVadar")));
+    EXPECT_NO_THROW(m.LimpiarRegistroProc(c.get(), 1, session, QStringLiteral("SUPERVIS"), QStringLiteral("VNmVadar")));
 }
 
 INSTANTIATE_TEST_SUITE_P(Databases, EnvelopeAppServer,
