@@ -238,8 +238,10 @@ public:
     void CerrarBanderas(TDateTime pDtHorInic, TDateTime pDtHorFina);
 
     // The module's own connection for flags and sequences, opened on first use from the
-    // installation settings file (kArchivoConexion, section [DBGnLibre]: Driver, Server, Database,
-    // User, Password). Raises when the settings are missing or the database cannot be opened.
+    // installation settings file (kArchivoConexion, section [DBGnLibre]: Driver SQLITE or PG, Server
+    // host:port, Database, User, Password; the environment's VELTRA_DBGNLIBRE_PASSWORD, when set,
+    // takes the password's place). Raises when the settings are missing or the database cannot be
+    // opened; no message carries the password.
     static const QString kArchivoConexion;
     db::Connection& DBGnLibre();
     // Uses an already open connection instead (not owned), e.g. the server's.

@@ -43,7 +43,9 @@ db::DatabaseUrl urlFromSettings(const IniFile& ini) {
         url.host = colon < 0 ? server : server.left(colon);
         if (colon >= 0) url.port = server.mid(colon + 1).toInt();
         url.user = ini.ReadString(kSeccion, QStringLiteral("User"));
-        url.password = ini.ReadString(kSeccion, QStringLiteral("Password"));
+        // The password may stay out of the settings file: the environment's takes precedence.
+        const QByteArray fromEnv = qgetenv("VELTRA_DBGNLIBRE_PASSWORD");
+        url.password = fromEnv.isEmpty() ? ini.ReadString(kSeccion, QStringLiteral("Password")) : QString::fromUtf8(fromEnv);
         return url;
     }
     throw Error(QStringLiteral("DBGnLibre: controlador de base de datos no configurado o no soportado en \"%1\": '%2'")
