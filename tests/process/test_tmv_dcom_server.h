@@ -58,6 +58,7 @@ public:
             const QByteArray body = rpc::encodeResponse(out);
             res.set_content(body.constData(), size_t(body.size()), "application/cbor");
         });
+        http_.set_tcp_nodelay(true);
         port_ = http_.bind_to_any_port("127.0.0.1");
         // bound and listening already: calls queue until the thread accepts them
         thread_ = std::thread([this] { http_.listen_after_bind(); });
