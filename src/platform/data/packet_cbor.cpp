@@ -4,7 +4,9 @@
 #include "platform/error.h"
 
 #include <QBuffer>
+#include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace veltra::data {
 
@@ -98,6 +100,26 @@ PacketField readField(QCborStreamReader& r, int depth) {
 
 bool isInteger(const Variant& v) {
     return v.type() == VarType::SmallInt || v.type() == VarType::Integer || v.type() == VarType::Int64;
+}
+
+// A value read from the wire that is already in the form its field keeps (the common case).
+bool keepsFieldType(const Variant& v, FieldType t) {
+    if (v.isNull()) return true;
+    switch (t) {
+    case FieldType::String:
+    case FieldType::FixedChar:
+    case FieldType::WideString:
+    case FieldType::Memo: return v.type() == VarType::String;
+    case FieldType::Integer: return v.type() == VarType::Integer;  // the reader makes Integer only of 32-bit values
+    case FieldType::LargeInt: return v.type() == VarType::Int64;
+    case FieldType::Float: return v.type() == VarType::Double;
+    case FieldType::Date:
+    case FieldType::Time:
+    case FieldType::DateTime: return v.type() == VarType::Date;
+    case FieldType::Boolean: return v.type() == VarType::Boolean;
+    case FieldType::Blob: return v.type() == VarType::ByteArray;
+    default: return false;
+    }
 }
 
 }  // namespace
@@ -208,6 +230,14 @@ Packet readPacket(QCborStreamReader& r, int depth) {
     if (depth > kCborMaxDepth) cborError(QStringLiteral("nesting deeper than %1").arg(kCborMaxDepth));
     Packet p;
     bool haveFields = false, haveRows = false;
+    // rows typed as they were read: the first faulty row, and whether any value was Unassigned
+    struct Fault {
+        int row;
+        QString message;
+    };
+    bool rowsTyped = false, unassignedSeen = false;
+    std::optional<Fault> firstFault;
+    qsizetype typedFields = 0;
     enter(r, true, "a packet map");
     while (r.hasNext()) {
         const QString key = r.isString() ? readCborText(r) : QString();
@@ -220,16 +250,40 @@ Packet readPacket(QCborStreamReader& r, int depth) {
             leave(r, "field list");
             haveFields = true;
         } else if (key == QLatin1String("rows")) {
+            // with the field list already read (as writers send it) values take their field's
+            // type as they arrive, with no second pass over the rows
+            rowsTyped = haveFields && p.rows.isEmpty();
+            typedFields = p.fields.size();
+            if (r.isLengthKnown()) p.rows.reserve(qsizetype(std::min<quint64>(r.length(), quint64(std::max<qint64>(cborBytesLeft(r), 0)))));
             enter(r, false, "the row list");
+            const int n = p.fields.size();
             while (r.hasNext()) {
                 if (!r.isArray()) packetError(QStringLiteral("row %1 is not an array").arg(p.rows.size() + 1));
+                const qsizetype declared = r.isLengthKnown() ? qsizetype(std::min<quint64>(r.length(), kMaxFields + 1)) : 0;
                 enter(r, false, "a row");
                 VariantArray row;
+                row.reserve(declared);
                 while (r.hasNext()) {
                     if (row.size() > kMaxFields) packetError(QStringLiteral("row %1 is too long").arg(p.rows.size() + 1));
-                    row.push_back(readVariant(r, depth + 3));
+                    Variant v = readVariant(r, depth + 3);
+                    const int c = int(row.size());
+                    if (rowsTyped && !firstFault && c < n) {
+                        if (v.isUnassigned()) unassignedSeen = true;
+                        else if (!keepsFieldType(v, p.fields[c].type)) {
+                            try {
+                                v = coerceToFieldType(v, p.fields[c].type);
+                            } catch (const Error& e) {
+                                firstFault = Fault{int(p.rows.size()), e.message()};
+                            }
+                        }
+                    }
+                    row.push_back(std::move(v));
                 }
                 leave(r, "row");
+                // a row of the wrong length is its first fault, before any of its values
+                if (rowsTyped && row.size() != n && (!firstFault || firstFault->row == p.rows.size()))
+                    firstFault = Fault{int(p.rows.size()), QStringLiteral("Invalid data packet: row %1 has %2 values for %3 fields")
+                                                              .arg(p.rows.size() + 1).arg(row.size()).arg(n)};
                 p.rows.push_back(std::move(row));
             }
             leave(r, "row list");
@@ -254,6 +308,17 @@ Packet readPacket(QCborStreamReader& r, int depth) {
     if (!p.rowStatus.isEmpty() && p.rowStatus.size() != p.rows.size())
         packetError(QStringLiteral("%1 row statuses for %2 rows").arg(p.rowStatus.size()).arg(p.rows.size()));
     const int n = p.fields.size();
+    if (rowsTyped && p.fields.size() == typedFields) {
+        if (firstFault) throw Error(firstFault->message);
+        if (unassignedSeen) {
+            for (int i = 0; i < p.rows.size(); ++i) {
+                if (p.isDelta() && p.rowStatus[i] == RowStatus::Modified) continue;
+                for (Variant& v : p.rows[i])
+                    if (v.isUnassigned()) v = Variant::null();
+            }
+        }
+        return p;
+    }
     for (int i = 0; i < p.rows.size(); ++i) {
         VariantArray& row = p.rows[i];
         if (row.size() != n) packetError(QStringLiteral("row %1 has %2 values for %3 fields").arg(i + 1).arg(row.size()).arg(n));

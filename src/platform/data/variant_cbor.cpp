@@ -6,6 +6,9 @@
 #include <QBuffer>
 #include <QDateTime>
 #include <QIODevice>
+#include <QStringDecoder>
+#include <QVarLengthArray>
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -60,29 +63,54 @@ Variant readDate(QCborStreamReader& r, QCborTag tag, int depth) {
 
 }  // namespace
 
+namespace {
+
+// The raw bytes of a text or byte string, chunk by chunk straight into `out`: no QString or
+// QByteArray per chunk, and no allocation beyond what the input really holds.
+template <typename Buffer>
+void readStringBytes(QCborStreamReader& r, Buffer& out, const char* what) {
+    qsizetype used = 0;
+    for (;;) {
+        const qsizetype chunk = std::max<qsizetype>(r.currentStringChunkSize(), 0);
+        const qint64 left = cborBytesLeft(r);
+        if (left >= 0 && chunk > left)
+            cborError(QStringLiteral("%1 of %2 bytes with %3 left").arg(QLatin1String(what)).arg(chunk).arg(left));
+        out.resize(used + chunk);
+        const auto result = r.readStringChunk(out.data() + used, chunk);
+        if (result.status == QCborStreamReader::Error) checkReader(r), cborError(QStringLiteral("truncated %1").arg(QLatin1String(what)));
+        if (result.status == QCborStreamReader::EndOfString) break;
+        used += result.data;
+    }
+    out.resize(used);
+}
+
+// UTF-8 to UTF-16, refusing malformed input as the reader's own text decoding does. The
+// converter marks malformed bytes with U+FFFD, so only a text that shows one is checked strictly.
+QString fromUtf8Checked(const char* p, qsizetype n) {
+    QString out = QString::fromUtf8(p, n);
+    if (out.contains(QChar::ReplacementCharacter)) {
+        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        (void)decoder.decode(QByteArrayView(p, n));
+        if (decoder.hasError()) cborError(QStringLiteral("a text that is not UTF-8"));
+    }
+    return out;
+}
+
+}  // namespace
+
 QString readCborText(QCborStreamReader& r) {
     if (!r.isString()) cborError(QStringLiteral("text expected"));
     checkLength(r, "a text");
-    QString out;
-    auto chunk = r.readString();
-    while (chunk.status == QCborStreamReader::Ok) {
-        out += chunk.data;
-        chunk = r.readString();
-    }
-    if (chunk.status == QCborStreamReader::Error) checkReader(r), cborError(QStringLiteral("truncated text"));
-    return out;
+    QVarLengthArray<char, 256> utf8;
+    readStringBytes(r, utf8, "text");
+    return fromUtf8Checked(utf8.constData(), utf8.size());
 }
 
 QByteArray readCborBytes(QCborStreamReader& r) {
     if (!r.isByteArray()) cborError(QStringLiteral("bytes expected"));
     checkLength(r, "a byte string");
     QByteArray out;
-    auto chunk = r.readByteArray();
-    while (chunk.status == QCborStreamReader::Ok) {
-        out += chunk.data;
-        chunk = r.readByteArray();
-    }
-    if (chunk.status == QCborStreamReader::Error) checkReader(r), cborError(QStringLiteral("truncated bytes"));
+    readStringBytes(r, out, "bytes");
     return out;
 }
 
