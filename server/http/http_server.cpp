@@ -119,8 +119,37 @@ int HttpServer::listen(const QString& host, int port) {
     http_->set_write_timeout(options_.writeTimeoutSeconds);
     http_->set_tcp_nodelay(true);
 
-    http_->Post("/rpc", [this](const httplib::Request& req, httplib::Response& res) {
-        const DispatchAnswer a = dispatcher_.dispatch(QByteArray::fromRawData(req.body.data(), qsizetype(req.body.size())),
+    // The body is read here rather than by httplib, which bounds only a declared Content-Length:
+    // chunked and compressed bodies are counted as they arrive, expanded.
+    http_->Post("/rpc", [this](const httplib::Request& req, httplib::Response& res, const httplib::ContentReader& read) {
+        std::string body;
+        bool tooLarge = false;
+        std::size_t seen = 0;
+        const bool complete = read([&](const char* data, size_t length) {
+            seen += length;
+            if (!tooLarge && body.size() + length <= options_.maxBodyBytes) {
+                body.append(data, length);
+                return true;
+            }
+            if (!tooLarge) std::string().swap(body);
+            tooLarge = true;
+            // A body a little over the limit is read to its end, so that the client hears the 413;
+            // one far over it is cut off.
+            return seen / 4 <= options_.maxBodyBytes;
+        });
+        if (tooLarge || res.status == 413) {
+            res.status = 413;
+            if (!complete) res.set_header("Connection", "close");  // the rest of the body was never read
+            res.set_content("el cuerpo de la solicitud excede el límite", "text/plain; charset=utf-8");
+            return;
+        }
+        if (!complete) {
+            res.status = 400;
+            res.set_header("Connection", "close");
+            res.set_content("cuerpo de la solicitud incompleto", "text/plain; charset=utf-8");
+            return;
+        }
+        const DispatchAnswer a = dispatcher_.dispatch(QByteArray::fromRawData(body.data(), qsizetype(body.size())),
                                                       QString::fromStdString(req.get_header_value("Authorization")),
                                                       QString::fromStdString(req.remote_addr));
         res.status = a.status;

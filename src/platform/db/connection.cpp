@@ -240,9 +240,15 @@ Variant Connection::scalar(const QString& sql, const Params& params) {
 }
 
 Connection::Result Connection::run(const QString& sql, const Params& params, bool wantRows) {
-    if (hasSeveralStatements(sql))
+    const bool pg = url_.engine == Engine::PostgreSQL;
+    // PostgreSQL runs every statement of the text it receives: the check reads that text, markers
+    // numbered as PostgreSQL reads them.
+    const PositionalSql positional = pg ? toNumbered(sql) : toPositional(sql);
+    if (hasSeveralStatements(sql) || (pg && hasSeveralStatements(positional.sql)))
         throw Error(QStringLiteral("Se recibió más de una sentencia SQL; se ejecuta una por llamada"));
-    const PositionalSql positional = toPositional(sql);
+    // QtSql would turn a "?" of a prepared text into a marker of its own, changing what the check read.
+    if (pg && !positional.names.isEmpty() && positional.sql.contains(QLatin1Char('?')))
+        throw Error(QStringLiteral("Una sentencia con parámetros no puede contener el signo \"?\""));
     const QList<Variant> values = orderedValues(positional.names, params);
     return url_.engine == Engine::SQLite ? runSqlite(positional.sql, values, wantRows)
                                          : runPostgres(positional.sql, values, wantRows);
@@ -329,13 +335,20 @@ Connection::Result Connection::runPostgres(const QString& sql, const QList<Varia
         // Freeing the prepared statement fails while the transaction is aborted: keep it until
         // the connection is usable again.
         failedQueries_.push_back(std::move(query));
-        if (ownTransaction) execPlain(QStringLiteral("ROLLBACK"));
+        if (ownTransaction) endReadOnly();
         throw;
     }
     query.reset();
     failedQueries_.clear();
-    if (ownTransaction) execPlain(QStringLiteral("ROLLBACK"));
+    if (ownTransaction) endReadOnly();
     return r;
+}
+
+void Connection::endReadOnly() {
+    execPlain(QStringLiteral("ROLLBACK"));
+    // Session locks survive the rollback: one taken by a client's statement would hold up every
+    // run that waits on it for as long as this connection lives.
+    execPlain(QStringLiteral("SELECT pg_advisory_unlock_all()"));
 }
 
 void Connection::execPlain(const QString& sql) {

@@ -60,6 +60,7 @@ private:
     Result runSqlite(const QString& sql, const QList<Variant>& values, bool wantRows);
     Result runPostgres(const QString& sql, const QList<Variant>& values, bool wantRows);
     void execPlain(const QString& sql);
+    void endReadOnly();  // PostgreSQL: ends a read-only call's transaction and its session locks
 
     // The QtSql connection (by its unique name); for SQLite its raw handle as well.
     DatabaseUrl url_;

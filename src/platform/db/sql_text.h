@@ -1,7 +1,7 @@
 // The statement text as the db layer reads it: named parameters (":NAME", matched without regard
 // to case) turned into positional markers so that SQLite and PostgreSQL bind the same way, and the
-// check that a text holds one statement only. Quotes, quoted names, comments and PostgreSQL's
-// "::" casts are skipped. Pure functions; thread-safe.
+// check that a text holds one statement only. Quotes, quoted names, comments, PostgreSQL's escape
+// strings, dollar quotes and "::" casts are skipped. Pure functions; thread-safe.
 #pragma once
 
 #include <QString>
@@ -15,6 +15,8 @@ struct PositionalSql {
 };
 
 PositionalSql toPositional(const QString& sql);
+// The same with PostgreSQL's numbered markers ($1, $2, ...): the text the database receives.
+PositionalSql toNumbered(const QString& sql);
 // More than one statement: a ";" outside quotes and comments followed by anything but blanks
 // and comments.
 bool hasSeveralStatements(const QString& sql);
