@@ -97,11 +97,12 @@ int main(int argc, char** argv) {
 
     const QString sql = QStringLiteral("SELECT * FROM T");
     auto conn = connect(port);
+    // best of five: the machine may be busy with other work, and the best run is the least disturbed
     int rows = 0;
-    const double provider = bestOf(3, [&] { rows = int(conn->Provider().getRecords(QStringLiteral("DtsPTemporal"), sql, {}).rows.size()); });
+    const double provider = bestOf(5, [&] { rows = int(conn->Provider().getRecords(QStringLiteral("DtsPTemporal"), sql, {}).rows.size()); });
 
     const QString csv = dir.filePath(QStringLiteral("out.csv"));
-    const double cli = bestOf(3, [&] {
+    const double cli = bestOf(5, [&] {
         QProcess p;
         p.setStandardOutputFile(csv);
         p.start(QStringLiteral("sqlite3"), {QStringLiteral("-csv"), file, sql});

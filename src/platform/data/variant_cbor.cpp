@@ -96,6 +96,31 @@ QString fromUtf8Checked(const char* p, qsizetype n) {
     return out;
 }
 
+// The text as UTF-8 straight into the stream, without the temporary byte array of
+// QCborStreamWriter::append(QStringView). Text of the Basic Multilingual Plane has one UTF-8 form,
+// so the bytes are the same; a text with surrogates goes the writer's own way.
+void appendText(QCborStreamWriter& w, QStringView s) {
+    QVarLengthArray<char, 256> utf8(s.size() * 3);
+    char* out = utf8.data();
+    for (const QChar ch : s) {
+        const char16_t u = ch.unicode();
+        if (u < 0x80) {
+            *out++ = char(u);
+        } else if (u < 0x800) {
+            *out++ = char(0xC0 | (u >> 6));
+            *out++ = char(0x80 | (u & 0x3F));
+        } else if (QChar::isSurrogate(u)) {
+            w.append(s);
+            return;
+        } else {
+            *out++ = char(0xE0 | (u >> 12));
+            *out++ = char(0x80 | ((u >> 6) & 0x3F));
+            *out++ = char(0x80 | (u & 0x3F));
+        }
+    }
+    w.appendTextString(utf8.constData(), out - utf8.constData());
+}
+
 }  // namespace
 
 QString readCborText(QCborStreamReader& r) {
@@ -128,7 +153,7 @@ void writeVariant(QCborStreamWriter& w, const Variant& v) {
         w.append(QCborKnownTags::UnixTime_t);
         w.append(dt::toUnixSeconds(v.toDateTime()));
         break;
-    case VarType::String: w.append(v.toString()); break;
+    case VarType::String: appendText(w, v.toString()); break;
     case VarType::ByteArray: w.append(v.toByteArray()); break;
     case VarType::Array: {
         const VariantArray& items = v.toArray();
