@@ -92,8 +92,16 @@ std::unique_ptr<DemoDatabase> openDemo(Kind kind, QString* reason) {
     return d;
 }
 
+std::map<Kind, std::unique_ptr<DemoDatabase>> dbs;
+
+// The databases close while Qt's SQL layer still exists: a static would close them after it.
+class CloseDemoDatabases : public ::testing::Environment {
+public:
+    void TearDown() override { dbs.clear(); }
+};
+const auto* closeDemoDatabases = ::testing::AddGlobalTestEnvironment(new CloseDemoDatabases);
+
 DemoDatabase* demoDatabase(Kind kind, QString* reason) {
-    static std::map<Kind, std::unique_ptr<DemoDatabase>> dbs;
     static std::map<Kind, QString> reasons;
     auto it = dbs.find(kind);
     if (it == dbs.end()) it = dbs.emplace(kind, openDemo(kind, &reasons[kind])).first;
