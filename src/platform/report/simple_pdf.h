@@ -1,0 +1,60 @@
+// A small PDF writer for documents laid out at fixed positions: pages of text runs in the
+// standard Helvetica fonts (nothing embedded, so a page costs a few hundred bytes and no font
+// work), lines and filled or outlined rectangles. Positions are points from the page's top-left
+// corner; text is placed by its baseline and aligned left, centred or right on x. Text outside
+// WinAnsi is drawn as "?". Needs no QGuiApplication.
+// One object is used by one thread at a time; separate objects may be written in parallel.
+#pragma once
+
+#include "platform/report/standard_fonts.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QRectF>
+#include <QSizeF>
+#include <QString>
+
+namespace veltra::report {
+
+class SimplePdf {
+public:
+    enum class Align { Left, Center, Right };
+
+    static constexpr QSizeF kLetter{612, 792};
+    static constexpr QSizeF kA4{595.276, 841.89};
+
+    explicit SimplePdf(QSizeF pageSize = kLetter);
+
+    SimplePdf& setTitle(const QString& title);      // the document's title in the PDF's information
+    SimplePdf& setCreator(const QString& creator);
+    SimplePdf& newPage();                           // drawing before the first call starts page 1
+    SimplePdf& setFont(StandardFont font, double size);
+    SimplePdf& setGray(double level);               // fill and stroke colour, 0 black .. 1 white
+    SimplePdf& drawText(double x, double baseline, const QString& text, Align align = Align::Left);
+    SimplePdf& drawLine(double x1, double y1, double x2, double y2, double width = 0.5);
+    SimplePdf& fillRect(const QRectF& rect);
+    SimplePdf& strokeRect(const QRectF& rect, double width = 0.5);
+
+    QSizeF pageSize() const { return size_; }
+    int pageCount() const { return int(pages_.size()); }
+    // The text cut with "..." so that it fits in width points in the current font.
+    QString elided(const QString& text, double width) const;
+
+    QByteArray toPdf() const;
+    // Raises veltra::Error naming the file when it cannot be written.
+    void save(const QString& path) const;
+
+private:
+    QByteArray& page();
+
+    // Each page is its content stream, kept uncompressed (a statement's page is a few kilobytes);
+    // the current font applies to the runs drawn after it, on any page.
+    QSizeF size_;
+    QString title_, creator_;
+    QList<QByteArray> pages_;
+    StandardFont font_ = StandardFont::Helvetica;
+    double fontSize_ = 10;
+    double gray_ = 0;
+};
+
+}  // namespace veltra::report
