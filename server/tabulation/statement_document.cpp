@@ -2,13 +2,14 @@
 
 #include "platform/error.h"
 #include "platform/report/pdf_writer.h"
-
-#include <QGuiApplication>
+#include "platform/report/simple_pdf.h"
 
 namespace veltra::server::tabulation {
 
 using data::FieldType;
 using report::htmlEscape;
+using report::SimplePdf;
+using report::StandardFont;
 
 namespace {
 
@@ -94,14 +95,127 @@ QString StatementDocument::html(const StatementHeader& h, const PayStatement& s)
     return out;
 }
 
+namespace {
+
+// The statement on Letter paper with 12 mm margins, in points.
+constexpr double kMargin = 34;
+constexpr double kBodySize = 9;
+constexpr double kRow = 14;         // a row of the concept table
+constexpr double kLabelRow = 12.5;  // a row of the employee's data
+
+// The concept table's columns: left edges, the last one the table's right edge.
+struct Columns {
+    double codigo, concepto, cantidad, devengos, deducciones, end;
+};
+
+void tableRow(SimplePdf& pdf, const Columns& c, double top, const QString cells[5]) {
+    const double base = top + kRow - 4;
+    pdf.drawText(c.codigo + 3, base, cells[0]);
+    pdf.drawText(c.concepto + 3, base, pdf.elided(cells[1], c.cantidad - c.concepto - 6));
+    pdf.drawText(c.devengos - 3, base, cells[2], SimplePdf::Align::Right);
+    pdf.drawText(c.deducciones - 3, base, cells[3], SimplePdf::Align::Right);
+    pdf.drawText(c.end - 3, base, cells[4], SimplePdf::Align::Right);
+    for (const double x : {c.codigo, c.concepto, c.cantidad, c.devengos, c.deducciones, c.end})
+        pdf.drawLine(x, top, x, top + kRow);
+    pdf.drawLine(c.codigo, top + kRow, c.end, top + kRow);
+}
+
+double tableHeading(SimplePdf& pdf, const Columns& c, double top) {
+    pdf.setGray(0.914).fillRect(QRectF(c.codigo, top, c.end - c.codigo, kRow)).setGray(0);
+    pdf.drawLine(c.codigo, top, c.end, top);
+    pdf.setFont(StandardFont::HelveticaBold, kBodySize);
+    const QString cells[5] = {QStringLiteral("Código"), QStringLiteral("Concepto"), QStringLiteral("Cantidad"),
+                              QStringLiteral("Devengos"), QStringLiteral("Deducciones")};
+    const double base = top + kRow - 4;
+    const double lefts[5] = {c.codigo, c.concepto, c.cantidad, c.devengos, c.deducciones};
+    const double rights[5] = {c.concepto, c.cantidad, c.devengos, c.deducciones, c.end};
+    for (int i = 0; i < 5; ++i) pdf.drawText((lefts[i] + rights[i]) / 2, base, cells[i], SimplePdf::Align::Center);
+    for (const double x : {c.codigo, c.concepto, c.cantidad, c.devengos, c.deducciones, c.end})
+        pdf.drawLine(x, top, x, top + kRow);
+    pdf.drawLine(c.codigo, top + kRow, c.end, top + kRow);
+    pdf.setFont(StandardFont::Helvetica, kBodySize);
+    return top + kRow;
+}
+
+}  // namespace
+
+void StatementDocument::write(const StatementHeader& h, const PayStatement& s, SimplePdf& pdf) {
+    const ContractRow& k = s.contract;
+    const auto money = [&](double v) { return amount(v, h.format); };
+    const double width = pdf.pageSize().width();
+    const double bottom = pdf.pageSize().height() - kMargin;
+    const double centre = width / 2;
+    pdf.newPage();
+    double y = kMargin;
+
+    pdf.setFont(StandardFont::HelveticaBold, 14).drawText(centre, y + 14, h.nomEmpr, SimplePdf::Align::Center);
+    y += 22;
+    pdf.setFont(StandardFont::Helvetica, kBodySize)
+        .drawText(centre, y + 9, QStringLiteral("NIT: ") + fmt::formatFloat(QStringLiteral("#,##0"), h.nitEmpr, h.format),
+                  SimplePdf::Align::Center);
+    y += 18;
+    pdf.setFont(StandardFont::HelveticaBold, 11).drawText(centre, y + 11, QStringLiteral("Desprendible de Pago"),
+                                                         SimplePdf::Align::Center);
+    y += 24;
+
+    const QString ccos = h.costCentres.value(k.codCcos);
+    QList<std::pair<QString, QString>> data{
+        {QStringLiteral("Empleado:"), k.fullName()},
+        {QStringLiteral("Identificación:"), k.relEmpl.isEmpty() ? QString::number(k.codEmpl, 'f', 0) : k.relEmpl},
+        {QStringLiteral("Contrato:"), k.nroCont},
+        {QStringLiteral("Cargo:"), k.nomCarg.isEmpty() ? k.codCarg : k.nomCarg},
+        {QStringLiteral("Centro de Costos:"),
+         ccos.isEmpty() ? QString::number(k.codCcos) : QStringLiteral("%1 - %2").arg(k.codCcos).arg(ccos)},
+        {QStringLiteral("Período:"), date(h.fecInic) + QStringLiteral(" a ") + date(h.fecFina)},
+        {QStringLiteral("Tipos de Nómina:"), h.tiposNomina},
+    };
+    if (h.salarioDia) {
+        data.append({QStringLiteral("Sueldo Básico:"), money(k.sueBasi)});
+        data.append({QStringLiteral("Salario Día:"), money(s.salarioDia())});
+    }
+    const double valueX = kMargin + 90;
+    for (const auto& [label, value] : data) {
+        pdf.setFont(StandardFont::HelveticaBold, kBodySize).drawText(kMargin, y + 9, label);
+        pdf.setFont(StandardFont::Helvetica, kBodySize).drawText(valueX, y + 9, pdf.elided(value, width - kMargin - valueX));
+        y += kLabelRow;
+    }
+    y += 12;
+
+    const double right = width - kMargin;
+    const Columns c{kMargin, kMargin + 48, right - 250, right - 180, right - 90, right};
+    y = tableHeading(pdf, c, y);
+    for (const ConceptLine& l : s.lines) {
+        if (y + kRow > bottom) {
+            pdf.newPage();
+            y = tableHeading(pdf, c, kMargin);
+        }
+        const QString cells[5] = {QString::number(l.codConc), l.nomConc,
+                                  fmt::formatFloat(QStringLiteral("#,##0.##"), l.cantidad, h.format),
+                                  l.devengo != 0 ? money(l.devengo) : QString(),
+                                  l.deduccion != 0 ? money(l.deduccion) : QString()};
+        tableRow(pdf, c, y, cells);
+        y += kRow;
+    }
+    // the totals and the net pay stay together, after the last line
+    if (y + kRow + 24 > bottom) {
+        pdf.newPage();
+        y = kMargin;
+        pdf.drawLine(c.codigo, y, c.end, y);
+    }
+    pdf.setFont(StandardFont::HelveticaBold, kBodySize);
+    const QString totals[5] = {QString(), QStringLiteral("Totales"), QString(), money(s.devengos), money(s.deducciones)};
+    tableRow(pdf, c, y, totals);
+    y += kRow + 10;
+    pdf.drawText(kMargin, y + 10, QStringLiteral("Neto a Pagar: ") + money(s.neto()));
+    pdf.setFont(StandardFont::Helvetica, kBodySize);
+}
+
 void StatementDocument::writePdf(const StatementHeader& header, const PayStatement& statement, const QString& path) {
-    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
-        throw Error(QStringLiteral("El servidor no puede generar documentos PDF: falta la aplicación gráfica (plataforma offscreen)"));
-    report::PageSetup setup;
-    setup.title = QStringLiteral("Desprendible de Pago - ") + statement.contract.fullName();
-    setup.resolution = 72;
-    setup.marginsMm = QMarginsF(12, 12, 12, 12);
-    report::writeHtmlToPdf(html(header, statement), path, setup);
+    SimplePdf pdf;
+    pdf.setTitle(QStringLiteral("Desprendible de Pago - ") + statement.contract.fullName())
+        .setCreator(QStringLiteral("Veltra"));
+    write(header, statement, pdf);
+    pdf.save(path);
 }
 
 }  // namespace veltra::server::tabulation

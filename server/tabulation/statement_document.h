@@ -1,8 +1,9 @@
 // The pay statement of one contract as a document: the company (name and tax number), the
 // employee, identification, contract, position, cost centre, period and payroll types, one line
 // per concept and the totals with the net pay, Spanish labels and amounts in the format settings
-// given. The HTML is laid out to PDF with QTextDocument and QPdfWriter (report::htmlToPdf), which
-// needs the process's QGuiApplication (the offscreen platform is enough).
+// given. The PDF is drawn at fixed positions in the standard Helvetica fonts (report::SimplePdf):
+// a run writes one per contract, and laying out HTML with embedded fonts cost twenty times the
+// rest of a contract's work. The same content is also given as HTML for previews.
 // StatementHeader is read once per run; writing documents is reentrant, several worker threads
 // may write theirs at the same time.
 #pragma once
@@ -13,6 +14,10 @@
 #include "server/tabulation/tabulation_request.h"
 
 #include <QHash>
+
+namespace veltra::report {
+class SimplePdf;
+}
 
 namespace veltra::server::tabulation {
 
@@ -32,8 +37,10 @@ struct StatementHeader {
 class StatementDocument {
 public:
     static QString html(const StatementHeader& header, const PayStatement& statement);
-    // Raises veltra::Error naming the file when it cannot be written, or when the process has no
-    // QGuiApplication to lay the document out with.
+    // Draws the statement on new pages of pdf; the concept table flows over as many as it needs,
+    // its heading repeated on each.
+    static void write(const StatementHeader& header, const PayStatement& statement, report::SimplePdf& pdf);
+    // Raises veltra::Error naming the file when it cannot be written.
     static void writePdf(const StatementHeader& header, const PayStatement& statement, const QString& path);
     // "Desprendible_<identification>_<contract>.pdf", with only letters, digits, "-" and "_".
     static QString fileName(const ContractRow& contract);
