@@ -2,7 +2,7 @@
 
 #include "platform/error.h"
 
-#include <QSaveFile>
+#include <QFile>
 #include <charconv>
 #include <cstdio>
 #include <cmath>
@@ -153,12 +153,19 @@ SimplePdf& SimplePdf::strokeRect(const QRectF& r, double width) {
 }
 
 QString SimplePdf::elided(const QString& text, double width) const {
-    const auto fits = [&](const QString& t) { return textWidth(t, font_, fontSize_) <= width; };
-    if (fits(text)) return text;
-    const QString dots = QStringLiteral("...");
-    int n = int(text.size());
-    while (n > 0 && !fits(text.left(n) + dots)) --n;
-    return n > 0 ? text.left(n).trimmed() + dots : QString();
+    const double limit = width * 1000.0 / fontSize_;
+    if (winAnsiWidth(toWinAnsi(text), font_) <= limit) return text;
+    const double room = limit - winAnsiWidth(QByteArrayLiteral("..."), font_);
+    double used = 0;
+    qsizetype n = 0;
+    while (n < text.size()) {
+        const qsizetype units = text.at(n).isHighSurrogate() && n + 1 < text.size() ? 2 : 1;
+        const int w = winAnsiWidth(toWinAnsi(QStringView(text).mid(n, units)), font_);
+        if (used + w > room) break;
+        used += w;
+        n += units;
+    }
+    return n > 0 ? text.left(n).trimmed() + QStringLiteral("...") : QString();
 }
 
 QByteArray SimplePdf::toPdf() const {
@@ -242,10 +249,16 @@ QByteArray SimplePdf::toPdf() const {
 }
 
 void SimplePdf::save(const QString& path) const {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) throw Error("No fue posible escribir el archivo " + path);
+    // Written in place, without QSaveFile's sync to disk: a run writes thousands of these and
+    // the sync cost more than drawing them; a file left half written is removed.
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) throw Error("No fue posible escribir el archivo " + path);
     const QByteArray bytes = toPdf();
-    if (file.write(bytes) != bytes.size() || !file.commit()) throw Error("No fue posible escribir el archivo " + path);
+    if (file.write(bytes) != bytes.size() || !file.flush()) {
+        file.close();
+        file.remove();
+        throw Error("No fue posible escribir el archivo " + path);
+    }
 }
 
 }  // namespace veltra::report

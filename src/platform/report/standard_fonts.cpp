@@ -56,7 +56,7 @@ const char* standardFontName(StandardFont font) {
     return font == StandardFont::HelveticaBold ? "Helvetica-Bold" : "Helvetica";
 }
 
-QByteArray toWinAnsi(const QString& text) {
+QByteArray toWinAnsi(QStringView text) {
     QByteArray out(text.size(), Qt::Uninitialized);
     int n = 0;
     for (int i = 0; i < text.size(); ++i) {

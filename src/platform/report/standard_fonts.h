@@ -7,6 +7,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringView>
 
 namespace veltra::report {
 
@@ -16,7 +17,7 @@ enum class StandardFont { Helvetica, HelveticaBold };
 const char* standardFontName(StandardFont font);
 // The text in WinAnsiEncoding; control characters and characters outside it become '?',
 // tabs and line breaks a space.
-QByteArray toWinAnsi(const QString& text);
+QByteArray toWinAnsi(QStringView text);
 // The width of WinAnsi text in thousandths of the font size.
 int winAnsiWidth(const QByteArray& text, StandardFont font);
 // The width of the text drawn at size points, in points.
