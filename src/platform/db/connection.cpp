@@ -7,6 +7,7 @@
 #include <sqlite3.h>
 
 #include <QAtomicInt>
+#include <QFileInfo>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlField>
@@ -182,6 +183,10 @@ Variant postgresValue(const QVariant& q, FieldType type) {
 
 Connection::Connection(const DatabaseUrl& url, Access access, const ColumnList& deniedColumns)
     : url_(url), access_(access), denied_(deniedColumns), name_(nextName()) {
+    open();
+}
+
+void Connection::open() {
     if (url_.engine == Engine::SQLite) {
         db_ = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name_);
         db_.setDatabaseName(url_.path);
@@ -213,6 +218,67 @@ Connection::Connection(const DatabaseUrl& url, Access access, const ColumnList& 
             installReadOnlyAuthorizer(sqlite_, &denied_);
         }
     }
+}
+
+void Connection::reopen() {
+    failedQueries_.clear();
+    sqlite_ = nullptr;
+    db_.close();
+    db_ = QSqlDatabase();
+    QSqlDatabase::removeDatabase(name_);
+    lost_ = true;  // until a new one is open
+    inTransaction_ = false;
+    // A vanished SQLite file would come back empty and without its tables.
+    if (url_.engine == Engine::SQLite && !QFileInfo::exists(url_.path))
+        throw Error(QStringLiteral("No se pudo abrir la base de datos %1: el archivo ya no existe").arg(url_.display()));
+    open();
+    lost_ = false;
+}
+
+bool Connection::connectionLost() const {
+    if (url_.engine == Engine::SQLite) {
+        const int primary = sqliteErrorCode_ & 0xff;
+        return primary == SQLITE_IOERR || primary == SQLITE_CANTOPEN || sqliteErrorCode_ == SQLITE_READONLY_DBMOVED;
+    }
+    // QPSQL answers open only while libpq's status of the connection is good.
+    if (!db_.isOpen()) return true;
+    // class 08: connection exception; 57P01-57P03: the server shut down or is starting
+    return pgSqlState_.startsWith(QLatin1String("08")) || pgSqlState_ == QLatin1String("57P01") ||
+           pgSqlState_ == QLatin1String("57P02") || pgSqlState_ == QLatin1String("57P03");
+}
+
+template <typename Step>
+auto Connection::withReconnect(Step step) -> decltype(step()) {
+    if (lost_) reopen();
+    sqliteErrorCode_ = 0;
+    pgSqlState_.clear();
+    try {
+        return step();
+    } catch (const Error&) {
+        if (!connectionLost()) throw;
+        if (inTransaction_) {
+            // What the transaction did is gone with the connection: running the rest on a new one
+            // would commit half of it.
+            inTransaction_ = false;
+            lost_ = true;
+            throw;
+        }
+    }
+    reopen();
+    sqliteErrorCode_ = 0;
+    pgSqlState_.clear();
+    return step();
+}
+
+void Connection::failSqlite() {
+    sqliteErrorCode_ = sqlite3_extended_errcode(sqlite_);
+    throw Error(sqliteError(sqlite_));
+}
+
+void Connection::failPostgres(const QSqlError& e) {
+    pgSqlState_ = e.nativeErrorCode();
+    if (e.type() == QSqlError::ConnectionError && pgSqlState_.isEmpty()) pgSqlState_ = QStringLiteral("08000");
+    throw Error(sqlErrorText(e));
 }
 
 Connection::~Connection() {
@@ -250,13 +316,17 @@ Connection::Result Connection::run(const QString& sql, const Params& params, boo
     if (pg && !positional.names.isEmpty() && positional.sql.contains(QLatin1Char('?')))
         throw Error(QStringLiteral("Una sentencia con parámetros no puede contener el signo \"?\""));
     const QList<Variant> values = orderedValues(positional.names, params);
-    return url_.engine == Engine::SQLite ? runSqlite(positional.sql, values, wantRows)
-                                         : runPostgres(positional.sql, values, wantRows);
+    return withReconnect([&] { return runOnce(positional.sql, values, wantRows); });
+}
+
+Connection::Result Connection::runOnce(const QString& sql, const QList<Variant>& values, bool wantRows) {
+    return url_.engine == Engine::SQLite ? runSqlite(sql, values, wantRows) : runPostgres(sql, values, wantRows);
 }
 
 Connection::Result Connection::runSqlite(const QString& sql, const QList<Variant>& values, bool wantRows) {
     sqlite3_stmt* st = nullptr;
     if (sqlite3_prepare16_v2(sqlite_, sql.utf16(), int(sql.size() * 2), &st, nullptr) != SQLITE_OK) {
+        sqliteErrorCode_ = sqlite3_extended_errcode(sqlite_);
         const QString message = sqliteError(sqlite_);
         sqlite3_finalize(st);
         throw Error(message);
@@ -267,7 +337,7 @@ Connection::Result Connection::runSqlite(const QString& sql, const QList<Variant
 
     Result r;
     int rc = sqlite3_step(st);
-    if (rc != SQLITE_ROW && rc != SQLITE_DONE) throw Error(sqliteError(sqlite_));
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE) failSqlite();
     const int columns = sqlite3_column_count(st);
     if (wantRows) {
         r.packet.fields.reserve(columns);
@@ -288,7 +358,7 @@ Connection::Result Connection::runSqlite(const QString& sql, const QList<Variant
             r.packet.rows << std::move(row);
         }
         rc = sqlite3_step(st);
-        if (rc != SQLITE_ROW && rc != SQLITE_DONE) throw Error(sqliteError(sqlite_));
+        if (rc != SQLITE_ROW && rc != SQLITE_DONE) failSqlite();
     }
     r.affected = sqlite3_changes64(sqlite_);
     return r;
@@ -311,7 +381,7 @@ Connection::Result Connection::runPostgres(const QString& sql, const QList<Varia
             for (const Variant& v : values) q.addBindValue(postgresBindValue(v));
             ok = ok && q.exec();
         }
-        if (!ok) throw Error(sqlErrorText(q.lastError()));
+        if (!ok) failPostgres(q.lastError());
         if (wantRows && q.isSelect()) {
             const QSqlRecord rec = q.record();
             for (int i = 0; i < rec.count(); ++i) {
@@ -355,6 +425,7 @@ void Connection::execPlain(const QString& sql) {
     if (sqlite_) {
         char* message = nullptr;
         if (sqlite3_exec(sqlite_, sql.toUtf8().constData(), nullptr, nullptr, &message) != SQLITE_OK) {
+            sqliteErrorCode_ = sqlite3_extended_errcode(sqlite_);
             const QString text = QString::fromUtf8(message);
             sqlite3_free(message);
             throw Error(text);
@@ -362,7 +433,7 @@ void Connection::execPlain(const QString& sql) {
         return;
     }
     QSqlQuery q(db_);
-    if (!q.exec(sql)) throw Error(sqlErrorText(q.lastError()));
+    if (!q.exec(sql)) failPostgres(q.lastError());
     q.finish();
     if (sql == QLatin1String("ROLLBACK") || sql == QLatin1String("COMMIT")) failedQueries_.clear();
 }
@@ -370,13 +441,13 @@ void Connection::execPlain(const QString& sql) {
 void Connection::begin() {
     if (inTransaction_) throw Error(QStringLiteral("Ya hay una transacción abierta en esta conexión"));
     // IMMEDIATE takes the write lock up front, so that two writers wait instead of deadlocking.
-    execPlain(sqlite_ ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN"));
+    withReconnect([&] { execPlain(sqlite_ ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN")); });
     inTransaction_ = true;
 }
 
 void Connection::commit() {
     if (!inTransaction_) throw Error(QStringLiteral("No hay una transacción abierta que confirmar"));
-    execPlain(QStringLiteral("COMMIT"));
+    withReconnect([&] { execPlain(QStringLiteral("COMMIT")); });
     inTransaction_ = false;
 }
 
@@ -387,6 +458,7 @@ void Connection::rollback() noexcept {
         execPlain(QStringLiteral("ROLLBACK"));
     } catch (const Error&) {
         // the transaction is gone either way
+        if (connectionLost()) lost_ = true;
     }
 }
 

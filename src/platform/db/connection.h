@@ -5,6 +5,10 @@
 // A ReadOnly connection runs the statements that clients send: one statement per call, reading
 // only (SQLite: a read-only handle with an authorizer that also hides the denied columns;
 // PostgreSQL: each call in its own read-only transaction).
+// A call that fails because the database dropped the connection (a terminated backend, a server
+// restart, an SQLite file replaced under the handle) opens it again and runs once more, unless a
+// transaction was open on it: then the call fails, the transaction is gone, and the next call
+// starts on a new connection. The object stays the same, so references to it stay valid.
 // A Connection belongs to the thread that opened it (see thread_connections.h); never share one.
 #pragma once
 
@@ -19,6 +23,7 @@
 #include <memory>
 
 struct sqlite3;
+class QSqlError;
 
 namespace veltra::db {
 
@@ -57,6 +62,16 @@ public:
 private:
     struct Result;
     Result run(const QString& sql, const Params& params, bool wantRows);
+    Result runOnce(const QString& sql, const QList<Variant>& values, bool wantRows);
+    void open();
+    void reopen();
+    // After a failed call: whether it failed because the connection itself is gone.
+    bool connectionLost() const;
+    // Runs a step once more on a new connection when the database dropped the old one.
+    template <typename Step>
+    auto withReconnect(Step step) -> decltype(step());
+    [[noreturn]] void failSqlite();
+    [[noreturn]] void failPostgres(const QSqlError& e);
     Result runSqlite(const QString& sql, const QList<Variant>& values, bool wantRows);
     Result runPostgres(const QString& sql, const QList<Variant>& values, bool wantRows);
     void execPlain(const QString& sql);
@@ -70,6 +85,9 @@ private:
     QSqlDatabase db_;
     sqlite3* sqlite_ = nullptr;
     bool inTransaction_ = false;
+    bool lost_ = false;            // dropped inside a transaction: reopened by the next call
+    int sqliteErrorCode_ = 0;      // extended code of the last SQLite failure
+    QString pgSqlState_;           // SQLSTATE of the last PostgreSQL failure
     std::vector<std::unique_ptr<QSqlQuery>> failedQueries_;  // PostgreSQL: freed once the transaction is usable
 };
 
