@@ -107,9 +107,11 @@ TEST_F(PgReconnect, aReaderThatTerminatesTheOtherReadersDoesNotBreakThem) {
     EXPECT_EQ(reader.scalar(QStringLiteral("SELECT count(*) FROM T")).toInt64(), 0);
 }
 
-TEST_F(PgReconnect, writesAfterAReconnectReachTheDatabase) {
+TEST_F(PgReconnect, aWriteOnALostConnectionFailsOnceAndIsNeverAppliedTwice) {
     Connection& mine = threadConnection(url);
     terminate(*admin, pid(mine));
+    // a write is not run again by itself: it might have been applied before the answer was lost
+    EXPECT_THROW(mine.execute(QStringLiteral("INSERT INTO T VALUES (7)")), Error);
     EXPECT_EQ(mine.execute(QStringLiteral("INSERT INTO T VALUES (7)")), 1);
     EXPECT_EQ(admin->scalar(QStringLiteral("SELECT sum(N) FROM T")).toInt64(), 7);
 }
@@ -167,6 +169,7 @@ TEST_F(PgReconnect, aRestartedServerIsReachedAgain) {
     QString why;
     if (!restartServer(*admin, &why)) GTEST_SKIP() << why.toStdString();
     admin.reset();  // its backend went with the restart; TearDown must not use it
+    EXPECT_THROW(writer.execute(QStringLiteral("INSERT INTO T VALUES (6)")), Error);
     EXPECT_EQ(writer.execute(QStringLiteral("INSERT INTO T VALUES (6)")), 1);
     EXPECT_EQ(reader.scalar(QStringLiteral("SELECT sum(N) FROM T")).toInt64(), 11);
 }
@@ -188,6 +191,7 @@ TEST(SqliteReconnect, aReplacedFileIsOpenedAgain) {
     }
     ASSERT_TRUE(QFile::remove(path));
     ASSERT_TRUE(QFile::rename(dir + QStringLiteral("/restored.db"), path));
+    EXPECT_THROW(mine.execute(QStringLiteral("INSERT INTO T VALUES (2)")), Error);
     EXPECT_EQ(mine.execute(QStringLiteral("INSERT INTO T VALUES (2)")), 1);
     EXPECT_EQ(mine.scalar(QStringLiteral("SELECT sum(N) FROM T")).toInt64(), 42);
     closeThreadConnections();

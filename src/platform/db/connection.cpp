@@ -248,7 +248,7 @@ bool Connection::connectionLost() const {
 }
 
 template <typename Step>
-auto Connection::withReconnect(Step step) -> decltype(step()) {
+auto Connection::withReconnect(Step step, bool rerun) -> decltype(step()) {
     if (lost_) reopen();
     sqliteErrorCode_ = 0;
     pgSqlState_.clear();
@@ -260,6 +260,12 @@ auto Connection::withReconnect(Step step) -> decltype(step()) {
             // What the transaction did is gone with the connection: running the rest on a new one
             // would commit half of it.
             inTransaction_ = false;
+            lost_ = true;
+            throw;
+        }
+        if (!rerun) {
+            // a change may have been applied before the answer was lost: running it again could
+            // apply it twice, so the caller hears the error and the next call reconnects
             lost_ = true;
             throw;
         }
@@ -316,7 +322,7 @@ Connection::Result Connection::run(const QString& sql, const Params& params, boo
     if (pg && !positional.names.isEmpty() && positional.sql.contains(QLatin1Char('?')))
         throw Error(QStringLiteral("Una sentencia con parámetros no puede contener el signo \"?\""));
     const QList<Variant> values = orderedValues(positional.names, params);
-    return withReconnect([&] { return runOnce(positional.sql, values, wantRows); });
+    return withReconnect([&] { return runOnce(positional.sql, values, wantRows); }, wantRows);
 }
 
 Connection::Result Connection::runOnce(const QString& sql, const QList<Variant>& values, bool wantRows) {

@@ -69,7 +69,7 @@ private:
     bool connectionLost() const;
     // Runs a step once more on a new connection when the database dropped the old one.
     template <typename Step>
-    auto withReconnect(Step step) -> decltype(step());
+    auto withReconnect(Step step, bool rerun = true) -> decltype(step());
     [[noreturn]] void failSqlite();
     [[noreturn]] void failPostgres(const QSqlError& e);
     Result runSqlite(const QString& sql, const QList<Variant>& values, bool wantRows);
