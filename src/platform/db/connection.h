@@ -6,9 +6,10 @@
 // only (SQLite: a read-only handle with an authorizer that also hides the denied columns;
 // PostgreSQL: each call in its own read-only transaction).
 // A call that fails because the database dropped the connection (a terminated backend, a server
-// restart, an SQLite file replaced under the handle) opens it again and runs once more, unless a
-// transaction was open on it: then the call fails, the transaction is gone, and the next call
-// starts on a new connection. The object stays the same, so references to it stay valid.
+// restart, an SQLite file replaced under the handle) opens it again and, for a reading call, runs
+// once more. A change is never run again by itself (it may have been applied before the answer
+// was lost), nor anything inside a transaction: those calls fail, and the next call starts on a
+// new connection. The object stays the same, so references to it stay valid.
 // A Connection belongs to the thread that opened it (see thread_connections.h); never share one.
 #pragma once
 
@@ -85,7 +86,7 @@ private:
     QSqlDatabase db_;
     sqlite3* sqlite_ = nullptr;
     bool inTransaction_ = false;
-    bool lost_ = false;            // dropped inside a transaction: reopened by the next call
+    bool lost_ = false;            // dropped during a change or a transaction: reopened by the next call
     int sqliteErrorCode_ = 0;      // extended code of the last SQLite failure
     QString pgSqlState_;           // SQLSTATE of the last PostgreSQL failure
     std::vector<std::unique_ptr<QSqlQuery>> failedQueries_;  // PostgreSQL: freed once the transaction is usable
