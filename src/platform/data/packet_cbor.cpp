@@ -3,7 +3,6 @@
 #include "platform/data/variant_cbor.h"
 #include "platform/error.h"
 
-#include <QBuffer>
 #include <algorithm>
 #include <cmath>
 #include <optional>
@@ -17,71 +16,47 @@ constexpr int kMaxFields = 4096;
 
 [[noreturn]] void packetError(const QString& what) { throw Error(QStringLiteral("Invalid data packet: %1").arg(what)); }
 
-void skipValue(QCborStreamReader& r, int depth) {
-    if (depth > kCborMaxDepth) cborError(QStringLiteral("nesting deeper than %1").arg(kCborMaxDepth));
-    if (r.isMap()) {
-        if (!r.enterContainer()) cborError(QStringLiteral("truncated map"));
-        while (r.hasNext()) {
-            skipValue(r, depth + 1);
-            skipValue(r, depth + 1);
-        }
-        if (!r.leaveContainer()) cborError(QStringLiteral("truncated map"));
-        return;
-    }
-    if (r.isTag()) {
-        r.next();
-        skipValue(r, depth + 1);
-        return;
-    }
-    if (r.isArray()) {
-        if (!r.enterContainer()) cborError(QStringLiteral("truncated array"));
-        while (r.hasNext()) skipValue(r, depth + 1);
-        if (!r.leaveContainer()) cborError(QStringLiteral("truncated array"));
-        return;
-    }
-    readVariant(r, depth);
-}
-
-void enter(QCborStreamReader& r, bool map, const char* what) {
+CborReader::Container enter(CborReader& r, bool map, const char* what) {
     if (map ? !r.isMap() : !r.isArray()) packetError(QStringLiteral("%1 expected").arg(QLatin1String(what)));
-    if (r.isLengthKnown()) {
-        const qint64 left = cborBytesLeft(r);
-        if (left >= 0 && r.length() > quint64(left)) packetError(QStringLiteral("%1 longer than the data").arg(QLatin1String(what)));
-    }
-    if (!r.enterContainer()) packetError(QStringLiteral("truncated %1").arg(QLatin1String(what)));
+    const CborReader::Head h = r.readHead();
+    if (!h.indefinite && h.value > quint64(r.bytesLeft())) packetError(QStringLiteral("%1 longer than the data").arg(QLatin1String(what)));
+    return CborReader::open(h);
 }
 
-void leave(QCborStreamReader& r, const char* what) {
-    if (r.lastError() != QCborError::NoError || !r.leaveContainer())
-        packetError(QStringLiteral("truncated %1").arg(QLatin1String(what)));
+void leave(const CborReader::Container& c, const char* what) {
+    if (!c.closed) packetError(QStringLiteral("truncated %1").arg(QLatin1String(what)));
 }
 
-bool readBool(QCborStreamReader& r, const QString& key) {
+// A map key; a key that is not text is stepped over with its value by the caller.
+QString readKey(CborReader& r, int depth) {
+    if (r.isText()) return readCborText(r);
+    skipCborValue(r, depth);
+    return QString();
+}
+
+bool readBool(CborReader& r, const QString& key) {
     if (!r.isBool()) packetError(QStringLiteral("'%1' is not true or false").arg(key));
-    const bool b = r.toBool();
-    r.next();
-    return b;
+    return r.readBool();
 }
 
-PacketField readField(QCborStreamReader& r, int depth) {
+PacketField readField(CborReader& r, int depth) {
     PacketField f;
     bool named = false, typed = false;
-    enter(r, true, "a field map");
-    while (r.hasNext()) {
-        const QString key = r.isString() ? readCborText(r) : QString();
+    CborReader::Container map = enter(r, true, "a field map");
+    while (r.next(map)) {
+        const QString key = readKey(r, depth + 1);
         if (key == QLatin1String("name")) {
-            if (!r.isString()) packetError(QStringLiteral("a field name that is not text"));
+            if (!r.isText()) packetError(QStringLiteral("a field name that is not text"));
             f.name = readCborText(r);
             named = true;
         } else if (key == QLatin1String("type")) {
-            if (!r.isString()) packetError(QStringLiteral("a field type that is not text"));
+            if (!r.isText()) packetError(QStringLiteral("a field type that is not text"));
             const QString t = readCborText(r);
             if (!fieldTypeFromName(t, f.type)) packetError(QStringLiteral("unknown field type '%1'").arg(t));
             typed = true;
         } else if (key == QLatin1String("size")) {
             if (!r.isInteger()) packetError(QStringLiteral("a field size that is not an integer"));
-            const qint64 size = r.toInteger();
-            r.next();
+            const qint64 size = r.readInteger();
             if (size < 0 || size > kMaxFieldSize) packetError(QStringLiteral("field size %1").arg(size));
             f.size = int(size);
         } else if (key == QLatin1String("required")) {
@@ -89,10 +64,10 @@ PacketField readField(QCborStreamReader& r, int depth) {
         } else if (key == QLatin1String("readonly")) {
             f.readOnly = readBool(r, key);
         } else {
-            skipValue(r, depth + 1);
+            skipCborValue(r, depth + 1);
         }
     }
-    leave(r, "field map");
+    leave(map, "field map");
     if (!named || f.name.isEmpty()) packetError(QStringLiteral("a field without a name"));
     if (!typed) packetError(QStringLiteral("field '%1' without a type").arg(f.name));
     return f;
@@ -226,7 +201,7 @@ void writePacket(QCborStreamWriter& w, const Packet& p) {
     w.endMap();
 }
 
-Packet readPacket(QCborStreamReader& r, int depth) {
+Packet readPacket(CborReader& r, int depth) {
     if (depth > kCborMaxDepth) cborError(QStringLiteral("nesting deeper than %1").arg(kCborMaxDepth));
     Packet p;
     bool haveFields = false, haveRows = false;
@@ -238,32 +213,31 @@ Packet readPacket(QCborStreamReader& r, int depth) {
     bool rowsTyped = false, unassignedSeen = false;
     std::optional<Fault> firstFault;
     qsizetype typedFields = 0;
-    enter(r, true, "a packet map");
-    while (r.hasNext()) {
-        const QString key = r.isString() ? readCborText(r) : QString();
+    CborReader::Container packetMap = enter(r, true, "a packet map");
+    while (r.next(packetMap)) {
+        const QString key = readKey(r, depth + 1);
         if (key == QLatin1String("fields")) {
-            enter(r, false, "the field list");
-            while (r.hasNext()) {
+            CborReader::Container list = enter(r, false, "the field list");
+            while (r.next(list)) {
                 if (p.fields.size() >= kMaxFields) packetError(QStringLiteral("more than %1 fields").arg(kMaxFields));
                 p.fields.push_back(readField(r, depth + 2));
             }
-            leave(r, "field list");
+            leave(list, "field list");
             haveFields = true;
         } else if (key == QLatin1String("rows")) {
             // with the field list already read (as writers send it) values take their field's
             // type as they arrive, with no second pass over the rows
             rowsTyped = haveFields && p.rows.isEmpty();
             typedFields = p.fields.size();
-            if (r.isLengthKnown()) p.rows.reserve(qsizetype(std::min<quint64>(r.length(), quint64(std::max<qint64>(cborBytesLeft(r), 0)))));
-            enter(r, false, "the row list");
+            CborReader::Container list = enter(r, false, "the row list");
+            if (!list.indefinite) p.rows.reserve(qsizetype(list.left));
             const int n = p.fields.size();
-            while (r.hasNext()) {
+            while (r.next(list)) {
                 if (!r.isArray()) packetError(QStringLiteral("row %1 is not an array").arg(p.rows.size() + 1));
-                const qsizetype declared = r.isLengthKnown() ? qsizetype(std::min<quint64>(r.length(), kMaxFields + 1)) : 0;
-                enter(r, false, "a row");
+                CborReader::Container values = enter(r, false, "a row");
                 VariantArray row;
-                row.reserve(declared);
-                while (r.hasNext()) {
+                row.reserve(values.indefinite ? n : qsizetype(std::min<quint64>(values.left, kMaxFields + 1)));
+                while (r.next(values)) {
                     if (row.size() > kMaxFields) packetError(QStringLiteral("row %1 is too long").arg(p.rows.size() + 1));
                     Variant v = readVariant(r, depth + 3);
                     const int c = int(row.size());
@@ -279,30 +253,30 @@ Packet readPacket(QCborStreamReader& r, int depth) {
                     }
                     row.push_back(std::move(v));
                 }
-                leave(r, "row");
+                leave(values, "row");
                 // a row of the wrong length is its first fault, before any of its values
                 if (rowsTyped && row.size() != n && (!firstFault || firstFault->row == p.rows.size()))
                     firstFault = Fault{int(p.rows.size()), QStringLiteral("Invalid data packet: row %1 has %2 values for %3 fields")
                                                               .arg(p.rows.size() + 1).arg(row.size()).arg(n)};
                 p.rows.push_back(std::move(row));
             }
-            leave(r, "row list");
+            leave(list, "row list");
             haveRows = true;
         } else if (key == QLatin1String("status")) {
-            enter(r, false, "the status list");
-            while (r.hasNext()) {
-                if (!r.isString()) packetError(QStringLiteral("a row status that is not text"));
+            CborReader::Container list = enter(r, false, "the status list");
+            while (r.next(list)) {
+                if (!r.isText()) packetError(QStringLiteral("a row status that is not text"));
                 const QString s = readCborText(r);
                 RowStatus st;
                 if (!rowStatusFromName(s, st)) packetError(QStringLiteral("unknown row status '%1'").arg(s));
                 p.rowStatus.push_back(st);
             }
-            leave(r, "status list");
+            leave(list, "status list");
         } else {
-            skipValue(r, depth + 1);
+            skipCborValue(r, depth + 1);
         }
     }
-    leave(r, "packet map");
+    leave(packetMap, "packet map");
     if (!haveFields) packetError(QStringLiteral("no field list"));
     if (!haveRows) packetError(QStringLiteral("no row list"));
     if (!p.rowStatus.isEmpty() && p.rowStatus.size() != p.rows.size())
@@ -339,13 +313,9 @@ QByteArray encodePacket(const Packet& p) {
 }
 
 Packet decodePacket(const QByteArray& bytes) {
-    QByteArray copy = bytes;
-    QBuffer buffer(&copy);
-    buffer.open(QIODevice::ReadOnly);
-    QCborStreamReader r(&buffer);
+    CborReader r(bytes);
     Packet p = readPacket(r);
-    if (const_cast<QCborStreamReader&>(r).lastError() != QCborError::NoError) packetError(r.lastError().toString());
-    if (r.currentOffset() != bytes.size()) packetError(QStringLiteral("bytes after the packet"));
+    if (!r.atEnd()) packetError(QStringLiteral("bytes after the packet"));
     return p;
 }
 

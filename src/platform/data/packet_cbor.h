@@ -3,20 +3,20 @@
 // "status": one text per row ("Unmodified", "Original", "Modified", "Inserted", "Deleted").
 // Row values use the Variant codec and are read back into their field's type (a Date field's
 // float becomes a Date, a Currency field's float a Currency). Unknown keys are skipped.
-// Pure functions; thread-safe.
+// Reading goes straight over the bytes in memory (CborReader). Pure functions; thread-safe.
 #pragma once
 
 #include "platform/data/packet.h"
+#include "platform/data/variant_cbor.h"
 
 #include <QByteArray>
-#include <QCborStreamReader>
 #include <QCborStreamWriter>
 
 namespace veltra::data {
 
 void writePacket(QCborStreamWriter& w, const Packet& p);
 // Raises veltra::Error ("Invalid data packet: ...") on malformed input.
-Packet readPacket(QCborStreamReader& r, int depth = 0);
+Packet readPacket(CborReader& r, int depth = 0);
 
 QByteArray encodePacket(const Packet& p);
 Packet decodePacket(const QByteArray& bytes);

@@ -3,97 +3,99 @@
 #include "platform/datetime.h"
 #include "platform/error.h"
 
-#include <QBuffer>
 #include <QDateTime>
-#include <QIODevice>
 #include <QStringDecoder>
 #include <QVarLengthArray>
-#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace veltra::data {
 
 void cborError(const QString& what) { throw Error(QStringLiteral("Invalid CBOR data: %1").arg(what)); }
 
-qint64 cborBytesLeft(const QCborStreamReader& r) {
-    if (QIODevice* dev = r.device()) return dev->size() - r.currentOffset();
-    return -1;
-}
-
 namespace {
 
-void checkLength(QCborStreamReader& r, const char* what) {
-    if (!r.isLengthKnown()) return;
-    const qint64 left = cborBytesLeft(r);
-    if (left >= 0 && r.length() > quint64(left))
-        cborError(QStringLiteral("%1 of %2 bytes with %3 left").arg(QLatin1String(what)).arg(r.length()).arg(left));
+constexpr quint64 kInt32Max = quint64(std::numeric_limits<qint32>::max());
+constexpr quint64 kInt64Max = quint64(std::numeric_limits<qint64>::max());
+
+quint64 bigEndian(const char* p, int n) {
+    quint64 v = 0;
+    for (int i = 0; i < n; ++i) v = (v << 8) | quint8(p[i]);
+    return v;
 }
 
-void checkReader(QCborStreamReader& r) {
-    if (r.lastError() != QCborError::NoError) cborError(r.lastError().toString());
+// IEEE 754 half precision, as RFC 8949 decodes it.
+double fromHalf(quint16 h) {
+    const int exponent = (h >> 10) & 0x1F;
+    const int mantissa = h & 0x3FF;
+    double v;
+    if (exponent == 0) v = std::ldexp(double(mantissa), -24);
+    else if (exponent != 31) v = std::ldexp(double(mantissa + 1024), exponent - 25);
+    else v = mantissa == 0 ? std::numeric_limits<double>::infinity() : std::numeric_limits<double>::quiet_NaN();
+    return (h & 0x8000) ? -v : v;
 }
 
-Variant readDate(QCborStreamReader& r, QCborTag tag, int depth) {
-    if (tag == QCborTag(QCborKnownTags::UnixTime_t)) {
+double floatValue(const CborReader::Head& h) {
+    if (h.info == 25) return fromHalf(quint16(h.value));
+    if (h.info == 26) {
+        const quint32 bits = quint32(h.value);
+        float f;
+        std::memcpy(&f, &bits, sizeof f);
+        return f;
+    }
+    double d;
+    std::memcpy(&d, &h.value, sizeof d);
+    return d;
+}
+
+bool isFloat(const CborReader::Head& h) { return h.major == CborReader::Simple && h.info >= 25 && h.info <= 27; }
+
+// A declared count of items: each takes at least a byte of what is left.
+void checkCount(const CborReader& r, const CborReader::Head& h, const char* what) {
+    if (!h.indefinite && h.value > quint64(r.bytesLeft()))
+        cborError(QStringLiteral("%1 of %2 bytes with %3 left").arg(QLatin1String(what)).arg(h.value).arg(r.bytesLeft()));
+}
+
+// UTF-8 to UTF-16, refusing malformed input. The converter marks malformed bytes with U+FFFD,
+// so only a text that shows one is checked strictly.
+QString fromUtf8Checked(QByteArrayView bytes) {
+    QString out = QString::fromUtf8(bytes);
+    if (out.contains(QChar::ReplacementCharacter)) {
+        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        (void)decoder.decode(bytes);
+        if (decoder.hasError()) cborError(QStringLiteral("a text that is not UTF-8"));
+    }
+    return out;
+}
+
+QString textBody(CborReader& r, const CborReader::Head& h) {
+    QByteArray scratch;
+    return fromUtf8Checked(r.readStringBody(h, scratch, "text"));
+}
+
+Variant readDate(CborReader& r, quint64 tag) {
+    if (tag == quint64(QCborKnownTags::UnixTime_t)) {
+        const CborReader::Head h = r.readHead();
         double seconds = 0;
-        if (r.isInteger()) {
-            seconds = double(r.toInteger());
-        } else if (r.isDouble()) {
-            seconds = r.toDouble();
-        } else if (r.isFloat()) {
-            seconds = r.toFloat();
-        } else if (r.isFloat16()) {
-            seconds = float(r.toFloat16());
+        if (h.major == CborReader::Unsigned) {
+            seconds = double(qint64(h.value));
+        } else if (h.major == CborReader::Negative) {
+            seconds = double(-1 - qint64(h.value));
+        } else if (isFloat(h)) {
+            seconds = floatValue(h);
         } else {
             cborError(QStringLiteral("a date (tag 1) that is not a number"));
         }
-        r.next();
         if (!std::isfinite(seconds)) cborError(QStringLiteral("a date (tag 1) that is not finite"));
         return Variant::date(dt::fromUnixSeconds(seconds));
     }
     // tag 0: RFC 3339 text
-    if (!r.isString()) cborError(QStringLiteral("a date (tag 0) that is not text"));
+    if (!r.isText()) cborError(QStringLiteral("a date (tag 0) that is not text"));
     const QString text = readCborText(r);
     QDateTime when = QDateTime::fromString(text, Qt::ISODateWithMs);
     if (!when.isValid()) cborError(QStringLiteral("'%1' is not an RFC 3339 date").arg(text));
-    (void)depth;
     return Variant::date(dt::fromUnixSeconds(double(when.toMSecsSinceEpoch()) / 1000.0));
-}
-
-}  // namespace
-
-namespace {
-
-// The raw bytes of a text or byte string, chunk by chunk straight into `out`: no QString or
-// QByteArray per chunk, and no allocation beyond what the input really holds.
-template <typename Buffer>
-void readStringBytes(QCborStreamReader& r, Buffer& out, const char* what) {
-    qsizetype used = 0;
-    for (;;) {
-        const qsizetype chunk = std::max<qsizetype>(r.currentStringChunkSize(), 0);
-        const qint64 left = cborBytesLeft(r);
-        if (left >= 0 && chunk > left)
-            cborError(QStringLiteral("%1 of %2 bytes with %3 left").arg(QLatin1String(what)).arg(chunk).arg(left));
-        out.resize(used + chunk);
-        const auto result = r.readStringChunk(out.data() + used, chunk);
-        if (result.status == QCborStreamReader::Error) checkReader(r), cborError(QStringLiteral("truncated %1").arg(QLatin1String(what)));
-        if (result.status == QCborStreamReader::EndOfString) break;
-        used += result.data;
-    }
-    out.resize(used);
-}
-
-// UTF-8 to UTF-16, refusing malformed input as the reader's own text decoding does. The
-// converter marks malformed bytes with U+FFFD, so only a text that shows one is checked strictly.
-QString fromUtf8Checked(const char* p, qsizetype n) {
-    QString out = QString::fromUtf8(p, n);
-    if (out.contains(QChar::ReplacementCharacter)) {
-        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-        (void)decoder.decode(QByteArrayView(p, n));
-        if (decoder.hasError()) cborError(QStringLiteral("a text that is not UTF-8"));
-    }
-    return out;
 }
 
 // The text as UTF-8 straight into the stream, without the temporary byte array of
@@ -123,20 +125,83 @@ void appendText(QCborStreamWriter& w, QStringView s) {
 
 }  // namespace
 
-QString readCborText(QCborStreamReader& r) {
-    if (!r.isString()) cborError(QStringLiteral("text expected"));
-    checkLength(r, "a text");
-    QVarLengthArray<char, 256> utf8;
-    readStringBytes(r, utf8, "text");
-    return fromUtf8Checked(utf8.constData(), utf8.size());
+quint64 CborReader::peekLength() const {
+    CborReader copy = *this;
+    return copy.readHead().value;
 }
 
-QByteArray readCborBytes(QCborStreamReader& r) {
-    if (!r.isByteArray()) cborError(QStringLiteral("bytes expected"));
-    checkLength(r, "a byte string");
-    QByteArray out;
-    readStringBytes(r, out, "bytes");
-    return out;
+CborReader::Head CborReader::readHead() {
+    if (p_ == end_) cborError(QStringLiteral("truncated input"));
+    const quint8 initial = quint8(*p_);
+    Head h{Major(initial >> 5), quint8(initial & 0x1F), 0, false};
+    if (h.info < 24) {
+        h.value = h.info;
+        ++p_;
+    } else if (h.info <= 27) {
+        const int n = 1 << (h.info - 24);
+        if (end_ - p_ <= n) cborError(QStringLiteral("truncated input"));
+        h.value = bigEndian(p_ + 1, n);
+        p_ += 1 + n;
+        if (h.major == Simple && h.info == 24 && h.value < 32) cborError(QStringLiteral("simple value %1 in two bytes").arg(h.value));
+    } else if (h.info == 31 && h.major >= Bytes && h.major <= Map) {
+        h.indefinite = true;
+        ++p_;
+    } else if (h.info == 31 && h.major == Simple) {
+        cborError(QStringLiteral("a break outside an indefinite item"));
+    } else {
+        cborError(QStringLiteral("reserved header byte 0x%1").arg(initial, 2, 16, QLatin1Char('0')));
+    }
+    return h;
+}
+
+QByteArrayView CborReader::readStringBody(const Head& h, QByteArray& scratch, const char* what) {
+    if (!h.indefinite) {
+        if (h.value > quint64(end_ - p_))
+            cborError(QStringLiteral("%1 of %2 bytes with %3 left").arg(QLatin1String(what)).arg(h.value).arg(end_ - p_));
+        const QByteArrayView body(p_, qsizetype(h.value));
+        p_ += h.value;
+        return body;
+    }
+    // chunks of the same kind, each of a declared length, up to the break
+    scratch.clear();
+    for (;;) {
+        if (p_ == end_) cborError(QStringLiteral("truncated %1").arg(QLatin1String(what)));
+        if (quint8(*p_) == 0xFF) {
+            ++p_;
+            return QByteArrayView(scratch);
+        }
+        const Head chunk = readHead();
+        if (chunk.major != h.major || chunk.indefinite) cborError(QStringLiteral("a chunk of %1 of another kind").arg(QLatin1String(what)));
+        if (chunk.value > quint64(end_ - p_))
+            cborError(QStringLiteral("%1 of %2 bytes with %3 left").arg(QLatin1String(what)).arg(chunk.value).arg(end_ - p_));
+        scratch.append(p_, qsizetype(chunk.value));
+        p_ += chunk.value;
+    }
+}
+
+bool CborReader::readBool() {
+    if (!isBool()) cborError(QStringLiteral("true or false expected"));
+    return quint8(*p_++) == 0xF5;
+}
+
+qint64 CborReader::readInteger() {
+    if (!isInteger()) cborError(QStringLiteral("an integer expected"));
+    const Head h = readHead();
+    if (h.value > kInt64Max) cborError(QStringLiteral("integer out of range"));
+    return h.major == Unsigned ? qint64(h.value) : -1 - qint64(h.value);
+}
+
+QString readCborText(CborReader& r) {
+    if (!r.isText()) cborError(QStringLiteral("text expected"));
+    return textBody(r, r.readHead());
+}
+
+QByteArray readCborBytes(CborReader& r) {
+    if (!r.isMajor(CborReader::Bytes)) cborError(QStringLiteral("bytes expected"));
+    QByteArray scratch;
+    const CborReader::Head h = r.readHead();
+    const QByteArrayView body = r.readStringBody(h, scratch, "bytes");
+    return h.indefinite ? scratch : body.toByteArray();
 }
 
 void writeVariant(QCborStreamWriter& w, const Variant& v) {
@@ -165,76 +230,73 @@ void writeVariant(QCborStreamWriter& w, const Variant& v) {
     }
 }
 
-Variant readVariant(QCborStreamReader& r, int depth) {
-    checkReader(r);
+Variant readVariant(CborReader& r, int depth) {
     if (depth > kCborMaxDepth) cborError(QStringLiteral("nesting deeper than %1").arg(kCborMaxDepth));
-    switch (r.type()) {
-    case QCborStreamReader::UnsignedInteger: {
-        const quint64 u = r.toUnsignedInteger();
-        r.next();
-        if (u > quint64(std::numeric_limits<qint64>::max())) cborError(QStringLiteral("integer out of range"));
-        if (u <= quint64(std::numeric_limits<qint32>::max())) return Variant(int(u));
-        return Variant(qint64(u));
-    }
-    case QCborStreamReader::NegativeInteger: {
-        const quint64 n = quint64(r.toNegativeInteger());  // Qt gives the absolute value
-        r.next();
-        if (n == 0 || n - 1 > quint64(std::numeric_limits<qint64>::max())) cborError(QStringLiteral("integer out of range"));
-        const qint64 value = -qint64(n - 1) - 1;
+    const CborReader::Head h = r.readHead();
+    switch (h.major) {
+    case CborReader::Unsigned:
+        if (h.value > kInt64Max) cborError(QStringLiteral("integer out of range"));
+        if (h.value <= kInt32Max) return Variant(int(h.value));
+        return Variant(qint64(h.value));
+    case CborReader::Negative: {
+        if (h.value > kInt64Max) cborError(QStringLiteral("integer out of range"));
+        const qint64 value = -1 - qint64(h.value);
         if (value >= std::numeric_limits<qint32>::min()) return Variant(int(value));
         return Variant(value);
     }
-    case QCborStreamReader::Float16: {
-        const double d = float(r.toFloat16());
-        r.next();
-        return Variant(d);
+    case CborReader::Text: return Variant(textBody(r, h));
+    case CborReader::Bytes: {
+        QByteArray scratch;
+        const QByteArrayView body = r.readStringBody(h, scratch, "bytes");
+        return Variant(h.indefinite ? scratch : body.toByteArray());
     }
-    case QCborStreamReader::Float: {
-        const double d = r.toFloat();
-        r.next();
-        return Variant(d);
-    }
-    case QCborStreamReader::Double: {
-        const double d = r.toDouble();
-        r.next();
-        return Variant(d);
-    }
-    case QCborStreamReader::String: return Variant(readCborText(r));
-    case QCborStreamReader::ByteArray: return Variant(readCborBytes(r));
-    case QCborStreamReader::Array: {
-        checkLength(r, "an array");
+    case CborReader::Array: {
+        checkCount(r, h, "an array");
         VariantArray items;
-        if (!r.enterContainer()) checkReader(r), cborError(QStringLiteral("truncated array"));
-        while (r.hasNext()) items.push_back(readVariant(r, depth + 1));
-        checkReader(r);
-        if (!r.leaveContainer()) checkReader(r), cborError(QStringLiteral("truncated array"));
+        if (!h.indefinite) items.reserve(qsizetype(h.value));
+        CborReader::Container c = CborReader::open(h);
+        while (r.next(c)) items.push_back(readVariant(r, depth + 1));
+        if (!c.closed) cborError(QStringLiteral("truncated array"));
         return Variant(std::move(items));
     }
-    case QCborStreamReader::Map: cborError(QStringLiteral("a map where a value was expected"));
-    case QCborStreamReader::Tag: {
-        const QCborTag tag = r.toTag();
-        r.next();
-        checkReader(r);
-        if (tag == QCborTag(QCborKnownTags::UnixTime_t) || tag == QCborTag(QCborKnownTags::DateTimeString))
-            return readDate(r, tag, depth);
+    case CborReader::Map: cborError(QStringLiteral("a map where a value was expected"));
+    case CborReader::Tag:
+        if (h.value == quint64(QCborKnownTags::UnixTime_t) || h.value == quint64(QCborKnownTags::DateTimeString))
+            return readDate(r, h.value);
         return readVariant(r, depth + 1);  // other tags add nothing a Variant can keep
-    }
-    case QCborStreamReader::SimpleType: {
-        const QCborSimpleType s = r.toSimpleType();
-        r.next();
-        switch (s) {
-        case QCborSimpleType::False: return Variant(false);
-        case QCborSimpleType::True: return Variant(true);
-        case QCborSimpleType::Null: return Variant::null();
-        case QCborSimpleType::Undefined: return Variant();
-        default: cborError(QStringLiteral("simple value %1").arg(int(s)));
+    case CborReader::Simple:
+        if (isFloat(h)) return Variant(floatValue(h));
+        switch (h.value) {
+        case 20: return Variant(false);
+        case 21: return Variant(true);
+        case 22: return Variant::null();
+        case 23: return Variant();
+        default: cborError(QStringLiteral("simple value %1").arg(h.value));
         }
     }
-    case QCborStreamReader::Invalid:
-    default:
-        checkReader(r);
-        cborError(QStringLiteral("truncated input"));
+    cborError(QStringLiteral("truncated input"));
+}
+
+void skipCborValue(CborReader& r, int depth) {
+    if (depth > kCborMaxDepth) cborError(QStringLiteral("nesting deeper than %1").arg(kCborMaxDepth));
+    if (r.isMap() || r.isArray()) {
+        const bool map = r.isMap();
+        const CborReader::Head h = r.readHead();
+        checkCount(r, h, map ? "a map" : "an array");
+        CborReader::Container c = CborReader::open(h);
+        while (r.next(c)) {
+            skipCborValue(r, depth + 1);
+            if (map) skipCborValue(r, depth + 1);
+        }
+        if (!c.closed) cborError(map ? QStringLiteral("truncated map") : QStringLiteral("truncated array"));
+        return;
     }
+    if (r.isMajor(CborReader::Tag)) {
+        (void)r.readHead();
+        skipCborValue(r, depth + 1);
+        return;
+    }
+    (void)readVariant(r, depth);
 }
 
 QByteArray encodeVariant(const Variant& v) {
@@ -245,13 +307,9 @@ QByteArray encodeVariant(const Variant& v) {
 }
 
 Variant decodeVariant(const QByteArray& bytes) {
-    QByteArray copy = bytes;
-    QBuffer buffer(&copy);
-    buffer.open(QIODevice::ReadOnly);
-    QCborStreamReader r(&buffer);
+    CborReader r(bytes);
     Variant v = readVariant(r);
-    checkReader(r);
-    if (r.currentOffset() != bytes.size()) cborError(QStringLiteral("bytes after the value"));
+    if (!r.atEnd()) cborError(QStringLiteral("bytes after the value"));
     return v;
 }
 

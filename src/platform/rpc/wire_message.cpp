@@ -3,9 +3,7 @@
 #include "platform/data/packet_cbor.h"
 #include "platform/data/variant_cbor.h"
 
-#include <QCborStreamReader>
 #include <QCborStreamWriter>
-#include <QBuffer>
 
 namespace veltra::rpc {
 
@@ -13,60 +11,58 @@ namespace {
 
 [[noreturn]] void bad(const QString& what) { throw WireError(QStringLiteral("Mensaje CBOR no válido: %1").arg(what)); }
 
-QString readText(QCborStreamReader& r) {
-    if (!r.isString()) bad(QStringLiteral("se esperaba un texto"));
+QString readText(data::CborReader& r) {
+    if (!r.isText()) bad(QStringLiteral("se esperaba un texto"));
     return data::readCborText(r);
 }
 
 // A declared length cannot exceed what is left of the message: each element takes a byte.
-void checkLength(QCborStreamReader& r, qint64 total) {
-    if (r.isLengthKnown() && r.length() > quint64(total)) bad(QStringLiteral("longitud imposible"));
+data::CborReader::Container open(data::CborReader& r, bool map) {
+    if (map ? !r.isMap() : !r.isArray()) bad(map ? QStringLiteral("se esperaba un mapa") : QStringLiteral("se esperaba un arreglo"));
+    const data::CborReader::Head h = r.readHead();
+    if (!h.indefinite && h.value > quint64(r.bytesLeft())) bad(QStringLiteral("longitud imposible"));
+    return data::CborReader::open(h);
 }
 
-Variant readVariant(QCborStreamReader& r, qint64, int depth) { return data::readVariant(r, depth + 1); }
+Variant readValue(data::CborReader& r, int depth) { return data::readVariant(r, depth + 1); }
 
-data::Packet readPacket(QCborStreamReader& r, qint64, int depth) { return data::readPacket(r, depth + 1); }
+data::Packet readPacketValue(data::CborReader& r, int depth) { return data::readPacket(r, depth + 1); }
 
 using data::writePacket;
 using data::writeVariant;
 
 template <typename F>
-void readArray(QCborStreamReader& r, qint64 total, F&& each) {
-    if (!r.isArray()) bad(QStringLiteral("se esperaba un arreglo"));
-    checkLength(r, total);
-    if (!r.enterContainer()) bad(QStringLiteral("arreglo incompleto"));
-    while (r.lastError() == QCborError::NoError && r.hasNext()) each();
-    if (r.lastError() != QCborError::NoError || !r.leaveContainer()) bad(QStringLiteral("arreglo incompleto"));
+void readArray(data::CborReader& r, F&& each) {
+    data::CborReader::Container c = open(r, false);
+    while (r.next(c)) each();
+    if (!c.closed) bad(QStringLiteral("arreglo incompleto"));
 }
 
 template <typename F>
-void readMap(QCborStreamReader& r, qint64 total, F&& each) {
-    if (!r.isMap()) bad(QStringLiteral("se esperaba un mapa"));
-    checkLength(r, total);
-    if (!r.enterContainer()) bad(QStringLiteral("mapa incompleto"));
-    while (r.lastError() == QCborError::NoError && r.hasNext()) {
+void readMap(data::CborReader& r, F&& each) {
+    data::CborReader::Container c = open(r, true);
+    while (r.next(c)) {
         const QString key = readText(r);
         each(key);
     }
-    if (r.lastError() != QCborError::NoError || !r.leaveContainer()) bad(QStringLiteral("mapa incompleto"));
+    if (!c.closed) bad(QStringLiteral("mapa incompleto"));
 }
 
-
 // A value where a packet may stand instead (an argument or a result).
-void readValueOrPacket(QCborStreamReader& r, qint64 total, Variant& value, std::optional<data::Packet>& packet) {
+void readValueOrPacket(data::CborReader& r, Variant& value, std::optional<data::Packet>& packet) {
     if (r.isMap()) {
-        packet = readPacket(r, total, 1);
+        packet = readPacketValue(r, 1);
         value = Variant();
     } else {
-        value = readVariant(r, total, 1);
+        value = readValue(r, 1);
     }
 }
 
-void readArgs(QCborStreamReader& r, qint64 total, VariantArray& args, QMap<int, data::Packet>& packets) {
-    readArray(r, total, [&] {
+void readArgs(data::CborReader& r, VariantArray& args, QMap<int, data::Packet>& packets) {
+    readArray(r, [&] {
         Variant v;
         std::optional<data::Packet> p;
-        readValueOrPacket(r, total, v, p);
+        readValueOrPacket(r, v, p);
         if (p) packets.insert(int(args.size()), std::move(*p));
         args << v;
     });
@@ -84,12 +80,8 @@ void writeArgs(QCborStreamWriter& w, const VariantArray& args, const QMap<int, d
     w.endArray();
 }
 
-void checkMessage(QCborStreamReader& r) {
+void checkMessage(const data::CborReader& r) {
     if (!r.isMap()) bad(QStringLiteral("se esperaba un mapa"));
-}
-
-void checkEnd(QCborStreamReader& r) {
-    if (r.lastError() != QCborError::NoError) bad(r.lastError().toString());
 }
 
 }  // namespace
@@ -107,25 +99,21 @@ QByteArray encodeRequest(const Request& request) {
 }
 
 static Request decodeRequestUnchecked(const QByteArray& bytes) {
-    QBuffer buffer;
-    buffer.setData(bytes);
-    buffer.open(QIODevice::ReadOnly);
-    QCborStreamReader r(&buffer);  // over a device, so that declared lengths are checked against it
+    data::CborReader r(bytes);  // straight over the bytes, declared lengths checked against what is left
     checkMessage(r);
     Request req;
     bool haveMethod = false, haveArgs = false;
-    readMap(r, bytes.size(), [&](const QString& key) {
+    readMap(r, [&](const QString& key) {
         if (key == QLatin1String("m")) {
             req.method = readText(r);
             haveMethod = true;
         } else if (key == QLatin1String("a")) {
-            readArgs(r, bytes.size(), req.args, req.packetArgs);
+            readArgs(r, req.args, req.packetArgs);
             haveArgs = true;
         } else {
-            (void)readVariant(r, bytes.size(), 1);
+            (void)readValue(r, 1);
         }
     });
-    checkEnd(r);
     if (!haveMethod || req.method.isEmpty()) bad(QStringLiteral("falta el método (\"m\")"));
     if (!haveArgs) bad(QStringLiteral("faltan los argumentos (\"a\")"));
     return req;
@@ -158,29 +146,25 @@ QByteArray encodeResponse(const Response& response) {
 }
 
 static Response decodeResponseUnchecked(const QByteArray& bytes) {
-    QBuffer buffer;
-    buffer.setData(bytes);
-    buffer.open(QIODevice::ReadOnly);
-    QCborStreamReader r(&buffer);  // over a device, so that declared lengths are checked against it
+    data::CborReader r(bytes);  // straight over the bytes, declared lengths checked against what is left
     checkMessage(r);
     Response resp;
     bool haveResult = false;
-    readMap(r, bytes.size(), [&](const QString& key) {
+    readMap(r, [&](const QString& key) {
         if (key == QLatin1String("x")) {
             resp.failed = true;
             resp.error = readText(r);
         } else if (key == QLatin1String("r")) {
-            readValueOrPacket(r, bytes.size(), resp.result, resp.packetResult);
+            readValueOrPacket(r, resp.result, resp.packetResult);
             haveResult = true;
         } else if (key == QLatin1String("a")) {
-            readArgs(r, bytes.size(), resp.args, resp.packetArgs);
+            readArgs(r, resp.args, resp.packetArgs);
         } else if (key == QLatin1String("t")) {
             resp.token = readText(r);
         } else {
-            (void)readVariant(r, bytes.size(), 1);
+            (void)readValue(r, 1);
         }
     });
-    checkEnd(r);
     if (!resp.failed && !haveResult) bad(QStringLiteral("la respuesta no trae resultado (\"r\") ni error (\"x\")"));
     return resp;
 }
@@ -196,17 +180,13 @@ QByteArray encodeVersion() {
 }
 
 static int decodeVersionUnchecked(const QByteArray& bytes) {
-    QBuffer buffer;
-    buffer.setData(bytes);
-    buffer.open(QIODevice::ReadOnly);
-    QCborStreamReader r(&buffer);  // over a device, so that declared lengths are checked against it
+    data::CborReader r(bytes);  // straight over the bytes, declared lengths checked against what is left
     checkMessage(r);
     int version = 0;
-    readMap(r, bytes.size(), [&](const QString& key) {
-        const Variant v = readVariant(r, bytes.size(), 1);
+    readMap(r, [&](const QString& key) {
+        const Variant v = readValue(r, 1);
         if (key == QLatin1String("v") && v.isOrdinal()) version = v.toInt();
     });
-    checkEnd(r);
     if (version <= 0) bad(QStringLiteral("no es un servidor de aplicaciones Veltra"));
     return version;
 }
