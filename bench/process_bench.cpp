@@ -13,7 +13,7 @@
 #include "process/tmv_thread.h"
 #include "server/app/app_server.h"
 #include "server/cli/init_command.h"
-#include "server/generic/special_params.h"
+#include "server/generic/packed_params.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>

@@ -12,7 +12,7 @@
 #include "platform/rpc/server_registry.h"
 #include "server/app/app_server.h"
 #include "server/demo/demo_data.h"
-#include "server/generic/special_params.h"
+#include "server/generic/packed_params.h"
 #include "server/schema/connection.h"
 #include "server/schema/schema_loader.h"
 #include "server/tabulation/contract_selection.h"

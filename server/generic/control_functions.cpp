@@ -2,7 +2,7 @@
 #include "platform/error.h"
 #include "server/generic/builtin_functions.h"
 #include "server/generic/run_state.h"
-#include "server/generic/special_params.h"
+#include "server/generic/packed_params.h"
 #include "server/session/run_owner.h"
 
 #include <QDateTime>

@@ -7,7 +7,7 @@
 // how many; the folder comes back as "ruta").
 #include "platform/error.h"
 #include "server/generic/builtin_functions.h"
-#include "server/generic/special_params.h"
+#include "server/generic/packed_params.h"
 
 #include <QDir>
 #include <QFile>

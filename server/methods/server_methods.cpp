@@ -4,7 +4,7 @@
 #include "platform/db/thread_connections.h"
 #include "platform/error.h"
 #include "server/generic/run_state.h"
-#include "server/generic/special_params.h"
+#include "server/generic/packed_params.h"
 #include "server/methods/divipol.h"
 #include "server/methods/ejecutar_sql.h"
 #include "server/session/company_access.h"

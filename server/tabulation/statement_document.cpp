@@ -4,6 +4,9 @@
 #include "platform/report/pdf_writer.h"
 #include "platform/report/simple_pdf.h"
 
+#include <charconv>
+#include <cmath>
+
 namespace veltra::server::tabulation {
 
 using data::FieldType;
@@ -20,6 +23,122 @@ QString safePart(const QString& text) {
     for (QChar ch : text.trimmed())
         out += (ch.unicode() < 128 && (ch.isLetterOrNumber() || ch == QLatin1Char('-'))) ? ch : QLatin1Char('_');
     return out.isEmpty() ? QStringLiteral("_") : out;
+}
+
+// "#,##0.00" and its kin ("#,##0.##", "#,##0") without the picture interpreter, for the dozens of
+// amounts of a statement: the value read to 18 significant digits and rounded half away from zero,
+// as formatFloat does; the text in ASCII with ',' and '.' standing for the separators. Answers 0
+// for what it leaves to formatFloat (values of 1E15 or more, infinities, NaN).
+int plainNumber(double v, int minDecimals, int maxDecimals, char* out) {
+    if (!std::isfinite(v) || std::fabs(v) >= 1e15) return 0;
+    char digits[20];
+    int count = 0, exponent = 0;  // v = 0.digits x 10^exponent
+    if (v != 0) {
+        char buf[40];
+        const char* end = std::to_chars(buf, buf + sizeof buf, std::fabs(v), std::chars_format::scientific, 17).ptr;
+        const char* p = buf;
+        for (; p < end && *p != 'e'; ++p)
+            if (*p != '.') digits[count++] = *p;
+        int e = 0;
+        std::from_chars(p + (p[1] == '+' ? 2 : 1), end, e);
+        exponent = e + 1;
+        const int keep = exponent + maxDecimals;
+        if (keep < 0) {
+            count = 0;
+        } else if (keep < count) {
+            const bool up = digits[keep] >= '5';
+            count = keep;
+            if (up) {
+                int i = keep - 1;
+                while (i >= 0 && digits[i] == '9') digits[i--] = '0';
+                if (i < 0) {
+                    std::memmove(digits + 1, digits, size_t(count));
+                    digits[0] = '1';
+                    ++count;
+                    ++exponent;
+                } else {
+                    ++digits[i];
+                }
+            }
+        }
+        while (count > 0 && digits[count - 1] == '0') --count;
+    }
+    char* p = out;
+    // a value that rounds to zero loses its sign
+    if (v < 0 && count > 0) *p++ = '-';
+    const auto digitAt = [&](int index) { return index >= 0 && index < count ? digits[index] : '0'; };
+    if (count == 0 || exponent <= 0) {
+        *p++ = '0';
+    } else {
+        for (int q = exponent - 1; q >= 0; --q) {
+            *p++ = digitAt(exponent - 1 - q);
+            if (q > 0 && q % 3 == 0) *p++ = ',';
+        }
+    }
+    int shown = minDecimals;
+    if (count > 0)
+        for (int k = maxDecimals; k > shown; --k)
+            if (exponent - 1 + k < count) {
+                shown = k;
+                break;
+            }
+    if (shown > 0) {
+        *p++ = '.';
+        for (int k = 1; k <= shown; ++k) *p++ = count > 0 ? digitAt(exponent - 1 + k) : '0';
+    }
+    return int(p - out);
+}
+
+// The separators of the format settings, as QChars and as WinAnsi bytes.
+struct Separators {
+    QChar thousands, decimals;
+    char thousandsByte, decimalsByte;
+
+    explicit Separators(const fmt::FormatSettings& s)
+        : thousands(s.thousandSeparator), decimals(s.decimalSeparator),
+          thousandsByte(report::winAnsiChar(s.thousandSeparator.unicode())),
+          decimalsByte(report::winAnsiChar(s.decimalSeparator.unicode())) {}
+};
+
+const char* const kPictures[] = {"#,##0", "#,##0.#", "#,##0.##", "#,##0.00"};
+
+// A number in the picture "#,##0" followed by maxDecimals places, minDecimals of them always shown.
+QString numberText(double v, int minDecimals, int maxDecimals, const fmt::FormatSettings& s) {
+    char buf[48];
+    const int n = plainNumber(v, minDecimals, maxDecimals, buf);
+    if (n == 0) {
+        const QString picture = QLatin1String(maxDecimals == 0 ? kPictures[0] : minDecimals == 2 ? kPictures[3]
+                                                                                           : kPictures[2]);
+        return fmt::formatFloat(picture, v, s);
+    }
+    QString out;
+    out.reserve(n);
+    for (int i = 0; i < n; ++i) {
+        if (buf[i] == ',') {
+            if (!s.thousandSeparator.isNull()) out += s.thousandSeparator;
+        } else {
+            out += buf[i] == '.' ? s.decimalSeparator : QChar(QLatin1Char(buf[i]));
+        }
+    }
+    return out;
+}
+
+// The same in WinAnsi, appended to out.
+void appendNumber(QByteArray& out, double v, int minDecimals, int maxDecimals, const Separators& sep,
+                  const fmt::FormatSettings& s) {
+    char buf[48];
+    const int n = plainNumber(v, minDecimals, maxDecimals, buf);
+    if (n == 0) {
+        report::appendWinAnsi(out, numberText(v, minDecimals, maxDecimals, s));
+        return;
+    }
+    for (int i = 0; i < n; ++i) {
+        if (buf[i] == ',') {
+            if (!sep.thousands.isNull()) out += sep.thousandsByte;
+        } else {
+            out += buf[i] == '.' ? sep.decimalsByte : buf[i];
+        }
+    }
 }
 
 QString row(const QString& label, const QString& value) {
@@ -45,9 +164,9 @@ StatementHeader StatementHeader::load(db::Connection& c, int company, const Tabu
     return h;
 }
 
-QString StatementDocument::amount(double v, const fmt::FormatSettings& s) {
-    return fmt::formatFloat(QStringLiteral("#,##0.00"), v, s);
-}
+QString StatementDocument::amount(double v, const fmt::FormatSettings& s) { return numberText(v, 2, 2, s); }
+
+QString StatementDocument::quantity(double v, const fmt::FormatSettings& s) { return numberText(v, 0, 2, s); }
 
 QString StatementDocument::fileName(const ContractRow& contract) {
     return QStringLiteral("Desprendible_%1_%2.pdf").arg(safePart(QString::number(contract.codEmpl, 'f', 0)), safePart(contract.nroCont));
@@ -84,7 +203,7 @@ QString StatementDocument::html(const StatementHeader& h, const PayStatement& s)
         out += QStringLiteral("<tr><td>%1</td><td>%2</td><td align=\"right\">%3</td><td align=\"right\">%4</td>"
                               "<td align=\"right\">%5</td></tr>")
                    .arg(l.codConc)
-                   .arg(htmlEscape(l.nomConc), fmt::formatFloat(QStringLiteral("#,##0.##"), l.cantidad, h.format),
+                   .arg(htmlEscape(l.nomConc), quantity(l.cantidad, h.format),
                         l.devengo != 0 ? money(l.devengo) : QString(), l.deduccion != 0 ? money(l.deduccion) : QString());
     }
     out += QStringLiteral("<tr><td></td><td><b>Totales</b></td><td></td><td align=\"right\"><b>%1</b></td>"

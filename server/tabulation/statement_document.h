@@ -44,7 +44,10 @@ public:
     static void writePdf(const StatementHeader& header, const PayStatement& statement, const QString& path);
     // "Desprendible_<identification>_<contract>.pdf", with only letters, digits, "-" and "_".
     static QString fileName(const ContractRow& contract);
-    static QString amount(double v, const fmt::FormatSettings& s);  // "#,##0.00"
+    // The picture "#,##0.00" (formatFloat's text, without its interpreter).
+    static QString amount(double v, const fmt::FormatSettings& s);
+    // The picture "#,##0.##" for quantities, the same way.
+    static QString quantity(double v, const fmt::FormatSettings& s);
 };
 
 }  // namespace veltra::server::tabulation

@@ -6,7 +6,7 @@
 #include "platform/error.h"
 #include "platform/inifile.h"
 #include "server/generic/run_state.h"
-#include "server/generic/special_params.h"
+#include "server/generic/packed_params.h"
 #include "server/tabulation/contract_selection.h"
 #include "server/tabulation/statement_document.h"
 #include "server/tabulation/statement_loader.h"

@@ -8,7 +8,7 @@
 #include "platform/db/database_url.h"
 #include "server/generic/generic_context.h"
 #include "server/generic/generic_registry.h"
-#include "server/generic/special_params.h"
+#include "server/generic/packed_params.h"
 #include "server/tabulation/tabulation_functions.h"
 #include "support/appserver_fixture.h"
 #include "support/testenv.h"

@@ -1,7 +1,7 @@
 // The Generic dispatch over the wire, on SQLite and PostgreSQL: control functions, settings files,
 // the test process function with the worker's special parameters, the run's registration and its
 // removal through EjecutarSQL, cancellation, and the refusals that keep one user off another's run.
-#include "server/generic/special_params.h"
+#include "server/generic/packed_params.h"
 #include "support/appserver_fixture.h"
 
 namespace veltra::test {

@@ -1,7 +1,7 @@
 // The run folders over the wire, on SQLite and PostgreSQL: a run leaves files in a folder of its
 // own, the owner lists, reads and deletes it, and every other path is refused with one text.
 #include "server/files/run_folder_store.h"
-#include "server/generic/special_params.h"
+#include "server/generic/packed_params.h"
 #include "support/appserver_fixture.h"
 
 #include <QDir>

@@ -5,7 +5,7 @@
 // statement and the service ping.
 #include "platform/db/connection.h"
 #include "platform/error.h"
-#include "server/generic/special_params.h"
+#include "server/generic/packed_params.h"
 #include "server/tabulation/contract_selection.h"
 #include "server/tabulation/tabulation_functions.h"
 #include "server/tabulation/tabulation_request.h"

@@ -3,7 +3,7 @@
 #include "forms/dtm_nm_vadar.h"
 #include "platform/datetime.h"
 #include "platform/db/database_url.h"
-#include "server/generic/special_params.h"
+#include "server/generic/packed_params.h"
 #include "server/tabulation/tabulation_functions.h"
 #include "server/tabulation/tabulation_request.h"
 #include "support/testenv.h"

@@ -1,4 +1,4 @@
-#include "server/generic/special_params.h"
+#include "server/generic/packed_params.h"
 
 namespace veltra::server {
 
