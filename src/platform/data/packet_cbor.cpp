@@ -165,40 +165,34 @@ Variant coerceToFieldType(const Variant& v, FieldType t) {
     return v;
 }
 
-void writePacket(QCborStreamWriter& w, const Packet& p) {
+void writePacket(CborWriter& w, const Packet& p) {
     w.startMap(p.isDelta() ? 3 : 2);
-    w.append(QLatin1String("fields"));
+    w.appendKey(QLatin1String("fields"));
     w.startArray(quint64(p.fields.size()));
     for (const auto& f : p.fields) {
         w.startMap(5);
-        w.append(QLatin1String("name"));
-        w.append(f.name);
-        w.append(QLatin1String("type"));
-        w.append(fieldTypeName(f.type));
-        w.append(QLatin1String("size"));
-        w.append(qint64(f.size));
-        w.append(QLatin1String("required"));
-        w.append(f.required);
-        w.append(QLatin1String("readonly"));
-        w.append(f.readOnly);
-        w.endMap();
+        w.appendKey(QLatin1String("name"));
+        w.appendText(f.name);
+        w.appendKey(QLatin1String("type"));
+        w.appendText(fieldTypeName(f.type));
+        w.appendKey(QLatin1String("size"));
+        w.appendInteger(f.size);
+        w.appendKey(QLatin1String("required"));
+        w.appendBool(f.required);
+        w.appendKey(QLatin1String("readonly"));
+        w.appendBool(f.readOnly);
     }
-    w.endArray();
-    w.append(QLatin1String("rows"));
+    w.appendKey(QLatin1String("rows"));
     w.startArray(quint64(p.rows.size()));
     for (const auto& row : p.rows) {
         w.startArray(quint64(row.size()));
         for (const auto& v : row) writeVariant(w, v);
-        w.endArray();
     }
-    w.endArray();
     if (p.isDelta()) {
-        w.append(QLatin1String("status"));
+        w.appendKey(QLatin1String("status"));
         w.startArray(quint64(p.rowStatus.size()));
-        for (RowStatus s : p.rowStatus) w.append(rowStatusName(s));
-        w.endArray();
+        for (RowStatus s : p.rowStatus) w.appendText(rowStatusName(s));
     }
-    w.endMap();
 }
 
 Packet readPacket(CborReader& r, int depth) {
@@ -307,7 +301,7 @@ Packet readPacket(CborReader& r, int depth) {
 
 QByteArray encodePacket(const Packet& p) {
     QByteArray out;
-    QCborStreamWriter w(&out);
+    CborWriter w(out);
     writePacket(w, p);
     return out;
 }

@@ -10,11 +10,10 @@
 #include "platform/data/variant_cbor.h"
 
 #include <QByteArray>
-#include <QCborStreamWriter>
 
 namespace veltra::data {
 
-void writePacket(QCborStreamWriter& w, const Packet& p);
+void writePacket(CborWriter& w, const Packet& p);
 // Raises veltra::Error ("Invalid data packet: ...") on malformed input.
 Packet readPacket(CborReader& r, int depth = 0);
 

@@ -3,9 +3,9 @@
 #include "platform/datetime.h"
 #include "platform/error.h"
 
+#include <QtCore/qcborcommon.h>
 #include <QDateTime>
 #include <QStringDecoder>
-#include <QVarLengthArray>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -98,31 +98,6 @@ Variant readDate(CborReader& r, quint64 tag) {
     return Variant::date(dt::fromUnixSeconds(double(when.toMSecsSinceEpoch()) / 1000.0));
 }
 
-// The text as UTF-8 straight into the stream, without the temporary byte array of
-// QCborStreamWriter::append(QStringView). Text of the Basic Multilingual Plane has one UTF-8 form,
-// so the bytes are the same; a text with surrogates goes the writer's own way.
-void appendText(QCborStreamWriter& w, QStringView s) {
-    QVarLengthArray<char, 256> utf8(s.size() * 3);
-    char* out = utf8.data();
-    for (const QChar ch : s) {
-        const char16_t u = ch.unicode();
-        if (u < 0x80) {
-            *out++ = char(u);
-        } else if (u < 0x800) {
-            *out++ = char(0xC0 | (u >> 6));
-            *out++ = char(0x80 | (u & 0x3F));
-        } else if (QChar::isSurrogate(u)) {
-            w.append(s);
-            return;
-        } else {
-            *out++ = char(0xE0 | (u >> 12));
-            *out++ = char(0x80 | ((u >> 6) & 0x3F));
-            *out++ = char(0x80 | (u & 0x3F));
-        }
-    }
-    w.appendTextString(utf8.constData(), out - utf8.constData());
-}
-
 }  // namespace
 
 quint64 CborReader::peekLength() const {
@@ -204,27 +179,96 @@ QByteArray readCborBytes(CborReader& r) {
     return h.indefinite ? scratch : body.toByteArray();
 }
 
-void writeVariant(QCborStreamWriter& w, const Variant& v) {
+CborWriter& CborWriter::head(CborReader::Major m, quint64 v) {
+    char buf[9];
+    const char initial = char(quint8(m) << 5);
+    int n;
+    if (v < 24) {
+        buf[0] = char(initial | char(v));
+        n = 1;
+    } else {
+        const int width = v <= 0xFF ? 1 : v <= 0xFFFF ? 2 : v <= 0xFFFFFFFFu ? 4 : 8;
+        buf[0] = char(initial | char(width == 1 ? 24 : width == 2 ? 25 : width == 4 ? 26 : 27));
+        for (int i = 0; i < width; ++i) buf[1 + i] = char(v >> (8 * (width - 1 - i)));
+        n = 1 + width;
+    }
+    out_.append(buf, n);
+    return *this;
+}
+
+CborWriter& CborWriter::appendDouble(double d) {
+    quint64 bits;
+    std::memcpy(&bits, &d, sizeof bits);
+    char buf[9];
+    buf[0] = char(0xFB);
+    for (int i = 0; i < 8; ++i) buf[1 + i] = char(bits >> (8 * (7 - i)));
+    out_.append(buf, 9);
+    return *this;
+}
+
+// UTF-8 straight into the output, its length counted first so that the head comes before it.
+// Text of the Basic Multilingual Plane has one UTF-8 form; a text with surrogates goes Qt's way.
+CborWriter& CborWriter::appendText(QStringView s) {
+    qsizetype length = 0;
+    for (const QChar ch : s) {
+        const char16_t u = ch.unicode();
+        if (QChar::isSurrogate(u)) {
+            const QByteArray utf8 = s.toUtf8();
+            head(CborReader::Text, quint64(utf8.size()));
+            out_.append(utf8);
+            return *this;
+        }
+        length += u < 0x80 ? 1 : u < 0x800 ? 2 : 3;
+    }
+    head(CborReader::Text, quint64(length));
+    const qsizetype at = out_.size();
+    out_.resize(at + length);
+    char* out = out_.data() + at;
+    for (const QChar ch : s) {
+        const char16_t u = ch.unicode();
+        if (u < 0x80) {
+            *out++ = char(u);
+        } else if (u < 0x800) {
+            *out++ = char(0xC0 | (u >> 6));
+            *out++ = char(0x80 | (u & 0x3F));
+        } else {
+            *out++ = char(0xE0 | (u >> 12));
+            *out++ = char(0x80 | ((u >> 6) & 0x3F));
+            *out++ = char(0x80 | (u & 0x3F));
+        }
+    }
+    return *this;
+}
+
+CborWriter& CborWriter::appendKey(QLatin1StringView ascii) {
+    head(CborReader::Text, quint64(ascii.size()));
+    out_.append(ascii.data(), ascii.size());
+    return *this;
+}
+
+CborWriter& CborWriter::appendBytes(QByteArrayView b) {
+    head(CborReader::Bytes, quint64(b.size()));
+    out_.append(b.data(), b.size());
+    return *this;
+}
+
+void writeVariant(CborWriter& w, const Variant& v) {
     switch (v.type()) {
-    case VarType::Unassigned: w.append(QCborSimpleType::Undefined); break;
-    case VarType::Null: w.append(nullptr); break;
-    case VarType::Boolean: w.append(v.toBool()); break;
+    case VarType::Unassigned: w.appendUndefined(); break;
+    case VarType::Null: w.appendNull(); break;
+    case VarType::Boolean: w.appendBool(v.toBool()); break;
     case VarType::SmallInt:
     case VarType::Integer:
-    case VarType::Int64: w.append(qint64(v.toInt64())); break;
-    case VarType::Double: w.append(v.toDouble()); break;
-    case VarType::Currency: w.append(double(v.currencyScaled()) / 10000.0); break;
-    case VarType::Date:
-        w.append(QCborKnownTags::UnixTime_t);
-        w.append(dt::toUnixSeconds(v.toDateTime()));
-        break;
-    case VarType::String: appendText(w, v.toString()); break;
-    case VarType::ByteArray: w.append(v.toByteArray()); break;
+    case VarType::Int64: w.appendInteger(qint64(v.toInt64())); break;
+    case VarType::Double: w.appendDouble(v.toDouble()); break;
+    case VarType::Currency: w.appendDouble(double(v.currencyScaled()) / 10000.0); break;
+    case VarType::Date: w.appendTag(quint64(QCborKnownTags::UnixTime_t)).appendDouble(dt::toUnixSeconds(v.toDateTime())); break;
+    case VarType::String: w.appendText(v.toString()); break;
+    case VarType::ByteArray: w.appendBytes(v.toByteArray()); break;
     case VarType::Array: {
         const VariantArray& items = v.toArray();
         w.startArray(quint64(items.size()));
         for (const auto& item : items) writeVariant(w, item);
-        w.endArray();
         break;
     }
     }
@@ -301,7 +345,7 @@ void skipCborValue(CborReader& r, int depth) {
 
 QByteArray encodeVariant(const Variant& v) {
     QByteArray out;
-    QCborStreamWriter w(&out);
+    CborWriter w(out);
     writeVariant(w, v);
     return out;
 }

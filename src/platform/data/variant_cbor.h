@@ -2,17 +2,17 @@
 // Unassigned undefined, Null null, Boolean true/false, integers as integers (read back as Integer
 // when they fit 32 bits, else Int64), Double and Currency as 64-bit floats, Date as tag 1 around
 // a 64-bit float of Unix seconds (read as UTC; tag 0 RFC 3339 text is read too), String as text,
-// ByteArray as bytes, Array as array. Reading goes through CborReader, straight over the bytes in
-// memory; it checks nesting depth and declared lengths against the bytes left, so hostile input
+// ByteArray as bytes, Array as array. Writing goes through CborWriter, straight into the output
+// bytes; reading through CborReader, straight over the bytes in memory; reading checks nesting depth and declared lengths against the bytes left, so hostile input
 // cannot recurse or allocate without bound.
-// Pure functions; thread-safe. A CborReader belongs to one thread, like the bytes it reads.
+// Pure functions; thread-safe. A CborReader or CborWriter belongs to one thread, like its bytes.
 #pragma once
 
 #include "platform/variant.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
-#include <QCborStreamWriter>
+#include <QStringView>
 
 namespace veltra::data {
 
@@ -89,7 +89,36 @@ private:
     const char* end_;
 };
 
-void writeVariant(QCborStreamWriter& w, const Variant& v);
+// CBOR appended to a byte array it does not own, in the shortest heads, as QCborStreamWriter
+// writes them (the wire's bytes are pinned); floats always in 64 bits; arrays and maps of a
+// declared length.
+class CborWriter {
+public:
+    explicit CborWriter(QByteArray& out) : out_(out) {}
+
+    CborWriter& startArray(quint64 n) { return head(CborReader::Array, n); }
+    CborWriter& startMap(quint64 n) { return head(CborReader::Map, n); }
+    CborWriter& appendInteger(qint64 v) { return v >= 0 ? head(CborReader::Unsigned, quint64(v)) : head(CborReader::Negative, quint64(-1 - v)); }
+    CborWriter& appendDouble(double d);
+    CborWriter& appendBool(bool b) { return appendByte(b ? 0xF5 : 0xF4); }
+    CborWriter& appendNull() { return appendByte(0xF6); }
+    CborWriter& appendUndefined() { return appendByte(0xF7); }
+    CborWriter& appendTag(quint64 tag) { return head(CborReader::Tag, tag); }
+    CborWriter& appendText(QStringView s);
+    CborWriter& appendKey(QLatin1StringView ascii);  // a map key of plain ASCII
+    CborWriter& appendBytes(QByteArrayView b);
+
+private:
+    CborWriter& head(CborReader::Major m, quint64 v);
+    CborWriter& appendByte(quint8 b) {
+        out_.append(char(b));
+        return *this;
+    }
+
+    QByteArray& out_;
+};
+
+void writeVariant(CborWriter& w, const Variant& v);
 // Reads one value at the reader's position and advances past it; raises veltra::Error on
 // malformed input. 'depth' counts the arrays and maps already open around it.
 Variant readVariant(CborReader& r, int depth = 0);

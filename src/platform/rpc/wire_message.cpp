@@ -3,7 +3,6 @@
 #include "platform/data/packet_cbor.h"
 #include "platform/data/variant_cbor.h"
 
-#include <QCborStreamWriter>
 
 namespace veltra::rpc {
 
@@ -28,6 +27,7 @@ Variant readValue(data::CborReader& r, int depth) { return data::readVariant(r, 
 
 data::Packet readPacketValue(data::CborReader& r, int depth) { return data::readPacket(r, depth + 1); }
 
+using data::CborWriter;
 using data::writePacket;
 using data::writeVariant;
 
@@ -68,7 +68,7 @@ void readArgs(data::CborReader& r, VariantArray& args, QMap<int, data::Packet>& 
     });
 }
 
-void writeArgs(QCborStreamWriter& w, const VariantArray& args, const QMap<int, data::Packet>& packets) {
+void writeArgs(CborWriter& w, const VariantArray& args, const QMap<int, data::Packet>& packets) {
     w.startArray(quint64(args.size()));
     for (int i = 0; i < args.size(); ++i) {
         auto it = packets.constFind(i);
@@ -77,7 +77,6 @@ void writeArgs(QCborStreamWriter& w, const VariantArray& args, const QMap<int, d
         else
             writeVariant(w, args[i]);
     }
-    w.endArray();
 }
 
 void checkMessage(const data::CborReader& r) {
@@ -88,13 +87,12 @@ void checkMessage(const data::CborReader& r) {
 
 QByteArray encodeRequest(const Request& request) {
     QByteArray out;
-    QCborStreamWriter w(&out);
+    CborWriter w(out);
     w.startMap(2);
-    w.append(QLatin1String("m"));
-    w.append(request.method);
-    w.append(QLatin1String("a"));
+    w.appendKey(QLatin1String("m"));
+    w.appendText(request.method);
+    w.appendKey(QLatin1String("a"));
     writeArgs(w, request.args, request.packetArgs);
-    w.endMap();
     return out;
 }
 
@@ -121,27 +119,25 @@ static Request decodeRequestUnchecked(const QByteArray& bytes) {
 
 QByteArray encodeResponse(const Response& response) {
     QByteArray out;
-    QCborStreamWriter w(&out);
+    CborWriter w(out);
     if (response.failed) {
         w.startMap(1);
-        w.append(QLatin1String("x"));
-        w.append(response.error);
-        w.endMap();
+        w.appendKey(QLatin1String("x"));
+        w.appendText(response.error);
         return out;
     }
     w.startMap(response.token.isEmpty() ? 2 : 3);
-    w.append(QLatin1String("r"));
+    w.appendKey(QLatin1String("r"));
     if (response.packetResult)
         writePacket(w, *response.packetResult);
     else
         writeVariant(w, response.result);
-    w.append(QLatin1String("a"));
+    w.appendKey(QLatin1String("a"));
     writeArgs(w, response.args, response.packetArgs);
     if (!response.token.isEmpty()) {
-        w.append(QLatin1String("t"));
-        w.append(response.token);
+        w.appendKey(QLatin1String("t"));
+        w.appendText(response.token);
     }
-    w.endMap();
     return out;
 }
 
@@ -171,11 +167,10 @@ static Response decodeResponseUnchecked(const QByteArray& bytes) {
 
 QByteArray encodeVersion() {
     QByteArray out;
-    QCborStreamWriter w(&out);
+    CborWriter w(out);
     w.startMap(1);
-    w.append(QLatin1String("v"));
-    w.append(qint64(kWireVersion));
-    w.endMap();
+    w.appendKey(QLatin1String("v"));
+    w.appendInteger(kWireVersion);
     return out;
 }
 
