@@ -6,6 +6,7 @@
 #include "process/tmv_dcom.h"
 
 #include <QDir>
+#include <QRegularExpression>
 #include <QSaveFile>
 
 namespace veltra::process {

@@ -65,6 +65,7 @@ TEST(CborMapping, readersAcceptTheOtherForms) {
         {"date with integer seconds", Variant::date(dt::encodeDate(1970, 1, 2)), "c11a00015180"},
         {"indefinite array", Variant(VariantArray{1, 2}), "9f0102ff"},
         {"chunked text", Variant(QStringLiteral("ab")), "7f61616162ff"},
+        {"a replacement character of its own", Variant(QString(QChar::ReplacementCharacter)), "63efbfbd"},
     };
     for (const auto& c : cases) {
         const Variant back = data::decodeVariant(hex(c.cbor));
@@ -137,4 +138,20 @@ TEST(CborMapping, malformedRequestsAreRefused) {
         {"map key not text", hex("a2016d6145616180")},
     };
     for (const auto& c : cases) EXPECT_THROW(rpc::decodeRequest(c.bytes), rpc::WireError) << c.name;
+}
+
+TEST(CborMapping, malformedValuesAreRefused) {
+    const struct {
+        const char* name;
+        const char* cbor;
+    } cases[] = {
+        {"reserved additional information", "1c"},
+        {"stray break", "ff"},
+        {"text chunk of another kind", "7f4161ff"},
+        {"simple value below 32 in two bytes", "f810"},
+        {"text that is not UTF-8", "62c328"},
+        {"truncated text", "6461"},
+        {"text cut inside a character", "61c3"},
+    };
+    for (const auto& c : cases) EXPECT_THROW(data::decodeVariant(hex(c.cbor)), Error) << c.name;
 }

@@ -58,14 +58,11 @@ void checkCount(const CborReader& r, const CborReader::Head& h, const char* what
 }
 
 // UTF-8 to UTF-16, refusing malformed input. The converter marks malformed bytes with U+FFFD,
-// so only a text that shows one is checked strictly.
+// so only a text that shows one is checked: well-formed UTF-8 comes back byte for byte.
 QString fromUtf8Checked(QByteArrayView bytes) {
     QString out = QString::fromUtf8(bytes);
-    if (out.contains(QChar::ReplacementCharacter)) {
-        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-        (void)decoder.decode(bytes);
-        if (decoder.hasError()) cborError(QStringLiteral("a text that is not UTF-8"));
-    }
+    if (out.contains(QChar::ReplacementCharacter) && QByteArrayView(out.toUtf8()) != bytes)
+        cborError(QStringLiteral("a text that is not UTF-8"));
     return out;
 }
 
