@@ -5,7 +5,6 @@
 
 #include <QtCore/qcborcommon.h>
 #include <QDateTime>
-#include <QStringDecoder>
 #include <cmath>
 #include <cstring>
 #include <limits>
