@@ -6,6 +6,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstring>
 
 namespace veltra::server::tabulation {
 
@@ -29,7 +30,16 @@ QString safePart(const QString& text) {
 // amounts of a statement: the value read to 18 significant digits and rounded half away from zero,
 // as formatFloat does; the text in ASCII with ',' and '.' standing for the separators. Answers 0
 // for what it leaves to formatFloat (values of 1E15 or more, infinities, NaN).
-int plainNumber(double v, int minDecimals, int maxDecimals, char* out) {
+struct Picture {
+    const char* text;
+    int minDecimals, maxDecimals;
+};
+constexpr Picture kAmount{"#,##0.00", 2, 2};
+constexpr Picture kQuantity{"#,##0.##", 0, 2};
+constexpr Picture kWhole{"#,##0", 0, 0};
+
+int plainNumber(double v, const Picture& picture, char* out) {
+    const int minDecimals = picture.minDecimals, maxDecimals = picture.maxDecimals;
     if (!std::isfinite(v) || std::fabs(v) >= 1e15) return 0;
     char digits[20];
     int count = 0, exponent = 0;  // v = 0.digits x 10^exponent
@@ -100,17 +110,10 @@ struct Separators {
           decimalsByte(report::winAnsiChar(s.decimalSeparator.unicode())) {}
 };
 
-const char* const kPictures[] = {"#,##0", "#,##0.#", "#,##0.##", "#,##0.00"};
-
-// A number in the picture "#,##0" followed by maxDecimals places, minDecimals of them always shown.
-QString numberText(double v, int minDecimals, int maxDecimals, const fmt::FormatSettings& s) {
+QString numberText(double v, const Picture& picture, const fmt::FormatSettings& s) {
     char buf[48];
-    const int n = plainNumber(v, minDecimals, maxDecimals, buf);
-    if (n == 0) {
-        const QString picture = QLatin1String(maxDecimals == 0 ? kPictures[0] : minDecimals == 2 ? kPictures[3]
-                                                                                           : kPictures[2]);
-        return fmt::formatFloat(picture, v, s);
-    }
+    const int n = plainNumber(v, picture, buf);
+    if (n == 0) return fmt::formatFloat(QLatin1String(picture.text), v, s);
     QString out;
     out.reserve(n);
     for (int i = 0; i < n; ++i) {
@@ -124,21 +127,23 @@ QString numberText(double v, int minDecimals, int maxDecimals, const fmt::Format
 }
 
 // The same in WinAnsi, appended to out.
-void appendNumber(QByteArray& out, double v, int minDecimals, int maxDecimals, const Separators& sep,
-                  const fmt::FormatSettings& s) {
+void appendNumber(QByteArray& out, double v, const Picture& picture, const Separators& sep, const fmt::FormatSettings& s) {
     char buf[48];
-    const int n = plainNumber(v, minDecimals, maxDecimals, buf);
+    const int n = plainNumber(v, picture, buf);
     if (n == 0) {
-        report::appendWinAnsi(out, numberText(v, minDecimals, maxDecimals, s));
+        report::appendWinAnsi(out, numberText(v, picture, s));
         return;
     }
+    char bytes[48];
+    char* p = bytes;
     for (int i = 0; i < n; ++i) {
         if (buf[i] == ',') {
-            if (!sep.thousands.isNull()) out += sep.thousandsByte;
+            if (!sep.thousands.isNull()) *p++ = sep.thousandsByte;
         } else {
-            out += buf[i] == '.' ? sep.decimalsByte : buf[i];
+            *p++ = buf[i] == '.' ? sep.decimalsByte : buf[i];
         }
     }
+    out.append(bytes, p - bytes);
 }
 
 QString row(const QString& label, const QString& value) {
@@ -164,9 +169,9 @@ StatementHeader StatementHeader::load(db::Connection& c, int company, const Tabu
     return h;
 }
 
-QString StatementDocument::amount(double v, const fmt::FormatSettings& s) { return numberText(v, 2, 2, s); }
+QString StatementDocument::amount(double v, const fmt::FormatSettings& s) { return numberText(v, kAmount, s); }
 
-QString StatementDocument::quantity(double v, const fmt::FormatSettings& s) { return numberText(v, 0, 2, s); }
+QString StatementDocument::quantity(double v, const fmt::FormatSettings& s) { return numberText(v, kQuantity, s); }
 
 QString StatementDocument::fileName(const ContractRow& contract) {
     return QStringLiteral("Desprendible_%1_%2.pdf").arg(safePart(QString::number(contract.codEmpl, 'f', 0)), safePart(contract.nroCont));
@@ -227,92 +232,186 @@ struct Columns {
     double codigo, concepto, cantidad, devengos, deducciones, end;
 };
 
-void tableRow(SimplePdf& pdf, const Columns& c, double top, const QString cells[5]) {
-    const double base = top + kRow - 4;
-    pdf.drawText(c.codigo + 3, base, cells[0]);
-    pdf.drawText(c.concepto + 3, base, pdf.elided(cells[1], c.cantidad - c.concepto - 6));
-    pdf.drawText(c.devengos - 3, base, cells[2], SimplePdf::Align::Right);
-    pdf.drawText(c.deducciones - 3, base, cells[3], SimplePdf::Align::Right);
-    pdf.drawText(c.end - 3, base, cells[4], SimplePdf::Align::Right);
+// The statement's fixed texts in WinAnsi, converted once for the process.
+struct Labels {
+    QByteArray heading[5], data[9], totales, neto, nit;
+
+    Labels() {
+        const char16_t* h[5] = {u"Código", u"Concepto", u"Cantidad", u"Devengos", u"Deducciones"};
+        for (int i = 0; i < 5; ++i) heading[i] = report::toWinAnsi(h[i]);
+        const char16_t* d[9] = {u"Empleado:", u"Identificación:", u"Contrato:", u"Cargo:", u"Centro de Costos:",
+                                u"Período:", u"Tipos de Nómina:", u"Sueldo Básico:", u"Salario Día:"};
+        for (int i = 0; i < 9; ++i) data[i] = report::toWinAnsi(d[i]);
+        totales = report::toWinAnsi(u"Totales");
+        neto = report::toWinAnsi(u"Neto a Pagar: ");
+        nit = report::toWinAnsi(u"NIT: ");
+    }
+};
+
+const Labels& labels() {
+    static const Labels l;
+    return l;
+}
+
+void rowRules(SimplePdf& pdf, const Columns& c, double top) {
     for (const double x : {c.codigo, c.concepto, c.cantidad, c.devengos, c.deducciones, c.end})
         pdf.drawLine(x, top, x, top + kRow);
     pdf.drawLine(c.codigo, top + kRow, c.end, top + kRow);
+}
+
+// The three figures of a row, right-aligned in their columns.
+void rowFigures(SimplePdf& pdf, const Columns& c, double base, QByteArrayView cantidad, QByteArrayView devengos,
+                QByteArrayView deducciones) {
+    pdf.drawWinAnsi(c.devengos - 3, base, cantidad, SimplePdf::Align::Right);
+    pdf.drawWinAnsi(c.deducciones - 3, base, devengos, SimplePdf::Align::Right);
+    pdf.drawWinAnsi(c.end - 3, base, deducciones, SimplePdf::Align::Right);
 }
 
 double tableHeading(SimplePdf& pdf, const Columns& c, double top) {
     pdf.setGray(0.914).fillRect(QRectF(c.codigo, top, c.end - c.codigo, kRow)).setGray(0);
     pdf.drawLine(c.codigo, top, c.end, top);
     pdf.setFont(StandardFont::HelveticaBold, kBodySize);
-    const QString cells[5] = {QStringLiteral("Código"), QStringLiteral("Concepto"), QStringLiteral("Cantidad"),
-                              QStringLiteral("Devengos"), QStringLiteral("Deducciones")};
     const double base = top + kRow - 4;
     const double lefts[5] = {c.codigo, c.concepto, c.cantidad, c.devengos, c.deducciones};
     const double rights[5] = {c.concepto, c.cantidad, c.devengos, c.deducciones, c.end};
-    for (int i = 0; i < 5; ++i) pdf.drawText((lefts[i] + rights[i]) / 2, base, cells[i], SimplePdf::Align::Center);
-    for (const double x : {c.codigo, c.concepto, c.cantidad, c.devengos, c.deducciones, c.end})
-        pdf.drawLine(x, top, x, top + kRow);
-    pdf.drawLine(c.codigo, top + kRow, c.end, top + kRow);
+    for (int i = 0; i < 5; ++i)
+        pdf.drawWinAnsi((lefts[i] + rights[i]) / 2, base, labels().heading[i], SimplePdf::Align::Center);
+    rowRules(pdf, c, top);
     pdf.setFont(StandardFont::Helvetica, kBodySize);
     return top + kRow;
+}
+
+// dd/MM/yyyy without a locale lookup.
+void appendDate(QByteArray& out, const QDate& d) {
+    if (!d.isValid()) return;
+    char buf[16];
+    const auto two = [](char* p, int v) {
+        p[0] = char('0' + v / 10);
+        p[1] = char('0' + v % 10);
+    };
+    two(buf, d.day());
+    buf[2] = '/';
+    two(buf + 3, d.month());
+    buf[5] = '/';
+    const int year = d.year();
+    char* end = buf + 6;
+    if (year >= 0 && year < 1000) {
+        // four digits always, as the Qt pattern writes them
+        for (int div = 1000; div > 0; div /= 10) *end++ = char('0' + year / div % 10);
+    } else {
+        end = std::to_chars(end, buf + sizeof buf, year).ptr;
+    }
+    out.append(buf, end - buf);
+}
+
+void appendInt(QByteArray& out, qint64 v) {
+    char buf[24];
+    out.append(buf, std::to_chars(buf, buf + sizeof buf, v).ptr - buf);
 }
 
 }  // namespace
 
 void StatementDocument::write(const StatementHeader& h, const PayStatement& s, SimplePdf& pdf) {
     const ContractRow& k = s.contract;
-    const auto money = [&](double v) { return amount(v, h.format); };
+    const Labels& t = labels();
+    const Separators sep(h.format);
     const double width = pdf.pageSize().width();
     const double bottom = pdf.pageSize().height() - kMargin;
     const double centre = width / 2;
+    // each text is put together here in WinAnsi and drawn from it
+    QByteArray text;
+    text.reserve(256);
+    const auto reset = [&text]() -> QByteArray& {
+        text.truncate(0);
+        return text;
+    };
     pdf.newPage();
     double y = kMargin;
 
     pdf.setFont(StandardFont::HelveticaBold, 14).drawText(centre, y + 14, h.nomEmpr, SimplePdf::Align::Center);
     y += 22;
-    pdf.setFont(StandardFont::Helvetica, kBodySize)
-        .drawText(centre, y + 9, QStringLiteral("NIT: ") + fmt::formatFloat(QStringLiteral("#,##0"), h.nitEmpr, h.format),
-                  SimplePdf::Align::Center);
+    reset() += t.nit;
+    appendNumber(text, h.nitEmpr, kWhole, sep, h.format);
+    pdf.setFont(StandardFont::Helvetica, kBodySize).drawWinAnsi(centre, y + 9, text, SimplePdf::Align::Center);
     y += 18;
     pdf.setFont(StandardFont::HelveticaBold, 11).drawText(centre, y + 11, QStringLiteral("Desprendible de Pago"),
                                                          SimplePdf::Align::Center);
     y += 24;
 
-    const QString ccos = h.costCentres.value(k.codCcos);
-    QList<std::pair<QString, QString>> data{
-        {QStringLiteral("Empleado:"), k.fullName()},
-        {QStringLiteral("Identificación:"), k.relEmpl.isEmpty() ? QString::number(k.codEmpl, 'f', 0) : k.relEmpl},
-        {QStringLiteral("Contrato:"), k.nroCont},
-        {QStringLiteral("Cargo:"), k.nomCarg.isEmpty() ? k.codCarg : k.nomCarg},
-        {QStringLiteral("Centro de Costos:"),
-         ccos.isEmpty() ? QString::number(k.codCcos) : QStringLiteral("%1 - %2").arg(k.codCcos).arg(ccos)},
-        {QStringLiteral("Período:"), date(h.fecInic) + QStringLiteral(" a ") + date(h.fecFina)},
-        {QStringLiteral("Tipos de Nómina:"), h.tiposNomina},
-    };
-    if (h.salarioDia) {
-        data.append({QStringLiteral("Sueldo Básico:"), money(k.sueBasi)});
-        data.append({QStringLiteral("Salario Día:"), money(s.salarioDia())});
-    }
     const double valueX = kMargin + 90;
-    for (const auto& [label, value] : data) {
-        pdf.setFont(StandardFont::HelveticaBold, kBodySize).drawText(kMargin, y + 9, label);
-        pdf.setFont(StandardFont::Helvetica, kBodySize).drawText(valueX, y + 9, pdf.elided(value, width - kMargin - valueX));
+    const double valueWidth = width - kMargin - valueX;
+    const auto label = [&](int index) {
+        pdf.setFont(StandardFont::HelveticaBold, kBodySize).drawWinAnsi(kMargin, y + 9, t.data[index]);
+        pdf.setFont(StandardFont::Helvetica, kBodySize);
+    };
+    const auto value = [&](const QString& v) {
+        pdf.drawElided(valueX, y + 9, v, valueWidth);
         y += kLabelRow;
+    };
+    const auto valueBytes = [&](QByteArrayView v) {
+        // texts of digits and separators: short enough for their place
+        pdf.drawWinAnsi(valueX, y + 9, v);
+        y += kLabelRow;
+    };
+    label(0);
+    value(k.fullName());
+    label(1);
+    value(k.relEmpl.isEmpty() ? QString::number(k.codEmpl, 'f', 0) : k.relEmpl);
+    label(2);
+    value(k.nroCont);
+    label(3);
+    value(k.nomCarg.isEmpty() ? k.codCarg : k.nomCarg);
+    label(4);
+    const auto ccos = h.costCentres.constFind(k.codCcos);
+    appendInt(reset(), k.codCcos);
+    if (ccos != h.costCentres.cend() && !ccos->isEmpty()) {
+        text.append(" - ", 3);
+        report::appendWinAnsi(text, *ccos);
+    }
+    pdf.drawElidedWinAnsi(valueX, y + 9, text, valueWidth);
+    y += kLabelRow;
+    label(5);
+    appendDate(reset(), h.fecInic);
+    text.append(" a ", 3);
+    appendDate(text, h.fecFina);
+    valueBytes(text);
+    label(6);
+    value(h.tiposNomina);
+    if (h.salarioDia) {
+        label(7);
+        appendNumber(reset(), k.sueBasi, kAmount, sep, h.format);
+        valueBytes(text);
+        label(8);
+        appendNumber(reset(), s.salarioDia(), kAmount, sep, h.format);
+        valueBytes(text);
     }
     y += 12;
 
     const double right = width - kMargin;
     const Columns c{kMargin, kMargin + 48, right - 250, right - 180, right - 90, right};
+    const double nameWidth = c.cantidad - c.concepto - 6;
     y = tableHeading(pdf, c, y);
+    QByteArray cantidad, devengo, deduccion;
+    cantidad.reserve(32);
+    devengo.reserve(32);
+    deduccion.reserve(32);
     for (const ConceptLine& l : s.lines) {
         if (y + kRow > bottom) {
             pdf.newPage();
             y = tableHeading(pdf, c, kMargin);
         }
-        const QString cells[5] = {QString::number(l.codConc), l.nomConc,
-                                  fmt::formatFloat(QStringLiteral("#,##0.##"), l.cantidad, h.format),
-                                  l.devengo != 0 ? money(l.devengo) : QString(),
-                                  l.deduccion != 0 ? money(l.deduccion) : QString()};
-        tableRow(pdf, c, y, cells);
+        const double base = y + kRow - 4;
+        appendInt(reset(), l.codConc);
+        pdf.drawWinAnsi(c.codigo + 3, base, text);
+        pdf.drawElided(c.concepto + 3, base, l.nomConc, nameWidth);
+        cantidad.truncate(0);
+        devengo.truncate(0);
+        deduccion.truncate(0);
+        appendNumber(cantidad, l.cantidad, kQuantity, sep, h.format);
+        if (l.devengo != 0) appendNumber(devengo, l.devengo, kAmount, sep, h.format);
+        if (l.deduccion != 0) appendNumber(deduccion, l.deduccion, kAmount, sep, h.format);
+        rowFigures(pdf, c, base, cantidad, devengo, deduccion);
+        rowRules(pdf, c, y);
         y += kRow;
     }
     // the totals and the net pay stay together, after the last line
@@ -322,10 +421,18 @@ void StatementDocument::write(const StatementHeader& h, const PayStatement& s, S
         pdf.drawLine(c.codigo, y, c.end, y);
     }
     pdf.setFont(StandardFont::HelveticaBold, kBodySize);
-    const QString totals[5] = {QString(), QStringLiteral("Totales"), QString(), money(s.devengos), money(s.deducciones)};
-    tableRow(pdf, c, y, totals);
+    const double base = y + kRow - 4;
+    pdf.drawWinAnsi(c.concepto + 3, base, t.totales);
+    devengo.truncate(0);
+    deduccion.truncate(0);
+    appendNumber(devengo, s.devengos, kAmount, sep, h.format);
+    appendNumber(deduccion, s.deducciones, kAmount, sep, h.format);
+    rowFigures(pdf, c, base, QByteArrayView(), devengo, deduccion);
+    rowRules(pdf, c, y);
     y += kRow + 10;
-    pdf.drawText(kMargin, y + 10, QStringLiteral("Neto a Pagar: ") + money(s.neto()));
+    reset() += t.neto;
+    appendNumber(text, s.neto(), kAmount, sep, h.format);
+    pdf.drawWinAnsi(kMargin, y + 10, text);
     pdf.setFont(StandardFont::Helvetica, kBodySize);
 }
 

@@ -141,3 +141,26 @@ TEST(SimplePdf, UnwritableFileNamesTheFile) {
         EXPECT_EQ(e.message(), "No fue posible escribir el archivo /no/existe/colilla.pdf");
     }
 }
+
+TEST(SimplePdf, ElidedRunsDrawTheElidedText) {
+    struct Case {
+        const char* name;
+        QString text;
+        double width;
+    } cases[] = {
+        {"fits", "Salario", 100},
+        {"cut", "Bonificación por productividad (trimestre) anterior", 80},
+        {"cut at a space", "Horas extra      nocturnas festivas", 60},
+        {"nothing fits", "Salario", 1},
+        {"outside WinAnsi", QString::fromUtf8("Łódź \xF0\x9F\x98\x80 Ω concepto largo de prueba"), 50},
+    };
+    for (const Case& c : cases) {
+        SimplePdf byText, byRun, byBytes;
+        for (SimplePdf* pdf : {&byText, &byRun, &byBytes}) pdf->setFont(StandardFont::Helvetica, 9);
+        byText.drawText(40, 40, byText.elided(c.text, c.width));
+        byRun.drawElided(40, 40, c.text, c.width);
+        byBytes.drawElidedWinAnsi(40, 40, report::toWinAnsi(c.text), c.width);
+        EXPECT_EQ(byRun.toPdf(), byText.toPdf()) << c.name;
+        EXPECT_EQ(byBytes.toPdf(), byText.toPdf()) << c.name;
+    }
+}

@@ -3,35 +3,59 @@
 #include "platform/error.h"
 
 #include <QFile>
+#include <cerrno>
 #include <charconv>
-#include <cstdio>
 #include <cmath>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace veltra::report {
 
 namespace {
 
 // Two decimals are a hundredth of a point, finer than any printer; trailing zeros are dropped.
-void appendNumber(QByteArray& out, double v) {
+char* putNumber(char* p, double v) {
     const long long hundredths = std::llround(v * 100);
     const long long whole = hundredths / 100;
     const int frac = int(std::llabs(hundredths % 100));
-    if (hundredths < 0 && whole == 0) out += '-';
-    char buf[24];
-    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, whole);
-    out.append(buf, int(end - buf));
+    if (hundredths < 0 && whole == 0) *p++ = '-';
+    p = std::to_chars(p, p + 24, whole).ptr;
     if (frac != 0) {
-        out += '.';
-        out += char('0' + frac / 10);
-        if (frac % 10 != 0) out += char('0' + frac % 10);
+        *p++ = '.';
+        *p++ = char('0' + frac / 10);
+        if (frac % 10 != 0) *p++ = char('0' + frac % 10);
     }
+    return p;
 }
 
-void appendNumbers(QByteArray& out, std::initializer_list<double> values) {
+char* putNumbers(char* p, std::initializer_list<double> values) {
     for (const double v : values) {
-        appendNumber(out, v);
-        out += ' ';
+        p = putNumber(p, v);
+        *p++ = ' ';
     }
+    return p;
+}
+
+template <std::size_t N>
+char* put(char* p, const char (&text)[N]) {
+    std::memcpy(p, text, N - 1);
+    return p + N - 1;
+}
+
+// Room for n more bytes at the end of out, written through the pointer and closed with
+// shrink(): one size change instead of an append per piece.
+char* grow(QByteArray& out, qsizetype n) {
+    const qsizetype at = out.size();
+    out.resize(at + n);
+    return out.data() + at;
+}
+
+void shrink(QByteArray& out, const char* end) { out.truncate(end - out.constData()); }
+
+void appendNumbers(QByteArray& out, std::initializer_list<double> values) {
+    char buf[128];
+    out.append(buf, putNumbers(buf, values) - buf);
 }
 
 void appendInt(QByteArray& out, qint64 v) {
@@ -40,28 +64,32 @@ void appendInt(QByteArray& out, qint64 v) {
     out.append(buf, int(end - buf));
 }
 
-// A PDF literal string of WinAnsi bytes.
-void appendLiteral(QByteArray& out, const QByteArray& text) {
-    out += '(';
+// A PDF literal string of WinAnsi bytes; needs room for twice the text and two.
+char* putLiteral(char* p, QByteArrayView text) {
+    *p++ = '(';
     for (const char c : text) {
-        if (c == '(' || c == ')' || c == '\\') out += '\\';
-        out += c;
+        if (c == '(' || c == ')' || c == '\\') *p++ = '\\';
+        *p++ = c;
     }
-    out += ')';
+    *p++ = ')';
+    return p;
 }
+
+bool isSpace(char c) { return c == ' ' || c == '\xA0'; }
 
 // A PDF text string for the document information: UTF-16BE with its byte order mark, in hex.
 void appendTextString(QByteArray& out, const QString& text) {
     static const char hex[] = "0123456789ABCDEF";
-    out += "<FEFF";
+    const qsizetype start = out.size();
+    out.resize(start + 6 + 4 * text.size());
+    char* p = out.data() + start;
+    p = put(p, "<FEFF");
     for (const QChar ch : text) {
         const char16_t u = ch.unicode();
-        for (int shift = 12; shift >= 0; shift -= 4) out += hex[(u >> shift) & 0xF];
+        for (int shift = 12; shift >= 0; shift -= 4) *p++ = hex[(u >> shift) & 0xF];
     }
-    out += '>';
+    *p = '>';
 }
-
-const char* fontResource(StandardFont font) { return font == StandardFont::HelveticaBold ? "/F2 " : "/F1 "; }
 
 }  // namespace
 
@@ -79,7 +107,8 @@ SimplePdf& SimplePdf::setCreator(const QString& creator) {
 
 SimplePdf& SimplePdf::newPage() {
     pages_.append(QByteArray());
-    pages_.last().reserve(4096);
+    pages_.last().reserve(8192);
+    lineWidth_ = -1;
     // every page starts in black; a colour chosen before it carries over
     if (gray_ != 0) setGray(gray_);
     return *this;
@@ -98,41 +127,85 @@ SimplePdf& SimplePdf::setFont(StandardFont font, double size) {
 
 SimplePdf& SimplePdf::setGray(double level) {
     gray_ = qBound(0.0, level, 1.0);
-    QByteArray& out = page();
-    appendNumber(out, gray_);
-    out += " g ";
-    appendNumber(out, gray_);
-    out += " G\n";
+    char buf[64];
+    char* p = putNumber(buf, gray_);
+    p = put(p, " g ");
+    p = putNumber(p, gray_);
+    p = put(p, " G\n");
+    page().append(buf, p - buf);
     return *this;
 }
 
 SimplePdf& SimplePdf::drawText(double x, double baseline, const QString& text, Align align) {
-    const QByteArray bytes = toWinAnsi(text);
+    scratch_.truncate(0);
+    appendWinAnsi(scratch_, text);
+    return drawWinAnsi(x, baseline, scratch_, align);
+}
+
+SimplePdf& SimplePdf::drawElided(double x, double baseline, const QString& text, double width, Align align) {
+    scratch_.truncate(0);
+    appendWinAnsi(scratch_, text);
+    elideScratch(width);
+    return drawWinAnsi(x, baseline, scratch_, align);
+}
+
+SimplePdf& SimplePdf::drawElidedWinAnsi(double x, double baseline, QByteArrayView text, double width, Align align) {
+    scratch_.truncate(0);
+    scratch_.append(text.data(), text.size());
+    elideScratch(width);
+    return drawWinAnsi(x, baseline, scratch_, align);
+}
+
+void SimplePdf::elideScratch(double width) {
+    const qsizetype n = elisionPoint(scratch_, width);
+    if (n < 0) return;
+    if (n == 0) {
+        scratch_.truncate(0);
+        return;
+    }
+    // the kept part loses its surrounding spaces, as the text form's trimmed() does
+    qsizetype from = 0, to = n;
+    while (from < to && isSpace(scratch_[from])) ++from;
+    while (to > from && isSpace(scratch_[to - 1])) --to;
+    scratch_.truncate(to);
+    scratch_.remove(0, from);
+    scratch_.append("...", 3);
+}
+
+SimplePdf& SimplePdf::drawWinAnsi(double x, double baseline, QByteArrayView bytes, Align align) {
     if (bytes.isEmpty()) return *this;
     if (align != Align::Left) {
         const double w = winAnsiWidth(bytes, font_) * fontSize_ / 1000.0;
         x -= align == Align::Right ? w : w / 2;
     }
     QByteArray& out = page();
-    out += "BT ";
-    out += fontResource(font_);
-    appendNumber(out, fontSize_);
-    out += " Tf ";
-    appendNumbers(out, {x, size_.height() - baseline});
-    out += "Td ";
-    appendLiteral(out, bytes);
-    out += " Tj ET\n";
+    char* p = grow(out, 128 + 2 * bytes.size());
+    p = put(p, "BT ");
+    p = put(p, font_ == StandardFont::HelveticaBold ? "/F2 " : "/F1 ");
+    p = putNumber(p, fontSize_);
+    p = put(p, " Tf ");
+    p = putNumbers(p, {x, size_.height() - baseline});
+    p = put(p, "Td ");
+    p = putLiteral(p, bytes);
+    p = put(p, " Tj ET\n");
+    shrink(out, p);
     return *this;
 }
 
 SimplePdf& SimplePdf::drawLine(double x1, double y1, double x2, double y2, double width) {
     QByteArray& out = page();
-    appendNumbers(out, {width});
-    out += "w ";
-    appendNumbers(out, {x1, size_.height() - y1});
-    out += "m ";
-    appendNumbers(out, {x2, size_.height() - y2});
-    out += "l S\n";
+    char* p = grow(out, 160);
+    // the width is stated only when it changes on the page: a table draws hundreds of rules
+    if (width != lineWidth_) {
+        p = putNumbers(p, {width});
+        p = put(p, "w ");
+        lineWidth_ = width;
+    }
+    p = putNumbers(p, {x1, size_.height() - y1});
+    p = put(p, "m ");
+    p = putNumbers(p, {x2, size_.height() - y2});
+    p = put(p, "l S\n");
+    shrink(out, p);
     return *this;
 }
 
@@ -145,11 +218,32 @@ SimplePdf& SimplePdf::fillRect(const QRectF& r) {
 
 SimplePdf& SimplePdf::strokeRect(const QRectF& r, double width) {
     QByteArray& out = page();
-    appendNumbers(out, {width});
-    out += "w ";
-    appendNumbers(out, {r.left(), size_.height() - r.bottom(), r.width(), r.height()});
-    out += "re S\n";
+    char buf[160];
+    char* p = buf;
+    if (width != lineWidth_) {
+        p = putNumbers(p, {width});
+        p = put(p, "w ");
+        lineWidth_ = width;
+    }
+    p = putNumbers(p, {r.left(), size_.height() - r.bottom(), r.width(), r.height()});
+    p = put(p, "re S\n");
+    out.append(buf, p - buf);
     return *this;
+}
+
+qsizetype SimplePdf::elisionPoint(QByteArrayView text, double width) const {
+    const double limit = width * 1000.0 / fontSize_;
+    if (winAnsiWidth(text, font_) <= limit) return -1;
+    const double room = limit - winAnsiWidth("...", font_);
+    double used = 0;
+    qsizetype n = 0;
+    while (n < text.size()) {
+        const int w = winAnsiWidth(text.sliced(n, 1), font_);
+        if (used + w > room) break;
+        used += w;
+        ++n;
+    }
+    return n;
 }
 
 QString SimplePdf::elided(const QString& text, double width) const {
@@ -236,8 +330,10 @@ QByteArray SimplePdf::toPdf() const {
     appendInt(out, objects + 1);
     out += "\n0000000000 65535 f \n";
     for (int n = 1; n <= objects; ++n) {
-        char entry[21];
-        std::snprintf(entry, sizeof entry, "%010lld 00000 n \n", static_cast<long long>(offsets[n]));
+        char entry[20] = {'0', '0', '0', '0', '0', '0', '0', '0', '0', '0', ' ', '0', '0', '0', '0', '0', ' ', 'n', ' ', '\n'};
+        char digits[24];
+        const char* end = std::to_chars(digits, digits + sizeof digits, offsets[n]).ptr;
+        std::memcpy(entry + 10 - (end - digits), digits, end - digits);
         out.append(entry, 20);
     }
     out += "trailer\n<< /Size ";
@@ -249,14 +345,21 @@ QByteArray SimplePdf::toPdf() const {
 }
 
 void SimplePdf::save(const QString& path) const {
-    // Written in place, without QSaveFile's sync to disk: a run writes thousands of these and
-    // the sync cost more than drawing them; a file left half written is removed.
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) throw Error("No fue posible escribir el archivo " + path);
+    // Written in place with one write, without QSaveFile's sync to disk: a run writes thousands
+    // of these and the sync cost more than drawing them; a file left half written is removed.
+    const QByteArray name = QFile::encodeName(path);
     const QByteArray bytes = toPdf();
-    if (file.write(bytes) != bytes.size() || !file.flush()) {
-        file.close();
-        file.remove();
+    const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) throw Error("No fue posible escribir el archivo " + path);
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        done += n;
+    }
+    if (::close(fd) != 0 || done != bytes.size()) {
+        ::unlink(name.constData());
         throw Error("No fue posible escribir el archivo " + path);
     }
 }

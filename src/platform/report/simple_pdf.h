@@ -31,6 +31,11 @@ public:
     SimplePdf& setFont(StandardFont font, double size);
     SimplePdf& setGray(double level);               // fill and stroke colour, 0 black .. 1 white
     SimplePdf& drawText(double x, double baseline, const QString& text, Align align = Align::Left);
+    // The same for text already in WinAnsi (toWinAnsi), so a text drawn often is converted once.
+    SimplePdf& drawWinAnsi(double x, double baseline, QByteArrayView text, Align align = Align::Left);
+    // Text cut with "..." to fit width points, converted and measured once.
+    SimplePdf& drawElided(double x, double baseline, const QString& text, double width, Align align = Align::Left);
+    SimplePdf& drawElidedWinAnsi(double x, double baseline, QByteArrayView text, double width, Align align = Align::Left);
     SimplePdf& drawLine(double x1, double y1, double x2, double y2, double width = 0.5);
     SimplePdf& fillRect(const QRectF& rect);
     SimplePdf& strokeRect(const QRectF& rect, double width = 0.5);
@@ -39,6 +44,9 @@ public:
     int pageCount() const { return int(pages_.size()); }
     // The text cut with "..." so that it fits in width points in the current font.
     QString elided(const QString& text, double width) const;
+    // The same for WinAnsi text: how many of its leading bytes to keep before the "...",
+    // -1 when it fits whole.
+    qsizetype elisionPoint(QByteArrayView text, double width) const;
 
     QByteArray toPdf() const;
     // Raises veltra::Error naming the file when it cannot be written.
@@ -46,12 +54,15 @@ public:
 
 private:
     QByteArray& page();
+    void elideScratch(double width);
 
     // Each page is its content stream, kept uncompressed (a statement's page is a few kilobytes);
     // the current font applies to the runs drawn after it, on any page.
     QSizeF size_;
     QString title_, creator_;
     QList<QByteArray> pages_;
+    QByteArray scratch_;     // the WinAnsi text of the run being drawn
+    double lineWidth_ = -1;  // the page's current line width; -1 until set on it
     StandardFont font_ = StandardFont::Helvetica;
     double fontSize_ = 10;
     double gray_ = 0;

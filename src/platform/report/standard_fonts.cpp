@@ -41,7 +41,9 @@ constexpr char16_t kHigh[32] = {
     0, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0, 0x017E, 0x0178,
 };
 
-char winAnsiByte(char16_t u) {
+}  // namespace
+
+char winAnsiChar(char16_t u) {
     if (u >= 32 && u < 127) return char(u);
     if (u >= 160 && u <= 255) return char(u);
     if (u == u'\t' || u == u'\n' || u == u'\r') return ' ';
@@ -50,26 +52,36 @@ char winAnsiByte(char16_t u) {
     return '?';
 }
 
-}  // namespace
-
 const char* standardFontName(StandardFont font) {
     return font == StandardFont::HelveticaBold ? "Helvetica-Bold" : "Helvetica";
 }
 
-QByteArray toWinAnsi(QStringView text) {
-    QByteArray out(text.size(), Qt::Uninitialized);
-    int n = 0;
-    for (int i = 0; i < text.size(); ++i) {
-        const char16_t u = text.at(i).unicode();
+void appendWinAnsi(QByteArray& out, QStringView text) {
+    const qsizetype start = out.size();
+    out.resize(start + text.size());
+    char* p = out.data() + start;
+    const char16_t* u = text.utf16();
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = u[i];
+        if (c >= 32 && c < 127) {
+            *p++ = char(c);
+            continue;
+        }
         // a character beyond the 16-bit plane is one '?', not two
-        if (QChar::isHighSurrogate(u) && i + 1 < text.size() && QChar::isLowSurrogate(text.at(i + 1).unicode())) ++i;
-        out[n++] = winAnsiByte(u);
+        if (QChar::isHighSurrogate(c) && i + 1 < n && QChar::isLowSurrogate(u[i + 1])) ++i;
+        *p++ = winAnsiChar(c);
     }
-    out.truncate(n);
+    out.truncate(p - out.constData());
+}
+
+QByteArray toWinAnsi(QStringView text) {
+    QByteArray out;
+    appendWinAnsi(out, text);
     return out;
 }
 
-int winAnsiWidth(const QByteArray& text, StandardFont font) {
+int winAnsiWidth(QByteArrayView text, StandardFont font) {
     const short* widths = font == StandardFont::HelveticaBold ? kHelveticaBold : kHelvetica;
     int w = 0;
     for (const char ch : text) {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 #include <QStringView>
 
@@ -18,8 +19,12 @@ const char* standardFontName(StandardFont font);
 // The text in WinAnsiEncoding; control characters and characters outside it become '?',
 // tabs and line breaks a space.
 QByteArray toWinAnsi(QStringView text);
+// The same appended to out, without a temporary array.
+void appendWinAnsi(QByteArray& out, QStringView text);
+// The WinAnsi byte of one UTF-16 code unit ('?' when it has none).
+char winAnsiChar(char16_t u);
 // The width of WinAnsi text in thousandths of the font size.
-int winAnsiWidth(const QByteArray& text, StandardFont font);
+int winAnsiWidth(QByteArrayView text, StandardFont font);
 // The width of the text drawn at size points, in points.
 double textWidth(const QString& text, StandardFont font, double size);
 
