@@ -165,7 +165,7 @@ int main(int argc, char** argv) {
                 Worker w;
                 const QString log = server::SpecialParams::value(out, "<%TEXTOLOG%>").value_or(QString());
                 w.pdfMs = logValue(log, "Tiempo de los documentos PDF (ms)");
-                w.workMs = logValue(log, "Tiempo de los contratos (ms)");
+                w.workMs = logValue(log, "Tiempo del hilo (ms)");
                 w.processed = server::SpecialParams::value(out, "<%REGPROC%>").value_or("0").toInt();
                 if (!answer.isEmpty() && !answer[0].toString().isEmpty())
                     std::fprintf(stderr, "worker failed: %s\n", qPrintable(answer[0].toString()));

@@ -69,6 +69,9 @@ GenericResult TabulationRun::run(GenericContext& ctx, const VariantArray& input,
     if (!json || json->isEmptyOrNull()) return GenericResult::failed(QStringLiteral("El proceso no recibió el parámetro \"json\""));
     const TabulationRequest request = TabulationRequest::parse(json->toString());
 
+    // the worker's time: from reading its range to its last statement
+    QElapsedTimer clock;
+    clock.start();
     db::Connection& c = ctx.connection();
     db::Connection& reader = db::threadConnection(env.readerUrl.isEmpty() ? ctx.databaseUrl() : env.readerUrl,
                                                   db::Access::ReadOnly, env.deniedColumns);
@@ -102,8 +105,7 @@ GenericResult TabulationRun::run(GenericContext& ctx, const VariantArray& input,
     qint64 movements = 0;
     double devengos = 0, deducciones = 0;
     bool cancelled = false;
-    QElapsedTimer sinceCheck, clock;
-    clock.start();
+    QElapsedTimer sinceCheck;
     qint64 pdfNs = 0;
     const auto flush = [&](const PayStatement& s) {
         if (pending == 0) return;
@@ -176,7 +178,7 @@ GenericResult TabulationRun::run(GenericContext& ctx, const VariantArray& input,
     log.Add(QStringLiteral("Contratos procesados"), Variant(processed));
     log.Add(QStringLiteral("Errores"), Variant(errors));
     log.Add(QStringLiteral("Tiempo de los documentos PDF (ms)"), Variant(double(pdfNs / 1000000)));
-    log.Add(QStringLiteral("Tiempo de los contratos (ms)"), Variant(double(clock.elapsed())));
+    log.Add(QStringLiteral("Tiempo del hilo (ms)"), Variant(double(clock.elapsed())));
 
     VariantArray out = SpecialParams::pack({{QStringLiteral("json"), Variant(QString::fromStdString(summary.dump()))},
                                             {QStringLiteral("ruta"), Variant(folder)}});
