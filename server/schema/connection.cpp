@@ -6,7 +6,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QSqlError>
-#include <QUrl>
 
 namespace veltra::schema {
 
@@ -23,39 +22,6 @@ QString nextConnectionName() {
 }
 
 }  // namespace
-
-DatabaseUrl DatabaseUrl::parse(const QString& text) {
-    DatabaseUrl u;
-    if (text.startsWith(QLatin1String("sqlite:"), Qt::CaseInsensitive)) {
-        u.engine = Engine::SQLite;
-        u.path = text.mid(7);
-        if (u.path.startsWith(QLatin1String("//"))) u.path = u.path.mid(2);  // sqlite:///abs/path
-        if (u.path.isEmpty())
-            throw Error(QStringLiteral("Falta el archivo de la base de datos en la URL \"%1\"").arg(text));
-        return u;
-    }
-    const QUrl url(text, QUrl::StrictMode);
-    const QString scheme = url.scheme().toLower();
-    if (url.isValid() && (scheme == QLatin1String("postgresql") || scheme == QLatin1String("postgres"))) {
-        u.engine = Engine::PostgreSQL;
-        u.host = url.host().isEmpty() ? QStringLiteral("127.0.0.1") : url.host();
-        u.port = url.port(5432);
-        u.user = url.userName();
-        u.password = url.password();
-        u.database = url.path().mid(1);
-        if (u.database.isEmpty())
-            throw Error(QStringLiteral("Falta el nombre de la base de datos en la URL \"%1\"").arg(u.display()));
-        return u;
-    }
-    throw Error(QStringLiteral("URL de base de datos no válida: se espera sqlite:/ruta/archivo.db o "
-                               "postgresql://usuario@servidor:puerto/base"));
-}
-
-QString DatabaseUrl::display() const {
-    if (engine == Engine::SQLite) return QStringLiteral("sqlite:") + path;
-    QString who = user.isEmpty() ? QString() : user + QLatin1Char('@');
-    return QStringLiteral("postgresql://%1%2:%3/%4").arg(who, host).arg(port).arg(database);
-}
 
 Connection::Connection(const DatabaseUrl& url) : url_(url), name_(nextConnectionName()) {
     if (url_.engine == Engine::SQLite) {

@@ -5,6 +5,8 @@
 // One Connection belongs to the thread that opened it; it is not to be shared between threads.
 #pragma once
 
+#include "platform/db/database_url.h"
+
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QString>
@@ -12,22 +14,9 @@
 
 namespace veltra::schema {
 
-enum class Engine { SQLite, PostgreSQL };
-
-struct DatabaseUrl {
-    Engine engine = Engine::SQLite;
-    QString path;  // SQLite: the database file
-    QString host;  // PostgreSQL
-    int port = 5432;
-    QString user;
-    QString password;  // only when the URL carries one; libpq's own sources apply otherwise
-    QString database;
-
-    // Raises veltra::Error for a text of neither form.
-    static DatabaseUrl parse(const QString& url);
-    // The URL without any password, fit for messages.
-    QString display() const;
-};
+// The URL forms are the database layer's.
+using Engine = db::Engine;
+using DatabaseUrl = db::DatabaseUrl;
 
 class Connection {
 public:

@@ -21,7 +21,7 @@ using test::value;
 
 namespace {
 
-schema::Connection& db() { return *test::sqliteDemo().connection; }
+schema::Connection& demoDb() { return *test::sqliteDemo().connection; }
 
 int count(schema::Connection& c, const QString& sql, const QVariantMap& values = {}) { return value(c, sql, values).toInt(); }
 
@@ -55,39 +55,39 @@ TEST(DemoData, HasTheAskedSizeOverTwoCompanies) {
     const demo::DemoSummary& s = test::sqliteDemo().summary;
     EXPECT_EQ(s.companies, 2);
     EXPECT_EQ(s.employees, test::kDemoEmployees);
-    EXPECT_EQ(count(db(), "SELECT COUNT(*) FROM BI_EMPLE"), test::kDemoEmployees);
-    EXPECT_EQ(count(db(), "SELECT COUNT(*) FROM BI_EMPLE WHERE COD_EMPR = 1"), 36);
-    EXPECT_EQ(count(db(), "SELECT COUNT(*) FROM NM_CONTR"), s.contracts);
-    EXPECT_EQ(count(db(), "SELECT COUNT(*) FROM NM_ACUMU"), s.accumulated);
-    EXPECT_EQ(count(db(), "SELECT COUNT(*) FROM NM_PRENO"), s.prePayroll);
+    EXPECT_EQ(count(demoDb(), "SELECT COUNT(*) FROM BI_EMPLE"), test::kDemoEmployees);
+    EXPECT_EQ(count(demoDb(), "SELECT COUNT(*) FROM BI_EMPLE WHERE COD_EMPR = 1"), 36);
+    EXPECT_EQ(count(demoDb(), "SELECT COUNT(*) FROM NM_CONTR"), s.contracts);
+    EXPECT_EQ(count(demoDb(), "SELECT COUNT(*) FROM NM_ACUMU"), s.accumulated);
+    EXPECT_EQ(count(demoDb(), "SELECT COUNT(*) FROM NM_PRENO"), s.prePayroll);
     // some employees have two contracts, none more, and nobody is without one
     EXPECT_GT(s.contracts, s.employees);
-    EXPECT_EQ(count(db(), "SELECT MAX(N) FROM (SELECT COUNT(*) N FROM NM_CONTR GROUP BY COD_EMPR, COD_EMPL) X"), 2);
-    EXPECT_EQ(count(db(), "SELECT COUNT(*) FROM BI_EMPLE E WHERE NOT EXISTS (SELECT 1 FROM NM_CONTR K WHERE "
+    EXPECT_EQ(count(demoDb(), "SELECT MAX(N) FROM (SELECT COUNT(*) N FROM NM_CONTR GROUP BY COD_EMPR, COD_EMPL) X"), 2);
+    EXPECT_EQ(count(demoDb(), "SELECT COUNT(*) FROM BI_EMPLE E WHERE NOT EXISTS (SELECT 1 FROM NM_CONTR K WHERE "
                           "K.COD_EMPR = E.COD_EMPR AND K.COD_EMPL = E.COD_EMPL)"), 0);
     // an employee with two contracts has one ended and one active
-    EXPECT_EQ(count(db(), "SELECT COUNT(*) FROM (SELECT COD_EMPR, COD_EMPL FROM NM_CONTR GROUP BY COD_EMPR, COD_EMPL "
+    EXPECT_EQ(count(demoDb(), "SELECT COUNT(*) FROM (SELECT COD_EMPR, COD_EMPL FROM NM_CONTR GROUP BY COD_EMPR, COD_EMPL "
                           "HAVING COUNT(*) = 2 AND SUM(CASE WHEN IND_ACTI = 'A' THEN 1 ELSE 0 END) <> 1) X"), 0);
-    EXPECT_EQ(count(db(), "SELECT COUNT(*) FROM NM_CONTR WHERE (IND_ACTI = 'I') <> (FEC_RETI IS NOT NULL)"), 0);
-    EXPECT_EQ(count(db(), "SELECT COUNT(*) FROM BI_CARGO"), 24);
-    EXPECT_EQ(count(db(), "SELECT COUNT(*) FROM GN_CCOST"), 12);
-    EXPECT_EQ(count(db(), "SELECT COUNT(*) FROM gn_paise"), 8);
+    EXPECT_EQ(count(demoDb(), "SELECT COUNT(*) FROM NM_CONTR WHERE (IND_ACTI = 'I') <> (FEC_RETI IS NOT NULL)"), 0);
+    EXPECT_EQ(count(demoDb(), "SELECT COUNT(*) FROM BI_CARGO"), 24);
+    EXPECT_EQ(count(demoDb(), "SELECT COUNT(*) FROM GN_CCOST"), 12);
+    EXPECT_EQ(count(demoDb(), "SELECT COUNT(*) FROM gn_paise"), 8);
 }
 
 TEST(DemoData, EveryMovementBelongsToAnExistingContractAndConcept) {
     for (const char* table : {"NM_ACUMU", "NM_PRENO"}) {
         const QString t = QString::fromLatin1(table);
-        EXPECT_EQ(count(db(), "SELECT COUNT(*) FROM " + t + " M WHERE NOT EXISTS (SELECT 1 FROM NM_CONTR K WHERE "
+        EXPECT_EQ(count(demoDb(), "SELECT COUNT(*) FROM " + t + " M WHERE NOT EXISTS (SELECT 1 FROM NM_CONTR K WHERE "
                               "K.COD_EMPR = M.COD_EMPR AND K.COD_EMPL = M.COD_EMPL AND K.NRO_CONT = M.NRO_CONT)"), 0) << table;
-        EXPECT_EQ(count(db(), "SELECT COUNT(*) FROM " + t + " M WHERE NOT EXISTS (SELECT 1 FROM NM_CONCE C WHERE "
+        EXPECT_EQ(count(demoDb(), "SELECT COUNT(*) FROM " + t + " M WHERE NOT EXISTS (SELECT 1 FROM NM_CONCE C WHERE "
                               "C.COD_EMPR = M.COD_EMPR AND C.COD_CONC = M.COD_CONC AND C.TIP_CONC = M.TIP_CONC)"), 0) << table;
-        EXPECT_EQ(count(db(), "SELECT COUNT(*) FROM " + t + " WHERE VAL_CONC <= 0"), 0) << table;
+        EXPECT_EQ(count(demoDb(), "SELECT COUNT(*) FROM " + t + " WHERE VAL_CONC <= 0"), 0) << table;
         // a normal payroll period overlaps the contract it pays
-        EXPECT_EQ(count(db(), "SELECT COUNT(*) FROM " + t + " M, NM_CONTR K WHERE K.COD_EMPR = M.COD_EMPR AND "
+        EXPECT_EQ(count(demoDb(), "SELECT COUNT(*) FROM " + t + " M, NM_CONTR K WHERE K.COD_EMPR = M.COD_EMPR AND "
                               "K.COD_EMPL = M.COD_EMPL AND K.NRO_CONT = M.NRO_CONT AND M.TIP_NOMI = 'N' AND "
                               "(M.FEC_FINA < K.FEC_INGR OR (K.FEC_RETI IS NOT NULL AND M.FEC_INIC > K.FEC_RETI))"), 0) << table;
         // final settlements only for contracts that ended, on their last day
-        EXPECT_EQ(count(db(), "SELECT COUNT(*) FROM " + t + " M, NM_CONTR K WHERE K.COD_EMPR = M.COD_EMPR AND "
+        EXPECT_EQ(count(demoDb(), "SELECT COUNT(*) FROM " + t + " M, NM_CONTR K WHERE K.COD_EMPR = M.COD_EMPR AND "
                               "K.COD_EMPL = M.COD_EMPL AND K.NRO_CONT = M.NRO_CONT AND M.TIP_NOMI = 'D' AND "
                               "(K.FEC_RETI IS NULL OR M.FEC_ACUM <> K.FEC_RETI)"), 0) << table;
     }
@@ -95,39 +95,39 @@ TEST(DemoData, EveryMovementBelongsToAnExistingContractAndConcept) {
 
 TEST(DemoData, DatesFallWithinTheirMonths) {
     // twelve months up to the reference date's month for the accumulated payroll
-    EXPECT_EQ(value(db(), "SELECT MIN(FEC_ACUM) FROM NM_ACUMU").toString().left(7), QStringLiteral("2023-04"));
-    EXPECT_EQ(value(db(), "SELECT MAX(FEC_ACUM) FROM NM_ACUMU").toString().left(7), QStringLiteral("2024-03"));
-    EXPECT_EQ(count(db(), "SELECT COUNT(DISTINCT SUBSTR(FEC_ACUM, 1, 7)) FROM NM_ACUMU"), 12);
+    EXPECT_EQ(value(demoDb(), "SELECT MIN(FEC_ACUM) FROM NM_ACUMU").toString().left(7), QStringLiteral("2023-04"));
+    EXPECT_EQ(value(demoDb(), "SELECT MAX(FEC_ACUM) FROM NM_ACUMU").toString().left(7), QStringLiteral("2024-03"));
+    EXPECT_EQ(count(demoDb(), "SELECT COUNT(DISTINCT SUBSTR(FEC_ACUM, 1, 7)) FROM NM_ACUMU"), 12);
     // the pre-payroll of the current month only
-    EXPECT_EQ(count(db(), "SELECT COUNT(*) FROM NM_PRENO WHERE FEC_ACUM < '2024-03-01' OR FEC_ACUM > '2024-03-31 23:59:59'"), 0);
+    EXPECT_EQ(count(demoDb(), "SELECT COUNT(*) FROM NM_PRENO WHERE FEC_ACUM < '2024-03-01' OR FEC_ACUM > '2024-03-31 23:59:59'"), 0);
     // dates are stored as 'YYYY-MM-DD HH:MM:SS' text
     for (const char* column : {"FEC_ACUM", "FEC_INIC", "FEC_FINA", "ACT_HORA"})
-        EXPECT_EQ(count(db(), QStringLiteral("SELECT COUNT(*) FROM NM_ACUMU WHERE %1 NOT GLOB "
+        EXPECT_EQ(count(demoDb(), QStringLiteral("SELECT COUNT(*) FROM NM_ACUMU WHERE %1 NOT GLOB "
                                              "'[12][0-9][0-9][0-9]-[01][0-9]-[0-3][0-9] [0-2][0-9]:[0-5][0-9]:[0-5][0-9]'")
                                   .arg(QLatin1String(column))), 0) << column;
     // every period starts no later than it ends
-    EXPECT_EQ(count(db(), "SELECT COUNT(*) FROM NM_ACUMU WHERE FEC_INIC > FEC_FINA"), 0);
+    EXPECT_EQ(count(demoDb(), "SELECT COUNT(*) FROM NM_ACUMU WHERE FEC_INIC > FEC_FINA"), 0);
 }
 
 TEST(DemoData, EveryCompanyHasEveryPayrollTypeAndADefaultPrototype) {
     for (int empr : {1, 2}) {
         for (const char* table : {"NM_ACUMU", "NM_PRENO"}) {
-            const auto types = rows(db(), QStringLiteral("SELECT DISTINCT TIP_NOMI FROM %1 WHERE COD_EMPR = :e ORDER BY 1").arg(table),
+            const auto types = rows(demoDb(), QStringLiteral("SELECT DISTINCT TIP_NOMI FROM %1 WHERE COD_EMPR = :e ORDER BY 1").arg(table),
                                     {{"e", empr}});
             QString letters;
             for (const auto& r : types) letters += r[0].toString();
             EXPECT_EQ(letters, QStringLiteral("ACDENPVX")) << table << " company " << empr;
         }
         // a default prototype that exists and excludes some concepts
-        EXPECT_EQ(count(db(), "SELECT COUNT(*) FROM PE_CONFI A, NM_TPROT B WHERE A.COD_EMPR = :e AND B.COD_EMPR = A.COD_EMPR "
+        EXPECT_EQ(count(demoDb(), "SELECT COUNT(*) FROM PE_CONFI A, NM_TPROT B WHERE A.COD_EMPR = :e AND B.COD_EMPR = A.COD_EMPR "
                               "AND B.COD_PROT = A.COD_PROE", {{"e", empr}}), 1);
-        EXPECT_GT(count(db(), "SELECT COUNT(*) FROM PE_CONFI A, NM_PROTO P WHERE A.COD_EMPR = :e AND P.COD_EMPR = A.COD_EMPR "
+        EXPECT_GT(count(demoDb(), "SELECT COUNT(*) FROM PE_CONFI A, NM_PROTO P WHERE A.COD_EMPR = :e AND P.COD_EMPR = A.COD_EMPR "
                               "AND P.COD_PROT = A.COD_PROE", {{"e", empr}}), 0);
     }
-    EXPECT_EQ(count(db(), "SELECT COUNT(*) FROM NM_TPROT T WHERE NOT EXISTS (SELECT 1 FROM NM_PROTO P WHERE "
+    EXPECT_EQ(count(demoDb(), "SELECT COUNT(*) FROM NM_TPROT T WHERE NOT EXISTS (SELECT 1 FROM NM_PROTO P WHERE "
                           "P.COD_EMPR = T.COD_EMPR AND P.COD_PROT = T.COD_PROT)"), 0);
     // the exclusion lists name only concepts of the company
-    EXPECT_EQ(count(db(), "SELECT COUNT(*) FROM NM_PROTO P WHERE NOT EXISTS (SELECT 1 FROM NM_CONCE C WHERE "
+    EXPECT_EQ(count(demoDb(), "SELECT COUNT(*) FROM NM_PROTO P WHERE NOT EXISTS (SELECT 1 FROM NM_CONCE C WHERE "
                           "C.COD_EMPR = P.COD_EMPR AND C.COD_CONC = P.COD_CONC)"), 0);
 }
 
@@ -142,22 +142,22 @@ TEST(DemoData, UsersOfTheThreeTypesWithTheirPermissionsAndCredentials) {
                             {"NOMINA", 1, "C", "SSNSSNNNN"},   {"NOMINA", 2, "C", "NNNSSNNNN"},
                             {"AUDITOR", 1, "A", "NNNSSNNNN"},  {"AUDITOR", 2, "A", "NNNSSNNNN"}};
     for (const Case& c : cases) {
-        const auto r = rows(db(), "SELECT TIP_USUA, TXT_PERM FROM SV_USEMP WHERE COD_USUA = :u AND COD_EMPR = :e",
+        const auto r = rows(demoDb(), "SELECT TIP_USUA, TXT_PERM FROM SV_USEMP WHERE COD_USUA = :u AND COD_EMPR = :e",
                             {{"u", c.user}, {"e", c.company}});
         ASSERT_EQ(r.size(), 1) << c.user << " " << c.company;
         EXPECT_EQ(r[0][0].toString(), QLatin1String(c.type)) << c.user;
         EXPECT_EQ(r[0][1].toString(), QLatin1String(c.permissions)) << c.user;
     }
     const auth::SecretBox box(test::demoKey());
-    for (const QVariantList& r : rows(db(), "SELECT U.COD_USUA, U.PAS_MBOX, C.HAS_CLAV FROM GN_USUAR U, SV_CLAVE C WHERE C.COD_USUA = U.COD_USUA")) {
+    for (const QVariantList& r : rows(demoDb(), "SELECT U.COD_USUA, U.PAS_MBOX, C.HAS_CLAV FROM GN_USUAR U, SV_CLAVE C WHERE C.COD_USUA = U.COD_USUA")) {
         EXPECT_TRUE(auth::PasswordHash::verify(test::kDemoPassword, r[2].toString())) << r[0].toString().toStdString();
         EXPECT_FALSE(auth::PasswordHash::verify(QStringLiteral("otra"), r[2].toString()));
         EXPECT_FALSE(r[2].toString().contains(test::kDemoPassword));
         EXPECT_TRUE(auth::SecretBox::isProtected(r[1].toString()));
         EXPECT_EQ(box.unprotectMailPassword(r[1].toString()).value_or(QString()), test::kDemoPassword);
     }
-    EXPECT_EQ(count(db(), "SELECT COUNT(*) FROM SV_CLAVE"), 3);
-    EXPECT_EQ(count(db(), "SELECT COUNT(*) FROM GN_EMPRE WHERE EMP_DEFA = 'S'"), 1);
+    EXPECT_EQ(count(demoDb(), "SELECT COUNT(*) FROM SV_CLAVE"), 3);
+    EXPECT_EQ(count(demoDb(), "SELECT COUNT(*) FROM GN_EMPRE WHERE EMP_DEFA = 'S'"), 1);
 }
 
 TEST(DemoData, TheSameSeedGivesTheSameDataAndAnotherSeedOtherData) {
@@ -174,7 +174,7 @@ TEST(DemoData, TheSameSeedGivesTheSameDataAndAnotherSeedOtherData) {
         demo::DemoData::generate(*c, o);
         return c;
     };
-    const QByteArray reference = digest(db());
+    const QByteArray reference = digest(demoDb());
     EXPECT_EQ(digest(*make("again", test::kDemoSeed)), reference);
     EXPECT_NE(digest(*make("other", test::kDemoSeed + 1)), reference);
 }
@@ -183,10 +183,10 @@ TEST(DemoData, PostgresHoldsTheSameDataAsSqlite) {
     test::DemoDb* pg = test::postgresDemo();
     if (!pg) GTEST_SKIP() << test::postgresUnavailableReason().toStdString();
     EXPECT_EQ(pg->summary.accumulated, test::sqliteDemo().summary.accumulated);
-    EXPECT_EQ(digest(*pg->connection), digest(db()));
+    EXPECT_EQ(digest(*pg->connection), digest(demoDb()));
     // dates are real timestamps there
     EXPECT_EQ(value(*pg->connection, "SELECT COUNT(*) FROM NM_ACUMU WHERE FEC_ACUM >= TIMESTAMP '2024-03-01 00:00:00'").toLongLong(),
-              value(db(), "SELECT COUNT(*) FROM NM_ACUMU WHERE FEC_ACUM >= '2024-03-01 00:00:00'").toLongLong());
+              value(demoDb(), "SELECT COUNT(*) FROM NM_ACUMU WHERE FEC_ACUM >= '2024-03-01 00:00:00'").toLongLong());
 }
 
 TEST(DemoData, RefusesADatabaseThatAlreadyHasCompanies) {
@@ -195,12 +195,12 @@ TEST(DemoData, RefusesADatabaseThatAlreadyHasCompanies) {
     o.serverKey = QByteArray(32, 'x');
     o.employees = 4;
     try {
-        demo::DemoData::generate(db(), o);
+        demo::DemoData::generate(demoDb(), o);
         ADD_FAILURE() << "a second demo load was accepted";
     } catch (const Error& e) {
         EXPECT_EQ(e.message(), QStringLiteral("La base de datos ya tiene empresas; los datos de demostración se cargan en una base vacía"));
     }
-    EXPECT_EQ(count(db(), "SELECT COUNT(*) FROM BI_EMPLE"), test::kDemoEmployees);
+    EXPECT_EQ(count(demoDb(), "SELECT COUNT(*) FROM BI_EMPLE"), test::kDemoEmployees);
 }
 
 // ---- the init command ----
