@@ -217,6 +217,8 @@ private:
     void openOn(Packet&& packet);
     void bindFields();
     void rebuildView(TBookmark keep);
+    // Compiles the filter (raising before anything changes), then shows its rows from the first.
+    void applyFilter(const QString& text, bool filtered);
     void setCursor(int pos, bool events);
     void calcFields();
     void doScrollEvents(const std::function<void()>& move);

@@ -195,47 +195,37 @@ ClientDataSet& ClientDataSet::setIndexFieldNames(const QString& v) {
     return *this;
 }
 
+void ClientDataSet::applyFilter(const QString& text, bool filtered) {
+    CheckBrowseMode();
+    std::unique_ptr<FilterExpression> f;
+    if (filtered && !text.trimmed().isEmpty())
+        f = std::make_unique<FilterExpression>(text, *d_->layout, [this](const QString& name) { return d_->column(name); },
+                                               filterOptions_.caseInsensitive, !filterOptions_.noPartialCompare);
+    filterText_ = text;
+    filtered_ = filtered;
+    d_->filter = std::move(f);
+    rebuildView(-1);
+    d_->cur = d_->view.empty() ? -1 : 0;
+    resetCursorFlags();
+    bof_ = true;
+    calcFields();
+    dataEvent(DataSource::DataSetChanged);
+}
+
 ClientDataSet& ClientDataSet::setFilter(const QString& v) {
-    if (Active() && filtered_) {
-        CheckBrowseMode();
-        std::unique_ptr<FilterExpression> f;
-        if (!v.trimmed().isEmpty())
-            f = std::make_unique<FilterExpression>(v, *d_->layout, [this](const QString& name) { return d_->column(name); },
-                                                   filterOptions_.caseInsensitive, !filterOptions_.noPartialCompare);
+    if (Active() && filtered_)
+        applyFilter(v, true);
+    else
         filterText_ = v;
-        d_->filter = std::move(f);
-        rebuildView(-1);
-        d_->cur = d_->view.empty() ? -1 : 0;
-        resetCursorFlags();
-        bof_ = true;
-        calcFields();
-        dataEvent(DataSource::DataSetChanged);
-    } else {
-        filterText_ = v;
-    }
     return *this;
 }
 
 ClientDataSet& ClientDataSet::setFiltered(bool v) {
     if (v == filtered_) return *this;
-    if (Active()) {
-        CheckBrowseMode();
-        std::unique_ptr<FilterExpression> f;
-        if (v && !filterText_.trimmed().isEmpty())
-            f = std::make_unique<FilterExpression>(filterText_, *d_->layout,
-                                                   [this](const QString& name) { return d_->column(name); },
-                                                   filterOptions_.caseInsensitive, !filterOptions_.noPartialCompare);
+    if (Active())
+        applyFilter(filterText_, v);
+    else
         filtered_ = v;
-        d_->filter = std::move(f);
-        rebuildView(-1);
-        d_->cur = d_->view.empty() ? -1 : 0;
-        resetCursorFlags();
-        bof_ = true;
-        calcFields();
-        dataEvent(DataSource::DataSetChanged);
-    } else {
-        filtered_ = v;
-    }
     return *this;
 }
 
