@@ -2,28 +2,18 @@
 
 #include "library/dtm_gn_libre.h"
 #include "platform/error.h"
+#include "platform/report/pdf_writer.h"
 
-#include <QAbstractTextDocumentLayout>
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QMessageBox>
-#include <QPainter>
 #include <QPrintDialog>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QPushButton>
-#include <QTextDocument>
 #include <QVBoxLayout>
 
 namespace veltra::library {
-
-namespace {
-
-QString fill(QString pattern, int page, int pages) {
-    return pattern.replace(QStringLiteral("{page}"), QString::number(page)).replace(QStringLiteral("{pages}"), QString::number(pages));
-}
-
-}  // namespace
 
 TFrmRptErroresPreview::TFrmRptErroresPreview(RptErroresDocument document, QWidget* parent)
     : QDialog(parent), document_(std::move(document)), printer_(std::make_unique<QPrinter>(QPrinter::HighResolution)) {
@@ -70,40 +60,13 @@ void TFrmRptErroresPreview::askAndExport() {
 }
 
 int TFrmRptErroresPreview::paint(const RptErroresDocument& document, QPrinter& printer) {
-    QPainter painter;
-    if (!painter.begin(&printer)) return 0;
-    const QRectF area = printer.pageLayout().paintRectPixels(printer.resolution());
-    const qreal scale = printer.resolution() / 72.0;
-    const qreal band = 14 * scale;
-    const qreal bodyHeight = area.height() - 2 * band;
-
-    QTextDocument doc;
-    doc.setDocumentMargin(0);
-    doc.setHtml(document.html);
-    doc.setPageSize(QSizeF(area.width() / scale, bodyHeight / scale));
-    const int pages = qMax(1, doc.pageCount());
-    QFont small;
-    small.setPointSizeF(8);
-    for (int p = 0; p < pages; ++p) {
-        if (p > 0) printer.newPage();
-        painter.save();
-        painter.setFont(small);
-        painter.drawText(QRectF(0, 0, area.width(), band), Qt::AlignLeft | Qt::AlignVCenter,
-                         fill(document.setup.header, p + 1, pages));
-        painter.drawText(QRectF(0, area.height() - band, area.width(), band), Qt::AlignRight | Qt::AlignVCenter,
-                         fill(document.setup.footer, p + 1, pages));
-        painter.translate(0, band);
-        painter.scale(scale, scale);
-        const qreal pageHeight = bodyHeight / scale;
-        painter.translate(0, -p * pageHeight);
-        QAbstractTextDocumentLayout::PaintContext ctx;
-        ctx.clip = QRectF(0, p * pageHeight, area.width() / scale, pageHeight);
-        painter.setClipRect(ctx.clip);
-        doc.documentLayout()->draw(&painter, ctx);
-        painter.restore();
+    // called from the preview's and the print dialog's signals: a device that cannot be painted
+    // on draws nothing rather than throwing out of a slot
+    try {
+        return report::paintPages(document.html, document.setup, printer);
+    } catch (const Error&) {
+        return 0;
     }
-    painter.end();
-    return pages;
 }
 
 void installRptErroresPreview() {

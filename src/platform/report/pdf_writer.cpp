@@ -27,14 +27,35 @@ void render(const QString& html, QIODevice* device, const PageSetup& setup) {
     writer.setPageMargins(setup.marginsMm, QPageLayout::Millimeter);
     writer.setTitle(setup.title);
     writer.setCreator(QStringLiteral("Veltra"));
+    paintPages(html, setup, writer);
+}
 
+}  // namespace
+
+QByteArray htmlToPdf(const QString& html, const PageSetup& setup) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    render(html, &buffer, setup);
+    return bytes;
+}
+
+void writeHtmlToPdf(const QString& html, const QString& path, const PageSetup& setup) {
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) throw Error("No fue posible escribir el archivo " + path);
+    render(html, &file, setup);
+    if (!file.commit()) throw Error("No fue posible escribir el archivo " + path);
+}
+
+int paintPages(const QString& html, const PageSetup& setup, QPagedPaintDevice& device) {
     QPainter painter;
-    if (!painter.begin(&writer)) throw Error(QStringLiteral("No fue posible iniciar el documento PDF"));
-    const QRectF page = writer.pageLayout().paintRectPixels(writer.resolution());
+    if (!painter.begin(&device)) throw Error(QStringLiteral("No fue posible iniciar el documento PDF"));
+    const int resolution = device.logicalDpiY();
+    const QRectF page = device.pageLayout().paintRectPixels(resolution);
     const QRectF area(0, 0, page.width(), page.height());
 
-    // the document is laid out in points; scale to the writer's resolution
-    const qreal scale = writer.resolution() / 72.0;
+    // the document is laid out in points; scale to the device's resolution
+    const qreal scale = resolution / 72.0;
     QFont small;
     small.setPointSizeF(8);
     const qreal bandHeight = (setup.header.isEmpty() && setup.footer.isEmpty()) ? 0 : 14 * scale;
@@ -48,7 +69,7 @@ void render(const QString& html, QIODevice* device, const PageSetup& setup) {
     const int pages = qMax(1, doc.pageCount());
 
     for (int p = 0; p < pages; ++p) {
-        if (p > 0) writer.newPage();
+        if (p > 0) device.newPage();
         painter.save();
         painter.setFont(small);
         if (!setup.header.isEmpty())
@@ -68,23 +89,7 @@ void render(const QString& html, QIODevice* device, const PageSetup& setup) {
         painter.restore();
     }
     painter.end();
-}
-
-}  // namespace
-
-QByteArray htmlToPdf(const QString& html, const PageSetup& setup) {
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    render(html, &buffer, setup);
-    return bytes;
-}
-
-void writeHtmlToPdf(const QString& html, const QString& path, const PageSetup& setup) {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) throw Error("No fue posible escribir el archivo " + path);
-    render(html, &file, setup);
-    if (!file.commit()) throw Error("No fue posible escribir el archivo " + path);
+    return pages;
 }
 
 QString htmlEscape(const QString& text) {

@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <QMarginsF>
 #include <QPageSize>
+#include <QPagedPaintDevice>
 #include <QString>
 
 namespace veltra::report {
@@ -25,6 +26,11 @@ struct PageSetup {
 QByteArray htmlToPdf(const QString& html, const PageSetup& setup = {});
 // Writes the PDF to path; raises veltra::Error naming the file when it cannot be written.
 void writeHtmlToPdf(const QString& html, const QString& path, const PageSetup& setup = {});
+
+// Paints the document's pages onto a paged device already set up (a PDF writer, a printer),
+// with the header and footer lines; answers the page count. Raises when the device cannot be
+// painted on.
+int paintPages(const QString& html, const PageSetup& setup, QPagedPaintDevice& device);
 
 // Escapes text for HTML (&, <, >, quotes); line breaks become <br>.
 QString htmlEscape(const QString& text);
