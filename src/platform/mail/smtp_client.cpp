@@ -164,20 +164,33 @@ QString failureText(CURLcode rc, const char* errorBuffer, const QByteArray& repl
     return text;
 }
 
+Error connectionError(const QString& host, const QString& why) {
+    return Error("Imposible conectar con el servidor \"" + host + "\"\r" + why);
+}
+
+// One exchange with the server: the handle with the shared options, and what the server answered.
+struct Exchange {
+    explicit Exchange(const SmtpSettings& s) : handle(curl_easy_init()) {
+        if (!handle) throw Error(QStringLiteral("No fue posible iniciar el cliente de correo"));
+        url = "smtp://" + s.host.toUtf8() + ":" + QByteArray::number(s.port);
+        configure(handle.get(), s, url, replies, errorBuffer);
+    }
+    CURL* get() const { return handle.get(); }
+    QString failure(CURLcode rc) const { return failureText(rc, errorBuffer, replies); }
+
+    Easy handle;
+    QByteArray url, replies;
+    char errorBuffer[CURL_ERROR_SIZE] = {0};
+};
+
 }  // namespace
 
 QStringList SmtpClient::probeMechanisms() {
-    Easy c(curl_easy_init());
-    if (!c) throw Error(QStringLiteral("No fue posible iniciar el cliente de correo"));
-    QByteArray replies;
-    char errorBuffer[CURL_ERROR_SIZE] = {0};
-    const QByteArray url = "smtp://" + settings_.host.toUtf8() + ":" + QByteArray::number(settings_.port);
-    configure(c.get(), settings_, url, replies, errorBuffer);
-    curl_easy_setopt(c.get(), CURLOPT_CONNECT_ONLY, 1L);
-    CURLcode rc = curl_easy_perform(c.get());
-    if (rc != CURLE_OK)
-        throw Error("Imposible conectar con el servidor \"" + settings_.host + "\"\r" + failureText(rc, errorBuffer, replies));
-    return authLineMechanisms(replies);
+    Exchange x(settings_);
+    curl_easy_setopt(x.get(), CURLOPT_CONNECT_ONLY, 1L);
+    CURLcode rc = curl_easy_perform(x.get());
+    if (rc != CURLE_OK) throw connectionError(settings_.host, x.failure(rc));
+    return authLineMechanisms(x.replies);
 }
 
 void SmtpClient::send(const Message& message) {
@@ -188,20 +201,15 @@ void SmtpClient::send(const Message& message) {
         offered_ = probeMechanisms();
         used_ = chooseSaslMechanism(offered_);
         if (used_.isEmpty())
-            throw Error("Imposible conectar con el servidor \"" + settings_.host + "\"\r" +
-                        "El servidor no ofrece ningún mecanismo de autenticación conocido (" + offered_.join(' ') + ")");
+            throw connectionError(settings_.host, "El servidor no ofrece ningún mecanismo de autenticación conocido (" +
+                                                      offered_.join(' ') + ")");
         loginOptions = "AUTH=" + used_;
     } else if (settings_.authentication == Authentication::Login) {
         used_ = QStringLiteral("LOGIN");
         loginOptions = QStringLiteral("AUTH=LOGIN");
     }
 
-    Easy c(curl_easy_init());
-    if (!c) throw Error(QStringLiteral("No fue posible iniciar el cliente de correo"));
-    QByteArray replies;
-    char errorBuffer[CURL_ERROR_SIZE] = {0};
-    const QByteArray url = "smtp://" + settings_.host.toUtf8() + ":" + QByteArray::number(settings_.port);
-    configure(c.get(), settings_, url, replies, errorBuffer);
+    Exchange c(settings_);
 
     const QByteArray user = settings_.user.toUtf8(), password = settings_.password.toUtf8();
     const QByteArray options = loginOptions.toUtf8();
@@ -258,8 +266,8 @@ void SmtpClient::send(const Message& message) {
 
     CURLcode rc = curl_easy_perform(c.get());
     if (rc == CURLE_OK) return;
-    const QString why = failureText(rc, errorBuffer, replies);
-    if (isConnectionFailure(rc)) throw Error("Imposible conectar con el servidor \"" + settings_.host + "\"\r" + why);
+    const QString why = c.failure(rc);
+    if (isConnectionFailure(rc)) throw connectionError(settings_.host, why);
     throw Error(why);
 }
 
