@@ -172,8 +172,11 @@ TEST(TCampos, RandomDataMatchesABruteForcePartition) {
             previo = fin;
         }
         // Whatever was started covers 1..R without splitting a group.
-        for (const RangoHilo& r : rangos)
-            if (r.maximo < registros && r.maximo >= r.minimo) EXPECT_FALSE(mismoGrupo(r.maximo, r.maximo + 1));
+        for (const RangoHilo& r : rangos) {
+            if (r.maximo < registros && r.maximo >= r.minimo) {
+                EXPECT_FALSE(mismoGrupo(r.maximo, r.maximo + 1));
+            }
+        }
         EXPECT_EQ(rangos.last().maximo, registros);
     }
 }
