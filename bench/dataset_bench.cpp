@@ -6,12 +6,12 @@
 #include "platform/data/packet_xml.h"
 #include "platform/datetime.h"
 
+#include <malloc.h>
+#include <unistd.h>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <cstdio>
-#include <malloc.h>
-#include <unistd.h>
 
 using namespace veltra;
 using namespace veltra::data;
@@ -20,14 +20,18 @@ namespace {
 
 Packet makePacket(int rows) {
     Packet p;
-    for (int i = 0; i < 10; ++i) p.fields.push_back({QStringLiteral("TEXTO_%1").arg(i), FieldType::String, 40});
+    for (int i = 0; i < 10; ++i)
+        p.fields.push_back({QStringLiteral("TEXTO_%1").arg(i), FieldType::String, 40});
     for (int i = 0; i < 8; ++i) p.fields.push_back({QStringLiteral("ENTERO_%1").arg(i), FieldType::Integer});
     for (int i = 0; i < 6; ++i) p.fields.push_back({QStringLiteral("REAL_%1").arg(i), FieldType::Float});
     for (int i = 0; i < 3; ++i) p.fields.push_back({QStringLiteral("FECHA_%1").arg(i), FieldType::DateTime});
     for (int i = 0; i < 2; ++i) p.fields.push_back({QStringLiteral("SINO_%1").arg(i), FieldType::Boolean});
     p.fields.push_back({QStringLiteral("VALOR"), FieldType::Currency});
     quint32 seed = 12345;
-    auto rnd = [&] { seed = seed * 1103515245u + 12345u; return seed >> 8; };  // the low bits of this generator are poor
+    auto rnd = [&] {
+        seed = seed * 1103515245u + 12345u;
+        return seed >> 8;
+    };  // the low bits of this generator are poor
     const double base = dt::encodeDate(2024, 1, 1);
     p.rows.reserve(rows);
     for (int r = 0; r < rows; ++r) {
@@ -77,10 +81,10 @@ int main(int argc, char** argv) {
     malloc_trim(0);
     const long after = residentKb();
     const QByteArray cbor = encodePacket(cds.Data());
-    std::printf("%-34s %s %s %s\n", "  first record", qPrintable(cds.Fields(0).AsString()), qPrintable(cds.Fields(12).AsString()),
-                qPrintable(cds.Fields(20).AsString()));
-    std::printf("%-34s %9.1f MB (%.0f bytes a row; goal under 150 MB)\n", "resident size of the dataset", (after - before) / 1024.0,
-                (after - before) * 1024.0 / rows);
+    std::printf("%-34s %s %s %s\n", "  first record", qPrintable(cds.Fields(0).AsString()),
+                qPrintable(cds.Fields(12).AsString()), qPrintable(cds.Fields(20).AsString()));
+    std::printf("%-34s %9.1f MB (%.0f bytes a row; goal under 150 MB)\n", "resident size of the dataset",
+                (after - before) / 1024.0, (after - before) * 1024.0 / rows);
 
     t.restart();
     cds.setIndexFieldNames(QStringLiteral("TEXTO_1;ENTERO_0"));
@@ -99,10 +103,11 @@ int main(int argc, char** argv) {
     const int locates = 200;
     t.restart();
     for (int i = 0; i < locates; ++i)
-        cds.Locate(QStringLiteral("TEXTO_0"), QStringLiteral("E%1").arg((i * 7919) % rows, 7, 10, QLatin1Char('0')));
+        cds.Locate(QStringLiteral("TEXTO_0"),
+                   QStringLiteral("E%1").arg((i * 7919) % rows, 7, 10, QLatin1Char('0')));
     const qint64 locNs = t.nsecsElapsed();
-    std::printf("%-34s %9.3f ms each, %14.0f rows scanned/s\n", "locate on text (mean of 200)", locNs / 1e6 / locates,
-                double(rows) / 2 * locates / (locNs / 1e9));
+    std::printf("%-34s %9.3f ms each, %14.0f rows scanned/s\n", "locate on text (mean of 200)",
+                locNs / 1e6 / locates, double(rows) / 2 * locates / (locNs / 1e9));
 
     t.restart();
     int walked = 0;
@@ -124,7 +129,9 @@ int main(int argc, char** argv) {
     t.restart();
     const Packet fromCbor = decodePacket(cbor);
     report("CBOR decode", rows, t.nsecsElapsed());
-    std::printf("%-34s %9.1f MB XML, %.1f MB CBOR\n", "packet sizes", xml.size() / 1048576.0, again.size() / 1048576.0);
-    std::printf("%-34s CBOR/XML decode rows %d/%d, walked %d\n", "check", int(fromCbor.rows.size()), int(fromXml.rows.size()), walked);
+    std::printf("%-34s %9.1f MB XML, %.1f MB CBOR\n", "packet sizes", xml.size() / 1048576.0,
+                again.size() / 1048576.0);
+    std::printf("%-34s CBOR/XML decode rows %d/%d, walked %d\n", "check", int(fromCbor.rows.size()),
+                int(fromXml.rows.size()), walked);
     return 0;
 }

@@ -30,9 +30,15 @@ void fill(TmvParametros& l, int n) {
     for (int i = 0; i < n; ++i) {
         const QString name = QStringLiteral("Param%1").arg(i);
         switch (i % 3) {
-        case 0: l.SetParam(name, i); break;
-        case 1: l.SetParam(name, QStringLiteral("valor %1").arg(i)); break;
-        default: l.SetParam(name, i * 0.25); break;
+            case 0:
+                l.SetParam(name, i);
+                break;
+            case 1:
+                l.SetParam(name, QStringLiteral("valor %1").arg(i));
+                break;
+            default:
+                l.SetParam(name, i * 0.25);
+                break;
         }
     }
 }
@@ -50,8 +56,8 @@ Figures measure(int elements) {
     TmvParametros r;
     const double unpack = secondsPerRun([&] { r.AssignFromVarArray(packed); });
     if (r.Count() != params) std::printf("unpacking lost parameters: %d of %d\n", r.Count(), params);
-    std::printf("%9d elements: pack %12.0f elements/s   unpack %12.0f elements/s\n", elements, elements / pack,
-                elements / unpack);
+    std::printf("%9d elements: pack %12.0f elements/s   unpack %12.0f elements/s\n", elements,
+                elements / pack, elements / unpack);
     return {pack / elements, unpack / elements};
 }
 
@@ -71,10 +77,12 @@ int main() {
         TmvParametros::IncludeSpecialParam(QStringLiteral("<%__SESSIONID%>"), QStringLiteral("15"), packed);
         TmvParametros::ExtractSpecialParam(QStringLiteral("<%__SESSIONID%>"), packed);
     });
-    std::printf("special parameter appended and taken out again at the end of 1,000,000 elements: %.4f ms a pair\n",
-                pair * 1000);
+    std::printf(
+        "special parameter appended and taken out again at the end of 1,000,000 elements: %.4f ms a pair\n",
+        pair * 1000);
     // a tag that is not there: every element is looked at
-    const double scan = secondsPerRun([&] { TmvParametros::GetIndexParametro(QStringLiteral("<%AUSENTE%>"), packed); });
+    const double scan =
+        secondsPerRun([&] { TmvParametros::GetIndexParametro(QStringLiteral("<%AUSENTE%>"), packed); });
     std::printf("looking for an absent special parameter: %12.0f elements/s\n", 1000000 / scan);
     return 0;
 }

@@ -39,18 +39,23 @@ QByteArray trabajo(int pos) {
     return data;
 }
 
-int intOf(const std::optional<QString>& t) { return t ? t->toInt() : 0; }
+int intOf(const std::optional<QString>& t) {
+    return t ? t->toInt() : 0;
+}
 
 void registrarFuncion(server::AppServer& app) {
-    app.generic().add(QStringLiteral("BenchProcesar"), [](server::GenericContext&, const VariantArray& input) {
+    app.generic().add(QStringLiteral("BenchProcesar"), [](server::GenericContext&,
+                                                          const VariantArray& input) {
         QElapsedTimer t;
         t.start();
         const int first = intOf(server::SpecialParams::value(input, QStringLiteral("<%__IDXMINIMO%>")));
         const int last = intOf(server::SpecialParams::value(input, QStringLiteral("<%__IDXMAXIMO%>")));
         QByteArray acc;
         for (int pos = first; first > 0 && pos <= last; ++pos) acc = trabajo(pos);
-        VariantArray out = server::SpecialParams::pack({{QStringLiteral("TiempoServidorMs"), Variant(double(t.elapsed()))}});
-        server::SpecialParams::append(out, QStringLiteral("<%REGPROC%>"), QString::number(first > 0 ? last - first + 1 : 0));
+        VariantArray out =
+            server::SpecialParams::pack({{QStringLiteral("TiempoServidorMs"), Variant(double(t.elapsed()))}});
+        server::SpecialParams::append(out, QStringLiteral("<%REGPROC%>"),
+                                      QString::number(first > 0 ? last - first + 1 : 0));
         return server::GenericResult::ok(out);
     });
 }
@@ -103,9 +108,10 @@ int main(int argc, char** argv) {
     const QString db = QStringLiteral("sqlite:") + QDir(root.path()).filePath(QStringLiteral("bench.db"));
     QString o, e;
     QTextStream out(&o), err(&e);
-    if (server::InitCommand::run({QStringLiteral("--db"), db, QStringLiteral("--demo"), QStringLiteral("--employees"),
-                                  QStringLiteral("10"), QStringLiteral("--password"), kClave},
-                                 out, err) != 0) {
+    if (server::InitCommand::run(
+            {QStringLiteral("--db"), db, QStringLiteral("--demo"), QStringLiteral("--employees"),
+             QStringLiteral("10"), QStringLiteral("--password"), kClave},
+            out, err) != 0) {
         std::fprintf(stderr, "init: %s\n", e.toUtf8().constData());
         return 1;
     }
@@ -129,8 +135,10 @@ int main(int argc, char** argv) {
     rpc::DCOMConnection conn;
     conn.setComputerName(QStringLiteral("127.0.0.1:%1").arg(server.port()));
     conn.setServerName(QString::fromLatin1(rpc::ServerRegistry::kModuleProgId));
-    VariantArray login{Variant(QString()), Variant(session.gStCodiUsua), Variant(kClave), Variant(QStringLiteral("D")),
-                       Variant(1), Variant(session.gStNombProg), Variant(QString()), Variant(QStringLiteral("DCOM"))};
+    VariantArray login{Variant(QString()), Variant(session.gStCodiUsua),
+                       Variant(kClave),    Variant(QStringLiteral("D")),
+                       Variant(1),         Variant(session.gStNombProg),
+                       Variant(QString()), Variant(QStringLiteral("DCOM"))};
     VariantArray args{Variant(login), Variant(), Variant(QString())};
     if (conn.AppServer().invoke(QStringLiteral("ProgramLogin"), args).toInt() != 0) {
         std::fprintf(stderr, "login: %s\n", args[2].toString().toUtf8().constData());
@@ -144,7 +152,8 @@ int main(int argc, char** argv) {
     for (int i = 1; i <= kRegistros; ++i) ds.AppendRecord({Variant(i)});
 
     std::printf("núcleos de la máquina: %d\n", QThread::idealThreadCount());
-    std::printf("espaciado entre arranques: 500 ms por hilo; camino del servidor = arranque del hilo + su trabajo\n");
+    std::printf(
+        "espaciado entre arranques: 500 ms por hilo; camino del servidor = arranque del hilo + su trabajo\n");
     std::printf("%-6s %9s %12s %12s %13s %12s %13s %9s\n", "hilos", "total ms", "camino ms", "trabajo ms",
                 "acel. total", "acel. trab.", "sobrecosto ms", "registros");
     double base = 0, baseTrabajo = 0;
@@ -154,9 +163,9 @@ int main(int argc, char** argv) {
             base = m.totalMs;
             baseTrabajo = m.trabajoMaxMs;
         }
-        std::printf("%-6d %9.0f %12.0f %12.0f %13.2f %12.2f %13.0f %9d%s\n", m.hilos, m.totalMs, m.caminoServidorMs,
-                    m.trabajoMaxMs, base / m.totalMs, baseTrabajo / m.trabajoMaxMs, m.totalMs - m.caminoServidorMs,
-                    m.registros, m.error ? "  (con errores)" : "");
+        std::printf("%-6d %9.0f %12.0f %12.0f %13.2f %12.2f %13.0f %9d%s\n", m.hilos, m.totalMs,
+                    m.caminoServidorMs, m.trabajoMaxMs, base / m.totalMs, baseTrabajo / m.trabajoMaxMs,
+                    m.totalMs - m.caminoServidorMs, m.registros, m.error ? "  (con errores)" : "");
     }
     setCurrentSession(nullptr);
     server.stop();

@@ -50,7 +50,8 @@ struct Stats {
 
 // Runs one phase: every thread does its share of calls on its own session.
 template <class Call>
-double phase(std::vector<std::unique_ptr<rpc::DCOMConnection>>& conns, int calls, Stats& stats, const char* what, Call call) {
+double phase(std::vector<std::unique_ptr<rpc::DCOMConnection>>& conns, int calls, Stats& stats,
+             const char* what, Call call) {
     QElapsedTimer clock;
     clock.start();
     std::vector<std::thread> threads;
@@ -81,7 +82,8 @@ int main(int argc, char** argv) {
     qputenv("VELTRA_ROOT", QDir(tmp.path()).filePath("Veltra").toUtf8());
     const QStringList args = app.arguments();
     QString url = args.contains("--db") ? args.value(args.indexOf("--db") + 1) : QString();
-    QString password = args.contains("--password") ? args.value(args.indexOf("--password") + 1) : QStringLiteral("Clave-Carga");
+    QString password = args.contains("--password") ? args.value(args.indexOf("--password") + 1)
+                                                   : QStringLiteral("Clave-Carga");
     try {
         if (url.isEmpty()) {
             url = QStringLiteral("sqlite:") + QDir(tmp.path()).filePath("carga.db");
@@ -117,10 +119,12 @@ int main(int argc, char** argv) {
                         auto c = std::make_unique<rpc::DCOMConnection>();
                         c->setComputerName(computer);
                         c->setServerGUID(QString::fromLatin1(rpc::ServerRegistry::kModuleClassId));
-                        VariantArray login{Variant("VELTRA"), Variant(users[i % 3]), Variant(password), Variant("C"),
-                                           Variant(1 + i % 2), Variant("VNmVadar"), Variant("127.0.0.1"), Variant("DCOM")};
+                        VariantArray login{Variant("VELTRA"),    Variant(users[i % 3]), Variant(password),
+                                           Variant("C"),         Variant(1 + i % 2),    Variant("VNmVadar"),
+                                           Variant("127.0.0.1"), Variant("DCOM")};
                         VariantArray a{Variant(login), Variant(), Variant(QString())};
-                        if (c->AppServer().invoke("ProgramLogin", a).toInt() != 0) throw Error(a[2].toString());
+                        if (c->AppServer().invoke("ProgramLogin", a).toInt() != 0)
+                            throw Error(a[2].toString());
                         conns[i] = std::move(c);
                     } catch (const std::exception& e) {
                         stats.fail(QString::fromUtf8(e.what()));
@@ -136,25 +140,32 @@ int main(int argc, char** argv) {
             return 1;
         }
 
-        const double providerSeconds = phase(conns, kProviderCalls, stats, "AS_GetRecords", [](rpc::DCOMConnection& c, int i) {
-            const data::Packet p = c.Provider().getRecords(
-                "DtsPTemporal", "SELECT COD_EMPL, NOM_EMPL, APE_EMPL FROM BI_EMPLE WHERE COD_EMPR = :PSM_COD_EMPR",
-                {{"PSM_COD_EMPR", data::FieldType::SmallInt, 1 + i % 2}});
-            if (p.rows.isEmpty()) throw Error("sin filas");
-        });
-        const double genericSeconds = phase(conns, kGenericCalls, stats, "Generic", [](rpc::DCOMConnection& c, int i) {
-            VariantArray request = i % 2 == 0 ? VariantArray{Variant("&Ping")}
-                                              : VariantArray{Variant("getIniFile"), Variant("VNmVadar"), Variant("1")};
-            VariantArray a{Variant(request), Variant(VariantArray())};
-            if (c.AppServer().invoke("Generic", a).toInt() != 0) throw Error(a[1].toArray().value(0).toString());
-        });
+        const double providerSeconds =
+            phase(conns, kProviderCalls, stats, "AS_GetRecords", [](rpc::DCOMConnection& c, int i) {
+                const data::Packet p = c.Provider().getRecords(
+                    "DtsPTemporal",
+                    "SELECT COD_EMPL, NOM_EMPL, APE_EMPL FROM BI_EMPLE WHERE COD_EMPR = :PSM_COD_EMPR",
+                    {{"PSM_COD_EMPR", data::FieldType::SmallInt, 1 + i % 2}});
+                if (p.rows.isEmpty()) throw Error("sin filas");
+            });
+        const double genericSeconds =
+            phase(conns, kGenericCalls, stats, "Generic", [](rpc::DCOMConnection& c, int i) {
+                VariantArray request =
+                    i % 2 == 0 ? VariantArray{Variant("&Ping")}
+                               : VariantArray{Variant("getIniFile"), Variant("VNmVadar"), Variant("1")};
+                VariantArray a{Variant(request), Variant(VariantArray())};
+                if (c.AppServer().invoke("Generic", a).toInt() != 0)
+                    throw Error(a[1].toArray().value(0).toString());
+            });
 
         std::printf("sessions logged in at once: %d in %.2f s\n", kSessions, loginSeconds);
-        std::printf("provider calls: %d in %.2f s = %.0f calls/s\n", kProviderCalls, providerSeconds, kProviderCalls / providerSeconds);
-        std::printf("Generic calls:  %d in %.2f s = %.0f calls/s\n", kGenericCalls, genericSeconds, kGenericCalls / genericSeconds);
+        std::printf("provider calls: %d in %.2f s = %.0f calls/s\n", kProviderCalls, providerSeconds,
+                    kProviderCalls / providerSeconds);
+        std::printf("Generic calls:  %d in %.2f s = %.0f calls/s\n", kGenericCalls, genericSeconds,
+                    kGenericCalls / genericSeconds);
         std::printf("slowest call: %.1f ms (%s)\n", stats.slowestNs / 1e6, qPrintable(stats.slowestWhat));
-        std::printf("failed calls: %d%s%s\n", stats.failed.load(), stats.firstError.isEmpty() ? "" : " first: ",
-                    qPrintable(stats.firstError));
+        std::printf("failed calls: %d%s%s\n", stats.failed.load(),
+                    stats.firstError.isEmpty() ? "" : " first: ", qPrintable(stats.firstError));
         conns.clear();
         server.stop();
         return stats.failed > 0 ? 1 : 0;

@@ -84,7 +84,8 @@ int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     const int contracts = qEnvironmentVariableIntValue("VELTRA_BENCH_CONTRACTS") > 0
-                              ? qEnvironmentVariableIntValue("VELTRA_BENCH_CONTRACTS") : 10000;
+                              ? qEnvironmentVariableIntValue("VELTRA_BENCH_CONTRACTS")
+                              : 10000;
     const QString url = QStringLiteral("sqlite:") + QDir(root.path()).filePath("bench.db");
     const QDate today(2024, 3, 15);
 
@@ -116,9 +117,10 @@ int main(int argc, char** argv) {
     forms::TiposNomina all;
     const QString sql = forms::TDtmNmVadar::sentenciaEmpleados(forms::FuenteDatos::Acumulados, all) +
                         QStringLiteral("\r\nAND A.COD_EMPR = 1");
-    const QString json = QStringLiteral(R"({"fec_inic":"2023-04-01","fec_fina":"2024-03-31","cod_prot":-1,)"
-                                        R"("tip_nomi":"'N','V','D','A','C','X','E','P'","env_mail":false,"mai_asun":"",)"
-                                        R"("mai_mens":"","mai_terc":"","origen":1})");
+    const QString json =
+        QStringLiteral(R"({"fec_inic":"2023-04-01","fec_fina":"2024-03-31","cod_prot":-1,)"
+                       R"("tip_nomi":"'N','V','D','A','C','X','E','P'","env_mail":false,"mai_asun":"",)"
+                       R"("mai_mens":"","mai_terc":"","origen":1})");
     const server::tabulation::TabulationRequest request = server::tabulation::TabulationRequest::parse(json);
 
     // The floor: one aggregate query of the same totals, written to the spreadsheet alone.
@@ -136,9 +138,11 @@ int main(int argc, char** argv) {
         floorMs = t.elapsed();
     }
     const unsigned cores = std::thread::hardware_concurrency();
-    std::printf("cores: %u\ncontracts: %d (a year of movements)\nfloor (aggregate + spreadsheet): %.0f ms\n\n", cores,
-                total, floorMs);
-    std::printf("%8s %10s %14s %9s %10s %10s\n", "workers", "seconds", "contracts/s", "speed-up", "x floor", "PDF share");
+    std::printf(
+        "cores: %u\ncontracts: %d (a year of movements)\nfloor (aggregate + spreadsheet): %.0f ms\n\n", cores,
+        total, floorMs);
+    std::printf("%8s %10s %14s %9s %10s %10s\n", "workers", "seconds", "contracts/s", "speed-up", "x floor",
+                "PDF share");
 
     double oneWorker = 0;
     for (int workers : {1, 4, 8}) {
@@ -183,8 +187,9 @@ int main(int argc, char** argv) {
         generic(*form, "&CerrarProceso", {Variant(run)});
         const double ms = t.elapsed();
         if (workers == 1) oneWorker = ms;
-        std::printf("%8d %10.2f %14.0f %9.2f %10.1f %9.0f%%\n", workers, ms / 1000.0, processed / (ms / 1000.0),
-                    oneWorker / ms, ms / floorMs, work > 0 ? 100.0 * pdf / work : 0.0);
+        std::printf("%8d %10.2f %14.0f %9.2f %10.1f %9.0f%%\n", workers, ms / 1000.0,
+                    processed / (ms / 1000.0), oneWorker / ms, ms / floorMs,
+                    work > 0 ? 100.0 * pdf / work : 0.0);
         std::fflush(stdout);
     }
     appServer.stop();

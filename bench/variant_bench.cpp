@@ -16,10 +16,18 @@ Variant mixedArray() {
     VariantArray& items = a.array();
     for (int i = 0; i < kElements; ++i) {
         switch (i % 4) {
-        case 0: items[i] = Variant(i); break;
-        case 1: items[i] = Variant(i * 0.5); break;
-        case 2: items[i] = Variant(QString::number(i)); break;
-        default: items[i] = Variant(i % 2 == 0); break;
+            case 0:
+                items[i] = Variant(i);
+                break;
+            case 1:
+                items[i] = Variant(i * 0.5);
+                break;
+            case 2:
+                items[i] = Variant(QString::number(i));
+                break;
+            default:
+                items[i] = Variant(i % 2 == 0);
+                break;
         }
     }
     return a;

@@ -44,10 +44,12 @@ void createTable(const QString& url) {
         exprs << QStringLiteral("datetime('2024-01-01', '+' || (x % 1000) || ' minutes')");
     }
     c.execute(QStringLiteral("CREATE TABLE T (%1)").arg(cols.join(", ")));
-    c.execute(QStringLiteral("INSERT INTO T WITH RECURSIVE seq(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM seq WHERE x < %1) "
-                             "SELECT %2 FROM seq")
-                  .arg(kRows)
-                  .arg(exprs.join(", ")));
+    c.execute(
+        QStringLiteral(
+            "INSERT INTO T WITH RECURSIVE seq(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM seq WHERE x < %1) "
+            "SELECT %2 FROM seq")
+            .arg(kRows)
+            .arg(exprs.join(", ")));
 }
 
 double bestOf(int n, const std::function<void()>& f) {
@@ -63,7 +65,8 @@ double bestOf(int n, const std::function<void()>& f) {
 
 std::unique_ptr<rpc::DCOMConnection> connect(int port) {
     auto c = std::make_unique<rpc::DCOMConnection>();
-    c->setComputerName(QStringLiteral("127.0.0.1:%1").arg(port)).setServerName(QString::fromLatin1(rpc::ServerRegistry::kModuleProgId));
+    c->setComputerName(QStringLiteral("127.0.0.1:%1").arg(port))
+        .setServerName(QString::fromLatin1(rpc::ServerRegistry::kModuleProgId));
     VariantArray login;
     c->AppServer().invoke(QStringLiteral("ProgramLogin"), login);
     return c;
@@ -85,13 +88,15 @@ int main(int argc, char** argv) {
     server::ProviderRegistry providers;
     providers.add(QStringLiteral("DtsPTemporal"));
     providers.registerMethods(http.methods());
-    http.methods().add(QStringLiteral("ProgramLogin"),
-                       [](server::CallContext& ctx, VariantArray&) -> Variant {
-                           ctx.newToken = QString::fromLatin1(kToken);
-                           return 0;
-                       },
-                       server::Access::Public);
-    http.methods().add(QStringLiteral("Vacio"), [](server::CallContext&, VariantArray&) { return Variant(); });
+    http.methods().add(
+        QStringLiteral("ProgramLogin"),
+        [](server::CallContext& ctx, VariantArray&) -> Variant {
+            ctx.newToken = QString::fromLatin1(kToken);
+            return 0;
+        },
+        server::Access::Public);
+    http.methods().add(QStringLiteral("Vacio"),
+                       [](server::CallContext&, VariantArray&) { return Variant(); });
     http.setSessionValidator([](server::CallContext& ctx) { return ctx.token == QLatin1String(kToken); });
     const int port = http.listen(QStringLiteral("127.0.0.1"), 0);
 
@@ -99,7 +104,9 @@ int main(int argc, char** argv) {
     auto conn = connect(port);
     // best of five: the machine may be busy with other work, and the best run is the least disturbed
     int rows = 0;
-    const double provider = bestOf(5, [&] { rows = int(conn->Provider().getRecords(QStringLiteral("DtsPTemporal"), sql, {}).rows.size()); });
+    const double provider = bestOf(5, [&] {
+        rows = int(conn->Provider().getRecords(QStringLiteral("DtsPTemporal"), sql, {}).rows.size());
+    });
 
     const QString csv = dir.filePath(QStringLiteral("out.csv"));
     const double cli = bestOf(5, [&] {
@@ -110,15 +117,16 @@ int main(int argc, char** argv) {
     });
     // where the time goes
     data::Packet packet;
-    const double query = bestOf(3, [&] { packet = db::threadConnection(url, db::Access::ReadOnly).select(sql); });
+    const double query =
+        bestOf(3, [&] { packet = db::threadConnection(url, db::Access::ReadOnly).select(sql); });
     rpc::Response response;
     response.packetResult = packet;
     QByteArray body;
     const double encode = bestOf(3, [&] { body = rpc::encodeResponse(response); });
     const double decode = bestOf(3, [&] { (void)rpc::decodeResponse(body); });
     db::closeThreadConnections();
-    std::printf("  of which: query into a packet %.3f s, CBOR encode %.3f s, decode %.3f s, %.1f MB\n", query, encode,
-                decode, body.size() / 1e6);
+    std::printf("  of which: query into a packet %.3f s, CBOR encode %.3f s, decode %.3f s, %.1f MB\n", query,
+                encode, decode, body.size() / 1e6);
     std::printf("open %d rows x 30 columns through a provider over loopback: %.3f s\n", rows, provider);
     std::printf("sqlite3 -csv of the same SELECT:                           %.3f s\n", cli);
     std::printf("ratio provider / sqlite3: %.2f (goal: within 2x)\n", provider / cli);
@@ -137,14 +145,16 @@ int main(int argc, char** argv) {
             threads.emplace_back([&] {
                 try {
                     auto c = connect(port);
-                    for (int i = 0; i < kCalls; ++i) c->AppServer().invoke(QStringLiteral("Vacio"), VariantArray{});
+                    for (int i = 0; i < kCalls; ++i)
+                        c->AppServer().invoke(QStringLiteral("Vacio"), VariantArray{});
                 } catch (const std::exception&) {
                     ++failures;
                 }
             });
         for (auto& t : threads) t.join();
     });
-    std::printf("empty call, 16 threads: %.0f round trips/s (%d failed threads)\n", kThreads * kCalls / many, failures.load());
+    std::printf("empty call, 16 threads: %.0f round trips/s (%d failed threads)\n", kThreads * kCalls / many,
+                failures.load());
     std::printf("ratio 16 threads / 1 thread: %.2f\n", (kThreads * kCalls / many) / (kCalls / one));
     conn.reset();
     http.stop();

@@ -6,11 +6,11 @@
 #include "server/cli/init_command.h"
 #include "server/tabulation/tabulation_functions.h"
 
+#include <pthread.h>
 #include <QGuiApplication>
 #include <QTextStream>
 #include <csignal>
 #include <cstdio>
-#include <pthread.h>
 
 namespace {
 
@@ -70,7 +70,8 @@ int main(int argc, char** argv) {
     QTextStream out(stdout), err(stderr);
     const QStringList args = QCoreApplication::arguments().mid(1);
     const QString command = args.value(0);
-    if (command.isEmpty() || command == QLatin1String("--help") || command == QLatin1String("-h") || command == QLatin1String("help")) {
+    if (command.isEmpty() || command == QLatin1String("--help") || command == QLatin1String("-h") ||
+        command == QLatin1String("help")) {
         out << kUsage;
         return command.isEmpty() ? 2 : 0;
     }

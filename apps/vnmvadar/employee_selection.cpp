@@ -23,8 +23,9 @@ EmployeeSelection::EmployeeSelection(QStringList criteria, QString savedQuery)
     : criteria_(std::move(criteria)), savedQuery_(std::move(savedQuery)) {}
 
 EmployeeSelection::Criterion EmployeeSelection::split(const QString& text) {
-    static const QRegularExpression shape(QStringLiteral("^\\s*([A-Za-z_][A-Za-z0-9_]*(?:\\.[A-Za-z_][A-Za-z0-9_]*)?)(.*)$"),
-                                          QRegularExpression::DotMatchesEverythingOption);
+    static const QRegularExpression shape(
+        QStringLiteral("^\\s*([A-Za-z_][A-Za-z0-9_]*(?:\\.[A-Za-z_][A-Za-z0-9_]*)?)(.*)$"),
+        QRegularExpression::DotMatchesEverythingOption);
     const QRegularExpressionMatch m = shape.match(text);
     if (!m.hasMatch()) return {};
     return {m.captured(1), m.captured(2).trimmed()};
@@ -33,7 +34,8 @@ EmployeeSelection::Criterion EmployeeSelection::split(const QString& text) {
 bool EmployeeSelection::present(veltra::qbe::QbeDialogModel& dialog) const {
     if (!savedQuery_.isEmpty()) {
         if (dialog.consultas().indexOf(savedQuery_) < 0)
-            throw Error(QStringLiteral("No existe la consulta \"%1\" en %2").arg(savedQuery_, dialog.consultas().folder()));
+            throw Error(QStringLiteral("No existe la consulta \"%1\" en %2")
+                            .arg(savedQuery_, dialog.consultas().folder()));
         dialog.VisualizaConsulta(savedQuery_);
     }
     for (const QString& text : criteria_) {

@@ -13,7 +13,7 @@
 namespace vnmvadar {
 
 class EmployeeSelection {
-public:
+  public:
     EmployeeSelection(QStringList criteria, QString savedQuery);
 
     // Fills the dialog and accepts it; raises veltra::Error for a column the grid does not offer,
@@ -28,7 +28,7 @@ public:
     };
     static Criterion split(const QString& text);
 
-private:
+  private:
     QStringList criteria_;
     QString savedQuery_;
 };

@@ -1,9 +1,9 @@
 #include "vnmvadar/interrupt_watch.h"
 
-#include <QSocketNotifier>
-#include <csignal>
 #include <fcntl.h>
 #include <unistd.h>
+#include <QSocketNotifier>
+#include <csignal>
 
 namespace vnmvadar {
 

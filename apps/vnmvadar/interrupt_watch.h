@@ -13,12 +13,12 @@ class QSocketNotifier;
 namespace vnmvadar {
 
 class InterruptWatch : public QObject {
-public:
+  public:
     explicit InterruptWatch(std::function<void()> action);
     ~InterruptWatch() override;
     bool interrupted() const { return interrupted_; }
 
-private:
+  private:
     void onSignal();
 
     std::function<void()> action_;

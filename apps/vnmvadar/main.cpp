@@ -7,9 +7,9 @@
 #include "vnmvadar/tabulate_options.h"
 #include "vnmvadar/tabulation_job.h"
 
+#include <unistd.h>
 #include <QCoreApplication>
 #include <QTextStream>
-#include <unistd.h>
 
 namespace {
 

@@ -2,10 +2,10 @@
 
 #include "platform/error.h"
 
-#include <QFile>
-#include <cstdio>
 #include <termios.h>
 #include <unistd.h>
+#include <QFile>
+#include <cstdio>
 
 namespace vnmvadar {
 
@@ -45,7 +45,8 @@ QString prompt(const QString& user) {
 QString PasswordSource::fromFile(const QString& path) {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
-        throw Error(QStringLiteral("No se pudo leer el archivo de la clave %1: %2").arg(path, f.errorString()));
+        throw Error(
+            QStringLiteral("No se pudo leer el archivo de la clave %1: %2").arg(path, f.errorString()));
     return firstLine(f.readAll());
 }
 
@@ -54,8 +55,9 @@ QString PasswordSource::read(const QString& passwordFile, const QString& user) {
     const QByteArray env = qgetenv("VELTRA_PASSWORD");
     if (!env.isEmpty()) return QString::fromUtf8(env);
     if (isatty(STDIN_FILENO)) return prompt(user);
-    throw Error(QStringLiteral("No se ha indicado la clave del usuario: use VELTRA_PASSWORD, --password-file o "
-                               "ejecute vnmvadar en una terminal"));
+    throw Error(
+        QStringLiteral("No se ha indicado la clave del usuario: use VELTRA_PASSWORD, --password-file o "
+                       "ejecute vnmvadar en una terminal"));
 }
 
 }  // namespace vnmvadar

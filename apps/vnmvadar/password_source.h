@@ -9,7 +9,7 @@
 namespace vnmvadar {
 
 class PasswordSource {
-public:
+  public:
     // Raises veltra::Error when no source gives a password.
     static QString read(const QString& passwordFile, const QString& user);
     // The first line of the file, without its line end; raises when the file cannot be read.

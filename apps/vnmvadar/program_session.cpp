@@ -58,17 +58,19 @@ void ProgramSession::conectar() {
 }
 
 void ProgramSession::login() {
-    VariantArray in{Variant(s_.gStAliasCnx),       Variant(s_.gStCodiUsua), Variant(s_.gStPassUsua),
-                    Variant(s_.gStTipoUsuario),    Variant(s_.companyCode()), Variant(s_.gStNombProg),
-                    Variant(s_.gStDirIP),          Variant(s_.gStProtocolo)};
+    VariantArray in{Variant(s_.gStAliasCnx),    Variant(s_.gStCodiUsua),   Variant(s_.gStPassUsua),
+                    Variant(s_.gStTipoUsuario), Variant(s_.companyCode()), Variant(s_.gStNombProg),
+                    Variant(s_.gStDirIP),       Variant(s_.gStProtocolo)};
     VariantArray args{Variant(in), Variant(), Variant(QString())};
     const int rc = conn_.AppServer().invoke(QStringLiteral("ProgramLogin"), args).toInt();
     if (rc != 0)
-        throw Error(QStringLiteral("Error al iniciar sesión: ") + (args[2].isEmptyOrNull() ? QString() : args[2].toString()));
+        throw Error(QStringLiteral("Error al iniciar sesión: ") +
+                    (args[2].isEmptyOrNull() ? QString() : args[2].toString()));
     answer_ = args[1].isArray() ? args[1].toArray() : VariantArray();
 
     // VerificarUsuario
-    if (s_.gStCodiUsua.isEmpty()) throw Error(QStringLiteral("VeltrA\rNo Existe Usuario de Conexión a VeltrA!!"));
+    if (s_.gStCodiUsua.isEmpty())
+        throw Error(QStringLiteral("VeltrA\rNo Existe Usuario de Conexión a VeltrA!!"));
     if (answer_.value(4).toBool()) throw Error(QStringLiteral("VeltrA\r") + answer_.value(3).toString());
 
     s_.gStDriver = answer_.value(0).toString();
@@ -79,11 +81,13 @@ void ProgramSession::login() {
     if (!p.entrada) throw Error(QStringLiteral("El Usuario No Tiene Permiso Para Acceder Al Programa"));
     // The form disables its accept button; here there is nothing else to do.
     if (!p.acepta)
-        throw Error(QStringLiteral("El Usuario \"%1\" no tiene permiso para ejecutar el proceso").arg(s_.gStCodiUsua));
+        throw Error(QStringLiteral("El Usuario \"%1\" no tiene permiso para ejecutar el proceso")
+                        .arg(s_.gStCodiUsua));
     s_.gBoUsuaAudi = p.auditor;
 
     if (!answer_.value(6).toBool())
-        throw Error(QStringLiteral("El Usuario \"%1\" no tiene permisos para la(s) empresa(s) del sistema.").arg(s_.gStCodiUsua));
+        throw Error(QStringLiteral("El Usuario \"%1\" no tiene permisos para la(s) empresa(s) del sistema.")
+                        .arg(s_.gStCodiUsua));
     // FormatoFechaQBE: the server's short date format becomes the session's.
     const QString formato = formatoFecha();
     if (!formato.trimmed().isEmpty()) {

@@ -16,16 +16,16 @@
 namespace vnmvadar {
 
 struct SessionValues {
-    QString server;    // gStParSrv
-    QString protocol;  // gStProtocolo
-    QString alias;     // gStAliasCnx
-    QString user;      // gStParUsu
-    QString password;  // gStParPas
+    QString server;       // gStParSrv
+    QString protocol;     // gStProtocolo
+    QString alias;        // gStAliasCnx
+    QString user;         // gStParUsu
+    QString password;     // gStParPas
     QString companyText;  // gStParEmp: company and user-type letter
 };
 
 class ProgramSession {
-public:
+  public:
     static inline const QString kPrograma = QStringLiteral("VNmVadar");
 
     // s is the module's session context (not owned); it becomes the current one while this lives.
@@ -54,7 +54,7 @@ public:
     };
     static Permisos permisos(const veltra::SessionContext& s);
 
-private:
+  private:
     void conectar();
     void login();
     void verificarEmpresa();

@@ -46,7 +46,8 @@ QString TabulateOptionsParser::help() {
         "\n"
         "Ejecuta lo mismo que el botón Aceptar de la forma de tabulación de pagos: inicia sesión en el\n"
         "servidor de aplicaciones, selecciona los contratos de la empresa con movimientos en el rango de\n"
-        "fechas, arma el documento JSON de parámetros, ejecuta \"GenerarReporte\" en hilos paralelos con una\n"
+        "fechas, arma el documento JSON de parámetros, ejecuta \"GenerarReporte\" en hilos paralelos con "
+        "una\n"
         "barra de progreso y descarga los archivos del servidor en --out.\n"
         "\n"
         "Sesión:\n"
@@ -63,7 +64,8 @@ QString TabulateOptionsParser::help() {
         "\n"
         "Parámetros:\n"
         "  --from FECHA           fecha inicial, aaaa-mm-dd o en el formato corto de fecha de la sesión\n"
-        "  --to FECHA             fecha final; sin --from ni --to, el mes del último movimiento de la empresa\n"
+        "  --to FECHA             fecha final; sin --from ni --to, el mes del último movimiento de la "
+        "empresa\n"
         "  --types LETRAS         tipos de nómina (por omisión NVDACXEP): N Normal, V Vacaciones,\n"
         "                         D Definitiva, A Adicional, C Cesantías, X Primas Extralegales,\n"
         "                         E Extranómina, P Primas\n"
@@ -80,7 +82,8 @@ QString TabulateOptionsParser::help() {
         "  --where \"CAMPO CRITERIO\"  criterio de la selección para un campo, como en la grilla del\n"
         "                         diálogo de selección; puede repetirse. Ejemplos: \"COD_EMPL >= 1005\",\n"
         "                         \"NOM_EMPL ANA%\", \"COD_CCOS 10\"\n"
-        "  --query NOMBRE         consulta guardada del diálogo de selección (c:\\Veltra\\Consultas\\TFrmNmVadar)\n"
+        "  --query NOMBRE         consulta guardada del diálogo de selección "
+        "(c:\\Veltra\\Consultas\\TFrmNmVadar)\n"
         "\n"
         "Salida:\n"
         "  --out CARPETA          descarga aquí los archivos generados y borra la carpeta del servidor;\n"
@@ -105,16 +108,18 @@ TabulateOptions TabulateOptionsParser::parse(const QStringList& args) {
                              passwordFile = value("password-file", "ARCH"), from = value("from", "FECHA"),
                              to = value("to", "FECHA"), types = value("types", "LETRAS"),
                              source = value("source", "FUENTE"), prototype = value("prototype", "N"),
-                             mailSubject = value("mail-subject", "TEXTO"), mailText = value("mail-text", "TEXTO"),
-                             mailTextFile = value("mail-text-file", "ARCH"), where = value("where", "CRITERIO"),
-                             query = value("query", "NOMBRE"), out = value("out", "CARPETA"),
-                             password = value("password", "CLAVE");
-    const QCommandLineOption noPrototype(QStringLiteral("no-prototype")), salarioDia(QStringLiteral("salario-dia")),
-        noSalarioDia(QStringLiteral("no-salario-dia")), debug(QStringLiteral("debug")),
-        helpOpt(QStringList{QStringLiteral("h"), QStringLiteral("help")});
-    p.addOptions({server, protocol, alias, user, company, userType, passwordFile, from, to, types, source, prototype,
-                  noPrototype, mailSubject, mailText, mailTextFile, salarioDia, noSalarioDia, where, query, out, debug,
-                  helpOpt, password});
+                             mailSubject = value("mail-subject", "TEXTO"),
+                             mailText = value("mail-text", "TEXTO"),
+                             mailTextFile = value("mail-text-file", "ARCH"),
+                             where = value("where", "CRITERIO"), query = value("query", "NOMBRE"),
+                             out = value("out", "CARPETA"), password = value("password", "CLAVE");
+    const QCommandLineOption noPrototype(QStringLiteral("no-prototype")),
+        salarioDia(QStringLiteral("salario-dia")), noSalarioDia(QStringLiteral("no-salario-dia")),
+        debug(QStringLiteral("debug")), helpOpt(QStringList{QStringLiteral("h"), QStringLiteral("help")});
+    p.addOptions({server,       protocol,    alias,    user,         company,    userType,
+                  passwordFile, from,        to,       types,        source,     prototype,
+                  noPrototype,  mailSubject, mailText, mailTextFile, salarioDia, noSalarioDia,
+                  where,        query,       out,      debug,        helpOpt,    password});
     if (!p.parse(QStringList{QStringLiteral("tabulate")} + args)) throw Error(p.errorText());
 
     TabulateOptions o;
@@ -124,8 +129,9 @@ TabulateOptions TabulateOptionsParser::parse(const QStringList& args) {
     }
     // Refused outright: a command line is visible to every user of the machine.
     if (p.isSet(password))
-        throw Error(QStringLiteral("La clave no se acepta en la línea de órdenes: use VELTRA_PASSWORD, --password-file "
-                                   "o escríbala cuando se pregunte"));
+        throw Error(QStringLiteral(
+            "La clave no se acepta en la línea de órdenes: use VELTRA_PASSWORD, --password-file "
+            "o escríbala cuando se pregunte"));
     if (!p.positionalArguments().isEmpty())
         throw Error(QStringLiteral("argumento no reconocido: ") + p.positionalArguments().first());
 
@@ -141,11 +147,13 @@ TabulateOptions TabulateOptionsParser::parse(const QStringList& args) {
     if (o.user.isEmpty()) throw Error(QStringLiteral("falta --user"));
     if (p.isSet(company)) {
         o.company = number(p.value(company), QStringLiteral("--company"));
-        if (o.company < 1 || o.company > 32767) throw Error(QStringLiteral("--company necesita un número entre 1 y 32767"));
+        if (o.company < 1 || o.company > 32767)
+            throw Error(QStringLiteral("--company necesita un número entre 1 y 32767"));
     }
     if (p.isSet(userType)) {
         o.userType = p.value(userType).trimmed().toUpper();
-        if (o.userType != QLatin1String("C") && o.userType != QLatin1String("D") && o.userType != QLatin1String("A"))
+        if (o.userType != QLatin1String("C") && o.userType != QLatin1String("D") &&
+            o.userType != QLatin1String("A"))
             throw Error(QStringLiteral("--user-type espera C, D o A: ") + p.value(userType));
     }
     o.passwordFile = p.value(passwordFile);
@@ -156,7 +164,8 @@ TabulateOptions TabulateOptionsParser::parse(const QStringList& args) {
         o.types = p.value(types).trimmed().toUpper();
         static const QRegularExpression letters(QStringLiteral("^[NVDACXEP]*$"));
         if (!letters.match(o.types).hasMatch())
-            throw Error(QStringLiteral("--types espera letras de N, V, D, A, C, X, E y P: ") + p.value(types));
+            throw Error(QStringLiteral("--types espera letras de N, V, D, A, C, X, E y P: ") +
+                        p.value(types));
     }
     if (p.isSet(source)) {
         const QString s = p.value(source).trimmed().toLower();
@@ -180,7 +189,8 @@ TabulateOptions TabulateOptionsParser::parse(const QStringList& args) {
     if (p.isSet(mailTextFile)) {
         QFile f(p.value(mailTextFile));
         if (!f.open(QIODevice::ReadOnly))
-            throw Error(QStringLiteral("No se pudo leer el archivo %1: %2").arg(f.fileName(), f.errorString()));
+            throw Error(
+                QStringLiteral("No se pudo leer el archivo %1: %2").arg(f.fileName(), f.errorString()));
         o.mailText = memoText(QString::fromUtf8(f.readAll()));
     }
     if (p.isSet(salarioDia) && p.isSet(noSalarioDia))

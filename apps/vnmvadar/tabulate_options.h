@@ -21,10 +21,10 @@ struct TabulateOptions {
     QString userType = QStringLiteral("C");
     QString passwordFile;
 
-    QString from, to;             // as typed; empty: the month of the company's latest payroll
+    QString from, to;  // as typed; empty: the month of the company's latest payroll
     QString types = QStringLiteral("NVDACXEP");
-    int source = 1;               // 0 pre-payroll, 1 accumulated payroll
-    std::optional<int> prototype; // absent: the company's default prototype; -1: none
+    int source = 1;                // 0 pre-payroll, 1 accumulated payroll
+    std::optional<int> prototype;  // absent: the company's default prototype; -1: none
     std::optional<QString> mailSubject;
     QString mailText;
     std::optional<bool> salarioDia;  // absent: as the settings file says
@@ -32,7 +32,7 @@ struct TabulateOptions {
     QStringList where;  // "COLUMN criterion", each one a cell of the selection grid
     QString query;      // a saved query of the selection dialog
 
-    QString out;        // empty: the files stay on the server
+    QString out;  // empty: the files stay on the server
     bool debug = false;
     bool help = false;
 
@@ -41,7 +41,7 @@ struct TabulateOptions {
 };
 
 class TabulateOptionsParser {
-public:
+  public:
     // args: the words after "tabulate". Raises veltra::Error with the text to show.
     static TabulateOptions parse(const QStringList& args);
     static QString help();

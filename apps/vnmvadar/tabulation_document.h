@@ -18,7 +18,7 @@ struct TabulationDocument {
     QString tipNomi;  // quoted letters joined by ","
     bool envMail = false;
     QString maiAsun, maiMens;  // empty unless mailing
-    int origen = 1;           // 0 pre-payroll, 1 accumulated payroll
+    int origen = 1;            // 0 pre-payroll, 1 accumulated payroll
 
     QString toJson() const;
 };

@@ -40,8 +40,9 @@ namespace {
 
 const QString kSinFechas = QStringLiteral("No ingresado el rango de fechas...");
 const QString kFormatoFechas = QStringLiteral("Inconsistencia en el formato de las fechas...");
-const QString kRangoFechas =
-    QStringLiteral("Se encontró una inconsistencia en el rango de fecha:\rLa Fecha Inicial no puede ser mayor a la Fecha Final");
+const QString kRangoFechas = QStringLiteral(
+    "Se encontró una inconsistencia en el rango de fecha:\rLa Fecha Inicial no puede ser mayor a la Fecha "
+    "Final");
 
 TiposNomina tiposDe(const QString& letters) {
     TiposNomina t;
@@ -74,7 +75,8 @@ std::optional<QDate> fechaDe(const data::Field& f) {
 // ActivarElementosDllo: the development elements are on unless a debugger runs without the marker.
 bool activarElementosDllo() {
     if (!veltra::sys::isDebuggerPresent()) return true;
-    return QFileInfo::exists(veltra::sys::nativePath(QStringLiteral("C:\\Veltra\\Reri\\Nm\\Wrk\\pergola.txt")));
+    return QFileInfo::exists(
+        veltra::sys::nativePath(QStringLiteral("C:\\Veltra\\Reri\\Nm\\Wrk\\pergola.txt")));
 }
 
 // The run's error list on the error output, at most kMaxLineas lines; answers the rows of type
@@ -87,10 +89,14 @@ int listarErrores(veltra::diagnostics::TmvLogErrores& errores) {
     int filas = 0, lineas = 0;
     QTextStream err(stderr);
     for (cds.First(); !cds.Eof(); cds.Next()) {
-        if (cds.FieldByName(QStringLiteral("Tipo")).AsString().trimmed().compare(QLatin1String("Error"), Qt::CaseInsensitive) != 0)
+        if (cds.FieldByName(QStringLiteral("Tipo"))
+                .AsString()
+                .trimmed()
+                .compare(QLatin1String("Error"), Qt::CaseInsensitive) != 0)
             continue;
         ++filas;
-        if (lineas++ < kMaxLineas) err << TabulationJob::terminalText(errores.GetCurrentErrorLine(false)) << "\n";
+        if (lineas++ < kMaxLineas)
+            err << TabulationJob::terminalText(errores.GetCurrentErrorLine(false)) << "\n";
     }
     if (filas > kMaxLineas) err << "... y " << (filas - kMaxLineas) << " errores más\n";
     err << "El proceso registró " << filas << (filas == 1 ? " error" : " errores") << "\n";
@@ -119,7 +125,8 @@ QString TabulationJob::editText(const QString& typed) {
 
 QString TabulationJob::terminalText(const QString& text) {
     QString t = text;
-    return t.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return t.replace(QLatin1String("\r\n"), QLatin1String("\n"))
+        .replace(QLatin1Char('\r'), QLatin1Char('\n'));
 }
 
 TabulationJob::TabulationJob(ProgramSession& session, const TabulateOptions& options, QTextStream& out)
@@ -134,7 +141,8 @@ TabulationJob::Exit TabulationJob::run() {
     dtm.setConnection(&conn.Provider());
     dtm.setTiposNomina(tiposDe(o_.types));
     // ValidarTipoNomina
-    if (dtm.TipNomi().isEmpty()) throw Error(QStringLiteral("Debe seleccionar por lo menos un tipo de nómina..."));
+    if (dtm.TipNomi().isEmpty())
+        throw Error(QStringLiteral("Debe seleccionar por lo menos un tipo de nómina..."));
 
     // ConsultarFechas(-1), then with the company.
     fecInic_ = firstDayText(QDate::currentDate());
@@ -144,9 +152,12 @@ TabulationJob::Exit TabulationJob::run() {
         q.Close();
         q.GetParams().Clear();
         q.setCommandText(QStringLiteral(
-            "SELECT MAX(FECHA) FECHA FROM (\rSELECT MAX(FEC_ACUM) FECHA FROM NM_ACUMU\rWHERE COD_EMPR= :pCod_empr\r"
+            "SELECT MAX(FECHA) FECHA FROM (\rSELECT MAX(FEC_ACUM) FECHA FROM NM_ACUMU\rWHERE COD_EMPR= "
+            ":pCod_empr\r"
             "UNION ALL\rSELECT MAX(FEC_ACUM) FECHA FROM NM_PRENO\rWHERE COD_EMPR= :pCod_empr\r) CC"));
-        q.GetParams().CreateParam(data::FieldType::Integer, QStringLiteral("pCod_empr")).setAsInteger(empresa);
+        q.GetParams()
+            .CreateParam(data::FieldType::Integer, QStringLiteral("pCod_empr"))
+            .setAsInteger(empresa);
         q.Open();
         if (!q.Eof()) {
             if (const auto d = fechaDe(q.FieldByName(QStringLiteral("FECHA")))) {
@@ -171,10 +182,13 @@ TabulationJob::Exit TabulationJob::run() {
         data::ClientDataSet& q = dtm.QryTemporal();
         q.Close();
         q.GetParams().Clear();
-        q.setCommandText(QStringLiteral("SELECT AA.COD_EMPR, AA.COD_PROE, BB.NOM_PROT\r   FROM PE_CONFI AA\rLEFT JOIN "
-                                        "NM_TPROT BB\r   ON (AA.COD_EMPR= BB.COD_EMPR\r   AND AA.COD_PROE = BB.COD_PROT)\r"
-                                        "WHERE AA.COD_EMPR = :pCOD_EMPR"));
-        q.GetParams().CreateParam(data::FieldType::Integer, QStringLiteral("pCOD_EMPR")).setAsInteger(empresa);
+        q.setCommandText(
+            QStringLiteral("SELECT AA.COD_EMPR, AA.COD_PROE, BB.NOM_PROT\r   FROM PE_CONFI AA\rLEFT JOIN "
+                           "NM_TPROT BB\r   ON (AA.COD_EMPR= BB.COD_EMPR\r   AND AA.COD_PROE = BB.COD_PROT)\r"
+                           "WHERE AA.COD_EMPR = :pCOD_EMPR"));
+        q.GetParams()
+            .CreateParam(data::FieldType::Integer, QStringLiteral("pCOD_EMPR"))
+            .setAsInteger(empresa);
         q.Open();
         if (!q.Eof()) codProt_ = q.FieldByName(QStringLiteral("COD_PROE")).AsString().trimmed();
         q.Close();
@@ -236,7 +250,8 @@ TabulationJob::Exit TabulationJob::run() {
     }
     TabulationDocument doc;
     if (o_.mailSubject) {
-        if (o_.mailSubject->trimmed().isEmpty()) throw Error(QStringLiteral("No ha ingresado un asunto válido..."));
+        if (o_.mailSubject->trimmed().isEmpty())
+            throw Error(QStringLiteral("No ha ingresado un asunto válido..."));
         doc.envMail = true;
         doc.maiAsun = *o_.mailSubject;
         doc.maiMens = o_.mailText;
@@ -249,7 +264,6 @@ TabulationJob::Exit TabulationJob::run() {
     doc.codProt = prototipo;
     doc.tipNomi = dtm.TipNomi();
     doc.origen = int(fuente);
-
 
     veltra::process::TmvProcesoClient cliente(nullptr, &conn);
     cliente.setCantHilosSesion(session_.cantHilos());
@@ -277,15 +291,17 @@ TabulationJob::Exit TabulationJob::run() {
             log.Add(QStringLiteral("ruta"), Variant(carpeta));
         }
         if (pBoCancelado) {
-            out_ << terminalText(pBoError ? QStringLiteral("Proceso Cancelado.\rTiempo de Ejecución: ") + c.TimeEllapsed() +
-                                                QStringLiteral("\r") + c.StError()
+            out_ << terminalText(pBoError ? QStringLiteral("Proceso Cancelado.\rTiempo de Ejecución: ") +
+                                                c.TimeEllapsed() + QStringLiteral("\r") + c.StError()
                                           : QStringLiteral("Proceso Cancelado."))
                  << "\n";
         } else if (!pBoError) {
-            out_ << terminalText(QStringLiteral("Proceso terminado Exitosamente\rTiempo de Ejecución: ") + c.TimeEllapsed())
+            out_ << terminalText(QStringLiteral("Proceso terminado Exitosamente\rTiempo de Ejecución: ") +
+                                 c.TimeEllapsed())
                  << "\n";
         } else {
-            out_ << terminalText(QStringLiteral("Proceso terminado con errores.\rTiempo de Ejecución: ") + c.TimeEllapsed())
+            out_ << terminalText(QStringLiteral("Proceso terminado con errores.\rTiempo de Ejecución: ") +
+                                 c.TimeEllapsed())
                  << "\n";
             out_.flush();
             QTextStream err(stderr);
@@ -300,10 +316,11 @@ TabulationJob::Exit TabulationJob::run() {
             if (!o_.out.isEmpty()) {
                 try {
                     const QString destino = QDir(o_.out).absolutePath();
-                    const QString sub =
-                        veltra::process::TmvDCOMFileTransfer::DownloadFilesFromServerDir(conn, carpeta, destino, false);
+                    const QString sub = veltra::process::TmvDCOMFileTransfer::DownloadFilesFromServerDir(
+                        conn, carpeta, destino, false);
                     QString texto = QStringLiteral("Descarga Terminada.");
-                    if (!sub.isEmpty()) texto += QStringLiteral("\rLos archivos se ubicaron en la carpeta:\r") + sub;
+                    if (!sub.isEmpty())
+                        texto += QStringLiteral("\rLos archivos se ubicaron en la carpeta:\r") + sub;
                     out_ << terminalText(texto) << "\n";
                 } catch (const Error& e) {
                     fin.descarga = e;
@@ -339,7 +356,8 @@ TabulationJob::Exit TabulationJob::run() {
         });
         out_ << "Empresa " << empresa << ", " << fecInic_ << " a " << fecFina_ << ", "
              << (fuente == FuenteDatos::Acumulados ? "Acumulados" : "Prenómina") << ", tipos " << doc.tipNomi
-             << ", prototipo " << (prototipo < 0 ? QStringLiteral("ninguno") : QString::number(prototipo)) << "\n";
+             << ", prototipo " << (prototipo < 0 ? QStringLiteral("ninguno") : QString::number(prototipo))
+             << "\n";
         out_ << "Nro. Registros ( " << registros << ")\n";
         out_.flush();
         cliente.Procesar(QStringLiteral("GenerarReporte"));

@@ -17,7 +17,7 @@ namespace vnmvadar {
 class ProgramSession;
 
 class TabulationJob {
-public:
+  public:
     enum Exit { Ok = 0, Failed = 1, Cancelled = 130 };
 
     TabulationJob(ProgramSession& session, const TabulateOptions& options, QTextStream& out);
@@ -34,7 +34,7 @@ public:
     // Terminal text: every CR LF or lone CR becomes a line feed.
     static QString terminalText(const QString& text);
 
-private:
+  private:
     ProgramSession& session_;
     const TabulateOptions& o_;
     QTextStream& out_;

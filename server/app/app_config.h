@@ -14,12 +14,12 @@
 namespace veltra::server {
 
 struct AppConfig {
-    QString databaseUrl;                        // --db; empty: the default SQLite file
-    QList<QPair<QString, QString>> aliases;     // --alias NAME=URL
+    QString databaseUrl;                     // --db; empty: the default SQLite file
+    QList<QPair<QString, QString>> aliases;  // --alias NAME=URL
     QString listenHost = QStringLiteral("127.0.0.1");
-    int listenPort = 7250;                      // 0: an ephemeral port
+    int listenPort = 7250;  // 0: an ephemeral port
     QString tlsCertFile, tlsKeyFile;
-    QString filesDir;                           // empty: <VELTRA_ROOT>/server/files
+    QString filesDir;  // empty: <VELTRA_ROOT>/server/files
     int idleMinutes = 30;
     int workers = 4;
     bool trace = false;
@@ -27,7 +27,7 @@ struct AppConfig {
     int requestThreads = 128;
     LoginThrottle::Policy throttle;
     QString readerRole = QStringLiteral("veltra_lector");
-    QString readerPassword;                     // from VELTRA_PG_READER_PASSWORD, never an option
+    QString readerPassword;  // from VELTRA_PG_READER_PASSWORD, never an option
 };
 
 }  // namespace veltra::server

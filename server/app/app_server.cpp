@@ -19,7 +19,8 @@ namespace {
 
 // The day this server was built, as the about box shows it.
 QString buildDate() {
-    const QDate d = QLocale::c().toDate(QString::fromLatin1(__DATE__).simplified(), QStringLiteral("MMM d yyyy"));
+    const QDate d =
+        QLocale::c().toDate(QString::fromLatin1(__DATE__).simplified(), QStringLiteral("MMM d yyyy"));
     return d.isValid() ? d.toString(QStringLiteral("dd/MM/yyyy")) : QString::fromLatin1(__DATE__);
 }
 
@@ -29,7 +30,8 @@ AppServer::AppServer(AppConfig config) : config_(std::move(config)), throttle_(c
     if (config_.databaseUrl.isEmpty()) config_.databaseUrl = defaultDatabaseUrl();
     aliases_.setDefault(config_.databaseUrl);
     for (const auto& [name, url] : config_.aliases) aliases_.add(name, url);
-    if (config_.filesDir.isEmpty()) config_.filesDir = QDir(serverDataDir()).filePath(QStringLiteral("files"));
+    if (config_.filesDir.isEmpty())
+        config_.filesDir = QDir(serverDataDir()).filePath(QStringLiteral("files"));
     folders_ = std::make_unique<RunFolderStore>(config_.filesDir);
 
     sessions_ = std::make_unique<SessionStore>(
@@ -64,7 +66,9 @@ AppServer::AppServer(AppConfig config) : config_(std::move(config)), throttle_(c
     if (config_.testFunctions) registerTestProcessFunction(generic_);
 }
 
-AppServer::~AppServer() { stop(); }
+AppServer::~AppServer() {
+    stop();
+}
 
 void AppServer::prepareDatabases() {
     db::ColumnList denied;
@@ -82,7 +86,8 @@ void AppServer::prepareDatabases() {
             sessions_->purgeExpired(e.url);
         }
         if (url.engine == db::Engine::PostgreSQL) {
-            aliases_.setReaderUrl(e.key, ReaderAccess::preparePostgresReader(e.url, config_.readerRole, config_.readerPassword));
+            aliases_.setReaderUrl(e.key, ReaderAccess::preparePostgresReader(e.url, config_.readerRole,
+                                                                             config_.readerPassword));
         } else {
             // All SQLite aliases share one schema, so one list serves them.
             if (denied.isEmpty()) denied = ReaderAccess::sqliteDeniedColumns(e.url);
@@ -101,7 +106,8 @@ int AppServer::start() {
         if (const DatabaseAliases::Entry* e = aliases_.byKey(s.aliasKey)) call.readerUrl = e->readerUrl;
     });
     providers_.registerMethods(http_->methods());
-    ServerMethods::registerAll(http_->methods(), ServerMethodsSetup{*sessions_, *login_, generic_, folders_.get()});
+    ServerMethods::registerAll(http_->methods(),
+                               ServerMethodsSetup{*sessions_, *login_, generic_, folders_.get()});
     http_->setSessionValidator([this](CallContext& ctx) {
         const std::optional<Session> s = sessions_->validate(ctx.token);
         if (!s) return false;
@@ -121,7 +127,9 @@ void AppServer::stop() {
 QString AppServer::address() const {
     QString host = config_.listenHost;
     if (host.contains(QLatin1Char(':'))) host = QLatin1Char('[') + host + QLatin1Char(']');
-    return QStringLiteral("%1://%2:%3").arg(http_->https() ? QStringLiteral("https") : QStringLiteral("http"), host).arg(port_);
+    return QStringLiteral("%1://%2:%3")
+        .arg(http_->https() ? QStringLiteral("https") : QStringLiteral("http"), host)
+        .arg(port_);
 }
 
 }  // namespace veltra::server

@@ -20,7 +20,7 @@ namespace veltra::server {
 class RunFolderStore;
 
 class AppServer {
-public:
+  public:
     static inline const QString kVersion = QStringLiteral("1.0.0");
 
     // Raises veltra::Error for a configuration that cannot work (bad alias, bad URL, folder).
@@ -45,7 +45,7 @@ public:
     // "http://host:port" (or https).
     QString address() const;
 
-private:
+  private:
     void prepareDatabases();
 
     AppConfig config_;

@@ -21,7 +21,8 @@ DatabaseAliases& DatabaseAliases::setDefault(const QString& url) {
 DatabaseAliases& DatabaseAliases::add(const QString& name, const QString& url) {
     static const QRegularExpression valid(QStringLiteral("^[A-Za-z0-9_-]{1,40}$"));
     if (!valid.match(name).hasMatch())
-        throw Error(QStringLiteral("El alias \"%1\" no es válido: solo letras, dígitos, \"_\" y \"-\"").arg(name));
+        throw Error(
+            QStringLiteral("El alias \"%1\" no es válido: solo letras, dígitos, \"_\" y \"-\"").arg(name));
     db::DatabaseUrl::parse(url);
     const QString key = name.toUpper();
     for (const Entry& e : aliases_)
@@ -38,7 +39,9 @@ DatabaseAliases& DatabaseAliases::setReaderUrl(const QString& key, const QString
     return *this;
 }
 
-const QList<DatabaseAliases::Entry>& DatabaseAliases::entries() const { return aliases_.isEmpty() ? defaultOnly_ : aliases_; }
+const QList<DatabaseAliases::Entry>& DatabaseAliases::entries() const {
+    return aliases_.isEmpty() ? defaultOnly_ : aliases_;
+}
 
 std::optional<DatabaseTarget> DatabaseAliases::forLogin(const QString& alias) const {
     if (aliases_.isEmpty()) {

@@ -13,7 +13,7 @@
 namespace veltra::server {
 
 class DatabaseAliases {
-public:
+  public:
     struct Entry {
         QString key;
         QString url;
@@ -29,7 +29,7 @@ public:
     const Entry* byKey(const QString& key) const;
     const QList<Entry>& entries() const;  // the aliases, or the default alone
 
-private:
+  private:
     QString default_;
     QList<Entry> aliases_;
     mutable QList<Entry> defaultOnly_;

@@ -9,16 +9,22 @@ namespace veltra::server {
 
 namespace {
 
-bool serverTable(const QString& table) { return table.toUpper().startsWith(QLatin1String("SV_")); }
+bool serverTable(const QString& table) {
+    return table.toUpper().startsWith(QLatin1String("SV_"));
+}
 
-QString quoted(const QString& identifier) { return QLatin1Char('"') + QString(identifier).replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"'); }
+QString quoted(const QString& identifier) {
+    return QLatin1Char('"') + QString(identifier).replace(QLatin1Char('"'), QStringLiteral("\"\"")) +
+           QLatin1Char('"');
+}
 
 }  // namespace
 
 db::ColumnList ReaderAccess::sqliteDeniedColumns(const QString& url) {
     db::Connection c(db::DatabaseUrl::parse(url));
     db::ColumnList out;
-    const data::Packet tables = c.select(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table'"));
+    const data::Packet tables =
+        c.select(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table'"));
     for (const VariantArray& t : tables.rows) {
         const QString table = t[0].toString();
         if (!serverTable(table)) continue;
@@ -31,9 +37,11 @@ db::ColumnList ReaderAccess::sqliteDeniedColumns(const QString& url) {
     return out;
 }
 
-QString ReaderAccess::preparePostgresReader(const QString& url, const QString& role, const QString& password) {
+QString ReaderAccess::preparePostgresReader(const QString& url, const QString& role,
+                                            const QString& password) {
     static const QRegularExpression valid(QStringLiteral("^[a-z_][a-z0-9_]{0,62}$"));
-    if (!valid.match(role).hasMatch()) throw Error(QStringLiteral("El nombre del rol lector \"%1\" no es válido").arg(role));
+    if (!valid.match(role).hasMatch())
+        throw Error(QStringLiteral("El nombre del rol lector \"%1\" no es válido").arg(role));
     db::DatabaseUrl target = db::DatabaseUrl::parse(url);
     db::Connection c(target);
     const QString r = quoted(role);
@@ -44,7 +52,8 @@ QString ReaderAccess::preparePostgresReader(const QString& url, const QString& r
         if (c.scalar(QStringLiteral("SELECT COUNT(*) FROM pg_roles WHERE rolname = :R"),
                      {{QStringLiteral("R"), data::FieldType::String, role}})
                 .toInt() == 0)
-            c.execute(QStringLiteral("CREATE ROLE %1 LOGIN NOSUPERUSER NOCREATEDB NOCREATEROLE NOINHERIT").arg(r));
+            c.execute(
+                QStringLiteral("CREATE ROLE %1 LOGIN NOSUPERUSER NOCREATEDB NOCREATEROLE NOINHERIT").arg(r));
         if (!password.isEmpty()) {
             // The password text is bound by the database's own quoting.
             const QString literal = c.scalar(QStringLiteral("SELECT quote_literal(CAST(:P AS TEXT))"),
@@ -55,19 +64,21 @@ QString ReaderAccess::preparePostgresReader(const QString& url, const QString& r
         c.execute(QStringLiteral("GRANT CONNECT ON DATABASE %1 TO %2").arg(quoted(target.database), r));
         c.execute(QStringLiteral("GRANT USAGE ON SCHEMA public TO %1").arg(r));
         c.execute(QStringLiteral("REVOKE ALL ON ALL TABLES IN SCHEMA public FROM %1").arg(r));
-        const data::Packet tables =
-            c.select(QStringLiteral("SELECT tablename FROM pg_tables WHERE schemaname = 'public' ORDER BY tablename"));
+        const data::Packet tables = c.select(
+            QStringLiteral("SELECT tablename FROM pg_tables WHERE schemaname = 'public' ORDER BY tablename"));
         for (const VariantArray& row : tables.rows) {
             const QString table = row[0].toString();
             if (serverTable(table)) continue;
             if (table.compare(QLatin1String("gn_usuar"), Qt::CaseInsensitive) == 0) {
                 const data::Packet cols = c.select(
-                    QStringLiteral("SELECT column_name FROM information_schema.columns WHERE table_schema = 'public' "
-                                   "AND table_name = :T AND UPPER(column_name) <> 'PAS_MBOX' ORDER BY ordinal_position"),
+                    QStringLiteral(
+                        "SELECT column_name FROM information_schema.columns WHERE table_schema = 'public' "
+                        "AND table_name = :T AND UPPER(column_name) <> 'PAS_MBOX' ORDER BY ordinal_position"),
                     {{QStringLiteral("T"), data::FieldType::String, table}});
                 QStringList names;
                 for (const VariantArray& col : cols.rows) names << quoted(col[0].toString());
-                c.execute(QStringLiteral("GRANT SELECT (%1) ON %2 TO %3").arg(names.join(QStringLiteral(", ")), quoted(table), r));
+                c.execute(QStringLiteral("GRANT SELECT (%1) ON %2 TO %3")
+                              .arg(names.join(QStringLiteral(", ")), quoted(table), r));
                 continue;
             }
             c.execute(QStringLiteral("GRANT SELECT ON %1 TO %2").arg(quoted(table), r));

@@ -13,7 +13,7 @@
 namespace veltra::server {
 
 class ReaderAccess {
-public:
+  public:
     static inline const QString kDefaultRole = QStringLiteral("veltra_lector");
 
     // Every (table, column) of the server's tables, plus (table, "") for statements that name no

@@ -28,20 +28,25 @@ QString ServeOptions::help() {
                "Atiende a los programas de la suite por HTTP(S) hasta recibir SIGTERM o SIGINT.\n"
                "\n"
                "  --db URL              base de datos por omisión (%1)\n"
-               "  --alias NOMBRE=URL    base de datos del alias de conexión NOMBRE; puede repetirse. Con algún\n"
-               "                        --alias, solo se admiten los alias dados; sin ninguno, todo inicio de\n"
+               "  --alias NOMBRE=URL    base de datos del alias de conexión NOMBRE; puede repetirse. Con "
+               "algún\n"
+               "                        --alias, solo se admiten los alias dados; sin ninguno, todo inicio "
+               "de\n"
                "                        sesión va a la base de --db\n"
-               "  --listen SERV:PUERTO  dirección en que escucha (por omisión 127.0.0.1:7250; puerto 0: uno libre)\n"
+               "  --listen SERV:PUERTO  dirección en que escucha (por omisión 127.0.0.1:7250; puerto 0: uno "
+               "libre)\n"
                "  --tls-cert ARCHIVO    certificado (PEM) para HTTPS; requiere --tls-key\n"
                "  --tls-key ARCHIVO     clave privada (PEM) del certificado\n"
                "  --files CARPETA       carpeta de los archivos de los procesos (por omisión %2/files)\n"
                "  --idle-minutes N      minutos sin llamadas tras los que vence una sesión (por omisión 30)\n"
-               "  --workers N           hilos por proceso que se anuncian al cliente, 1 a 20 (por omisión 4)\n"
+               "  --workers N           hilos por proceso que se anuncian al cliente, 1 a 20 (por omisión "
+               "4)\n"
                "  --trace               anuncia al cliente que el servidor traza sus procesos\n"
                "  --test-functions      registra la función de proceso de prueba \"Procesar\"\n"
                "  -h, --help            muestra esta ayuda\n"
                "\n"
-               "En PostgreSQL las sentencias de los clientes se ejecutan con el rol veltra_lector, que el servidor\n"
+               "En PostgreSQL las sentencias de los clientes se ejecutan con el rol veltra_lector, que el "
+               "servidor\n"
                "crea y al que da permisos de lectura; su clave, si la necesita, se toma de la variable de\n"
                "entorno VELTRA_PG_READER_PASSWORD.\n")
         .arg(defaultDatabaseUrl(), serverDataDir());
@@ -74,7 +79,8 @@ ServeOptions::Parsed ServeOptions::parse(const QStringList& args) {
     c.databaseUrl = parser.isSet(db) ? parser.value(db) : defaultDatabaseUrl();
     for (const QString& a : parser.values(alias)) {
         const int eq = a.indexOf(QLatin1Char('='));
-        if (eq <= 0 || eq == a.size() - 1) throw Error(QStringLiteral("--alias espera NOMBRE=URL: ") + a.section(QLatin1Char('='), 0, 0));
+        if (eq <= 0 || eq == a.size() - 1)
+            throw Error(QStringLiteral("--alias espera NOMBRE=URL: ") + a.section(QLatin1Char('='), 0, 0));
         c.aliases << qMakePair(a.left(eq).trimmed(), a.mid(eq + 1).trimmed());
     }
     if (parser.isSet(listen)) {
@@ -82,15 +88,18 @@ ServeOptions::Parsed ServeOptions::parse(const QStringList& args) {
         const int colon = l.lastIndexOf(QLatin1Char(':'));
         if (colon <= 0) throw Error(QStringLiteral("--listen espera SERVIDOR:PUERTO"));
         QString host = l.left(colon);
-        if (host.startsWith(QLatin1Char('[')) && host.endsWith(QLatin1Char(']'))) host = host.mid(1, host.size() - 2);
+        if (host.startsWith(QLatin1Char('[')) && host.endsWith(QLatin1Char(']')))
+            host = host.mid(1, host.size() - 2);
         c.listenHost = host;
         c.listenPort = number(l.mid(colon + 1), QStringLiteral("El puerto de --listen"), 0, 65535);
     }
-    if (parser.isSet(cert) != parser.isSet(key)) throw Error(QStringLiteral("--tls-cert y --tls-key van juntas"));
+    if (parser.isSet(cert) != parser.isSet(key))
+        throw Error(QStringLiteral("--tls-cert y --tls-key van juntas"));
     c.tlsCertFile = parser.value(cert);
     c.tlsKeyFile = parser.value(key);
     c.filesDir = parser.value(files);
-    if (parser.isSet(idle)) c.idleMinutes = number(parser.value(idle), QStringLiteral("--idle-minutes"), 1, 24 * 60);
+    if (parser.isSet(idle))
+        c.idleMinutes = number(parser.value(idle), QStringLiteral("--idle-minutes"), 1, 24 * 60);
     if (parser.isSet(workers)) c.workers = number(parser.value(workers), QStringLiteral("--workers"), 1, 20);
     c.trace = parser.isSet(trace);
     c.testFunctions = parser.isSet(tests);

@@ -12,7 +12,7 @@
 namespace veltra::server {
 
 class ServeOptions {
-public:
+  public:
     struct Parsed {
         AppConfig config;
         bool help = false;

@@ -2,11 +2,11 @@
 
 #include "platform/error.h"
 
-#include <QByteArray>
-#include <QStringList>
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <openssl/rand.h>
+#include <QByteArray>
+#include <QStringList>
 
 namespace veltra::auth {
 
@@ -19,8 +19,9 @@ const QString kScheme = QStringLiteral("pbkdf2-sha256");
 QByteArray derive(const QString& password, const QByteArray& salt, int iterations) {
     const QByteArray pw = password.toUtf8();
     QByteArray out(kHashBytes, Qt::Uninitialized);
-    if (PKCS5_PBKDF2_HMAC(pw.constData(), int(pw.size()), reinterpret_cast<const unsigned char*>(salt.constData()),
-                          int(salt.size()), iterations, EVP_sha256(), kHashBytes,
+    if (PKCS5_PBKDF2_HMAC(pw.constData(), int(pw.size()),
+                          reinterpret_cast<const unsigned char*>(salt.constData()), int(salt.size()),
+                          iterations, EVP_sha256(), kHashBytes,
                           reinterpret_cast<unsigned char*>(out.data())) != 1)
         throw Error(QStringLiteral("No fue posible calcular el resumen de la clave"));
     return out;
@@ -36,9 +37,12 @@ bool parse(const QString& stored, Parsed& p) {
     if (parts.size() != 4 || parts[0] != kScheme) return false;
     bool ok = false;
     p.iterations = parts[1].toInt(&ok);
-    if (!ok || p.iterations < PasswordHash::kMinIterations || p.iterations > PasswordHash::kMaxIterations) return false;
-    const auto salt = QByteArray::fromBase64Encoding(parts[2].toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
-    const auto hash = QByteArray::fromBase64Encoding(parts[3].toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+    if (!ok || p.iterations < PasswordHash::kMinIterations || p.iterations > PasswordHash::kMaxIterations)
+        return false;
+    const auto salt =
+        QByteArray::fromBase64Encoding(parts[2].toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+    const auto hash =
+        QByteArray::fromBase64Encoding(parts[3].toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
     if (!salt || !hash || salt.decoded.size() < 8 || hash.decoded.size() != kHashBytes) return false;
     p.salt = *salt;
     p.hash = *hash;

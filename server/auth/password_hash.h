@@ -9,7 +9,7 @@
 namespace veltra::auth {
 
 class PasswordHash {
-public:
+  public:
     // About 50 ms a check on a small server: login of 20 workers a run stays cheap.
     static constexpr int kDefaultIterations = 120000;
     static constexpr int kMinIterations = 10000;

@@ -12,7 +12,7 @@
 namespace veltra::auth {
 
 class SecretBox {
-public:
+  public:
     static constexpr int kKeyBytes = 32;
     // The context a mailbox password is sealed for; a text sealed for another use does not open.
     static inline const QByteArray kMailPasswordContext = QByteArrayLiteral("veltra:GN_USUAR.PAS_MBOX");
@@ -29,7 +29,7 @@ public:
     std::optional<QString> unprotectMailPassword(const QString& stored) const;
     static bool isProtected(const QString& stored);
 
-private:
+  private:
     QByteArray key_;
 };
 

@@ -3,14 +3,14 @@
 #include "platform/error.h"
 #include "server/auth/secret_box.h"
 
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
-#include <cerrno>
 #include <fcntl.h>
 #include <openssl/rand.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <cerrno>
 
 namespace veltra::auth {
 
@@ -21,11 +21,13 @@ QByteArray ServerKey::load(const QString& path) {
         throw Error(QStringLiteral("No se encontró el archivo de clave del servidor %1").arg(path));
     if ((st.st_mode & 077) != 0)
         throw Error(QStringLiteral("El archivo de clave del servidor %1 es accesible por otros usuarios; "
-                                   "sus permisos deben ser 0600").arg(path));
+                                   "sus permisos deben ser 0600")
+                        .arg(path));
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw Error(QStringLiteral("No fue posible leer el archivo de clave del servidor %1").arg(path));
-    const auto key = QByteArray::fromBase64Encoding(file.readAll().trimmed(), QByteArray::AbortOnBase64DecodingErrors);
+    const auto key =
+        QByteArray::fromBase64Encoding(file.readAll().trimmed(), QByteArray::AbortOnBase64DecodingErrors);
     if (!key || key.decoded.size() != SecretBox::kKeyBytes)
         throw Error(QStringLiteral("El archivo %1 no contiene una clave de servidor válida").arg(path));
     return *key;
@@ -49,7 +51,8 @@ QByteArray ServerKey::loadOrCreate(const QString& path, bool* created) {
         if (errno == EEXIST) return load(path);
         throw Error(QStringLiteral("No fue posible crear el archivo de clave del servidor %1").arg(path));
     }
-    const bool written = ::write(fd, text.constData(), size_t(text.size())) == ssize_t(text.size()) && ::fsync(fd) == 0;
+    const bool written =
+        ::write(fd, text.constData(), size_t(text.size())) == ssize_t(text.size()) && ::fsync(fd) == 0;
     ::close(fd);
     if (!written) {
         QFile::remove(path);

@@ -10,7 +10,7 @@
 namespace veltra::auth {
 
 class ServerKey {
-public:
+  public:
     // The key of an existing file; raises veltra::Error when it is missing, unreadable, not a key,
     // or readable by anyone but its owner.
     static QByteArray load(const QString& path);

@@ -2,9 +2,9 @@
 
 #include "platform/error.h"
 
+#include <openssl/rand.h>
 #include <QByteArray>
 #include <QCryptographicHash>
-#include <openssl/rand.h>
 
 namespace veltra::auth {
 
@@ -12,7 +12,8 @@ QString newSessionToken() {
     QByteArray bytes(32, Qt::Uninitialized);
     if (RAND_bytes(reinterpret_cast<unsigned char*>(bytes.data()), int(bytes.size())) != 1)
         throw Error(QStringLiteral("No fue posible obtener datos aleatorios"));
-    return QString::fromLatin1(bytes.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
+    return QString::fromLatin1(
+        bytes.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
 }
 
 QString sessionTokenDigest(const QString& token) {

@@ -7,7 +7,7 @@
 
 namespace veltra::auth {
 
-QString newSessionToken();                      // raises veltra::Error when the random source fails
+QString newSessionToken();                         // raises veltra::Error when the random source fails
 QString sessionTokenDigest(const QString& token);  // lower-case hex SHA-256 of the token's text
 
 }  // namespace veltra::auth

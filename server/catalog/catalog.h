@@ -11,7 +11,7 @@
 namespace veltra::server {
 
 class Catalog {
-public:
+  public:
     static void registerProviders(ProviderRegistry& providers);
     // The audit hook the written providers share (also for providers added by others).
     static void fillAuditColumns(const ProviderCall& call, RowChange& change);

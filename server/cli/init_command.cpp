@@ -8,9 +8,9 @@
 #include "server/schema/connection.h"
 #include "server/schema/schema_loader.h"
 
+#include <openssl/rand.h>
 #include <QCommandLineParser>
 #include <QElapsedTimer>
-#include <openssl/rand.h>
 
 namespace veltra::server {
 
@@ -20,24 +20,30 @@ QString generatedPassword() {
     QByteArray bytes(12, Qt::Uninitialized);
     if (RAND_bytes(reinterpret_cast<unsigned char*>(bytes.data()), int(bytes.size())) != 1)
         throw Error(QStringLiteral("No fue posible obtener datos aleatorios"));
-    return QString::fromLatin1(bytes.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
+    return QString::fromLatin1(
+        bytes.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
 }
 
 }  // namespace
 
 QString InitCommand::help() {
     return QStringLiteral(
-               "Uso: veltra-appserver init [--db URL] [--demo] [--employees N] [--password CLAVE] [--seed N]\n"
+               "Uso: veltra-appserver init [--db URL] [--demo] [--employees N] [--password CLAVE] [--seed "
+               "N]\n"
                "\n"
                "Crea las tablas del servidor de aplicaciones, los registros base y el archivo de clave del\n"
                "servidor (%1) cuando no existe.\n"
                "\n"
-               "  --db URL          base de datos: sqlite:/ruta/archivo.db o postgresql://usuario@servidor:puerto/base\n"
+               "  --db URL          base de datos: sqlite:/ruta/archivo.db o "
+               "postgresql://usuario@servidor:puerto/base\n"
                "                    (por omisión %2)\n"
-               "  --demo            carga los datos de demostración: dos empresas, usuarios supervisor, normal y\n"
+               "  --demo            carga los datos de demostración: dos empresas, usuarios supervisor, "
+               "normal y\n"
                "                    auditor, empleados, contratos, acumulados, prenómina y prototipos\n"
-               "  --employees N     número de empleados de demostración entre las dos empresas (por omisión 120)\n"
-               "  --password CLAVE  clave de los usuarios de demostración; sin ella se genera una y se muestra una vez\n"
+               "  --employees N     número de empleados de demostración entre las dos empresas (por omisión "
+               "120)\n"
+               "  --password CLAVE  clave de los usuarios de demostración; sin ella se genera una y se "
+               "muestra una vez\n"
                "  --seed N          semilla de los datos de demostración (por omisión 20240611)\n"
                "  -h, --help        muestra esta ayuda\n")
         .arg(defaultKeyFile(), defaultDatabaseUrl());
@@ -69,7 +75,8 @@ int InitCommand::run(const QStringList& args, QTextStream& out, QTextStream& err
         if (parser.isSet(employees)) {
             bool ok = false;
             options.employees = parser.value(employees).toInt(&ok);
-            if (!ok || options.employees < 1) throw Error(QStringLiteral("--employees necesita un número entero positivo"));
+            if (!ok || options.employees < 1)
+                throw Error(QStringLiteral("--employees necesita un número entero positivo"));
         }
         if (parser.isSet(seed)) {
             bool ok = false;
@@ -80,7 +87,8 @@ int InitCommand::run(const QStringList& args, QTextStream& out, QTextStream& err
         if (!withDemo && (parser.isSet(employees) || parser.isSet(password) || parser.isSet(seed)))
             throw Error(QStringLiteral("--employees, --password y --seed solo valen con --demo"));
 
-        const schema::DatabaseUrl url = schema::DatabaseUrl::parse(parser.isSet(db) ? parser.value(db) : defaultDatabaseUrl());
+        const schema::DatabaseUrl url =
+            schema::DatabaseUrl::parse(parser.isSet(db) ? parser.value(db) : defaultDatabaseUrl());
         QElapsedTimer clock;
         clock.start();
         schema::Connection connection(url);
@@ -90,18 +98,21 @@ int InitCommand::run(const QStringList& args, QTextStream& out, QTextStream& err
 
         bool created = false;
         options.serverKey = auth::ServerKey::loadOrCreate(defaultKeyFile(), &created);
-        out << (created ? "Clave del servidor creada en " : "Clave del servidor existente en ") << defaultKeyFile() << "\n";
+        out << (created ? "Clave del servidor creada en " : "Clave del servidor existente en ")
+            << defaultKeyFile() << "\n";
 
         if (withDemo) {
             const bool generated = !parser.isSet(password);
             options.password = generated ? generatedPassword() : parser.value(password);
             if (options.password.isEmpty()) throw Error(QStringLiteral("--password no puede ser vacía"));
             const demo::DemoSummary s = demo::DemoData::generate(connection, options);
-            out << "Datos de demostración: " << s.companies << " empresas, " << s.employees << " empleados, " << s.contracts
-                << " contratos, " << s.accumulated << " movimientos acumulados, " << s.prePayroll
-                << " movimientos de prenómina, " << s.prototypes << " prototipos.\n";
+            out << "Datos de demostración: " << s.companies << " empresas, " << s.employees << " empleados, "
+                << s.contracts << " contratos, " << s.accumulated << " movimientos acumulados, "
+                << s.prePayroll << " movimientos de prenómina, " << s.prototypes << " prototipos.\n";
             out << "Usuarios: " << s.users.join(QStringLiteral(", ")) << "\n";
-            if (generated) out << "Clave de los usuarios de demostración (no se volverá a mostrar): " << options.password << "\n";
+            if (generated)
+                out << "Clave de los usuarios de demostración (no se volverá a mostrar): " << options.password
+                    << "\n";
         }
         out << "Terminado en " << QString::number(clock.elapsed() / 1000.0, 'f', 1) << " s.\n";
         return 0;

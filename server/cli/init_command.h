@@ -10,7 +10,7 @@
 namespace veltra::server {
 
 class InitCommand {
-public:
+  public:
     // args: the words after "init". Answers the process exit code.
     static int run(const QStringList& args, QTextStream& out, QTextStream& err);
     static QString help();

@@ -12,10 +12,16 @@ QString veltraRoot() {
     return QDir::cleanPath(QDir(dataHome).filePath(QStringLiteral("Veltra")));
 }
 
-QString serverDataDir() { return QDir(veltraRoot()).filePath(QStringLiteral("server")); }
+QString serverDataDir() {
+    return QDir(veltraRoot()).filePath(QStringLiteral("server"));
+}
 
-QString defaultDatabaseUrl() { return QStringLiteral("sqlite:") + QDir(serverDataDir()).filePath(QStringLiteral("veltra.db")); }
+QString defaultDatabaseUrl() {
+    return QStringLiteral("sqlite:") + QDir(serverDataDir()).filePath(QStringLiteral("veltra.db"));
+}
 
-QString defaultKeyFile() { return QDir(serverDataDir()).filePath(QStringLiteral("server.key")); }
+QString defaultKeyFile() {
+    return QDir(serverDataDir()).filePath(QStringLiteral("server.key"));
+}
 
 }  // namespace veltra::server

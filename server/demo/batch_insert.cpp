@@ -18,15 +18,23 @@ QString arrayElement(const QVariant& v) {
 
 }  // namespace
 
-BatchInsert::BatchInsert(schema::Connection& connection, QString table, QStringList columns, int rowsPerStatement)
-    : connection_(connection), table_(std::move(table)), columns_(std::move(columns)), rowsPerStatement_(rowsPerStatement) {
-    if (connection_.engine() == schema::Engine::PostgreSQL) rowsPerStatement_ = std::max(rowsPerStatement_, 5000);
+BatchInsert::BatchInsert(schema::Connection& connection, QString table, QStringList columns,
+                         int rowsPerStatement)
+    : connection_(connection),
+      table_(std::move(table)),
+      columns_(std::move(columns)),
+      rowsPerStatement_(rowsPerStatement) {
+    if (connection_.engine() == schema::Engine::PostgreSQL)
+        rowsPerStatement_ = std::max(rowsPerStatement_, 5000);
     pending_.reserve(columns_.size() * rowsPerStatement_);
 }
 
 void BatchInsert::add(const QVariantList& row) {
     if (row.size() != columns_.size())
-        throw Error(QStringLiteral("Fila de %1 con %2 valores; se esperaban %3").arg(table_).arg(row.size()).arg(columns_.size()));
+        throw Error(QStringLiteral("Fila de %1 con %2 valores; se esperaban %3")
+                        .arg(table_)
+                        .arg(row.size())
+                        .arg(columns_.size()));
     pending_.append(row);
     if (pending_.size() == columns_.size() * rowsPerStatement_) {
         if (connection_.engine() == schema::Engine::PostgreSQL) return sendArrays();
@@ -44,22 +52,29 @@ void BatchInsert::flush() {
 }
 
 QString BatchInsert::statement(int rows) const {
-    QString one = QStringLiteral("(") + QStringList(QList<QString>(columns_.size(), QStringLiteral("?"))).join(QLatin1Char(',')) + QLatin1Char(')');
+    QString one = QStringLiteral("(") +
+                  QStringList(QList<QString>(columns_.size(), QStringLiteral("?"))).join(QLatin1Char(',')) +
+                  QLatin1Char(')');
     QStringList all(QList<QString>(rows, one));
-    return QStringLiteral("INSERT INTO %1 (%2) VALUES %3").arg(table_, columns_.join(QLatin1Char(',')), all.join(QLatin1Char(',')));
+    return QStringLiteral("INSERT INTO %1 (%2) VALUES %3")
+        .arg(table_, columns_.join(QLatin1Char(',')), all.join(QLatin1Char(',')));
 }
 
 QStringList BatchInsert::columnTypes() {
     QStringList types;
     for (const QString& column : columns_) {
-        QString type = connection_
-                           .scalar(QStringLiteral("SELECT data_type FROM information_schema.columns WHERE table_schema = "
-                                                  "current_schema() AND table_name = lower(?) AND column_name = lower(?)"),
-                                   {table_, column})
-                           .toString();
-        if (type.isEmpty()) throw Error(QStringLiteral("La tabla %1 no tiene la columna %2").arg(table_, column));
+        QString type =
+            connection_
+                .scalar(
+                    QStringLiteral("SELECT data_type FROM information_schema.columns WHERE table_schema = "
+                                   "current_schema() AND table_name = lower(?) AND column_name = lower(?)"),
+                    {table_, column})
+                .toString();
+        if (type.isEmpty())
+            throw Error(QStringLiteral("La tabla %1 no tiene la columna %2").arg(table_, column));
         // texts travel as text[]: a character[] cast would cut every element to one letter
-        if (type.startsWith(QLatin1String("character")) || type == QLatin1String("text")) type = QStringLiteral("text");
+        if (type.startsWith(QLatin1String("character")) || type == QLatin1String("text"))
+            type = QStringLiteral("text");
         types << type + QStringLiteral("[]");
     }
     return types;
@@ -71,8 +86,9 @@ void BatchInsert::sendArrays() {
     const qsizetype rows = pending_.size() / width;
     QStringList casts;
     for (const QString& type : arrayTypes_) casts << QStringLiteral("?::") + type;
-    QSqlQuery q = connection_.prepare(QStringLiteral("INSERT INTO %1 (%2) SELECT * FROM unnest(%3)")
-                                          .arg(table_, columns_.join(QLatin1Char(',')), casts.join(QLatin1Char(','))));
+    QSqlQuery q =
+        connection_.prepare(QStringLiteral("INSERT INTO %1 (%2) SELECT * FROM unnest(%3)")
+                                .arg(table_, columns_.join(QLatin1Char(',')), casts.join(QLatin1Char(','))));
     for (qsizetype c = 0; c < width; ++c) {
         QStringList elements;
         elements.reserve(rows);

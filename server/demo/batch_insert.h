@@ -14,8 +14,9 @@
 namespace veltra::demo {
 
 class BatchInsert {
-public:
-    BatchInsert(schema::Connection& connection, QString table, QStringList columns, int rowsPerStatement = 200);
+  public:
+    BatchInsert(schema::Connection& connection, QString table, QStringList columns,
+                int rowsPerStatement = 200);
     ~BatchInsert() = default;
 
     // One row, its values in the order of the columns; sends a batch when one is full.
@@ -23,7 +24,7 @@ public:
     void flush();
     qint64 count() const { return count_; }
 
-private:
+  private:
     QString statement(int rows) const;
     void send(QSqlQuery& query, int rows);
     void sendArrays();
@@ -33,7 +34,7 @@ private:
     QString table_;
     QStringList columns_;
     int rowsPerStatement_;
-    QVariantList pending_;  // values of the pending rows, row after row
+    QVariantList pending_;           // values of the pending rows, row after row
     std::optional<QSqlQuery> full_;  // the prepared statement of a full batch
     QStringList arrayTypes_;
     qint64 count_ = 0;

@@ -5,28 +5,28 @@
 namespace veltra::demo {
 
 const QList<QString>& Catalog::maleNames() {
-    static const QList<QString> v{"Juan", "Carlos", "Andrés", "Luis", "Jorge", "José", "Miguel", "Santiago",
-                                  "Alejandro", "Diego", "Felipe", "Camilo", "Julián", "Sebastián", "Óscar",
-                                  "Hernán", "Fabián", "Mauricio", "Nicolás", "Iván", "Édgar", "Germán",
-                                  "Ramón", "Álvaro", "David", "Esteban"};
+    static const QList<QString> v{
+        "Juan",    "Carlos", "Andrés", "Luis",   "Jorge",     "José",   "Miguel", "Santiago", "Alejandro",
+        "Diego",   "Felipe", "Camilo", "Julián", "Sebastián", "Óscar",  "Hernán", "Fabián",   "Mauricio",
+        "Nicolás", "Iván",   "Édgar",  "Germán", "Ramón",     "Álvaro", "David",  "Esteban"};
     return v;
 }
 
 const QList<QString>& Catalog::femaleNames() {
-    static const QList<QString> v{"María", "Ana", "Laura", "Carolina", "Diana", "Paula", "Natalia", "Sandra",
-                                  "Luz", "Claudia", "Ángela", "Mónica", "Juliana", "Valentina", "Daniela",
-                                  "Lucía", "Marcela", "Patricia", "Gloria", "Sofía", "Adriana", "Beatriz",
-                                  "Inés", "Yolanda", "Catalina", "Ximena"};
+    static const QList<QString> v{"María",   "Ana",   "Laura",   "Carolina", "Diana",  "Paula",   "Natalia",
+                                  "Sandra",  "Luz",   "Claudia", "Ángela",   "Mónica", "Juliana", "Valentina",
+                                  "Daniela", "Lucía", "Marcela", "Patricia", "Gloria", "Sofía",   "Adriana",
+                                  "Beatriz", "Inés",  "Yolanda", "Catalina", "Ximena"};
     return v;
 }
 
 const QList<QString>& Catalog::surnames() {
-    static const QList<QString> v{"Rodríguez", "Gómez", "González", "Martínez", "García", "López", "Hernández",
-                                  "Sánchez", "Ramírez", "Pérez", "Díaz", "Muñoz", "Rojas", "Moreno",
-                                  "Jiménez", "Vargas", "Castro", "Gutiérrez", "Ospina", "Restrepo",
-                                  "Cárdenas", "Peña", "Quintero", "Zapata", "Londoño", "Mejía", "Suárez",
-                                  "Ortiz", "Álvarez", "Beltrán", "Ibáñez", "Salazar", "Toro", "Cañas",
-                                  "Arango", "Valencia", "Patiño", "Acuña"};
+    static const QList<QString> v{
+        "Rodríguez", "Gómez",     "González", "Martínez", "García",   "López",   "Hernández", "Sánchez",
+        "Ramírez",   "Pérez",     "Díaz",     "Muñoz",    "Rojas",    "Moreno",  "Jiménez",   "Vargas",
+        "Castro",    "Gutiérrez", "Ospina",   "Restrepo", "Cárdenas", "Peña",    "Quintero",  "Zapata",
+        "Londoño",   "Mejía",     "Suárez",   "Ortiz",    "Álvarez",  "Beltrán", "Ibáñez",    "Salazar",
+        "Toro",      "Cañas",     "Arango",   "Valencia", "Patiño",   "Acuña"};
     return v;
 }
 
@@ -94,20 +94,23 @@ const QList<Prototype>& Catalog::prototypes() {
     static const QList<Prototype> v{
         {1, "Excluye aportes de ley", {conc::Salud, conc::Pension, conc::Solidaridad}},
         {2, "Excluye préstamos y libranzas", {conc::Prestamo, conc::Libranza}},
-        {3, "Excluye horas extras y recargos", {conc::ExtrasDiurnas, conc::ExtrasNocturnas, conc::RecargoNocturno}},
+        {3,
+         "Excluye horas extras y recargos",
+         {conc::ExtrasDiurnas, conc::ExtrasNocturnas, conc::RecargoNocturno}},
         {4, "Excluye retención en la fuente", {conc::Retencion}},
-        {5, "Solo pagos salariales", {conc::Transporte, conc::Bonificacion, conc::PrimaNavidad, conc::PrimaAntiguedad,
-                                      conc::Salud, conc::Pension, conc::Solidaridad, conc::Prestamo, conc::Libranza,
-                                      conc::Retencion}},
+        {5,
+         "Solo pagos salariales",
+         {conc::Transporte, conc::Bonificacion, conc::PrimaNavidad, conc::PrimaAntiguedad, conc::Salud,
+          conc::Pension, conc::Solidaridad, conc::Prestamo, conc::Libranza, conc::Retencion}},
     };
     return v;
 }
 
 const QList<Country>& Catalog::countries() {
     static const QList<Country> v{
-        {170, "COLOMBIA", "COL", 57, 170},    {862, "VENEZUELA", "VEN", 58, 928},
-        {218, "ECUADOR", "ECU", 593, 840},    {604, "PERÚ", "PER", 51, 604},
-        {591, "PANAMÁ", "PAN", 507, 590},     {724, "ESPAÑA", "ESP", 34, 978},
+        {170, "COLOMBIA", "COL", 57, 170},      {862, "VENEZUELA", "VEN", 58, 928},
+        {218, "ECUADOR", "ECU", 593, 840},      {604, "PERÚ", "PER", 51, 604},
+        {591, "PANAMÁ", "PAN", 507, 590},       {724, "ESPAÑA", "ESP", 34, 978},
         {840, "ESTADOS UNIDOS", "USA", 1, 840}, {484, "MÉXICO", "MEX", 52, 484},
     };
     return v;
@@ -115,17 +118,17 @@ const QList<Country>& Catalog::countries() {
 
 const QList<Division>& Catalog::divisions() {
     static const QList<Division> v{
-        {170, 5, 0, 0, "ANTIOQUIA"},           {170, 5, 1, 0, "MEDELLÍN"},
-        {170, 5, 88, 0, "BELLO"},              {170, 5, 266, 0, "ENVIGADO"},
-        {170, 5, 360, 0, "ITAGÜÍ"},            {170, 8, 0, 0, "ATLÁNTICO"},
-        {170, 8, 1, 0, "BARRANQUILLA"},        {170, 8, 758, 0, "SOLEDAD"},
-        {170, 11, 0, 0, "BOGOTÁ, D.C."},       {170, 11, 1, 0, "BOGOTÁ, D.C."},
-        {170, 11, 1, 1, "USAQUÉN"},            {170, 11, 1, 2, "CHAPINERO"},
-        {170, 11, 1, 3, "SANTA FE"},           {170, 11, 1, 8, "KENNEDY"},
-        {170, 11, 1, 10, "ENGATIVÁ"},          {170, 11, 1, 11, "SUBA"},
-        {170, 13, 0, 0, "BOLÍVAR"},            {170, 13, 1, 0, "CARTAGENA DE INDIAS"},
-        {170, 68, 0, 0, "SANTANDER"},          {170, 68, 1, 0, "BUCARAMANGA"},
-        {170, 76, 0, 0, "VALLE DEL CAUCA"},    {170, 76, 1, 0, "CALI"},
+        {170, 5, 0, 0, "ANTIOQUIA"},        {170, 5, 1, 0, "MEDELLÍN"},
+        {170, 5, 88, 0, "BELLO"},           {170, 5, 266, 0, "ENVIGADO"},
+        {170, 5, 360, 0, "ITAGÜÍ"},         {170, 8, 0, 0, "ATLÁNTICO"},
+        {170, 8, 1, 0, "BARRANQUILLA"},     {170, 8, 758, 0, "SOLEDAD"},
+        {170, 11, 0, 0, "BOGOTÁ, D.C."},    {170, 11, 1, 0, "BOGOTÁ, D.C."},
+        {170, 11, 1, 1, "USAQUÉN"},         {170, 11, 1, 2, "CHAPINERO"},
+        {170, 11, 1, 3, "SANTA FE"},        {170, 11, 1, 8, "KENNEDY"},
+        {170, 11, 1, 10, "ENGATIVÁ"},       {170, 11, 1, 11, "SUBA"},
+        {170, 13, 0, 0, "BOLÍVAR"},         {170, 13, 1, 0, "CARTAGENA DE INDIAS"},
+        {170, 68, 0, 0, "SANTANDER"},       {170, 68, 1, 0, "BUCARAMANGA"},
+        {170, 76, 0, 0, "VALLE DEL CAUCA"}, {170, 76, 1, 0, "CALI"},
         {170, 76, 520, 0, "PALMIRA"},
     };
     return v;

@@ -28,14 +28,26 @@ struct CompanyDef {
     int code;
     QString initials, name, domain;
     double nit;
-    bool fortnightly;  // else monthly payroll
+    bool fortnightly;               // else monthly payroll
     QList<QPair<int, int>> cities;  // (department, municipality) of Colombia
 };
 
 const QList<CompanyDef>& companies() {
     static const QList<CompanyDef> v{
-        {1, "INDANDINAS", "Industrias Andinas S.A.S.", "andinas.example", 900123456, true, {{11, 1}, {5, 1}, {5, 266}}},
-        {2, "COMCARIBE", "Comercializadora del Caribe Ltda.", "caribe.example", 800987654, false, {{8, 1}, {8, 758}, {13, 1}}},
+        {1,
+         "INDANDINAS",
+         "Industrias Andinas S.A.S.",
+         "andinas.example",
+         900123456,
+         true,
+         {{11, 1}, {5, 1}, {5, 266}}},
+        {2,
+         "COMCARIBE",
+         "Comercializadora del Caribe Ltda.",
+         "caribe.example",
+         800987654,
+         false,
+         {{8, 1}, {8, 758}, {13, 1}}},
     };
     return v;
 }
@@ -77,7 +89,9 @@ struct Movement {
     QDate ini, fin;
 };
 
-double pesos(double v) { return std::round(v); }
+double pesos(double v) {
+    return std::round(v);
+}
 
 QString asciiFold(const QString& s) {
     QString out;
@@ -87,7 +101,7 @@ QString asciiFold(const QString& s) {
 }
 
 class Generator {
-public:
+  public:
     Generator(schema::Connection& c, const DemoOptions& o)
         : c_(c), o_(o), rng_(o.seed), stamp_(dateTime(o.today.startOfDay().addSecs(6 * 3600))) {
         const QDate current(o.today.year(), o.today.month(), 1);
@@ -105,33 +119,43 @@ public:
         return s;
     }
 
-private:
+  private:
     static QString dateTime(const QDateTime& d) { return d.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")); }
     QString date(const QDate& d) {
         auto it = dates_.constFind(d.toJulianDay());
         if (it != dates_.cend()) return *it;
-        return *dates_.insert(d.toJulianDay(), d.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 00:00:00"));
+        return *dates_.insert(d.toJulianDay(),
+                              d.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 00:00:00"));
     }
     QVariantList audit() const { return {kActUsua, stamp_, kAdded}; }
     static QVariant orNull(const QString& s) { return s.isEmpty() ? QVariant() : QVariant(s); }
 
     BatchInsert table(const QString& name, const QString& columns) {
-        return BatchInsert(c_, name, columns.split(QLatin1Char(',')) + QStringList{"ACT_USUA", "ACT_HORA", "ACT_ESTA"});
+        return BatchInsert(c_, name,
+                           columns.split(QLatin1Char(',')) + QStringList{"ACT_USUA", "ACT_HORA", "ACT_ESTA"});
     }
 
     void insertReference() {
-        auto paise = BatchInsert(c_, "gn_paise", {"cod_pais", "nom_pais", "abr_pais", "ind_pais", "cod_mone", "act_usua", "act_hora", "act_esta"});
+        auto paise = BatchInsert(
+            c_, "gn_paise",
+            {"cod_pais", "nom_pais", "abr_pais", "ind_pais", "cod_mone", "act_usua", "act_hora", "act_esta"});
         for (const Country& p : Catalog::countries())
             paise.add(QVariantList{p.code, p.name, p.abbreviation, p.dialing, p.currency} + audit());
         paise.flush();
-        auto divip = BatchInsert(c_, "gn_divip", {"cod_pais", "cod_dpto", "cod_mpio", "cod_loca", "nom_mpio", "act_usua", "act_hora", "act_esta"});
+        auto divip = BatchInsert(
+            c_, "gn_divip",
+            {"cod_pais", "cod_dpto", "cod_mpio", "cod_loca", "nom_mpio", "act_usua", "act_hora", "act_esta"});
         for (const Division& d : Catalog::divisions())
             divip.add(QVariantList{d.pais, d.dpto, d.mpio, d.loca, d.name} + audit());
         divip.flush();
         auto flags = table("GN_DDIGI", "COD_PROG,COD_VARI,DES_VARI,VAL_VARI");
-        flags.add(QVariantList{"VNmVadar", "DEBUG_SQL", "Registra las sentencias del proceso en el log", "N"} + audit());
+        flags.add(
+            QVariantList{"VNmVadar", "DEBUG_SQL", "Registra las sentencias del proceso en el log", "N"} +
+            audit());
         flags.add(QVariantList{"VNmVadar", "TRAZA_HILOS", "Traza de los hilos de ejecución", "N"} + audit());
-        flags.add(QVariantList{"VNmVadar", "PDF_SIN_LOGO", "Desprendibles sin el logotipo de la empresa", "N"} + audit());
+        flags.add(
+            QVariantList{"VNmVadar", "PDF_SIN_LOGO", "Desprendibles sin el logotipo de la empresa", "N"} +
+            audit());
         flags.flush();
     }
 
@@ -143,9 +167,11 @@ private:
         QStringList codes;
         for (const UserDef& u : users()) {
             const QString mailbox = u.code.toLower() + QStringLiteral("@") + companies().first().domain;
-            usuar.add(QVariantList{u.code, u.name, mailbox, box.protectMailPassword(o_.password), 1, "S"} + audit());
+            usuar.add(QVariantList{u.code, u.name, mailbox, box.protectMailPassword(o_.password), 1, "S"} +
+                      audit());
             clave.add(QVariantList{u.code, auth::PasswordHash::hash(o_.password), "N"} + audit());
-            for (const auto& [empr, perm] : u.permissions) usemp.add(QVariantList{u.code, empr, u.type, perm} + audit());
+            for (const auto& [empr, perm] : u.permissions)
+                usemp.add(QVariantList{u.code, empr, u.type, perm} + audit());
             codes << u.code;
         }
         usuar.flush();
@@ -155,8 +181,9 @@ private:
     }
 
     int insertCompanies() {
-        auto empre = table("GN_EMPRE", "COD_EMPR,INI_EMPR,NOM_EMPR,NIT_EMPR,PAI_EMPR,COD_LANG,EMP_DEFA,SER_CORR,PUE_RTOC,"
-                                       "USA_ESSL,USA_EXCH,USA_ETLS,USA_GMAI,VER_TLSS");
+        auto empre = table("GN_EMPRE",
+                           "COD_EMPR,INI_EMPR,NOM_EMPR,NIT_EMPR,PAI_EMPR,COD_LANG,EMP_DEFA,SER_CORR,PUE_RTOC,"
+                           "USA_ESSL,USA_EXCH,USA_ETLS,USA_GMAI,VER_TLSS");
         auto ccost = table("GN_CCOST", "COD_EMPR,COD_CCOS,NOM_CCOS");
         auto cargo = table("BI_CARGO", "COD_EMPR,COD_CARG,NOM_CARG");
         auto conce = table("NM_CONCE", "COD_EMPR,COD_CONC,NOM_CONC,TIP_CONC,IND_SALA");
@@ -170,12 +197,16 @@ private:
         for (const CompanyDef& e : companies()) {
             const bool main = e.code == 1;
             // the company whose mail settings the alert mails use: a local test SMTP port
-            empre.add(QVariantList{e.code, e.initials, e.name, e.nit, 170, 1, main ? "S" : "N", "127.0.0.1", 2525, "N", "N",
-                                   "N", "N", 2} + audit());
-            for (const Named& cc : Catalog::costCentres()) ccost.add(QVariantList{e.code, cc.code, cc.name} + audit());
-            for (const Position& p : Catalog::positions()) cargo.add(QVariantList{e.code, p.code, p.name} + audit());
+            empre.add(QVariantList{e.code, e.initials, e.name, e.nit, 170, 1, main ? "S" : "N", "127.0.0.1",
+                                   2525, "N", "N", "N", "N", 2} +
+                      audit());
+            for (const Named& cc : Catalog::costCentres())
+                ccost.add(QVariantList{e.code, cc.code, cc.name} + audit());
+            for (const Position& p : Catalog::positions())
+                cargo.add(QVariantList{e.code, p.code, p.name} + audit());
             for (const Concept& k : Catalog::concepts())
-                conce.add(QVariantList{e.code, k.code, k.name, QString(QChar(k.kind)), k.salary ? "S" : "N"} + audit());
+                conce.add(QVariantList{e.code, k.code, k.name, QString(QChar(k.kind)), k.salary ? "S" : "N"} +
+                          audit());
             for (const Prototype& p : Catalog::prototypes()) {
                 tprot.add(QVariantList{e.code, p.code, p.name} + audit());
                 for (int k : p.excluded) proto.add(QVariantList{e.code, p.code, k} + audit());
@@ -188,9 +219,12 @@ private:
             docum.add(QVariantList{e.code, 2, "Certificado Laboral", "S", 2} + audit());
             perco.add(QVariantList{e.code, 2, o_.today.year(), 0, 0, 99999} + audit());
             if (main)
-                for (const QDate& m : months_) perco.add(QVariantList{e.code, 1, m.year(), m.month(), 0, 99999} + audit());
+                for (const QDate& m : months_)
+                    perco.add(QVariantList{e.code, 1, m.year(), m.month(), 0, 99999} + audit());
         }
-        for (BatchInsert* b : {&empre, &ccost, &cargo, &conce, &tprot, &proto, &confi, &conse, &docum, &perco}) b->flush();
+        for (BatchInsert* b :
+             {&empre, &ccost, &cargo, &conce, &tprot, &proto, &confi, &conse, &docum, &perco})
+            b->flush();
         return prototypes;
     }
 
@@ -223,10 +257,13 @@ private:
     }
 
     void insertStaff(DemoSummary& s) {
-        auto emple = table("BI_EMPLE", "COD_EMPR,COD_EMPL,NOM_EMPL,APE_EMPL,REL_EMPL,SEX_EMPL,FEC_NACI,MAI_EMPL,COD_PAIS,COD_DPTO,COD_MPIO");
-        auto contr = table("NM_CONTR", "COD_EMPR,COD_EMPL,NRO_CONT,IND_ACTI,COD_TNOM,COD_CCOS,COD_CENP,COD_GPRO,SUE_BASI,"
-                                       "CON_FIJ1,CON_FIJ2,CON_FIJ3,COD_INTE,COD_CARG,RMT_NIVE,COD_NIV1,COD_NIV2,COD_NIV3,"
-                                       "COD_NIV4,COD_NIV5,COD_NIV6,COD_NIV7,TIP_SALA,FEC_INGR,FEC_RETI");
+        auto emple = table("BI_EMPLE",
+                           "COD_EMPR,COD_EMPL,NOM_EMPL,APE_EMPL,REL_EMPL,SEX_EMPL,FEC_NACI,MAI_EMPL,COD_PAIS,"
+                           "COD_DPTO,COD_MPIO");
+        auto contr = table("NM_CONTR",
+                           "COD_EMPR,COD_EMPL,NRO_CONT,IND_ACTI,COD_TNOM,COD_CCOS,COD_CENP,COD_GPRO,SUE_BASI,"
+                           "CON_FIJ1,CON_FIJ2,CON_FIJ3,COD_INTE,COD_CARG,RMT_NIVE,COD_NIV1,COD_NIV2,COD_NIV3,"
+                           "COD_NIV4,COD_NIV5,COD_NIV6,COD_NIV7,TIP_SALA,FEC_INGR,FEC_RETI");
         QSet<qint64> ids;
         QHash<QString, int> mailboxes;
         const int first = (o_.employees * 6 + 5) / 10;
@@ -237,7 +274,8 @@ private:
             for (int i = 0; i < count; ++i) {
                 qint64 id = 0;
                 do {
-                    id = rng_.chance(0.4) ? rng_.between(1000000000, 1099999999) : rng_.between(10000000, 99999999);
+                    id = rng_.chance(0.4) ? rng_.between(1000000000, 1099999999)
+                                          : rng_.between(10000000, 99999999);
                 } while (ids.contains(id));
                 ids.insert(id);
                 const bool female = rng_.chance(0.5);
@@ -252,9 +290,11 @@ private:
                 if (n > 0) mailbox += QString::number(n + 1);
                 const auto city = e.cities.at(i % e.cities.size());
                 const QDate birth = o_.today.addDays(-rng_.between(19 * 365, 62 * 365));
-                emple.add(QVariantList{e.code, double(id), nom, ape1 + QLatin1Char(' ') + ape2, QStringLiteral("CC ") + QString::number(id),
-                                       female ? "F" : "M", date(birth), mailbox + QLatin1Char('@') + e.domain, 170, city.first,
-                                       city.second} + audit());
+                emple.add(QVariantList{e.code, double(id), nom, ape1 + QLatin1Char(' ') + ape2,
+                                       QStringLiteral("CC ") + QString::number(id), female ? "F" : "M",
+                                       date(birth), mailbox + QLatin1Char('@') + e.domain, 170, city.first,
+                                       city.second} +
+                          audit());
                 ++s.employees;
 
                 const int position = i == 0 ? 0 : drawPosition();
@@ -283,11 +323,31 @@ private:
             const CompanyDef& e = companies().at(k.empr - 1);
             const int cenp = 1 + int(std::fmod(k.empl, double(e.cities.size())));
             const Position& p = Catalog::positions().at(k.position);
-            contr.add(QVariantList{k.empr, k.empl, k.nro, k.reti.isNull() ? "A" : "I", e.fortnightly ? 1 : 2, k.ccos, cenp, 1,
-                                   double(k.salary), k.transport ? double(kTransportAllowance) : 0.0, double(k.loan), 0.0,
-                                   QStringLiteral("E%1-%2").arg(k.empr).arg(k.nro.right(5)), p.code, 100 + k.ccos, k.empr,
-                                   k.ccos, 1 + k.position % 4, QVariant(), QVariant(), QVariant(), QVariant(),
-                                   k.integral ? "I" : "F", date(k.ingr), k.reti.isNull() ? QVariant() : QVariant(date(k.reti))} +
+            contr.add(QVariantList{k.empr,
+                                   k.empl,
+                                   k.nro,
+                                   k.reti.isNull() ? "A" : "I",
+                                   e.fortnightly ? 1 : 2,
+                                   k.ccos,
+                                   cenp,
+                                   1,
+                                   double(k.salary),
+                                   k.transport ? double(kTransportAllowance) : 0.0,
+                                   double(k.loan),
+                                   0.0,
+                                   QStringLiteral("E%1-%2").arg(k.empr).arg(k.nro.right(5)),
+                                   p.code,
+                                   100 + k.ccos,
+                                   k.empr,
+                                   k.ccos,
+                                   1 + k.position % 4,
+                                   QVariant(),
+                                   QVariant(),
+                                   QVariant(),
+                                   QVariant(),
+                                   k.integral ? "I" : "F",
+                                   date(k.ingr),
+                                   k.reti.isNull() ? QVariant() : QVariant(date(k.reti))} +
                       audit());
             ++s.contracts;
         }
@@ -297,29 +357,30 @@ private:
 
     // ---- payroll ----
 
-    void put(std::vector<Movement>& out, const QDate& fec, QChar tip, int conc, double can, double val, const QDate& ini,
-              const QDate& fin) {
+    void put(std::vector<Movement>& out, const QDate& fec, QChar tip, int conc, double can, double val,
+             const QDate& ini, const QDate& fin) {
         if (val <= 0) return;
         out.push_back({fec, tip, conc, can, pesos(val), ini, fin});
     }
 
-    void contributions(std::vector<Movement>& out, const Contract& k, const QDate& fec, QChar tip, double base,
-                       const QDate& ini, const QDate& fin) {
+    void contributions(std::vector<Movement>& out, const Contract& k, const QDate& fec, QChar tip,
+                       double base, const QDate& ini, const QDate& fin) {
         if (k.integral) base *= 0.7;
         put(out, fec, tip, conc::Salud, 4, base * 0.04, ini, fin);
         put(out, fec, tip, conc::Pension, 4, base * 0.04, ini, fin);
         if (k.salary >= 4 * kMinimumWage) put(out, fec, tip, conc::Solidaridad, 1, base * 0.01, ini, fin);
     }
 
-    void normalPeriod(std::vector<Movement>& out, const Contract& k, const QDate& from, const QDate& to, const QDate& pay,
-                      int periodDays, bool lastOfMonth) {
+    void normalPeriod(std::vector<Movement>& out, const Contract& k, const QDate& from, const QDate& to,
+                      const QDate& pay, int periodDays, bool lastOfMonth) {
         const QDate a = std::max(from, k.ingr), b = std::min(to, k.last());
         if (a > b) return;
         const int days = (a == from && b == to) ? periodDays : std::min(periodDays, int(a.daysTo(b)) + 1);
         const Position& p = Catalog::positions().at(k.position);
         const double salary = k.salary / 30.0 * days;
         put(out, pay, 'N', conc::Sueldo, days, salary, from, to);
-        if (k.transport) put(out, pay, 'N', conc::Transporte, days, kTransportAllowance / 30.0 * days, from, to);
+        if (k.transport)
+            put(out, pay, 'N', conc::Transporte, days, kTransportAllowance / 30.0 * days, from, to);
         double earned = salary;
         if (p.overtime && rng_.chance(0.3)) {
             const int hours = int(rng_.between(2, 20));
@@ -341,12 +402,15 @@ private:
         }
         contributions(out, k, pay, 'N', earned, from, to);
         if (k.salary > 5 * kMinimumWage)
-            put(out, pay, 'N', conc::Retencion, 1, (earned * 0.75 - 4.0 * kMinimumWage * days / 30.0) * 0.08, from, to);
+            put(out, pay, 'N', conc::Retencion, 1, (earned * 0.75 - 4.0 * kMinimumWage * days / 30.0) * 0.08,
+                from, to);
         if (k.loan > 0) put(out, pay, 'N', conc::Prestamo, 1, k.loan * days / 30.0, from, to);
         if (k.libranza > 0) put(out, pay, 'N', conc::Libranza, 1, k.libranza * days / 30.0, from, to);
     }
 
-    static int daysBetween(const QDate& a, const QDate& b) { return a > b ? 0 : std::min(360, int(a.daysTo(b)) + 1); }
+    static int daysBetween(const QDate& a, const QDate& b) {
+        return a > b ? 0 : std::min(360, int(a.daysTo(b)) + 1);
+    }
 
     void vacation(std::vector<Movement>& out, const Contract& k, const QDate& month) {
         const QDate start = month.addDays(4), end = start.addDays(20);
@@ -363,11 +427,13 @@ private:
         if (!k.integral) {
             const double cesantias = base * yearDays / 360.0;
             put(out, d, 'D', conc::Cesantias, yearDays, cesantias, yearStart, d);
-            put(out, d, 'D', conc::InteresesCesantias, yearDays, cesantias * 0.12 * yearDays / 360.0, yearStart, d);
+            put(out, d, 'D', conc::InteresesCesantias, yearDays, cesantias * 0.12 * yearDays / 360.0,
+                yearStart, d);
             const int semDays = daysBetween(std::max(semester, k.ingr), d);
             put(out, d, 'D', conc::Prima, semDays, base * semDays / 360.0, semester, d);
         }
-        put(out, d, 'D', conc::VacacionesDinero, yearDays / 24.0, k.salary / 30.0 * yearDays / 24.0, yearStart, d);
+        put(out, d, 'D', conc::VacacionesDinero, yearDays / 24.0, k.salary / 30.0 * yearDays / 24.0,
+            yearStart, d);
         if (rng_.chance(0.3)) {
             const int days = int(rng_.between(20, 60));
             put(out, d, 'D', conc::Indemnizacion, days, k.salary / 30.0 * days, d, d);
@@ -379,17 +445,27 @@ private:
     void fallback(std::vector<Movement>& out, const Contract& k, const QDate& month, QChar tip) {
         const QDate end(month.year(), month.month(), month.daysInMonth());
         switch (tip.toLatin1()) {
-        case 'V': vacation(out, k, month); break;
-        case 'A': {
-            const double v = k.salary * 0.04;
-            put(out, month.addDays(25), 'A', conc::AjusteSueldo, 1, v, month, end);
-            contributions(out, k, month.addDays(25), 'A', v, month, end);
-            break;
-        }
-        case 'C': put(out, month.addDays(23), 'C', conc::AnticipoCesantias, 1, k.salary * 0.5, month, end); break;
-        case 'X': put(out, month.addDays(26), 'X', conc::PrimaAntiguedad, 1, k.salary * 0.1, month, end); break;
-        case 'E': put(out, month.addDays(26), 'E', conc::Bonificacion, 1, 300000, month, end); break;
-        case 'P': put(out, month.addDays(18), 'P', conc::AnticipoPrima, 1, k.salary * 0.3, month, end); break;
+            case 'V':
+                vacation(out, k, month);
+                break;
+            case 'A': {
+                const double v = k.salary * 0.04;
+                put(out, month.addDays(25), 'A', conc::AjusteSueldo, 1, v, month, end);
+                contributions(out, k, month.addDays(25), 'A', v, month, end);
+                break;
+            }
+            case 'C':
+                put(out, month.addDays(23), 'C', conc::AnticipoCesantias, 1, k.salary * 0.5, month, end);
+                break;
+            case 'X':
+                put(out, month.addDays(26), 'X', conc::PrimaAntiguedad, 1, k.salary * 0.1, month, end);
+                break;
+            case 'E':
+                put(out, month.addDays(26), 'E', conc::Bonificacion, 1, 300000, month, end);
+                break;
+            case 'P':
+                put(out, month.addDays(18), 'P', conc::AnticipoPrima, 1, k.salary * 0.3, month, end);
+                break;
         }
     }
 
@@ -407,7 +483,8 @@ private:
         const int tenure = k.ingr.daysTo(month) / 365;
         const double base = k.salary + (k.transport ? kTransportAllowance : 0);
         // vacations once a year, in a month of the contract's own
-        if (wholeMonth && tenure >= 1 && (k.ingr.month() + 5) % 12 + 1 == month.month()) vacation(out, k, month);
+        if (wholeMonth && tenure >= 1 && (k.ingr.month() + 5) % 12 + 1 == month.month())
+            vacation(out, k, month);
         if (!k.integral && (month.month() == 6 || month.month() == 12)) {
             const QDate pay = month.month() == 6 ? end : month.addDays(19);
             const QDate semester(month.year(), month.month() - 5, 1);
@@ -420,18 +497,22 @@ private:
             const QDate prevStart(month.year() - 1, 1, 1), prevEnd(month.year() - 1, 12, 31);
             const int days = daysBetween(std::max(prevStart, k.ingr), prevEnd);
             if (month.month() == 1)
-                put(out, end, 'C', conc::InteresesCesantias, days, base * days / 360.0 * 0.12 * days / 360.0, prevStart, prevEnd);
+                put(out, end, 'C', conc::InteresesCesantias, days, base * days / 360.0 * 0.12 * days / 360.0,
+                    prevStart, prevEnd);
             else
-                put(out, month.addDays(13), 'C', conc::Cesantias, days, base * days / 360.0, prevStart, prevEnd);
+                put(out, month.addDays(13), 'C', conc::Cesantias, days, base * days / 360.0, prevStart,
+                    prevEnd);
         } else if (wholeMonth && rng_.chance(0.02)) {
             put(out, month.addDays(24), 'C', conc::AnticipoCesantias, 1, k.salary * 0.5, month, end);
         }
         if (k.empr == 1 && month.month() == 12 && k.activeOn(month.addDays(14)))
             put(out, month.addDays(14), 'X', conc::PrimaNavidad, 1, k.salary * 0.5, month, end);
         if (wholeMonth && tenure >= 1 && k.ingr.month() == month.month())
-            put(out, month.addDays(27), 'X', conc::PrimaAntiguedad, tenure, k.salary * 0.02 * std::min(tenure, 10), month, end);
+            put(out, month.addDays(27), 'X', conc::PrimaAntiguedad, tenure,
+                k.salary * 0.02 * std::min(tenure, 10), month, end);
         if (wholeMonth && rng_.chance(0.03))
-            put(out, month.addDays(27), 'E', conc::Bonificacion, 1, double(rng_.between(20, 150)) * 10000, month, end);
+            put(out, month.addDays(27), 'E', conc::Bonificacion, 1, double(rng_.between(20, 150)) * 10000,
+                month, end);
         if (wholeMonth && rng_.chance(0.03)) {
             const double v = k.salary * double(rng_.between(2, 8)) / 100.0;
             put(out, month.addDays(24), 'A', conc::AjusteSueldo, 1, v, month, end);
@@ -445,8 +526,8 @@ private:
         for (const Movement& m : moves) {
             const int s = ++seq[QStringLiteral("%1|%2|%3").arg(m.fec.toJulianDay()).arg(m.tip).arg(m.conc)];
             const Concept& c = Catalog::conceptOf(m.conc);
-            sink.add({k.empr, k.empl, k.nro, date(m.fec), QString(m.tip), m.conc, s, QString(QChar(c.kind)), m.can, m.val,
-                      date(m.ini), date(m.fin), k.ccos, kActUsua, stamp_, kAdded});
+            sink.add({k.empr, k.empl, k.nro, date(m.fec), QString(m.tip), m.conc, s, QString(QChar(c.kind)),
+                      m.can, m.val, date(m.ini), date(m.fin), k.ccos, kActUsua, stamp_, kAdded});
         }
         moves.clear();
     }
@@ -470,8 +551,9 @@ private:
     }
 
     void insertPayroll(DemoSummary& s) {
-        const QStringList columns{"COD_EMPR", "COD_EMPL", "NRO_CONT", "FEC_ACUM", "TIP_NOMI", "COD_CONC", "SEC_CONC", "TIP_CONC",
-                                  "CAN_CONC", "VAL_CONC", "FEC_INIC", "FEC_FINA", "COD_CCOS", "ACT_USUA", "ACT_HORA", "ACT_ESTA"};
+        const QStringList columns{"COD_EMPR", "COD_EMPL", "NRO_CONT", "FEC_ACUM", "TIP_NOMI", "COD_CONC",
+                                  "SEC_CONC", "TIP_CONC", "CAN_CONC", "VAL_CONC", "FEC_INIC", "FEC_FINA",
+                                  "COD_CCOS", "ACT_USUA", "ACT_HORA", "ACT_ESTA"};
         BatchInsert acumu(c_, "NM_ACUMU", columns);
         for (const CompanyDef& e : companies())
             for (const QDate& m : months_) companyMonth(acumu, e.code, m);
@@ -498,9 +580,11 @@ private:
 
 DemoSummary DemoData::generate(schema::Connection& connection, const DemoOptions& options) {
     if (options.employees < 0) throw Error(QStringLiteral("El número de empleados no puede ser negativo"));
-    if (options.password.isEmpty()) throw Error(QStringLiteral("Falta la clave de los usuarios de demostración"));
+    if (options.password.isEmpty())
+        throw Error(QStringLiteral("Falta la clave de los usuarios de demostración"));
     if (connection.scalar(QStringLiteral("SELECT COUNT(*) FROM GN_EMPRE")).toInt() > 0)
-        throw Error(QStringLiteral("La base de datos ya tiene empresas; los datos de demostración se cargan en una base vacía"));
+        throw Error(QStringLiteral(
+            "La base de datos ya tiene empresas; los datos de demostración se cargan en una base vacía"));
     schema::Transaction tx(connection);
     DemoSummary summary = Generator(connection, options).run();
     tx.commit();

@@ -18,11 +18,11 @@
 namespace veltra::demo {
 
 struct DemoOptions {
-    int employees = 120;               // over both companies, 60 % in the first
+    int employees = 120;  // over both companies, 60 % in the first
     std::uint64_t seed = 20240611;
     QDate today = QDate::currentDate();  // its month is the current payroll month
-    QString password;                  // the login (and mailbox) password of every demo user
-    QByteArray serverKey;              // protects the mailbox passwords
+    QString password;                    // the login (and mailbox) password of every demo user
+    QByteArray serverKey;                // protects the mailbox passwords
 };
 
 struct DemoSummary {
@@ -36,7 +36,7 @@ struct DemoSummary {
 };
 
 class DemoData {
-public:
+  public:
     // Raises veltra::Error when the database already holds companies or a write fails (nothing
     // is then left behind).
     static DemoSummary generate(schema::Connection& connection, const DemoOptions& options);

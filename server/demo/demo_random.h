@@ -9,7 +9,7 @@
 namespace veltra::demo {
 
 class DemoRandom {
-public:
+  public:
     explicit DemoRandom(std::uint64_t seed) : state_(seed) {}
 
     std::uint64_t next() {
@@ -29,7 +29,7 @@ public:
         return list.at(qsizetype(next() % std::uint64_t(list.size())));
     }
 
-private:
+  private:
     std::uint64_t state_;
 };
 

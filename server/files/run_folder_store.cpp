@@ -33,10 +33,12 @@ RunFolderStore::RunFolderStore(const QString& root) {
     QDir().mkpath(root);
     QFile::setPermissions(root, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     root_ = QFileInfo(root).canonicalFilePath();
-    if (root_.isEmpty()) throw Error(QStringLiteral("No se pudo crear la carpeta de archivos del servidor %1").arg(root));
+    if (root_.isEmpty())
+        throw Error(QStringLiteral("No se pudo crear la carpeta de archivos del servidor %1").arg(root));
 }
 
-QString RunFolderStore::create(db::Connection& c, const QString& user, int run, const QString& program) const {
+QString RunFolderStore::create(db::Connection& c, const QString& user, int run,
+                               const QString& program) const {
     const QString userDir = QDir(root_).filePath(folderName(user));
     QDir().mkpath(userDir);
     const QString name = QStringLiteral("%1_%2_%3")
@@ -44,16 +46,19 @@ QString RunFolderStore::create(db::Connection& c, const QString& user, int run, 
                              .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddHHmmss")))
                              .arg(QRandomGenerator::system()->generate(), 8, 16, QLatin1Char('0'));
     const QString path = QDir(userDir).filePath(name);
-    if (!QDir().mkpath(path)) throw Error(QStringLiteral("No se pudo crear la carpeta del proceso en el servidor"));
+    if (!QDir().mkpath(path))
+        throw Error(QStringLiteral("No se pudo crear la carpeta del proceso en el servidor"));
     const QString canonical = QFileInfo(path).canonicalFilePath();
     const Variant now = Variant::date(dt::now());
-    c.execute(QStringLiteral("INSERT INTO SV_RUTAS (RUT_SERV, COD_USUA, RMT_IPRO, COD_PROG, FEC_CREA, ACT_USUA, ACT_HORA, "
-                             "ACT_ESTA) VALUES (:RUTA, :USUA, :RUN, :PROG, :AHORA, :USUA, :AHORA, 'A')"),
-              {{QStringLiteral("RUTA"), FieldType::String, canonical},
-               {QStringLiteral("USUA"), FieldType::String, user.trimmed()},
-               {QStringLiteral("RUN"), FieldType::Integer, run},
-               {QStringLiteral("PROG"), FieldType::String, program.left(8)},
-               {QStringLiteral("AHORA"), FieldType::DateTime, now}});
+    c.execute(
+        QStringLiteral(
+            "INSERT INTO SV_RUTAS (RUT_SERV, COD_USUA, RMT_IPRO, COD_PROG, FEC_CREA, ACT_USUA, ACT_HORA, "
+            "ACT_ESTA) VALUES (:RUTA, :USUA, :RUN, :PROG, :AHORA, :USUA, :AHORA, 'A')"),
+        {{QStringLiteral("RUTA"), FieldType::String, canonical},
+         {QStringLiteral("USUA"), FieldType::String, user.trimmed()},
+         {QStringLiteral("RUN"), FieldType::Integer, run},
+         {QStringLiteral("PROG"), FieldType::String, program.left(8)},
+         {QStringLiteral("AHORA"), FieldType::DateTime, now}});
     return canonical;
 }
 
@@ -70,8 +75,9 @@ QString RunFolderStore::resolve(db::Connection& c, const QString& user, const QS
     if (canonical.isEmpty() || !inside(canonical, root_)) throw refused();
     if (wantFolder ? !info.isDir() : !info.isFile()) throw refused();
 
-    const data::Packet p = c.select(QStringLiteral("SELECT RUT_SERV FROM SV_RUTAS WHERE UPPER(RTRIM(COD_USUA)) = :USUA"),
-                                    {{QStringLiteral("USUA"), FieldType::String, user.trimmed().toUpper()}});
+    const data::Packet p =
+        c.select(QStringLiteral("SELECT RUT_SERV FROM SV_RUTAS WHERE UPPER(RTRIM(COD_USUA)) = :USUA"),
+                 {{QStringLiteral("USUA"), FieldType::String, user.trimmed().toUpper()}});
     for (const VariantArray& r : p.rows) {
         const QString folder = QFileInfo(r[0].toString().trimmed()).canonicalFilePath();
         if (folder.isEmpty() || !inside(folder, root_)) continue;
@@ -98,7 +104,8 @@ QStringList RunFolderStore::list(db::Connection& c, const QString& user, const Q
 QByteArray RunFolderStore::read(db::Connection& c, const QString& user, const QString& file) const {
     const QString path = resolve(c, user, file, false, nullptr);
     QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) throw Error(QStringLiteral("No se pudo leer el archivo \"%1\"").arg(file));
+    if (!f.open(QIODevice::ReadOnly))
+        throw Error(QStringLiteral("No se pudo leer el archivo \"%1\"").arg(file));
     return f.readAll();
 }
 

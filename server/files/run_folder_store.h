@@ -15,7 +15,7 @@
 namespace veltra::server {
 
 class RunFolderStore {
-public:
+  public:
     static inline const QString kRefused = QStringLiteral("La ruta \"%1\" no está disponible en el servidor");
 
     explicit RunFolderStore(const QString& root);  // creates the root (0700) when missing
@@ -30,13 +30,13 @@ public:
     // Removes a registered folder of the user with everything in it, and its registration.
     void remove(db::Connection& c, const QString& user, const QString& folder) const;
 
-private:
+  private:
     // The canonical path of the text when it lies inside a folder registered for the user (the
     // folder itself when wantFolder); raises kRefused otherwise. `registered` receives the folder.
     QString resolve(db::Connection& c, const QString& user, const QString& text, bool wantFolder,
                     QString* registered) const;
 
-    QString root_;           // absolute, canonical
+    QString root_;  // absolute, canonical
 };
 
 }  // namespace veltra::server

@@ -11,7 +11,8 @@ namespace veltra::server {
 
 class SessionStore;
 
-void registerControlFunctions(GenericRegistry& registry, SessionStore& sessions, const QString& serverVersion);
+void registerControlFunctions(GenericRegistry& registry, SessionStore& sessions,
+                              const QString& serverVersion);
 void registerIniFunctions(GenericRegistry& registry);
 void registerFileFunctions(GenericRegistry& registry);
 // The process function the engine's tests run: see test_process_function.cpp.

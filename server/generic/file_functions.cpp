@@ -24,7 +24,8 @@ void registerFileFunctions(GenericRegistry& registry) {
         return GenericResult::ok({Variant(files.join(QStringLiteral("\r\n")))});
     });
     registry.add(QStringLiteral("GetFile"), [](GenericContext& ctx, const VariantArray& input) {
-        return GenericResult::ok({Variant(store(ctx).read(ctx.connection(), ctx.session.user, pathOf(input)))});
+        return GenericResult::ok(
+            {Variant(store(ctx).read(ctx.connection(), ctx.session.user, pathOf(input)))});
     });
     registry.add(QStringLiteral("DeleteServerDir"), [](GenericContext& ctx, const VariantArray& input) {
         store(ctx).remove(ctx.connection(), ctx.session.user, pathOf(input));

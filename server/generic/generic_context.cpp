@@ -7,16 +7,21 @@
 
 namespace veltra::server {
 
-db::Connection& GenericContext::connection() const { return db::threadConnection(session.databaseUrl); }
+db::Connection& GenericContext::connection() const {
+    return db::threadConnection(session.databaseUrl);
+}
 
 QString GenericContext::createRunFolder() const {
     if (!folders) throw Error(QStringLiteral("El servidor no tiene carpeta de archivos"));
     return folders->create(connection(), session.user, runNumber, session.program);
 }
 
-bool GenericContext::cancelled() const { return RunState::cancelled(connection(), runNumber); }
+bool GenericContext::cancelled() const {
+    return RunState::cancelled(connection(), runNumber);
+}
 
-void GenericContext::advance(int processed, double itemCode, const QString& itemName, const QString& description) const {
+void GenericContext::advance(int processed, double itemCode, const QString& itemName,
+                             const QString& description) const {
     RunState::advance(connection(), runNumber, session.company, processed, itemCode, itemName, description);
 }
 

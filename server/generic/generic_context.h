@@ -24,7 +24,8 @@ struct GenericContext {
     // A folder registered for this user and run; answers its absolute path.
     QString createRunFolder() const;
     bool cancelled() const;
-    void advance(int processed, double itemCode, const QString& itemName, const QString& description = QString()) const;
+    void advance(int processed, double itemCode, const QString& itemName,
+                 const QString& description = QString()) const;
 };
 
 }  // namespace veltra::server

@@ -9,7 +9,8 @@ GenericRegistry& GenericRegistry::add(const QString& name, GenericHandler handle
     return *this;
 }
 
-GenericResult GenericRegistry::dispatch(GenericContext& ctx, const QString& name, const VariantArray& input) const {
+GenericResult GenericRegistry::dispatch(GenericContext& ctx, const QString& name,
+                                        const VariantArray& input) const {
     const auto it = handlers_.constFind(name);
     if (it == handlers_.constEnd()) return GenericResult::failed(kNotFound + name);
     ctx.function = name;

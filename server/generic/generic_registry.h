@@ -20,13 +20,15 @@ struct GenericResult {
     VariantArray output;
 
     static GenericResult ok(VariantArray output = {}) { return {0, QString(), std::move(output)}; }
-    static GenericResult failed(const QString& error, VariantArray output = {}) { return {1, error, std::move(output)}; }
+    static GenericResult failed(const QString& error, VariantArray output = {}) {
+        return {1, error, std::move(output)};
+    }
 };
 
 using GenericHandler = std::function<GenericResult(GenericContext& ctx, const VariantArray& input)>;
 
 class GenericRegistry {
-public:
+  public:
     static inline const QString kNotFound = QStringLiteral("Función remota no encontrada: ");
 
     GenericRegistry& add(const QString& name, GenericHandler handler);  // replaces one of the same name
@@ -36,7 +38,7 @@ public:
     // Never raises.
     GenericResult dispatch(GenericContext& ctx, const QString& name, const VariantArray& input) const;
 
-private:
+  private:
     QHash<QString, GenericHandler> handlers_;
 };
 

@@ -18,10 +18,12 @@ void registerIniFunctions(GenericRegistry& registry) {
     // [program code, differentiator] -> [settings text]; a file never saved reads as empty.
     registry.add(QStringLiteral("getIniFile"), [](GenericContext& ctx, const VariantArray& input) {
         const QString program = key(input, 0), diff = key(input, 1);
-        if (program.isEmpty()) return GenericResult::failed(QStringLiteral("Código de archivo INI no asignado"));
+        if (program.isEmpty())
+            return GenericResult::failed(QStringLiteral("Código de archivo INI no asignado"));
         const Variant text = ctx.connection().scalar(
             QStringLiteral("SELECT TXT_ARIN FROM SV_ARINI WHERE COD_PROG = :PROG AND DIF_ARIN = :DIFE"),
-            {{QStringLiteral("PROG"), FieldType::String, program.toUpper()}, {QStringLiteral("DIFE"), FieldType::String, diff}});
+            {{QStringLiteral("PROG"), FieldType::String, program.toUpper()},
+             {QStringLiteral("DIFE"), FieldType::String, diff}});
         return GenericResult::ok({Variant(text.isEmptyOrNull() ? QString() : text.toString())});
     });
 
@@ -29,9 +31,11 @@ void registerIniFunctions(GenericRegistry& registry) {
     registry.add(QStringLiteral("setIniFile"), [](GenericContext& ctx, const VariantArray& input) {
         const QString program = key(input, 0), diff = key(input, 1);
         if (program.isEmpty())
-            return GenericResult::failed(QStringLiteral("No se puede guardar el archivo INI. Codigo de archivo no asignado"));
+            return GenericResult::failed(
+                QStringLiteral("No se puede guardar el archivo INI. Codigo de archivo no asignado"));
         if (program.size() > 40 || diff.size() > 40)
-            return GenericResult::failed(QStringLiteral("El código o el diferenciador del archivo INI es demasiado largo"));
+            return GenericResult::failed(
+                QStringLiteral("El código o el diferenciador del archivo INI es demasiado largo"));
         const QString text = input.size() > 2 && !input[2].isEmptyOrNull() ? input[2].toString() : QString();
         db::Connection& c = ctx.connection();
         const db::Params params{{QStringLiteral("PROG"), FieldType::String, program.toUpper()},
@@ -40,11 +44,13 @@ void registerIniFunctions(GenericRegistry& registry) {
                                 {QStringLiteral("USUA"), FieldType::String, ctx.session.user},
                                 {QStringLiteral("AHORA"), FieldType::DateTime, Variant::date(dt::now())}};
         db::Transaction t(c);
-        if (c.execute(QStringLiteral("UPDATE SV_ARINI SET TXT_ARIN = :TEXTO, ACT_USUA = :USUA, ACT_HORA = :AHORA, "
-                                     "ACT_ESTA = 'M' WHERE COD_PROG = :PROG AND DIF_ARIN = :DIFE"),
-                      params) == 0) {
-            c.execute(QStringLiteral("INSERT INTO SV_ARINI (COD_PROG, DIF_ARIN, TXT_ARIN, ACT_USUA, ACT_HORA, ACT_ESTA) "
-                                     "VALUES (:PROG, :DIFE, :TEXTO, :USUA, :AHORA, 'A')"),
+        if (c.execute(
+                QStringLiteral("UPDATE SV_ARINI SET TXT_ARIN = :TEXTO, ACT_USUA = :USUA, ACT_HORA = :AHORA, "
+                               "ACT_ESTA = 'M' WHERE COD_PROG = :PROG AND DIF_ARIN = :DIFE"),
+                params) == 0) {
+            c.execute(QStringLiteral(
+                          "INSERT INTO SV_ARINI (COD_PROG, DIF_ARIN, TXT_ARIN, ACT_USUA, ACT_HORA, ACT_ESTA) "
+                          "VALUES (:PROG, :DIFE, :TEXTO, :USUA, :AHORA, 'A')"),
                       params);
         }
         t.commit();

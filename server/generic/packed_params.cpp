@@ -16,7 +16,9 @@ std::optional<QString> SpecialParams::value(const VariantArray& a, const QString
     return v.isEmpty() ? QStringLiteral("NULL") : v;
 }
 
-void SpecialParams::append(VariantArray& a, const QString& tag, const QString& value) { a << Variant(tag.toUpper() + value); }
+void SpecialParams::append(VariantArray& a, const QString& tag, const QString& value) {
+    a << Variant(tag.toUpper() + value);
+}
 
 QList<QPair<QString, Variant>> SpecialParams::unpack(const VariantArray& a) {
     QList<QPair<QString, Variant>> out;

@@ -13,7 +13,7 @@
 namespace veltra::server {
 
 class SpecialParams {
-public:
+  public:
     static inline const QString kParametros = QStringLiteral("<%PARAMETROS%>");
 
     // Index of the last text element holding the tag, or -1.

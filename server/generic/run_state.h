@@ -11,7 +11,7 @@
 namespace veltra::server {
 
 class RunState {
-public:
+  public:
     // Creates the registration row of the run unless it exists.
     static void registerRun(db::Connection& c, const Session& owner, int run);
     // Adds processed records and shows the last item (and a description when not empty).

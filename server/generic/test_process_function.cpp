@@ -65,7 +65,8 @@ void registerTestProcessFunction(GenericRegistry& registry, const QString& name)
             const QString folder = ctx.createRunFolder();
             for (int i = 1; i <= files; ++i) {
                 QFile f(QDir(folder).filePath(QStringLiteral("archivo_%1.txt").arg(i)));
-                if (!f.open(QIODevice::WriteOnly)) throw Error(QStringLiteral("No se pudo escribir el archivo de prueba"));
+                if (!f.open(QIODevice::WriteOnly))
+                    throw Error(QStringLiteral("No se pudo escribir el archivo de prueba"));
                 f.write(QStringLiteral("Archivo %1 del proceso %2\n").arg(i).arg(ctx.runNumber).toUtf8());
             }
             params << qMakePair(QStringLiteral("ruta"), Variant(folder));
@@ -74,7 +75,11 @@ void registerTestProcessFunction(GenericRegistry& registry, const QString& name)
         VariantArray out = SpecialParams::pack(params);
         SpecialParams::append(out, QStringLiteral("<%REGPROC%>"), QString::number(processed));
         SpecialParams::append(out, QStringLiteral("<%TEXTOLOG%>"),
-                              QStringLiteral("Hilo %1: %2 registros procesados [%3,%4]").arg(thread).arg(processed).arg(first).arg(last));
+                              QStringLiteral("Hilo %1: %2 registros procesados [%3,%4]")
+                                  .arg(thread)
+                                  .arg(processed)
+                                  .arg(first)
+                                  .arg(last));
         if (cancelled) SpecialParams::append(out, QStringLiteral("<%CANCELADO%>"), QString());
         return GenericResult{error.isEmpty() ? 0 : 1, error, out};
     });

@@ -5,11 +5,11 @@
 #include "platform/rpc/httplib_config.h"
 #include "platform/rpc/wire_message.h"
 
-#include <QDir>
 #include <arpa/inet.h>
-#include <atomic>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <QDir>
+#include <atomic>
 
 namespace veltra::server {
 
@@ -17,7 +17,7 @@ namespace {
 
 // httplib's pool, with each request thread closing its database connections as it ends.
 class RequestPool : public httplib::TaskQueue {
-public:
+  public:
     explicit RequestPool(int n) {
         for (int i = 0; i < n; ++i) threads_.emplace_back([this] { work(); });
     }
@@ -40,7 +40,7 @@ public:
         for (auto& t : threads_) t.join();
     }
 
-private:
+  private:
     void work() {
         for (;;) {
             std::function<void()> fn;
@@ -91,7 +91,9 @@ HttpServer::HttpServer(const ServerOptions& options) : options_(options), dispat
     dispatcher_.setDatabaseUrl(options_.databaseUrl);
 }
 
-HttpServer::~HttpServer() { stop(); }
+HttpServer::~HttpServer() {
+    stop();
+}
 
 HttpServer& HttpServer::setSessionValidator(SessionValidator v) {
     dispatcher_.setSessionValidator(std::move(v));
@@ -121,7 +123,8 @@ int HttpServer::listen(const QString& host, int port) {
 
     // The body is read here rather than by httplib, which bounds only a declared Content-Length:
     // chunked and compressed bodies are counted as they arrive, expanded.
-    http_->Post("/rpc", [this](const httplib::Request& req, httplib::Response& res, const httplib::ContentReader& read) {
+    http_->Post("/rpc", [this](const httplib::Request& req, httplib::Response& res,
+                               const httplib::ContentReader& read) {
         std::string body;
         bool tooLarge = false;
         std::size_t seen = 0;
@@ -149,9 +152,10 @@ int HttpServer::listen(const QString& host, int port) {
             res.set_content("cuerpo de la solicitud incompleto", "text/plain; charset=utf-8");
             return;
         }
-        const DispatchAnswer a = dispatcher_.dispatch(QByteArray::fromRawData(body.data(), qsizetype(body.size())),
-                                                      QString::fromStdString(req.get_header_value("Authorization")),
-                                                      QString::fromStdString(req.remote_addr));
+        const DispatchAnswer a =
+            dispatcher_.dispatch(QByteArray::fromRawData(body.data(), qsizetype(body.size())),
+                                 QString::fromStdString(req.get_header_value("Authorization")),
+                                 QString::fromStdString(req.remote_addr));
         res.status = a.status;
         res.set_content(a.body.constData(), size_t(a.body.size()),
                         a.status == 200 ? "application/cbor" : "text/plain; charset=utf-8");

@@ -19,7 +19,7 @@ class Server;
 namespace veltra::server {
 
 class HttpServer {
-public:
+  public:
     explicit HttpServer(const ServerOptions& options);
     ~HttpServer();  // stops
     HttpServer(const HttpServer&) = delete;
@@ -36,7 +36,7 @@ public:
     void stop();  // waits for the calls in progress
     int port() const { return port_; }
 
-private:
+  private:
     ServerOptions options_;
     MethodRegistry methods_;
     RpcDispatcher dispatcher_;

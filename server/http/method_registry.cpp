@@ -12,6 +12,8 @@ const MethodRegistry::Entry* MethodRegistry::find(const QString& name) const {
     return it == methods_.constEnd() ? nullptr : &it.value();
 }
 
-QStringList MethodRegistry::names() const { return methods_.keys(); }
+QStringList MethodRegistry::names() const {
+    return methods_.keys();
+}
 
 }  // namespace veltra::server

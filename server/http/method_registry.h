@@ -18,7 +18,7 @@ using MethodHandler = std::function<Variant(CallContext& ctx, VariantArray& args
 enum class Access { Session, Public };
 
 class MethodRegistry {
-public:
+  public:
     struct Entry {
         MethodHandler handler;
         Access access = Access::Session;
@@ -30,7 +30,7 @@ public:
     bool contains(const QString& name) const { return find(name) != nullptr; }
     QStringList names() const;
 
-private:
+  private:
     QHash<QString, Entry> methods_;
 };
 

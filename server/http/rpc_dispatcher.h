@@ -22,7 +22,7 @@ struct DispatchAnswer {
 };
 
 class RpcDispatcher {
-public:
+  public:
     explicit RpcDispatcher(const MethodRegistry& methods) : methods_(methods) {}
     RpcDispatcher& setSessionValidator(SessionValidator v) {
         validator_ = std::move(v);
@@ -33,9 +33,10 @@ public:
         return *this;
     }
 
-    DispatchAnswer dispatch(const QByteArray& body, const QString& authorization, const QString& clientAddress) const;
+    DispatchAnswer dispatch(const QByteArray& body, const QString& authorization,
+                            const QString& clientAddress) const;
 
-private:
+  private:
     const MethodRegistry& methods_;
     SessionValidator validator_;
     QString databaseUrl_;

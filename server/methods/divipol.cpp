@@ -39,21 +39,27 @@ VariantArray DiviPol::names(db::Connection& c, const VariantArray& codes) {
         }
         QString name;
         switch (level) {
-        case 0: name = nameOf(QStringLiteral("SELECT nom_pais FROM gn_paise WHERE cod_pais = :P0"), {code[0]}); break;
-        case 1:
-            name = nameOf(QStringLiteral("SELECT nom_mpio FROM gn_divip WHERE cod_pais = :P0 AND cod_dpto = :P1 AND "
-                                         "cod_mpio = 0 AND cod_loca = 0"),
-                          {code[0], code[1]});
-            break;
-        case 2:
-            name = nameOf(QStringLiteral("SELECT nom_mpio FROM gn_divip WHERE cod_pais = :P0 AND cod_dpto = :P1 AND "
-                                         "cod_mpio = :P2 AND cod_loca = 0"),
-                          {code[0], code[1], code[2]});
-            break;
-        default:
-            name = nameOf(QStringLiteral("SELECT nom_mpio FROM gn_divip WHERE cod_pais = :P0 AND cod_dpto = :P1 AND "
-                                         "cod_mpio = :P2 AND cod_loca = :P3"),
-                          {code[0], code[1], code[2], code[3]});
+            case 0:
+                name =
+                    nameOf(QStringLiteral("SELECT nom_pais FROM gn_paise WHERE cod_pais = :P0"), {code[0]});
+                break;
+            case 1:
+                name = nameOf(QStringLiteral(
+                                  "SELECT nom_mpio FROM gn_divip WHERE cod_pais = :P0 AND cod_dpto = :P1 AND "
+                                  "cod_mpio = 0 AND cod_loca = 0"),
+                              {code[0], code[1]});
+                break;
+            case 2:
+                name = nameOf(QStringLiteral(
+                                  "SELECT nom_mpio FROM gn_divip WHERE cod_pais = :P0 AND cod_dpto = :P1 AND "
+                                  "cod_mpio = :P2 AND cod_loca = 0"),
+                              {code[0], code[1], code[2]});
+                break;
+            default:
+                name = nameOf(QStringLiteral(
+                                  "SELECT nom_mpio FROM gn_divip WHERE cod_pais = :P0 AND cod_dpto = :P1 AND "
+                                  "cod_mpio = :P2 AND cod_loca = :P3"),
+                              {code[0], code[1], code[2], code[3]});
         }
         out << Variant(name);
     }

@@ -12,7 +12,7 @@ namespace veltra::server {
 class MethodRegistry;
 
 class DiviPol {
-public:
+  public:
     static inline const QString kNoExiste = QStringLiteral("NO EXISTE");
     // Raises veltra::Error for codes that are not numbers or more than four of them.
     static VariantArray names(db::Connection& c, const VariantArray& codes);

@@ -26,9 +26,11 @@ const QList<Shape>& shapes() {
         {QStringLiteral("GN_DLOGE"), QStringLiteral("RMT_LOGP"), logDelete.arg(QStringLiteral("GN_DLOGE"))},
         {QStringLiteral("GN_LOGPR"), QStringLiteral("RMT_LOGP"), logDelete.arg(QStringLiteral("GN_LOGPR"))},
         {QStringLiteral("GN_RGPRO"), QStringLiteral("RMT_IPRO"),
-         QStringLiteral(" DELETE FROM GN_RGPRO  WHERE (COD_EMPR = :PSM_COD_EMPR) AND        (RMT_IPRO = :PIN_RMT_IPRO) AND "
-                        "       (UPPER (COD_USUA) = UPPER (:PST_COD_USUA)) AND        (UPPER (COD_PROG) = UPPER "
-                        "(:PST_COD_PROG)) ")},
+         QStringLiteral(
+             " DELETE FROM GN_RGPRO  WHERE (COD_EMPR = :PSM_COD_EMPR) AND        (RMT_IPRO = :PIN_RMT_IPRO) "
+             "AND "
+             "       (UPPER (COD_USUA) = UPPER (:PST_COD_USUA)) AND        (UPPER (COD_PROG) = UPPER "
+             "(:PST_COD_PROG)) ")},
     };
     return s;
 }
@@ -58,7 +60,8 @@ int EjecutarSql::run(SessionStore& sessions, const Session& caller, VariantArray
     for (const Shape& s : shapes())
         if (fingerprint(s.text) == print) shape = &s;
     if (!shape) return fail(args, QStringLiteral("EjecutarSQL no admite esa sentencia"));
-    if (in.size() != 5) return fail(args, QStringLiteral("EjecutarSQL espera cuatro valores para la sentencia"));
+    if (in.size() != 5)
+        return fail(args, QStringLiteral("EjecutarSQL espera cuatro valores para la sentencia"));
 
     int company = 0, run = 0;
     QString user, program;
@@ -79,13 +82,15 @@ int EjecutarSql::run(SessionStore& sessions, const Session& caller, VariantArray
 
     db::Connection& c = db::threadConnection(caller.databaseUrl);
     try {
-        c.execute(QStringLiteral("DELETE FROM %1 WHERE COD_EMPR = :EMPR AND %2 = :RUN AND UPPER(RTRIM(COD_USUA)) = :USUA "
-                                 "AND UPPER(RTRIM(COD_PROG)) = :PROG")
-                      .arg(shape->table, shape->runColumn),
-                  {{QStringLiteral("EMPR"), FieldType::SmallInt, company},
-                   {QStringLiteral("RUN"), FieldType::Integer, run},
-                   {QStringLiteral("USUA"), FieldType::String, caller.user.toUpper()},
-                   {QStringLiteral("PROG"), FieldType::String, program.toUpper()}});
+        c.execute(
+            QStringLiteral(
+                "DELETE FROM %1 WHERE COD_EMPR = :EMPR AND %2 = :RUN AND UPPER(RTRIM(COD_USUA)) = :USUA "
+                "AND UPPER(RTRIM(COD_PROG)) = :PROG")
+                .arg(shape->table, shape->runColumn),
+            {{QStringLiteral("EMPR"), FieldType::SmallInt, company},
+             {QStringLiteral("RUN"), FieldType::Integer, run},
+             {QStringLiteral("USUA"), FieldType::String, caller.user.toUpper()},
+             {QStringLiteral("PROG"), FieldType::String, program.toUpper()}});
     } catch (const Error& e) {
         return fail(args, e.message());
     }

@@ -13,7 +13,7 @@
 namespace veltra::server {
 
 class EjecutarSql {
-public:
+  public:
     static int run(SessionStore& sessions, const Session& caller, VariantArray& args);
 };
 

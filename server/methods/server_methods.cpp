@@ -3,8 +3,8 @@
 #include "platform/datetime.h"
 #include "platform/db/thread_connections.h"
 #include "platform/error.h"
-#include "server/generic/run_state.h"
 #include "server/generic/packed_params.h"
+#include "server/generic/run_state.h"
 #include "server/methods/divipol.h"
 #include "server/methods/ejecutar_sql.h"
 #include "server/session/company_access.h"
@@ -76,7 +76,9 @@ void ServerMethods::registerAll(MethodRegistry& methods, const ServerMethodsSetu
         Access::Public);
 
     // The bridge answers this itself; a client that calls it on the server directly is told yes.
-    methods.add(QStringLiteral("Set_Appserver"), [](CallContext&, VariantArray&) { return Variant(0); }, Access::Public);
+    methods.add(
+        QStringLiteral("Set_Appserver"), [](CallContext&, VariantArray&) { return Variant(0); },
+        Access::Public);
 
     methods.add(QStringLiteral("BuscarFechaServidor"),
                 [](CallContext&, VariantArray&) { return Variant::date(dt::now()); });
@@ -87,7 +89,9 @@ void ServerMethods::registerAll(MethodRegistry& methods, const ServerMethodsSetu
         const int company = intOf(args[0]);
         const std::optional<CompanyAccess> access =
             CompanyAccessList::find(db::threadConnection(s.databaseUrl), s.user, company);
-        if (!access) throw Error(QStringLiteral("El usuario %1 no tiene acceso a la empresa %2").arg(s.user).arg(company));
+        if (!access)
+            throw Error(
+                QStringLiteral("El usuario %1 no tiene acceso a la empresa %2").arg(s.user).arg(company));
         setup.sessions.setCompany(s, company, access->userType);
         return Variant(0);
     });
@@ -115,8 +119,9 @@ void ServerMethods::registerAll(MethodRegistry& methods, const ServerMethodsSetu
         VariantArray names;
         for (const Variant& code : codes) {
             const QString text = code.isEmptyOrNull() ? QString() : code.toString().trimmed().toUpper();
-            const Variant name = c.scalar(QStringLiteral("SELECT NOM_PROG FROM GN_PROGR WHERE UPPER(RTRIM(COD_PROG)) = :PROG"),
-                                          {{QStringLiteral("PROG"), FieldType::String, text}});
+            const Variant name =
+                c.scalar(QStringLiteral("SELECT NOM_PROG FROM GN_PROGR WHERE UPPER(RTRIM(COD_PROG)) = :PROG"),
+                         {{QStringLiteral("PROG"), FieldType::String, text}});
             names << Variant(name.isEmptyOrNull() ? QString() : name.toString().trimmed());
         }
         args[0] = Variant(names);
@@ -138,7 +143,8 @@ void ServerMethods::registerAll(MethodRegistry& methods, const ServerMethodsSetu
         ensureSize(args, 2);
         const Session& s = sessionOf(ctx);
         if (!args[0].isArray() || args[0].arrayLength() < 1 || !args[0][0].isString()) {
-            args[1] = Variant(VariantArray{Variant(QStringLiteral("Generic espera el nombre de la función"))});
+            args[1] =
+                Variant(VariantArray{Variant(QStringLiteral("Generic espera el nombre de la función"))});
             return Variant(1);
         }
         const VariantArray& request = args[0].toArray();

@@ -21,7 +21,7 @@ struct ServerMethodsSetup {
 };
 
 class ServerMethods {
-public:
+  public:
     static void registerAll(MethodRegistry& methods, const ServerMethodsSetup& setup);
     // The session the validator stored in a call's context; raises when there is none.
     static const Session& sessionOf(const CallContext& ctx);

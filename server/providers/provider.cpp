@@ -20,7 +20,8 @@ bool isIdentifier(const QString& s) {
 // against them, so that nothing from the client but values reaches the statement.
 QStringList tableColumns(db::Connection& c, const QString& table) {
     QStringList out;
-    for (const data::PacketField& f : c.select(QStringLiteral("SELECT * FROM %1 WHERE 1 = 0").arg(table)).fields)
+    for (const data::PacketField& f :
+         c.select(QStringLiteral("SELECT * FROM %1 WHERE 1 = 0").arg(table)).fields)
         out << f.name;
     return out;
 }
@@ -31,7 +32,9 @@ QString columnOf(const QStringList& columns, const QString& field) {
     return QString();
 }
 
-QString paramName(int i) { return QStringLiteral("P%1").arg(i); }
+QString paramName(int i) {
+    return QStringLiteral("P%1").arg(i);
+}
 
 }  // namespace
 
@@ -52,9 +55,11 @@ Provider& Provider::setBeforeWrite(std::function<void(const ProviderCall&, RowCh
     return *this;
 }
 
-data::Packet Provider::getRecords(const ProviderCall& call, const QString& commandText, const db::Params& params) const {
+data::Packet Provider::getRecords(const ProviderCall& call, const QString& commandText,
+                                  const db::Params& params) const {
     const QString sql = statement_.isEmpty() ? commandText : statement_;
-    if (sql.trimmed().isEmpty()) throw Error(QStringLiteral("El proveedor \"%1\" no tiene sentencia que ejecutar").arg(name_));
+    if (sql.trimmed().isEmpty())
+        throw Error(QStringLiteral("El proveedor \"%1\" no tiene sentencia que ejecutar").arg(name_));
     db::Connection& c = db::threadConnection(call.readerUrl.isEmpty() ? call.databaseUrl : call.readerUrl,
                                              db::Access::ReadOnly, call.deniedColumns);
     data::Packet packet = c.select(sql, params);
@@ -70,7 +75,8 @@ void Provider::applyRow(db::Connection& c, const ProviderCall& call, const data:
     auto column = [&](int field) {
         const QString name = columnOf(columns, delta.fields[field].name);
         if (name.isEmpty())
-            throw Error(QStringLiteral("El campo \"%1\" no pertenece a la tabla %2").arg(delta.fields[field].name, mainTable_));
+            throw Error(QStringLiteral("El campo \"%1\" no pertenece a la tabla %2")
+                            .arg(delta.fields[field].name, mainTable_));
         return name;
     };
 
@@ -79,8 +85,9 @@ void Provider::applyRow(db::Connection& c, const ProviderCall& call, const data:
     auto whereClause = [&](const VariantArray& original) {
         QStringList parts;
         for (int f = 0; f < delta.fields.size(); ++f) {
-            const bool key = keyFields_.isEmpty() ? !original[f].isEmptyOrNull()
-                                                  : keyFields_.contains(delta.fields[f].name, Qt::CaseInsensitive);
+            const bool key = keyFields_.isEmpty()
+                                 ? !original[f].isEmptyOrNull()
+                                 : keyFields_.contains(delta.fields[f].name, Qt::CaseInsensitive);
             if (!key) continue;
             if (original[f].isEmptyOrNull()) {
                 parts << column(f) + QStringLiteral(" IS NULL");
@@ -89,7 +96,8 @@ void Provider::applyRow(db::Connection& c, const ProviderCall& call, const data:
             parts << QStringLiteral("%1 = :%2").arg(column(f), paramName(int(params.size())));
             params << data::ParamValue{paramName(int(params.size())), delta.fields[f].type, original[f]};
         }
-        if (parts.isEmpty()) throw Error(QStringLiteral("No hay con qué identificar el registro en %1").arg(mainTable_));
+        if (parts.isEmpty())
+            throw Error(QStringLiteral("No hay con qué identificar el registro en %1").arg(mainTable_));
         return parts.join(QStringLiteral(" AND "));
     };
 
@@ -110,7 +118,8 @@ void Provider::applyRow(db::Connection& c, const ProviderCall& call, const data:
     };
     auto checkedColumn = [&](const QString& col) {
         const QString name = columnOf(columns, col);
-        if (name.isEmpty()) throw Error(QStringLiteral("El campo \"%1\" no pertenece a la tabla %2").arg(col, mainTable_));
+        if (name.isEmpty())
+            throw Error(QStringLiteral("El campo \"%1\" no pertenece a la tabla %2").arg(col, mainTable_));
         return name;
     };
 
@@ -122,7 +131,8 @@ void Provider::applyRow(db::Connection& c, const ProviderCall& call, const data:
             params << data::ParamValue{paramName(int(params.size())), typeOf(col), v};
         }
         if (cols.isEmpty()) throw Error(QStringLiteral("El registro nuevo no trae valores"));
-        sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(mainTable_, cols.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
+        sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                  .arg(mainTable_, cols.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
     } else if (change.kind == RowStatus::Modified) {
         if (row == 0 || delta.rowStatus[row - 1] != RowStatus::Original)
             throw Error(QStringLiteral("La modificación no trae los valores originales del registro"));
@@ -133,15 +143,18 @@ void Provider::applyRow(db::Connection& c, const ProviderCall& call, const data:
         }
         if (sets.isEmpty()) return;  // nothing changed
         const QString where = whereClause(delta.rows[row - 1]);
-        sql = QStringLiteral("UPDATE %1 SET %2 WHERE %3").arg(mainTable_, sets.join(QStringLiteral(", ")), where);
+        sql = QStringLiteral("UPDATE %1 SET %2 WHERE %3")
+                  .arg(mainTable_, sets.join(QStringLiteral(", ")), where);
     } else {
         sql = QStringLiteral("DELETE FROM %1 WHERE %2").arg(mainTable_, whereClause(values));
     }
     if (c.execute(sql, params) == 0)
-        throw Error(QStringLiteral("No se encontró el registro: fue modificado o eliminado por otro usuario"));
+        throw Error(
+            QStringLiteral("No se encontró el registro: fue modificado o eliminado por otro usuario"));
 }
 
-data::ApplyResult Provider::applyUpdates(const ProviderCall& call, const data::Packet& delta, int maxErrors) const {
+data::ApplyResult Provider::applyUpdates(const ProviderCall& call, const data::Packet& delta,
+                                         int maxErrors) const {
     if (mainTable_.isEmpty()) throw Error(QStringLiteral("El proveedor \"%1\" no admite cambios").arg(name_));
     if (!delta.isDelta() || delta.rowStatus.size() != delta.rows.size())
         throw Error(QStringLiteral("El proveedor \"%1\" esperaba un paquete de cambios").arg(name_));

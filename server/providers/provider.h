@@ -32,7 +32,7 @@ struct RowChange {
 };
 
 class Provider {
-public:
+  public:
     explicit Provider(const QString& name) : name_(name) {}
 
     const QString& name() const { return name_; }
@@ -43,10 +43,11 @@ public:
     const QString& mainTable() const { return mainTable_; }
 
     // Raise veltra::Error with the database's or the provider's text.
-    data::Packet getRecords(const ProviderCall& call, const QString& commandText, const db::Params& params) const;
+    data::Packet getRecords(const ProviderCall& call, const QString& commandText,
+                            const db::Params& params) const;
     data::ApplyResult applyUpdates(const ProviderCall& call, const data::Packet& delta, int maxErrors) const;
 
-private:
+  private:
     void applyRow(db::Connection& c, const ProviderCall& call, const data::Packet& delta, int row,
                   const QStringList& columns) const;
 

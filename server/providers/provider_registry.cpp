@@ -21,7 +21,8 @@ ProviderRegistry& ProviderRegistry::setDeniedColumns(const db::ColumnList& colum
     return *this;
 }
 
-ProviderRegistry& ProviderRegistry::setCallPreparer(std::function<void(const CallContext&, ProviderCall&)> preparer) {
+ProviderRegistry& ProviderRegistry::setCallPreparer(
+    std::function<void(const CallContext&, ProviderCall&)> preparer) {
     preparer_ = std::move(preparer);
     return *this;
 }
@@ -48,15 +49,18 @@ void ProviderRegistry::registerMethods(MethodRegistry& methods) const {
         ctx.packetResult = p.getRecords(callOf(ctx), commandText, params);
         return Variant();
     });
-    methods.add(QStringLiteral("AS_ApplyUpdates"), [providerOf, callOf](CallContext& ctx, VariantArray& args) {
-        const Provider& p = providerOf(args, 3);
-        if (!ctx.packetArgs.contains(1)) throw Error(QStringLiteral("AS_ApplyUpdates espera el paquete de cambios"));
-        if (!args[2].isOrdinal()) throw Error(QStringLiteral("AS_ApplyUpdates espera el máximo de errores"));
-        const data::ApplyResult r = p.applyUpdates(callOf(ctx), ctx.packetArgs.value(1), args[2].toInt());
-        if (args.size() > 3) args[3] = r.errorCount;
-        args[1] = Variant();
-        return rpc::RemoteProvider::failuresToVariant(r.failures);
-    });
+    methods.add(
+        QStringLiteral("AS_ApplyUpdates"), [providerOf, callOf](CallContext& ctx, VariantArray& args) {
+            const Provider& p = providerOf(args, 3);
+            if (!ctx.packetArgs.contains(1))
+                throw Error(QStringLiteral("AS_ApplyUpdates espera el paquete de cambios"));
+            if (!args[2].isOrdinal())
+                throw Error(QStringLiteral("AS_ApplyUpdates espera el máximo de errores"));
+            const data::ApplyResult r = p.applyUpdates(callOf(ctx), ctx.packetArgs.value(1), args[2].toInt());
+            if (args.size() > 3) args[3] = r.errorCount;
+            args[1] = Variant();
+            return rpc::RemoteProvider::failuresToVariant(r.failures);
+        });
 }
 
 }  // namespace veltra::server

@@ -14,7 +14,7 @@
 namespace veltra::server {
 
 class ProviderRegistry {
-public:
+  public:
     Provider& add(const QString& name);  // replaces one of the same name
     const Provider* find(const QString& name) const;
     ProviderRegistry& setDeniedColumns(const db::ColumnList& columns);
@@ -25,7 +25,7 @@ public:
     // Registers AS_GetRecords and AS_ApplyUpdates; the registry must outlive the methods.
     void registerMethods(MethodRegistry& methods) const;
 
-private:
+  private:
     QHash<QString, std::shared_ptr<Provider>> providers_;  // by upper-case name
     db::ColumnList denied_;
     std::function<void(const CallContext&, ProviderCall&)> preparer_;

@@ -13,10 +13,14 @@ void BaseData::ensure(Connection& connection) {
     const QString now = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     Transaction tx(connection);
     for (const auto& [code, name] : programs) {
-        if (connection.scalar(QStringLiteral("SELECT COUNT(*) FROM GN_PROGR WHERE COD_PROG = ?"), {code}).toInt() > 0) continue;
-        QSqlQuery q = connection.prepare(QStringLiteral(
-            "INSERT INTO GN_PROGR (COD_PROG, NOM_PROG, ACT_USUA, ACT_HORA, ACT_ESTA) VALUES (?, ?, ?, ?, ?)"));
-        for (const QVariant& v : QVariantList{code, name, QStringLiteral("VELTRA"), now, QStringLiteral("A")}) q.addBindValue(v);
+        if (connection.scalar(QStringLiteral("SELECT COUNT(*) FROM GN_PROGR WHERE COD_PROG = ?"), {code})
+                .toInt() > 0)
+            continue;
+        QSqlQuery q =
+            connection.prepare(QStringLiteral("INSERT INTO GN_PROGR (COD_PROG, NOM_PROG, ACT_USUA, ACT_HORA, "
+                                              "ACT_ESTA) VALUES (?, ?, ?, ?, ?)"));
+        for (const QVariant& v : QVariantList{code, name, QStringLiteral("VELTRA"), now, QStringLiteral("A")})
+            q.addBindValue(v);
         Connection::exec(q, QStringLiteral("GN_PROGR"));
     }
     tx.commit();

@@ -7,7 +7,7 @@
 namespace veltra::schema {
 
 class BaseData {
-public:
+  public:
     static void ensure(Connection& connection);
 };
 

@@ -42,7 +42,8 @@ Connection::Connection(const DatabaseUrl& url) : url_(url), name_(nextConnection
         const QString why = errorText(db_.lastError());
         db_ = QSqlDatabase();
         QSqlDatabase::removeDatabase(name_);
-        throw Error(QStringLiteral("No fue posible conectar con la base de datos %1: %2").arg(url_.display(), why));
+        throw Error(
+            QStringLiteral("No fue posible conectar con la base de datos %1: %2").arg(url_.display(), why));
     }
     if (url_.engine == Engine::SQLite) {
         // request threads read while a run writes: write-ahead logging keeps readers unblocked
@@ -61,18 +62,23 @@ Connection::~Connection() {
 
 void Connection::exec(const QString& sql) {
     QSqlQuery q(db_);
-    if (!q.exec(sql)) throw Error(QStringLiteral("Error de base de datos: %1\n%2").arg(errorText(q.lastError()), sql.trimmed().left(200)));
+    if (!q.exec(sql))
+        throw Error(QStringLiteral("Error de base de datos: %1\n%2")
+                        .arg(errorText(q.lastError()), sql.trimmed().left(200)));
 }
 
 QSqlQuery Connection::prepare(const QString& sql) {
     QSqlQuery q(db_);
     if (!q.prepare(sql))
-        throw Error(QStringLiteral("Error de base de datos al preparar: %1\n%2").arg(errorText(q.lastError()), sql.trimmed().left(200)));
+        throw Error(QStringLiteral("Error de base de datos al preparar: %1\n%2")
+                        .arg(errorText(q.lastError()), sql.trimmed().left(200)));
     return q;
 }
 
 void Connection::exec(QSqlQuery& query, const QString& context) {
-    if (!query.exec()) throw Error(QStringLiteral("Error de base de datos en %1: %2").arg(context, errorText(query.lastError())));
+    if (!query.exec())
+        throw Error(
+            QStringLiteral("Error de base de datos en %1: %2").arg(context, errorText(query.lastError())));
 }
 
 QVariant Connection::scalar(const QString& sql, const QVariantList& values) {
@@ -90,13 +96,19 @@ bool Connection::tableExists(const QString& table) {
 }
 
 void Connection::begin() {
-    if (!db_.transaction()) throw Error(QStringLiteral("No fue posible iniciar la transacción: %1").arg(errorText(db_.lastError())));
+    if (!db_.transaction())
+        throw Error(
+            QStringLiteral("No fue posible iniciar la transacción: %1").arg(errorText(db_.lastError())));
 }
 
 void Connection::commit() {
-    if (!db_.commit()) throw Error(QStringLiteral("No fue posible confirmar la transacción: %1").arg(errorText(db_.lastError())));
+    if (!db_.commit())
+        throw Error(
+            QStringLiteral("No fue posible confirmar la transacción: %1").arg(errorText(db_.lastError())));
 }
 
-void Connection::rollback() noexcept { db_.rollback(); }
+void Connection::rollback() noexcept {
+    db_.rollback();
+}
 
 }  // namespace veltra::schema

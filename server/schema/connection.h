@@ -19,7 +19,7 @@ using Engine = db::Engine;
 using DatabaseUrl = db::DatabaseUrl;
 
 class Connection {
-public:
+  public:
     explicit Connection(const DatabaseUrl& url);  // opens; raises on failure
     ~Connection();
     Connection(const Connection&) = delete;
@@ -29,8 +29,8 @@ public:
     const DatabaseUrl& url() const { return url_; }
     QSqlDatabase& database() { return db_; }
 
-    void exec(const QString& sql);                         // one statement, no values
-    QSqlQuery prepare(const QString& sql);                 // raises when it does not prepare
+    void exec(const QString& sql);                               // one statement, no values
+    QSqlQuery prepare(const QString& sql);                       // raises when it does not prepare
     static void exec(QSqlQuery& query, const QString& context);  // runs a prepared statement
     QVariant scalar(const QString& sql, const QVariantList& values = {});
     bool tableExists(const QString& table);
@@ -39,7 +39,7 @@ public:
     void commit();
     void rollback() noexcept;
 
-private:
+  private:
     DatabaseUrl url_;
     QString name_;  // the QtSql connection name, unique per instance
     QSqlDatabase db_;
@@ -47,7 +47,7 @@ private:
 
 // Runs a block in one transaction: commits at the end of the scope unless an exception left it.
 class Transaction {
-public:
+  public:
     explicit Transaction(Connection& c) : c_(c) { c_.begin(); }
     ~Transaction() {
         if (!done_) c_.rollback();
@@ -57,7 +57,7 @@ public:
         done_ = true;
     }
 
-private:
+  private:
     Connection& c_;
     bool done_ = false;
 };

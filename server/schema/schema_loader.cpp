@@ -56,13 +56,15 @@ QStringList SchemaLoader::splitStatements(const QString& script) {
 }
 
 QString SchemaLoader::resourcePath(Engine engine) {
-    return engine == Engine::SQLite ? QStringLiteral(":/schema/sqlite.sql") : QStringLiteral(":/schema/postgres.sql");
+    return engine == Engine::SQLite ? QStringLiteral(":/schema/sqlite.sql")
+                                    : QStringLiteral(":/schema/postgres.sql");
 }
 
 QString SchemaLoader::script(Engine engine) {
     QFile file(resourcePath(engine));
     if (!file.open(QIODevice::ReadOnly))
-        throw Error(QStringLiteral("No se encontró el esquema de la base de datos %1").arg(resourcePath(engine)));
+        throw Error(
+            QStringLiteral("No se encontró el esquema de la base de datos %1").arg(resourcePath(engine)));
     return QString::fromUtf8(file.readAll());
 }
 

@@ -11,7 +11,7 @@
 namespace veltra::schema {
 
 class SchemaLoader {
-public:
+  public:
     static constexpr int kVersion = 1;
 
     // The statements of a script, split at semicolons that stand outside quotes and comments;

@@ -4,8 +4,9 @@ namespace veltra::server {
 
 QList<CompanyAccess> CompanyAccessList::of(db::Connection& c, const QString& user) {
     const data::Packet p = c.select(
-        QStringLiteral("SELECT U.COD_EMPR, E.NOM_EMPR, U.TIP_USUA, U.TXT_PERM FROM SV_USEMP U, GN_EMPRE E "
-                       "WHERE E.COD_EMPR = U.COD_EMPR AND UPPER(RTRIM(U.COD_USUA)) = :USUA ORDER BY U.COD_EMPR"),
+        QStringLiteral(
+            "SELECT U.COD_EMPR, E.NOM_EMPR, U.TIP_USUA, U.TXT_PERM FROM SV_USEMP U, GN_EMPRE E "
+            "WHERE E.COD_EMPR = U.COD_EMPR AND UPPER(RTRIM(U.COD_USUA)) = :USUA ORDER BY U.COD_EMPR"),
         {{QStringLiteral("USUA"), data::FieldType::String, user.trimmed().toUpper()}});
     QList<CompanyAccess> out;
     for (const VariantArray& r : p.rows) {

@@ -22,7 +22,7 @@ struct CompanyAccess {
 };
 
 class CompanyAccessList {
-public:
+  public:
     static QList<CompanyAccess> of(db::Connection& c, const QString& user);
     static std::optional<CompanyAccess> find(db::Connection& c, const QString& user, int company);
 };

@@ -42,10 +42,15 @@ const QString& dummyHash() {
 
 }  // namespace
 
-LoginService::LoginService(SessionStore& sessions, LoginThrottle& throttle, AliasResolver aliases, LoginSettings settings)
-    : sessions_(sessions), throttle_(throttle), aliases_(std::move(aliases)), settings_(std::move(settings)) {}
+LoginService::LoginService(SessionStore& sessions, LoginThrottle& throttle, AliasResolver aliases,
+                           LoginSettings settings)
+    : sessions_(sessions),
+      throttle_(throttle),
+      aliases_(std::move(aliases)),
+      settings_(std::move(settings)) {}
 
-LoginService::Result LoginService::refuse(const QString& user, const QString& message, bool credentialFailure) {
+LoginService::Result LoginService::refuse(const QString& user, const QString& message,
+                                          bool credentialFailure) {
     if (credentialFailure) {
         const auto wait = throttle_.failed(user);
         if (wait.count() > 0) std::this_thread::sleep_for(wait);
@@ -66,13 +71,16 @@ LoginService::Result LoginService::login(const Variant& loginArray, const QStrin
     const QString password = textAt(in, 2);
     const int company = intAt(in, 4);
     const QString program = textAt(in, 5).trimmed();
-    const bool worker = in.size() >= 9 && textAt(in, 8).trimmed().compare(QLatin1String("N"), Qt::CaseInsensitive) == 0;
+    const bool worker =
+        in.size() >= 9 && textAt(in, 8).trimmed().compare(QLatin1String("N"), Qt::CaseInsensitive) == 0;
 
     const std::optional<DatabaseTarget> target = aliases_(alias);
     if (!target)
-        return refuse(QString(), QStringLiteral("El alias de conexión \"%1\" no está configurado en el servidor").arg(alias), false);
-    if (user.isEmpty() || program.isEmpty())
-        return refuse(user, kBadCredentials, !user.isEmpty());
+        return refuse(
+            QString(),
+            QStringLiteral("El alias de conexión \"%1\" no está configurado en el servidor").arg(alias),
+            false);
+    if (user.isEmpty() || program.isEmpty()) return refuse(user, kBadCredentials, !user.isEmpty());
 
     db::Connection& c = db::threadConnection(target->url);
     const data::Packet p = c.select(

@@ -33,10 +33,11 @@ struct LoginSettings {
 };
 
 class LoginService {
-public:
+  public:
     static inline const QString kBadCredentials = QStringLiteral("Usuario o clave no válidos");
 
-    LoginService(SessionStore& sessions, LoginThrottle& throttle, AliasResolver aliases, LoginSettings settings);
+    LoginService(SessionStore& sessions, LoginThrottle& throttle, AliasResolver aliases,
+                 LoginSettings settings);
 
     struct Result {
         int code = 1;  // 0: session open
@@ -49,7 +50,7 @@ public:
 
     const LoginSettings& settings() const { return settings_; }
 
-private:
+  private:
     Result refuse(const QString& user, const QString& message, bool credentialFailure);
 
     SessionStore& sessions_;

@@ -13,12 +13,12 @@
 namespace veltra::server {
 
 class LoginThrottle {
-public:
+  public:
     struct Policy {
-        int freeFailures = 3;                          // failures answered at once
-        std::chrono::milliseconds firstDelay{250};     // the delay after them, doubled each time
+        int freeFailures = 3;                       // failures answered at once
+        std::chrono::milliseconds firstDelay{250};  // the delay after them, doubled each time
         std::chrono::milliseconds maxDelay{8000};
-        std::chrono::seconds forgetAfter{900};         // failures older than this are forgotten
+        std::chrono::seconds forgetAfter{900};  // failures older than this are forgotten
     };
 
     LoginThrottle() = default;
@@ -32,7 +32,7 @@ public:
     void succeeded(const QString& user);
     int failures(const QString& user) const;
 
-private:
+  private:
     struct Entry {
         int count = 0;
         std::chrono::steady_clock::time_point last;

@@ -8,7 +8,7 @@
 namespace veltra::server {
 
 class RunOwner {
-public:
+  public:
     static bool sameUser(SessionStore& sessions, const Session& caller, int run);
     static bool sameUserAndCompany(SessionStore& sessions, const Session& caller, int run);
 };

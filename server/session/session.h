@@ -10,7 +10,7 @@ namespace veltra::server {
 
 struct Session {
     int number = 0;
-    QString user;      // as stored in GN_USUAR, trimmed
+    QString user;  // as stored in GN_USUAR, trimmed
     int company = 0;
     QString userType;  // "C" normal, "D" supervisor, "A" auditor
     QString program;

@@ -14,11 +14,17 @@ using data::ParamValue;
 
 constexpr double kOneMinute = 1.0 / (24 * 60);
 
-Variant stamp(double t) { return Variant::date(t); }
+Variant stamp(double t) {
+    return Variant::date(t);
+}
 
-db::Params params(std::initializer_list<ParamValue> list) { return db::Params(list); }
+db::Params params(std::initializer_list<ParamValue> list) {
+    return db::Params(list);
+}
 
-QString text(const Variant& v) { return v.isEmptyOrNull() ? QString() : v.toString().trimmed(); }
+QString text(const Variant& v) {
+    return v.isEmptyOrNull() ? QString() : v.toString().trimmed();
+}
 
 Session sessionOf(const data::Packet& p, int row, const QString& url) {
     const VariantArray& r = p.rows[row];
@@ -38,7 +44,8 @@ Session sessionOf(const data::Packet& p, int row, const QString& url) {
 }
 
 const QString kColumns = QStringLiteral(
-    "RMT_SESI, COD_USUA, COD_EMPR, TIP_USUA, COD_PROG, NOM_ALIA, DIR_IPCL, NOM_PROT, IND_HILO, FEC_ULTI, FEC_EXPI");
+    "RMT_SESI, COD_USUA, COD_EMPR, TIP_USUA, COD_PROG, NOM_ALIA, DIR_IPCL, NOM_PROT, IND_HILO, FEC_ULTI, "
+    "FEC_EXPI");
 
 }  // namespace
 
@@ -50,10 +57,11 @@ SessionStore::Opened SessionStore::open(Session s) {
     const QString token = s.aliasKey + QLatin1Char('~') + auth::newSessionToken();
     const double now = dt::now();
     const data::Packet p = c.select(
-        QStringLiteral("INSERT INTO SV_SESIO (TOK_HASH, COD_USUA, COD_EMPR, TIP_USUA, COD_PROG, NOM_ALIA, DIR_IPCL, "
-                       "NOM_PROT, IND_HILO, FEC_INIC, FEC_ULTI, FEC_EXPI, ACT_USUA, ACT_HORA, ACT_ESTA) VALUES "
-                       "(:HASH, :USUA, :EMPR, :TIPO, :PROG, :ALIA, :DIRE, :PROT, :HILO, :AHORA, :AHORA, :EXPI, :USUA, "
-                       ":AHORA, 'A') RETURNING RMT_SESI"),
+        QStringLiteral(
+            "INSERT INTO SV_SESIO (TOK_HASH, COD_USUA, COD_EMPR, TIP_USUA, COD_PROG, NOM_ALIA, DIR_IPCL, "
+            "NOM_PROT, IND_HILO, FEC_INIC, FEC_ULTI, FEC_EXPI, ACT_USUA, ACT_HORA, ACT_ESTA) VALUES "
+            "(:HASH, :USUA, :EMPR, :TIPO, :PROG, :ALIA, :DIRE, :PROT, :HILO, :AHORA, :AHORA, :EXPI, :USUA, "
+            ":AHORA, 'A') RETURNING RMT_SESI"),
         params({{"HASH", FieldType::String, auth::sessionTokenDigest(token)},
                 {"USUA", FieldType::String, s.user},
                 {"EMPR", FieldType::SmallInt, s.company},
@@ -78,32 +86,36 @@ std::optional<Session> SessionStore::validate(const QString& token) {
     if (!url) return std::nullopt;
     db::Connection& c = db::threadConnection(*url);
     const double now = dt::now();
-    const data::Packet p = c.select(QStringLiteral("SELECT %1 FROM SV_SESIO WHERE TOK_HASH = :HASH").arg(kColumns),
-                                    params({{"HASH", FieldType::String, auth::sessionTokenDigest(token)}}));
+    const data::Packet p =
+        c.select(QStringLiteral("SELECT %1 FROM SV_SESIO WHERE TOK_HASH = :HASH").arg(kColumns),
+                 params({{"HASH", FieldType::String, auth::sessionTokenDigest(token)}}));
     if (p.rows.isEmpty()) return std::nullopt;
     const VariantArray& row = p.rows.first();
     if (row[p.fieldIndex(QStringLiteral("FEC_EXPI"))].toDateTime() <= now) return std::nullopt;
     Session s = sessionOf(p, 0, *url);
     if (now - row[p.fieldIndex(QStringLiteral("FEC_ULTI"))].toDateTime() >= kOneMinute) {
-        c.execute(QStringLiteral("UPDATE SV_SESIO SET FEC_ULTI = :AHORA, FEC_EXPI = :EXPI WHERE RMT_SESI = :NUM"),
-                  params({{"AHORA", FieldType::DateTime, stamp(now)},
-                          {"EXPI", FieldType::DateTime, stamp(now + idleMinutes_ * kOneMinute)},
-                          {"NUM", FieldType::Integer, s.number}}));
+        c.execute(
+            QStringLiteral("UPDATE SV_SESIO SET FEC_ULTI = :AHORA, FEC_EXPI = :EXPI WHERE RMT_SESI = :NUM"),
+            params({{"AHORA", FieldType::DateTime, stamp(now)},
+                    {"EXPI", FieldType::DateTime, stamp(now + idleMinutes_ * kOneMinute)},
+                    {"NUM", FieldType::Integer, s.number}}));
     }
     return s;
 }
 
 std::optional<Session> SessionStore::byNumber(const QString& databaseUrl, int number) {
     db::Connection& c = db::threadConnection(databaseUrl);
-    const data::Packet p = c.select(QStringLiteral("SELECT %1 FROM SV_SESIO WHERE RMT_SESI = :NUM").arg(kColumns),
-                                    params({{"NUM", FieldType::Integer, number}}));
+    const data::Packet p =
+        c.select(QStringLiteral("SELECT %1 FROM SV_SESIO WHERE RMT_SESI = :NUM").arg(kColumns),
+                 params({{"NUM", FieldType::Integer, number}}));
     if (p.rows.isEmpty()) return std::nullopt;
     return sessionOf(p, 0, databaseUrl);
 }
 
 void SessionStore::close(const Session& s) {
     db::threadConnection(s.databaseUrl)
-        .execute(QStringLiteral("DELETE FROM SV_SESIO WHERE RMT_SESI = :NUM"), params({{"NUM", FieldType::Integer, s.number}}));
+        .execute(QStringLiteral("DELETE FROM SV_SESIO WHERE RMT_SESI = :NUM"),
+                 params({{"NUM", FieldType::Integer, s.number}}));
 }
 
 void SessionStore::setCompany(const Session& s, int company, const QString& userType) {

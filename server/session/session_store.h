@@ -14,7 +14,7 @@
 namespace veltra::server {
 
 class SessionStore {
-public:
+  public:
     // The database URL of an alias key; nothing for a key the server does not know.
     using UrlOfKey = std::function<std::optional<QString>(const QString& key)>;
 
@@ -37,7 +37,7 @@ public:
 
     int idleMinutes() const { return idleMinutes_; }
 
-private:
+  private:
     UrlOfKey urlOfKey_;
     int idleMinutes_;
 };

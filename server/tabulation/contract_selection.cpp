@@ -29,28 +29,34 @@ double numberAt(const VariantArray& row, int i) {
 
 }  // namespace
 
-QString ContractRow::fullName() const { return (nomEmpl.trimmed() + QLatin1Char(' ') + apeEmpl.trimmed()).trimmed(); }
+QString ContractRow::fullName() const {
+    return (nomEmpl.trimmed() + QLatin1Char(' ') + apeEmpl.trimmed()).trimmed();
+}
 
 bool ContractSelector::before(const ContractRow& a, const ContractRow& b) {
     if (a.codEmpl != b.codEmpl) return a.codEmpl < b.codEmpl;
     return QStringView(a.nroCont).compare(QStringView(b.nroCont), Qt::CaseSensitive) < 0;
 }
 
-ContractSelection ContractSelector::select(db::Connection& reader, const QString& sql, const TabulationRequest& request,
-                                           int first, int last) {
-    if (sql.trimmed().isEmpty()) throw Error(QStringLiteral("El proceso no recibió la consulta de empleados"));
+ContractSelection ContractSelector::select(db::Connection& reader, const QString& sql,
+                                           const TabulationRequest& request, int first, int last) {
+    if (sql.trimmed().isEmpty())
+        throw Error(QStringLiteral("El proceso no recibió la consulta de empleados"));
     const db::Params params{
         {QStringLiteral("pFEC_INIC"), FieldType::DateTime, Variant::date(dt::fromQDate(request.fecInic))},
         {QStringLiteral("pFEC_FINA"), FieldType::DateTime, Variant::date(dt::fromQDate(request.fecFina))},
         {QStringLiteral("pCOD_PROT"), FieldType::Integer, request.codProt}};
     const data::Packet p = reader.select(sql, params);
-    const int empl = p.fieldIndex(QStringLiteral("COD_EMPL")), cont = p.fieldIndex(QStringLiteral("NRO_CONT"));
+    const int empl = p.fieldIndex(QStringLiteral("COD_EMPL")),
+              cont = p.fieldIndex(QStringLiteral("NRO_CONT"));
     if (empl < 0 || cont < 0)
         throw Error(QStringLiteral("La consulta de empleados no tiene las columnas COD_EMPL y NRO_CONT"));
     const int empr = p.fieldIndex(QStringLiteral("COD_EMPR")), nom = p.fieldIndex(QStringLiteral("NOM_EMPL")),
               ape = p.fieldIndex(QStringLiteral("APE_EMPL")), rel = p.fieldIndex(QStringLiteral("REL_EMPL")),
-              ccos = p.fieldIndex(QStringLiteral("COD_CCOS")), carg = p.fieldIndex(QStringLiteral("COD_CARG")),
-              nomCarg = p.fieldIndex(QStringLiteral("NOM_CARG")), sueldo = p.fieldIndex(QStringLiteral("SUE_BASI"));
+              ccos = p.fieldIndex(QStringLiteral("COD_CCOS")),
+              carg = p.fieldIndex(QStringLiteral("COD_CARG")),
+              nomCarg = p.fieldIndex(QStringLiteral("NOM_CARG")),
+              sueldo = p.fieldIndex(QStringLiteral("SUE_BASI"));
 
     QList<ContractRow> all;
     all.reserve(p.rows.size());

@@ -16,10 +16,10 @@ struct ContractSelection {
 };
 
 class ContractSelector {
-public:
+  public:
     // Raises veltra::Error with the database's text, or when the statement lacks COD_EMPL or NRO_CONT.
-    static ContractSelection select(db::Connection& reader, const QString& sql, const TabulationRequest& request,
-                                    int first, int last);
+    static ContractSelection select(db::Connection& reader, const QString& sql,
+                                    const TabulationRequest& request, int first, int last);
     // The client's order: COD_EMPL numerically, then NRO_CONT by code point.
     static bool before(const ContractRow& a, const ContractRow& b);
 };

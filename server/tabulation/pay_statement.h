@@ -13,7 +13,7 @@ namespace veltra::server::tabulation {
 struct ContractRow {
     int codEmpr = 0;
     double codEmpl = 0;
-    QString nroCont;      // trimmed
+    QString nroCont;  // trimmed
     QString nomEmpl, apeEmpl, relEmpl;
     int codCcos = 0;
     QString codCarg, nomCarg;
@@ -25,7 +25,7 @@ struct ContractRow {
 struct ConceptLine {
     int codConc = 0;
     QString nomConc;
-    QChar tipConc;        // 'D' or 'R'
+    QChar tipConc;  // 'D' or 'R'
     double cantidad = 0;
     double devengo = 0;
     double deduccion = 0;

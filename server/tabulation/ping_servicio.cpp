@@ -11,7 +11,8 @@ int pingServicio(const QString& url, int timeoutSeconds, QString& error) {
     error.clear();
     const QUrl u(url, QUrl::StrictMode);
     const QString scheme = u.scheme().toLower();
-    if (!u.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")) || u.host().isEmpty()) {
+    if (!u.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")) ||
+        u.host().isEmpty()) {
         error = QStringLiteral("La dirección \"%1\" no es una dirección http o https válida").arg(url);
         return 1;
     }
@@ -32,7 +33,8 @@ int pingServicio(const QString& url, int timeoutSeconds, QString& error) {
     client.enable_server_certificate_verification(true);
     const httplib::Result res = client.Get(path.toStdString());
     if (res) return 0;
-    error = QStringLiteral("El servicio %1 no responde: %2").arg(url, QString::fromStdString(httplib::to_string(res.error())));
+    error = QStringLiteral("El servicio %1 no responde: %2")
+                .arg(url, QString::fromStdString(httplib::to_string(res.error())));
     return 1;
 }
 

@@ -17,12 +17,15 @@ using report::StandardFont;
 
 namespace {
 
-QString date(const QDate& d) { return d.toString(QStringLiteral("dd/MM/yyyy")); }
+QString date(const QDate& d) {
+    return d.toString(QStringLiteral("dd/MM/yyyy"));
+}
 
 QString safePart(const QString& text) {
     QString out;
     for (QChar ch : text.trimmed())
-        out += (ch.unicode() < 128 && (ch.isLetterOrNumber() || ch == QLatin1Char('-'))) ? ch : QLatin1Char('_');
+        out +=
+            (ch.unicode() < 128 && (ch.isLetterOrNumber() || ch == QLatin1Char('-'))) ? ch : QLatin1Char('_');
     return out.isEmpty() ? QStringLiteral("_") : out;
 }
 
@@ -45,7 +48,8 @@ int plainNumber(double v, const Picture& picture, char* out) {
     int count = 0, exponent = 0;  // v = 0.digits x 10^exponent
     if (v != 0) {
         char buf[40];
-        const char* end = std::to_chars(buf, buf + sizeof buf, std::fabs(v), std::chars_format::scientific, 17).ptr;
+        const char* end =
+            std::to_chars(buf, buf + sizeof buf, std::fabs(v), std::chars_format::scientific, 17).ptr;
         const char* p = buf;
         for (; p < end && *p != 'e'; ++p)
             if (*p != '.') digits[count++] = *p;
@@ -105,7 +109,8 @@ struct Separators {
     char thousandsByte, decimalsByte;
 
     explicit Separators(const fmt::FormatSettings& s)
-        : thousands(s.thousandSeparator), decimals(s.decimalSeparator),
+        : thousands(s.thousandSeparator),
+          decimals(s.decimalSeparator),
           thousandsByte(report::winAnsiChar(s.thousandSeparator.unicode())),
           decimalsByte(report::winAnsiChar(s.decimalSeparator.unicode())) {}
 };
@@ -127,7 +132,8 @@ QString numberText(double v, const Picture& picture, const fmt::FormatSettings& 
 }
 
 // The same in WinAnsi, appended to out.
-void appendNumber(QByteArray& out, double v, const Picture& picture, const Separators& sep, const fmt::FormatSettings& s) {
+void appendNumber(QByteArray& out, double v, const Picture& picture, const Separators& sep,
+                  const fmt::FormatSettings& s) {
     char buf[48];
     const int n = plainNumber(v, picture, buf);
     if (n == 0) {
@@ -154,13 +160,16 @@ QString row(const QString& label, const QString& value) {
 
 StatementHeader StatementHeader::load(db::Connection& c, int company, const TabulationRequest& request) {
     StatementHeader h;
-    const data::Packet e = c.select(QStringLiteral("SELECT NOM_EMPR, NIT_EMPR FROM GN_EMPRE WHERE COD_EMPR = :EMPR"),
-                                    {{QStringLiteral("EMPR"), FieldType::SmallInt, company}});
-    if (e.rows.isEmpty()) throw Error(QStringLiteral("No existe la empresa %1 en el Maestro de Empresas").arg(company));
+    const data::Packet e =
+        c.select(QStringLiteral("SELECT NOM_EMPR, NIT_EMPR FROM GN_EMPRE WHERE COD_EMPR = :EMPR"),
+                 {{QStringLiteral("EMPR"), FieldType::SmallInt, company}});
+    if (e.rows.isEmpty())
+        throw Error(QStringLiteral("No existe la empresa %1 en el Maestro de Empresas").arg(company));
     h.nomEmpr = e.rows[0][0].toString().trimmed();
     h.nitEmpr = e.rows[0][1].isEmptyOrNull() ? 0 : e.rows[0][1].toDouble();
-    const data::Packet cc = c.select(QStringLiteral("SELECT COD_CCOS, NOM_CCOS FROM GN_CCOST WHERE COD_EMPR = :EMPR"),
-                                     {{QStringLiteral("EMPR"), FieldType::SmallInt, company}});
+    const data::Packet cc =
+        c.select(QStringLiteral("SELECT COD_CCOS, NOM_CCOS FROM GN_CCOST WHERE COD_EMPR = :EMPR"),
+                 {{QStringLiteral("EMPR"), FieldType::SmallInt, company}});
     for (const VariantArray& r : cc.rows) h.costCentres.insert(r[0].toInt(), r[1].toString().trimmed());
     h.fecInic = request.fecInic;
     h.fecFina = request.fecFina;
@@ -169,12 +178,17 @@ StatementHeader StatementHeader::load(db::Connection& c, int company, const Tabu
     return h;
 }
 
-QString StatementDocument::amount(double v, const fmt::FormatSettings& s) { return numberText(v, kAmount, s); }
+QString StatementDocument::amount(double v, const fmt::FormatSettings& s) {
+    return numberText(v, kAmount, s);
+}
 
-QString StatementDocument::quantity(double v, const fmt::FormatSettings& s) { return numberText(v, kQuantity, s); }
+QString StatementDocument::quantity(double v, const fmt::FormatSettings& s) {
+    return numberText(v, kQuantity, s);
+}
 
 QString StatementDocument::fileName(const ContractRow& contract) {
-    return QStringLiteral("Desprendible_%1_%2.pdf").arg(safePart(QString::number(contract.codEmpl, 'f', 0)), safePart(contract.nroCont));
+    return QStringLiteral("Desprendible_%1_%2.pdf")
+        .arg(safePart(QString::number(contract.codEmpl, 'f', 0)), safePart(contract.nroCont));
 }
 
 QString StatementDocument::html(const StatementHeader& h, const PayStatement& s) {
@@ -184,16 +198,19 @@ QString StatementDocument::html(const StatementHeader& h, const PayStatement& s)
     out.reserve(4096);
     out += QStringLiteral("<html><body style=\"font-family: 'DejaVu Sans'; font-size: 9pt;\">");
     out += QStringLiteral("<h2 align=\"center\">%1</h2>").arg(htmlEscape(h.nomEmpr));
-    out += QStringLiteral("<p align=\"center\">NIT: %1</p>").arg(htmlEscape(fmt::formatFloat(QStringLiteral("#,##0"), h.nitEmpr, h.format)));
+    out += QStringLiteral("<p align=\"center\">NIT: %1</p>")
+               .arg(htmlEscape(fmt::formatFloat(QStringLiteral("#,##0"), h.nitEmpr, h.format)));
     out += QStringLiteral("<h3 align=\"center\">Desprendible de Pago</h3>");
     out += QStringLiteral("<table cellspacing=\"0\" cellpadding=\"2\">");
     out += row(QStringLiteral("Empleado:"), k.fullName());
-    out += row(QStringLiteral("Identificación:"), k.relEmpl.isEmpty() ? QString::number(k.codEmpl, 'f', 0) : k.relEmpl);
+    out += row(QStringLiteral("Identificación:"),
+               k.relEmpl.isEmpty() ? QString::number(k.codEmpl, 'f', 0) : k.relEmpl);
     out += row(QStringLiteral("Contrato:"), k.nroCont);
     out += row(QStringLiteral("Cargo:"), k.nomCarg.isEmpty() ? k.codCarg : k.nomCarg);
     const QString ccos = h.costCentres.value(k.codCcos);
-    out += row(QStringLiteral("Centro de Costos:"), ccos.isEmpty() ? QString::number(k.codCcos)
-                                                                  : QStringLiteral("%1 - %2").arg(k.codCcos).arg(ccos));
+    out +=
+        row(QStringLiteral("Centro de Costos:"),
+            ccos.isEmpty() ? QString::number(k.codCcos) : QStringLiteral("%1 - %2").arg(k.codCcos).arg(ccos));
     out += row(QStringLiteral("Período:"), date(h.fecInic) + QStringLiteral(" a ") + date(h.fecFina));
     out += row(QStringLiteral("Tipos de Nómina:"), h.tiposNomina);
     if (h.salarioDia) {
@@ -203,16 +220,21 @@ QString StatementDocument::html(const StatementHeader& h, const PayStatement& s)
     out += QStringLiteral("</table><br/>");
     out += QStringLiteral(
         "<table width=\"100%\" border=\"1\" cellspacing=\"0\" cellpadding=\"3\">"
-        "<tr bgcolor=\"#e9e9e9\"><th>Código</th><th>Concepto</th><th>Cantidad</th><th>Devengos</th><th>Deducciones</th></tr>");
+        "<tr "
+        "bgcolor=\"#e9e9e9\"><th>Código</th><th>Concepto</th><th>Cantidad</th><th>Devengos</"
+        "th><th>Deducciones</th></tr>");
     for (const ConceptLine& l : s.lines) {
-        out += QStringLiteral("<tr><td>%1</td><td>%2</td><td align=\"right\">%3</td><td align=\"right\">%4</td>"
-                              "<td align=\"right\">%5</td></tr>")
+        out += QStringLiteral(
+                   "<tr><td>%1</td><td>%2</td><td align=\"right\">%3</td><td align=\"right\">%4</td>"
+                   "<td align=\"right\">%5</td></tr>")
                    .arg(l.codConc)
                    .arg(htmlEscape(l.nomConc), quantity(l.cantidad, h.format),
-                        l.devengo != 0 ? money(l.devengo) : QString(), l.deduccion != 0 ? money(l.deduccion) : QString());
+                        l.devengo != 0 ? money(l.devengo) : QString(),
+                        l.deduccion != 0 ? money(l.deduccion) : QString());
     }
-    out += QStringLiteral("<tr><td></td><td><b>Totales</b></td><td></td><td align=\"right\"><b>%1</b></td>"
-                          "<td align=\"right\"><b>%2</b></td></tr></table>")
+    out += QStringLiteral(
+               "<tr><td></td><td><b>Totales</b></td><td></td><td align=\"right\"><b>%1</b></td>"
+               "<td align=\"right\"><b>%2</b></td></tr></table>")
                .arg(money(s.devengos), money(s.deducciones));
     out += QStringLiteral("<p><b>Neto a Pagar: %1</b></p>").arg(money(s.neto()));
     out += QStringLiteral("</body></html>");
@@ -239,8 +261,9 @@ struct Labels {
     Labels() {
         const char16_t* h[5] = {u"Código", u"Concepto", u"Cantidad", u"Devengos", u"Deducciones"};
         for (int i = 0; i < 5; ++i) heading[i] = report::toWinAnsi(h[i]);
-        const char16_t* d[9] = {u"Empleado:", u"Identificación:", u"Contrato:", u"Cargo:", u"Centro de Costos:",
-                                u"Período:", u"Tipos de Nómina:", u"Sueldo Básico:", u"Salario Día:"};
+        const char16_t* d[9] = {u"Empleado:",        u"Identificación:",   u"Contrato:",
+                                u"Cargo:",           u"Centro de Costos:", u"Período:",
+                                u"Tipos de Nómina:", u"Sueldo Básico:",    u"Salario Día:"};
         for (int i = 0; i < 9; ++i) data[i] = report::toWinAnsi(d[i]);
         totales = report::toWinAnsi(u"Totales");
         neto = report::toWinAnsi(u"Neto a Pagar: ");
@@ -260,8 +283,8 @@ void rowRules(SimplePdf& pdf, const Columns& c, double top) {
 }
 
 // The three figures of a row, right-aligned in their columns.
-void rowFigures(SimplePdf& pdf, const Columns& c, double base, QByteArrayView cantidad, QByteArrayView devengos,
-                QByteArrayView deducciones) {
+void rowFigures(SimplePdf& pdf, const Columns& c, double base, QByteArrayView cantidad,
+                QByteArrayView devengos, QByteArrayView deducciones) {
     pdf.drawWinAnsi(c.devengos - 3, base, cantidad, SimplePdf::Align::Right);
     pdf.drawWinAnsi(c.deducciones - 3, base, devengos, SimplePdf::Align::Right);
     pdf.drawWinAnsi(c.end - 3, base, deducciones, SimplePdf::Align::Right);
@@ -328,14 +351,16 @@ void StatementDocument::write(const StatementHeader& h, const PayStatement& s, S
     pdf.newPage();
     double y = kMargin;
 
-    pdf.setFont(StandardFont::HelveticaBold, 14).drawText(centre, y + 14, h.nomEmpr, SimplePdf::Align::Center);
+    pdf.setFont(StandardFont::HelveticaBold, 14)
+        .drawText(centre, y + 14, h.nomEmpr, SimplePdf::Align::Center);
     y += 22;
     reset() += t.nit;
     appendNumber(text, h.nitEmpr, kWhole, sep, h.format);
-    pdf.setFont(StandardFont::Helvetica, kBodySize).drawWinAnsi(centre, y + 9, text, SimplePdf::Align::Center);
+    pdf.setFont(StandardFont::Helvetica, kBodySize)
+        .drawWinAnsi(centre, y + 9, text, SimplePdf::Align::Center);
     y += 18;
-    pdf.setFont(StandardFont::HelveticaBold, 11).drawText(centre, y + 11, QStringLiteral("Desprendible de Pago"),
-                                                         SimplePdf::Align::Center);
+    pdf.setFont(StandardFont::HelveticaBold, 11)
+        .drawText(centre, y + 11, QStringLiteral("Desprendible de Pago"), SimplePdf::Align::Center);
     y += 24;
 
     const double valueX = kMargin + 90;
@@ -436,7 +461,8 @@ void StatementDocument::write(const StatementHeader& h, const PayStatement& s, S
     pdf.setFont(StandardFont::Helvetica, kBodySize);
 }
 
-void StatementDocument::writePdf(const StatementHeader& header, const PayStatement& statement, const QString& path) {
+void StatementDocument::writePdf(const StatementHeader& header, const PayStatement& statement,
+                                 const QString& path) {
     SimplePdf pdf;
     pdf.setTitle(QStringLiteral("Desprendible de Pago - ") + statement.contract.fullName())
         .setCreator(QStringLiteral("Veltra"));

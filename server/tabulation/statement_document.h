@@ -26,7 +26,7 @@ struct StatementHeader {
     double nitEmpr = 0;
     QHash<int, QString> costCentres;  // COD_CCOS -> NOM_CCOS
     QDate fecInic, fecFina;
-    QString tiposNomina;              // names of the payroll types
+    QString tiposNomina;  // names of the payroll types
     bool salarioDia = false;
     fmt::FormatSettings format;
 
@@ -35,7 +35,7 @@ struct StatementHeader {
 };
 
 class StatementDocument {
-public:
+  public:
     static QString html(const StatementHeader& header, const PayStatement& statement);
     // Draws the statement on new pages of pdf; the concept table flows over as many as it needs,
     // its heading repeated on each.

@@ -12,7 +12,9 @@ using data::FieldType;
 
 namespace {
 
-QString key(double empl, const QString& cont) { return QString::number(empl, 'f', 0) + QLatin1Char('|') + cont; }
+QString key(double empl, const QString& cont) {
+    return QString::number(empl, 'f', 0) + QLatin1Char('|') + cont;
+}
 
 QString trimmedRight(QString s) {
     while (!s.isEmpty() && s.back() == QLatin1Char(' ')) s.chop(1);
@@ -21,8 +23,9 @@ QString trimmedRight(QString s) {
 
 QHash<int, QString> conceptNames(db::Connection& c, int company) {
     QHash<int, QString> names;
-    const data::Packet p = c.select(QStringLiteral("SELECT COD_CONC, NOM_CONC FROM NM_CONCE WHERE COD_EMPR = :EMPR"),
-                                    {{QStringLiteral("EMPR"), FieldType::SmallInt, company}});
+    const data::Packet p =
+        c.select(QStringLiteral("SELECT COD_CONC, NOM_CONC FROM NM_CONCE WHERE COD_EMPR = :EMPR"),
+                 {{QStringLiteral("EMPR"), FieldType::SmallInt, company}});
     for (const VariantArray& r : p.rows) names.insert(r[0].toInt(), trimmedRight(r[1].toString()));
     return names;
 }
@@ -34,23 +37,27 @@ QString StatementLoader::totalsSql(const TabulationRequest& request) {
     for (int i = 0; i < request.tipNomi.size(); ++i) types << QStringLiteral(":TIP%1").arg(i);
     // The table name comes from the two fixed choices of the request, never from its text.
     return QStringLiteral(
-               "SELECT M.COD_EMPL, M.NRO_CONT, M.COD_CONC, M.TIP_CONC, SUM(M.CAN_CONC), SUM(M.VAL_CONC), COUNT(*) "
+               "SELECT M.COD_EMPL, M.NRO_CONT, M.COD_CONC, M.TIP_CONC, SUM(M.CAN_CONC), SUM(M.VAL_CONC), "
+               "COUNT(*) "
                "FROM %1 M "
                "WHERE M.COD_EMPR = :EMPR AND M.COD_EMPL >= :EMPL_DESDE AND M.COD_EMPL <= :EMPL_HASTA "
                "AND M.FEC_ACUM >= :FEC_INIC AND M.FEC_ACUM <= :FEC_FINA AND M.TIP_NOMI IN (%2) "
-               "AND NOT EXISTS (SELECT 1 FROM NM_PROTO P WHERE P.COD_EMPR = M.COD_EMPR AND P.COD_CONC = M.COD_CONC "
+               "AND NOT EXISTS (SELECT 1 FROM NM_PROTO P WHERE P.COD_EMPR = M.COD_EMPR AND P.COD_CONC = "
+               "M.COD_CONC "
                "AND P.COD_PROT = :PROT) "
                "GROUP BY M.COD_EMPL, M.NRO_CONT, M.COD_CONC, M.TIP_CONC")
         .arg(request.sourceTable(), types.join(QStringLiteral(", ")));
 }
 
-db::Params StatementLoader::totalsParams(const TabulationRequest& request, int company, double firstEmpl, double lastEmpl) {
-    db::Params params{{QStringLiteral("EMPR"), FieldType::SmallInt, company},
-                      {QStringLiteral("EMPL_DESDE"), FieldType::Float, firstEmpl},
-                      {QStringLiteral("EMPL_HASTA"), FieldType::Float, lastEmpl},
-                      {QStringLiteral("FEC_INIC"), FieldType::DateTime, Variant::date(dt::fromQDate(request.fecInic))},
-                      {QStringLiteral("FEC_FINA"), FieldType::DateTime, Variant::date(dt::fromQDate(request.fecFina))},
-                      {QStringLiteral("PROT"), FieldType::SmallInt, request.codProt}};
+db::Params StatementLoader::totalsParams(const TabulationRequest& request, int company, double firstEmpl,
+                                         double lastEmpl) {
+    db::Params params{
+        {QStringLiteral("EMPR"), FieldType::SmallInt, company},
+        {QStringLiteral("EMPL_DESDE"), FieldType::Float, firstEmpl},
+        {QStringLiteral("EMPL_HASTA"), FieldType::Float, lastEmpl},
+        {QStringLiteral("FEC_INIC"), FieldType::DateTime, Variant::date(dt::fromQDate(request.fecInic))},
+        {QStringLiteral("FEC_FINA"), FieldType::DateTime, Variant::date(dt::fromQDate(request.fecFina))},
+        {QStringLiteral("PROT"), FieldType::SmallInt, request.codProt}};
     for (int i = 0; i < request.tipNomi.size(); ++i)
         params << data::ParamValue{QStringLiteral("TIP%1").arg(i), FieldType::FixedChar, request.tipNomi[i]};
     return params;
@@ -60,16 +67,19 @@ QList<PayStatement> StatementLoader::load(db::Connection& c, const TabulationReq
                                           const QList<ContractRow>& contracts) {
     QList<PayStatement> out;
     out.reserve(contracts.size());
-    QHash<QString, int> index;  // contract key -> position in out
+    QHash<QString, int> index;                // contract key -> position in out
     QMap<int, QPair<double, double>> bounds;  // company -> first and last employee
     for (const ContractRow& k : contracts) {
-        index.insert(QString::number(k.codEmpr) + QLatin1Char('#') + key(k.codEmpl, k.nroCont), int(out.size()));
+        index.insert(QString::number(k.codEmpr) + QLatin1Char('#') + key(k.codEmpl, k.nroCont),
+                     int(out.size()));
         PayStatement s;
         s.contract = k;
         out << s;
         auto it = bounds.find(k.codEmpr);
-        if (it == bounds.end()) bounds.insert(k.codEmpr, {k.codEmpl, k.codEmpl});
-        else it.value() = {std::min(it->first, k.codEmpl), std::max(it->second, k.codEmpl)};
+        if (it == bounds.end())
+            bounds.insert(k.codEmpr, {k.codEmpl, k.codEmpl});
+        else
+            it.value() = {std::min(it->first, k.codEmpl), std::max(it->second, k.codEmpl)};
     }
     const QString sql = totalsSql(request);
     for (auto b = bounds.cbegin(); b != bounds.cend(); ++b) {

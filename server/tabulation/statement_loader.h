@@ -13,13 +13,15 @@
 namespace veltra::server::tabulation {
 
 class StatementLoader {
-public:
+  public:
     // One statement per contract, in the order given (contracts without movements have no lines).
-    static QList<PayStatement> load(db::Connection& c, const TabulationRequest& request, const QList<ContractRow>& contracts);
+    static QList<PayStatement> load(db::Connection& c, const TabulationRequest& request,
+                                    const QList<ContractRow>& contracts);
     // The aggregate statement over one company's employees firstEmpl..lastEmpl (for tests and
     // benchmarks: its rows are contract, concept, kind, quantity, value, movements).
     static QString totalsSql(const TabulationRequest& request);
-    static db::Params totalsParams(const TabulationRequest& request, int company, double firstEmpl, double lastEmpl);
+    static db::Params totalsParams(const TabulationRequest& request, int company, double firstEmpl,
+                                   double lastEmpl);
 };
 
 }  // namespace veltra::server::tabulation

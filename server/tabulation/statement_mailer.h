@@ -16,7 +16,7 @@
 namespace veltra::server::tabulation {
 
 class StatementMailer {
-public:
+  public:
     // Reads the settings and the sender; raises veltra::Error with the company master's texts
     // when the mail settings are missing, or when the sender has no mailbox.
     StatementMailer(db::Connection& c, int company, const QString& user, const QByteArray& serverKey);
@@ -30,10 +30,11 @@ public:
               const QString& attachment);
 
     const mail::SmtpSettings& settings() const { return settings_; }
-    static mail::SmtpSettings settingsFor(const QString& host, int port, const QString& usaEtls, const QString& usaGmai,
-                                          int tlsLevel, const QString& user, const QString& password);
+    static mail::SmtpSettings settingsFor(const QString& host, int port, const QString& usaEtls,
+                                          const QString& usaGmai, int tlsLevel, const QString& user,
+                                          const QString& password);
 
-private:
+  private:
     mail::SmtpSettings settings_;
     QString fromAddress_, fromName_;
     QHash<qint64, QString> addresses_;  // by COD_EMPL

@@ -22,7 +22,9 @@ QString textAt(const VariantArray& a, int i) {
 
 GenericResult StatementReportWeb::run(GenericContext& ctx, const VariantArray& input, const QString& folder,
                                       const QString& readerUrl, const db::ColumnList& deniedColumns) {
-    if (input.size() < 6) return GenericResult::failed(QStringLiteral("GenerarReporteWeb espera empleado, contrato, fechas, prototipo y tipos de nómina"));
+    if (input.size() < 6)
+        return GenericResult::failed(QStringLiteral(
+            "GenerarReporteWeb espera empleado, contrato, fechas, prototipo y tipos de nómina"));
     TabulationRequest request;
     double codEmpl = 0;
     try {
@@ -35,7 +37,9 @@ GenericResult StatementReportWeb::run(GenericContext& ctx, const VariantArray& i
     request.fecInic = TabulationRequest::parseDate(textAt(input, 2));
     request.fecFina = TabulationRequest::parseDate(textAt(input, 3));
     if (request.fecInic > request.fecFina)
-        return GenericResult::failed(QStringLiteral("Se encontró una inconsistencia en el rango de fecha:\rLa Fecha Inicial no puede ser mayor a la Fecha Final"));
+        return GenericResult::failed(
+            QStringLiteral("Se encontró una inconsistencia en el rango de fecha:\rLa Fecha Inicial no puede "
+                           "ser mayor a la Fecha Final"));
     request.tipNomi = TabulationRequest::parseTipNomi(textAt(input, 5));
     request.origen = 1;
 
@@ -43,18 +47,20 @@ GenericResult StatementReportWeb::run(GenericContext& ctx, const VariantArray& i
                                                   db::Access::ReadOnly, deniedColumns);
     const int company = ctx.session.company;
     const data::Packet p = reader.select(
-        QStringLiteral("SELECT A.COD_EMPR, A.COD_EMPL, B.NOM_EMPL, B.APE_EMPL, A.NRO_CONT, A.COD_CCOS, A.COD_CARG, "
-                       "CG.NOM_CARG, B.REL_EMPL, A.SUE_BASI FROM NM_CONTR A "
-                       "JOIN BI_EMPLE B ON (A.COD_EMPR = B.COD_EMPR AND A.COD_EMPL = B.COD_EMPL) "
-                       "LEFT JOIN BI_CARGO CG ON (A.COD_EMPR = CG.COD_EMPR AND A.COD_CARG = CG.COD_CARG) "
-                       "WHERE A.COD_EMPR = :EMPR AND A.COD_EMPL = :EMPL AND A.NRO_CONT = :CONT"),
+        QStringLiteral(
+            "SELECT A.COD_EMPR, A.COD_EMPL, B.NOM_EMPL, B.APE_EMPL, A.NRO_CONT, A.COD_CCOS, A.COD_CARG, "
+            "CG.NOM_CARG, B.REL_EMPL, A.SUE_BASI FROM NM_CONTR A "
+            "JOIN BI_EMPLE B ON (A.COD_EMPR = B.COD_EMPR AND A.COD_EMPL = B.COD_EMPL) "
+            "LEFT JOIN BI_CARGO CG ON (A.COD_EMPR = CG.COD_EMPR AND A.COD_CARG = CG.COD_CARG) "
+            "WHERE A.COD_EMPR = :EMPR AND A.COD_EMPL = :EMPL AND A.NRO_CONT = :CONT"),
         {{QStringLiteral("EMPR"), FieldType::SmallInt, company},
          {QStringLiteral("EMPL"), FieldType::Float, codEmpl},
          {QStringLiteral("CONT"), FieldType::FixedChar, nroCont}});
     if (p.rows.isEmpty())
-        return GenericResult::failed(QStringLiteral("No existe el contrato %1 del empleado %2 en la empresa %3")
-                                         .arg(nroCont, QString::number(codEmpl, 'f', 0))
-                                         .arg(company));
+        return GenericResult::failed(
+            QStringLiteral("No existe el contrato %1 del empleado %2 en la empresa %3")
+                .arg(nroCont, QString::number(codEmpl, 'f', 0))
+                .arg(company));
     const VariantArray& r = p.rows[0];
     const auto text = [&](int i) { return r[i].isEmptyOrNull() ? QString() : r[i].toString().trimmed(); };
     ContractRow k;
@@ -73,10 +79,13 @@ GenericResult StatementReportWeb::run(GenericContext& ctx, const VariantArray& i
     StatementHeader header = StatementHeader::load(reader, company, request);
     header.salarioDia = TabulationRun::salarioDia(ctx.connection(), ctx.session.program, company);
     const QString dir = QDir(folder).filePath(QString::number(company));
-    if (!QDir().mkpath(dir)) return GenericResult::failed(QStringLiteral("No se pudo crear la carpeta de autoservicio del servidor"));
+    if (!QDir().mkpath(dir))
+        return GenericResult::failed(
+            QStringLiteral("No se pudo crear la carpeta de autoservicio del servidor"));
     const QString file = QDir(dir).filePath(StatementDocument::fileName(k).replace(
-        QStringLiteral(".pdf"), QStringLiteral("_%1_%2.pdf").arg(request.fecInic.toString(QStringLiteral("yyyyMMdd")),
-                                                               request.fecFina.toString(QStringLiteral("yyyyMMdd")))));
+        QStringLiteral(".pdf"), QStringLiteral("_%1_%2.pdf")
+                                    .arg(request.fecInic.toString(QStringLiteral("yyyyMMdd")),
+                                         request.fecFina.toString(QStringLiteral("yyyyMMdd")))));
     StatementDocument::writePdf(header, statements.first(), file);
     return GenericResult::ok({Variant(file)});
 }

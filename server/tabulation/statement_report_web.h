@@ -12,7 +12,7 @@
 namespace veltra::server::tabulation {
 
 class StatementReportWeb {
-public:
+  public:
     static GenericResult run(GenericContext& ctx, const VariantArray& input, const QString& folder,
                              const QString& readerUrl, const db::ColumnList& deniedColumns);
 };

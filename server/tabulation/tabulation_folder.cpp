@@ -10,10 +10,11 @@ namespace veltra::server::tabulation {
 using data::FieldType;
 
 QStringList TabulationFolder::openFolders(db::Connection& c, const QString& user, int run) {
-    const data::Packet p = c.select(QStringLiteral("SELECT RUT_SERV FROM SV_RUTAS WHERE RMT_IPRO = :RUN "
-                                                   "AND UPPER(RTRIM(COD_USUA)) = :USUA ORDER BY FEC_CREA, RUT_SERV"),
-                                    {{QStringLiteral("RUN"), FieldType::Integer, run},
-                                     {QStringLiteral("USUA"), FieldType::String, user.trimmed().toUpper()}});
+    const data::Packet p =
+        c.select(QStringLiteral("SELECT RUT_SERV FROM SV_RUTAS WHERE RMT_IPRO = :RUN "
+                                "AND UPPER(RTRIM(COD_USUA)) = :USUA ORDER BY FEC_CREA, RUT_SERV"),
+                 {{QStringLiteral("RUN"), FieldType::Integer, run},
+                  {QStringLiteral("USUA"), FieldType::String, user.trimmed().toUpper()}});
     QStringList out;
     for (const VariantArray& r : p.rows) {
         const QString folder = r[0].toString().trimmed();
@@ -26,7 +27,8 @@ QString TabulationFolder::forRun(db::Connection& c, const RunFolderStore& store,
                                  const QString& program) {
     db::Transaction t(c);
     if (c.engine() == db::Engine::PostgreSQL)
-        c.select(QStringLiteral("SELECT pg_advisory_xact_lock(4713, :RUN)"), {{QStringLiteral("RUN"), FieldType::Integer, run}});
+        c.select(QStringLiteral("SELECT pg_advisory_xact_lock(4713, :RUN)"),
+                 {{QStringLiteral("RUN"), FieldType::Integer, run}});
     const QStringList open = openFolders(c, user, run);
     const QString folder = open.isEmpty() ? store.create(c, user, run, program) : open.last();
     t.commit();

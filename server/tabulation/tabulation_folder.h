@@ -16,7 +16,7 @@ class RunFolderStore;
 namespace veltra::server::tabulation {
 
 class TabulationFolder {
-public:
+  public:
     static inline const QString kClosedMark = QStringLiteral(".cerrado");
 
     static QString forRun(db::Connection& c, const RunFolderStore& store, const QString& user, int run,

@@ -57,24 +57,29 @@ void registerTabulationFunctions(AppServer& server, TabulationSettings settings)
     auto shared = std::make_shared<const TabulationSettings>(std::move(settings));
     GenericRegistry& registry = server.generic();
 
-    registry.add(QStringLiteral("GenerarReporte"), [&server, shared](GenericContext& ctx, const VariantArray& input) {
-        TabulationEnvironment env;
-        if (const DatabaseAliases::Entry* e = server.aliases().byKey(ctx.session.aliasKey)) env.readerUrl = e->readerUrl;
-        env.deniedColumns = server.providers().deniedColumns();
-        env.serverKey = keyOf(*shared);
-        return TabulationRun::run(ctx, input, env);
-    });
+    registry.add(QStringLiteral("GenerarReporte"),
+                 [&server, shared](GenericContext& ctx, const VariantArray& input) {
+                     TabulationEnvironment env;
+                     if (const DatabaseAliases::Entry* e = server.aliases().byKey(ctx.session.aliasKey))
+                         env.readerUrl = e->readerUrl;
+                     env.deniedColumns = server.providers().deniedColumns();
+                     env.serverKey = keyOf(*shared);
+                     return TabulationRun::run(ctx, input, env);
+                 });
 
-    registry.add(QStringLiteral("GenerarReporteWeb"), [&server, shared](GenericContext& ctx, const VariantArray& input) {
+    registry.add(QStringLiteral("GenerarReporteWeb"), [&server, shared](GenericContext& ctx,
+                                                                        const VariantArray& input) {
         QString folder = shared->selfServiceDir;
         if (folder.isEmpty()) folder = QDir(serverDataDir()).filePath(QStringLiteral("selfservice"));
         QString reader;
-        if (const DatabaseAliases::Entry* e = server.aliases().byKey(ctx.session.aliasKey)) reader = e->readerUrl;
+        if (const DatabaseAliases::Entry* e = server.aliases().byKey(ctx.session.aliasKey))
+            reader = e->readerUrl;
         return StatementReportWeb::run(ctx, input, folder, reader, server.providers().deniedColumns());
     });
 
     registry.add(QStringLiteral("PingServicio"), [shared](GenericContext&, const VariantArray& input) {
-        const QString url = input.isEmpty() || input[0].isEmptyOrNull() ? QString() : input[0].toString().trimmed();
+        const QString url =
+            input.isEmpty() || input[0].isEmptyOrNull() ? QString() : input[0].toString().trimmed();
         QString error;
         const int code = pingServicio(url, shared->pingTimeoutSeconds, error);
         return GenericResult{code, error, {}};
@@ -89,7 +94,8 @@ void registerTabulationFunctions(AppServer& server, TabulationSettings settings)
         try {
             closeRun(ctx, runOf(input));
         } catch (const Error& e) {
-            return GenericResult::failed(QStringLiteral("No se pudo escribir el tabulado del proceso: ") + e.message());
+            return GenericResult::failed(QStringLiteral("No se pudo escribir el tabulado del proceso: ") +
+                                         e.message());
         }
         return r;
     });

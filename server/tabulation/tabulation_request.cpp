@@ -11,31 +11,38 @@ namespace {
 using Json = nlohmann::ordered_json;
 
 const QString kFaltanFechas = QStringLiteral("No ingresado el rango de fechas...");
-const QString kRangoInvertido =
-    QStringLiteral("Se encontró una inconsistencia en el rango de fecha:\rLa Fecha Inicial no puede ser mayor a la Fecha Final");
+const QString kRangoInvertido = QStringLiteral(
+    "Se encontró una inconsistencia en el rango de fecha:\rLa Fecha Inicial no puede ser mayor a la Fecha "
+    "Final");
 const QString kSinTipos = QStringLiteral("Debe seleccionar por lo menos un tipo de nómina...");
 
 QString textOf(const Json& doc, const char* key) {
     const auto it = doc.find(key);
     if (it == doc.end() || it->is_null()) return QString();
-    if (!it->is_string()) throw Error(QStringLiteral("El parámetro \"%1\" del proceso debe ser un texto").arg(QLatin1String(key)));
+    if (!it->is_string())
+        throw Error(
+            QStringLiteral("El parámetro \"%1\" del proceso debe ser un texto").arg(QLatin1String(key)));
     return QString::fromStdString(it->get<std::string>());
 }
 
 int intOf(const Json& doc, const char* key, int fallback) {
     const auto it = doc.find(key);
     if (it == doc.end() || it->is_null()) return fallback;
-    if (!it->is_number()) throw Error(QStringLiteral("El parámetro \"%1\" del proceso debe ser un número").arg(QLatin1String(key)));
+    if (!it->is_number())
+        throw Error(
+            QStringLiteral("El parámetro \"%1\" del proceso debe ser un número").arg(QLatin1String(key)));
     return int(it->get<double>());
 }
 
 }  // namespace
 
-QString TabulationRequest::sourceTable() const { return origen == 0 ? QStringLiteral("NM_PRENO") : QStringLiteral("NM_ACUMU"); }
+QString TabulationRequest::sourceTable() const {
+    return origen == 0 ? QStringLiteral("NM_PRENO") : QStringLiteral("NM_ACUMU");
+}
 
 QString TabulationRequest::tipNomiName(const QString& letter) {
     static const QList<QPair<QString, QString>> names{
-        {"N", "Normal"},  {"V", "Vacaciones"}, {"D", "Definitiva"},          {"A", "Adicional"},
+        {"N", "Normal"},    {"V", "Vacaciones"},          {"D", "Definitiva"},  {"A", "Adicional"},
         {"C", "Cesantías"}, {"X", "Primas Extralegales"}, {"E", "Extranómina"}, {"P", "Primas"}};
     for (const auto& [l, n] : names)
         if (l == letter) return n;
@@ -75,9 +82,11 @@ TabulationRequest TabulationRequest::parse(const QString& json) {
     try {
         doc = Json::parse(json.toStdString());
     } catch (const std::exception& e) {
-        throw Error(QStringLiteral("El documento de parámetros del proceso no es JSON válido: %1").arg(QString::fromUtf8(e.what())));
+        throw Error(QStringLiteral("El documento de parámetros del proceso no es JSON válido: %1")
+                        .arg(QString::fromUtf8(e.what())));
     }
-    if (!doc.is_object()) throw Error(QStringLiteral("El documento de parámetros del proceso no es un objeto JSON"));
+    if (!doc.is_object())
+        throw Error(QStringLiteral("El documento de parámetros del proceso no es un objeto JSON"));
     TabulationRequest r;
     r.fecInic = parseDate(textOf(doc, "fec_inic"));
     r.fecFina = parseDate(textOf(doc, "fec_fina"));
@@ -85,13 +94,15 @@ TabulationRequest TabulationRequest::parse(const QString& json) {
     r.codProt = intOf(doc, "cod_prot", -1);
     r.tipNomi = parseTipNomi(textOf(doc, "tip_nomi"));
     if (const auto it = doc.find("env_mail"); it != doc.end() && !it->is_null()) {
-        if (!it->is_boolean()) throw Error(QStringLiteral("El parámetro \"env_mail\" del proceso debe ser verdadero o falso"));
+        if (!it->is_boolean())
+            throw Error(QStringLiteral("El parámetro \"env_mail\" del proceso debe ser verdadero o falso"));
         r.envMail = it->get<bool>();
     }
     r.maiAsun = textOf(doc, "mai_asun");
     r.maiMens = textOf(doc, "mai_mens");
     r.origen = intOf(doc, "origen", 1);
-    if (r.origen != 0 && r.origen != 1) throw Error(QStringLiteral("Fuente de datos no válida: %1").arg(r.origen));
+    if (r.origen != 0 && r.origen != 1)
+        throw Error(QStringLiteral("Fuente de datos no válida: %1").arg(r.origen));
     return r;
 }
 

@@ -13,11 +13,11 @@ namespace veltra::server::tabulation {
 
 struct TabulationRequest {
     QDate fecInic, fecFina;
-    int codProt = -1;          // -1: no concept is excluded
-    QStringList tipNomi;       // payroll type letters, in the order given
+    int codProt = -1;     // -1: no concept is excluded
+    QStringList tipNomi;  // payroll type letters, in the order given
     bool envMail = false;
     QString maiAsun, maiMens;
-    int origen = 1;            // 0 pre-payroll (NM_PRENO), 1 accumulated payroll (NM_ACUMU)
+    int origen = 1;  // 0 pre-payroll (NM_PRENO), 1 accumulated payroll (NM_ACUMU)
 
     QString sourceTable() const;
     // The Spanish names of the chosen payroll types, joined by ", ".

@@ -5,8 +5,8 @@
 #include "platform/db/thread_connections.h"
 #include "platform/error.h"
 #include "platform/inifile.h"
-#include "server/generic/run_state.h"
 #include "server/generic/packed_params.h"
+#include "server/generic/run_state.h"
 #include "server/tabulation/contract_selection.h"
 #include "server/tabulation/statement_document.h"
 #include "server/tabulation/statement_loader.h"
@@ -35,38 +35,46 @@ int intOf(const std::optional<QString>& text, int fallback) {
     return ok ? n : fallback;
 }
 
-QString idText(double codEmpl) { return QString::number(codEmpl, 'f', 0); }
+QString idText(double codEmpl) {
+    return QString::number(codEmpl, 'f', 0);
+}
 
 }  // namespace
 
 bool TabulationRun::salarioDia(db::Connection& c, const QString& program, int company) {
-    const Variant text = c.scalar(QStringLiteral("SELECT TXT_ARIN FROM SV_ARINI WHERE COD_PROG = :PROG AND DIF_ARIN = :DIFE"),
-                                  {{QStringLiteral("PROG"), FieldType::String, program.trimmed().toUpper()},
-                                   {QStringLiteral("DIFE"), FieldType::String, QString::number(company)}});
+    const Variant text =
+        c.scalar(QStringLiteral("SELECT TXT_ARIN FROM SV_ARINI WHERE COD_PROG = :PROG AND DIF_ARIN = :DIFE"),
+                 {{QStringLiteral("PROG"), FieldType::String, program.trimmed().toUpper()},
+                  {QStringLiteral("DIFE"), FieldType::String, QString::number(company)}});
     if (text.isEmptyOrNull()) return false;
     IniFile ini;
     ini.setText(text.toString());
-    return ini.ReadString(QStringLiteral("GENERAL"), QStringLiteral("SalarioDia"), QStringLiteral("N")).trimmed() ==
-           QLatin1String("S");
+    return ini.ReadString(QStringLiteral("GENERAL"), QStringLiteral("SalarioDia"), QStringLiteral("N"))
+               .trimmed() == QLatin1String("S");
 }
 
-GenericResult TabulationRun::run(GenericContext& ctx, const VariantArray& input, const TabulationEnvironment& env) {
-    const bool debug = SpecialParams::value(input, QStringLiteral("<%__DEBUGMODE%>")).value_or(QString()) == QLatin1String("1");
+GenericResult TabulationRun::run(GenericContext& ctx, const VariantArray& input,
+                                 const TabulationEnvironment& env) {
+    const bool debug = SpecialParams::value(input, QStringLiteral("<%__DEBUGMODE%>")).value_or(QString()) ==
+                       QLatin1String("1");
     const int thread = intOf(SpecialParams::value(input, QStringLiteral("<%__THREADID%>")), 1);
     const int first = intOf(SpecialParams::value(input, QStringLiteral("<%__IDXMINIMO%>")), 0);
     const int last = intOf(SpecialParams::value(input, QStringLiteral("<%__IDXMAXIMO%>")), 0);
-    const int buffer = std::max(1, intOf(SpecialParams::value(input, QStringLiteral("<%__PROGRESSBUFFER%>")), 10));
+    const int buffer =
+        std::max(1, intOf(SpecialParams::value(input, QStringLiteral("<%__PROGRESSBUFFER%>")), 10));
     const std::optional<Variant> json = SpecialParams::named(input, QStringLiteral("json"));
     const int sqlAt = SpecialParams::indexOf(input, QStringLiteral("<%__SQL%>"));
     // The statement keeps its own blanks and line breaks: it is read from its element, not trimmed.
-    const QString sql = sqlAt < 0 ? QString() : input[sqlAt].toString().mid(QStringLiteral("<%__SQL%>").size());
+    const QString sql =
+        sqlAt < 0 ? QString() : input[sqlAt].toString().mid(QStringLiteral("<%__SQL%>").size());
 
     diagnostics::TmvDevLog log(diagnostics::teServidor);
     log.setDebugMode(debug);
     log.setCodPrograma(ctx.session.program);
     log.Add(QStringLiteral("GenerarReporte hilo #%1 [%2,%3]").arg(thread).arg(first).arg(last));
 
-    if (!json || json->isEmptyOrNull()) return GenericResult::failed(QStringLiteral("El proceso no recibió el parámetro \"json\""));
+    if (!json || json->isEmptyOrNull())
+        return GenericResult::failed(QStringLiteral("El proceso no recibió el parámetro \"json\""));
     const TabulationRequest request = TabulationRequest::parse(json->toString());
 
     // the worker's time: from reading its range to its last statement
@@ -81,12 +89,13 @@ GenericResult TabulationRun::run(GenericContext& ctx, const VariantArray& input,
 
     QList<PayStatement> statements = StatementLoader::load(reader, request, selection.rows);
     const bool perDay = salarioDia(c, ctx.session.program, ctx.session.company);
-    const QString folder = TabulationFolder::forRun(c, *ctx.folders, ctx.session.user, ctx.runNumber, ctx.session.program);
+    const QString folder =
+        TabulationFolder::forRun(c, *ctx.folders, ctx.session.user, ctx.runNumber, ctx.session.program);
     log.Add(QStringLiteral("Carpeta"), Variant(folder));
 
     library::TDtmGnLibre libre;
-    libre.InicLogCache(ctx.session.program, qint16(ctx.session.company), ctx.runNumber, &c, ctx.session.user, dt::now(),
-                       QString(), thread);
+    libre.InicLogCache(ctx.session.program, qint16(ctx.session.company), ctx.runNumber, &c, ctx.session.user,
+                       dt::now(), QString(), thread);
     // The program master's lookup can come back empty (PostgreSQL names its columns in lower
     // case); the session's program code is the one the lookup would have confirmed.
     if (libre.gStCodProg.trimmed().isEmpty()) libre.gStCodProg = ctx.session.program.left(8);
@@ -126,7 +135,8 @@ GenericResult TabulationRun::run(GenericContext& ctx, const VariantArray& input,
         try {
             auto h = headers.find(s.contract.codEmpr);
             if (h == headers.end()) {
-                h = headers.insert(s.contract.codEmpr, StatementHeader::load(reader, s.contract.codEmpr, request));
+                h = headers.insert(s.contract.codEmpr,
+                                   StatementHeader::load(reader, s.contract.codEmpr, request));
                 h->salarioDia = perDay;
             }
             const QString file = StatementDocument::fileName(s.contract);
@@ -148,7 +158,8 @@ GenericResult TabulationRun::run(GenericContext& ctx, const VariantArray& input,
         } catch (const Error& e) {
             ++errors;
             log.AddError(e.message(), key, QString(), QStringLiteral("GenerarReporte"));
-            libre.GrabarLog(Variant(s.contract.codEmpl), QStringLiteral("Contrato %1: %2").arg(s.contract.nroCont, e.message()));
+            libre.GrabarLog(Variant(s.contract.codEmpl),
+                            QStringLiteral("Contrato %1: %2").arg(s.contract.nroCont, e.message()));
         }
         ++processed;
         if (++pending >= buffer) flush(s);
@@ -156,8 +167,9 @@ GenericResult TabulationRun::run(GenericContext& ctx, const VariantArray& input,
     if (processed > 0) flush(statements[processed - 1]);
     libre.AplicarLogCache();
     if (libre.pendingLogRows() > 0) {
-        log.AddWarning(QStringLiteral("No se pudieron grabar %1 errores en el log de errores de la base de datos")
-                           .arg(libre.pendingLogRows()));
+        log.AddWarning(
+            QStringLiteral("No se pudieron grabar %1 errores en el log de errores de la base de datos")
+                .arg(libre.pendingLogRows()));
     }
     if (sheet.rowCount() > 0) sheet.savePart(TabulationSheet::partPath(folder, first, last));
 
@@ -180,8 +192,9 @@ GenericResult TabulationRun::run(GenericContext& ctx, const VariantArray& input,
     log.Add(QStringLiteral("Tiempo de los documentos PDF (ms)"), Variant(double(pdfNs / 1000000)));
     log.Add(QStringLiteral("Tiempo del hilo (ms)"), Variant(double(clock.elapsed())));
 
-    VariantArray out = SpecialParams::pack({{QStringLiteral("json"), Variant(QString::fromStdString(summary.dump()))},
-                                            {QStringLiteral("ruta"), Variant(folder)}});
+    VariantArray out =
+        SpecialParams::pack({{QStringLiteral("json"), Variant(QString::fromStdString(summary.dump()))},
+                             {QStringLiteral("ruta"), Variant(folder)}});
     SpecialParams::append(out, QStringLiteral("<%REGPROC%>"), QString::number(processed));
     if (debug) SpecialParams::append(out, QStringLiteral("<%TEXTOLOG%>"), log.Text());
     if (log.HayErrorOAviso()) SpecialParams::append(out, QStringLiteral("<%XMLERRORS%>"), log.GetXMLErrors());

@@ -16,14 +16,15 @@
 namespace veltra::server::tabulation {
 
 struct TabulationEnvironment {
-    QString readerUrl;               // where clients' statements run; empty: the session's database, read-only
+    QString readerUrl;  // where clients' statements run; empty: the session's database, read-only
     db::ColumnList deniedColumns;
-    QByteArray serverKey;            // opens the senders' mailbox passwords
+    QByteArray serverKey;  // opens the senders' mailbox passwords
 };
 
 class TabulationRun {
-public:
-    static GenericResult run(GenericContext& ctx, const VariantArray& input, const TabulationEnvironment& env);
+  public:
+    static GenericResult run(GenericContext& ctx, const VariantArray& input,
+                             const TabulationEnvironment& env);
 
     // "SalarioDia" of the program's settings file kept on the server for the company.
     static bool salarioDia(db::Connection& c, const QString& program, int company);

@@ -2,11 +2,11 @@
 
 #include "platform/error.h"
 
+#include <xlsxwriter.h>
 #include <QDir>
 #include <QFile>
 #include <QSaveFile>
 #include <nlohmann/json.hpp>
-#include <xlsxwriter.h>
 
 #include <algorithm>
 
@@ -16,17 +16,24 @@ using Json = nlohmann::ordered_json;
 
 namespace {
 
-std::string utf8(const QString& s) { return s.toStdString(); }
-QString qs(const Json& j) { return j.is_string() ? QString::fromStdString(j.get<std::string>()) : QString(); }
+std::string utf8(const QString& s) {
+    return s.toStdString();
+}
+QString qs(const Json& j) {
+    return j.is_string() ? QString::fromStdString(j.get<std::string>()) : QString();
+}
 
 QString csvField(const QString& s) {
     if (!s.contains(QLatin1Char(';')) && !s.contains(QLatin1Char('"')) && !s.contains(QLatin1Char('\n')) &&
         !s.contains(QLatin1Char('\r')))
         return s;
-    return QLatin1Char('"') + QString(s).replace(QLatin1String("\""), QLatin1String("\"\"")) + QLatin1Char('"');
+    return QLatin1Char('"') + QString(s).replace(QLatin1String("\""), QLatin1String("\"\"")) +
+           QLatin1Char('"');
 }
 
-QString csvNumber(double v) { return QString::number(v, 'f', 2); }
+QString csvNumber(double v) {
+    return QString::number(v, 'f', 2);
+}
 
 }  // namespace
 
@@ -68,16 +75,19 @@ void TabulationSheet::sort() {
 }
 
 QStringList TabulationSheet::headings() const {
-    QStringList h{QStringLiteral("Identificación"), QStringLiteral("Contrato"), QStringLiteral("Apellidos"),
-                  QStringLiteral("Nombres"), QStringLiteral("Centro de Costos"), QStringLiteral("Cargo")};
+    QStringList h{QStringLiteral("Identificación"),   QStringLiteral("Contrato"),
+                  QStringLiteral("Apellidos"),        QStringLiteral("Nombres"),
+                  QStringLiteral("Centro de Costos"), QStringLiteral("Cargo")};
     if (salarioDia_) h << QStringLiteral("Salario Día");
     for (const SheetConcept& c : concepts_) h << QStringLiteral("%1 %2").arg(c.codConc).arg(c.nomConc);
-    h << QStringLiteral("Total Devengos") << QStringLiteral("Total Deducciones") << QStringLiteral("Neto a Pagar");
+    h << QStringLiteral("Total Devengos") << QStringLiteral("Total Deducciones")
+      << QStringLiteral("Neto a Pagar");
     return h;
 }
 
 QString TabulationSheet::partPath(const QString& folder, int first, int last) {
-    return QDir(folder).filePath(QStringLiteral(".tabulado_%1_%2.json").arg(first, 9, 10, QLatin1Char('0')).arg(last));
+    return QDir(folder).filePath(
+        QStringLiteral(".tabulado_%1_%2.json").arg(first, 9, 10, QLatin1Char('0')).arg(last));
 }
 
 void TabulationSheet::savePart(const QString& path) const {
@@ -85,35 +95,47 @@ void TabulationSheet::savePart(const QString& path) const {
     doc["salarioDia"] = salarioDia_;
     Json concepts = Json::array();
     for (auto it = concepts_.cbegin(); it != concepts_.cend(); ++it)
-        concepts.push_back({{"clave", utf8(it.key())}, {"codigo", it->codConc}, {"tipo", utf8(QString(it->tipConc))},
+        concepts.push_back({{"clave", utf8(it.key())},
+                            {"codigo", it->codConc},
+                            {"tipo", utf8(QString(it->tipConc))},
                             {"nombre", utf8(it->nomConc)}});
     doc["conceptos"] = std::move(concepts);
     Json rows = Json::array();
     for (const SheetRow& r : rows_) {
         Json valores = Json::object();
         for (auto v = r.valores.cbegin(); v != r.valores.cend(); ++v) valores[utf8(v.key())] = v.value();
-        rows.push_back({{"empl", r.codEmpl}, {"cont", utf8(r.nroCont)}, {"ape", utf8(r.apeEmpl)}, {"nom", utf8(r.nomEmpl)},
-                        {"ccos", utf8(r.centroCostos)}, {"carg", utf8(r.cargo)}, {"sdia", r.salarioDia},
-                        {"dev", r.devengos}, {"ded", r.deducciones}, {"valores", std::move(valores)}});
+        rows.push_back({{"empl", r.codEmpl},
+                        {"cont", utf8(r.nroCont)},
+                        {"ape", utf8(r.apeEmpl)},
+                        {"nom", utf8(r.nomEmpl)},
+                        {"ccos", utf8(r.centroCostos)},
+                        {"carg", utf8(r.cargo)},
+                        {"sdia", r.salarioDia},
+                        {"dev", r.devengos},
+                        {"ded", r.deducciones},
+                        {"valores", std::move(valores)}});
     }
     doc["filas"] = std::move(rows);
     QSaveFile f(path);
     const std::string text = doc.dump();
-    if (!f.open(QIODevice::WriteOnly) || f.write(text.data(), qint64(text.size())) != qint64(text.size()) || !f.commit())
+    if (!f.open(QIODevice::WriteOnly) || f.write(text.data(), qint64(text.size())) != qint64(text.size()) ||
+        !f.commit())
         throw Error(QStringLiteral("No se pudo escribir el archivo \"%1\"").arg(path));
 }
 
 TabulationSheet TabulationSheet::loadPart(const QString& path) {
     QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) throw Error(QStringLiteral("No se pudo leer el archivo \"%1\"").arg(path));
+    if (!f.open(QIODevice::ReadOnly))
+        throw Error(QStringLiteral("No se pudo leer el archivo \"%1\"").arg(path));
     Json doc;
     try {
         doc = Json::parse(f.readAll().toStdString());
         TabulationSheet s(doc.value("salarioDia", false));
         for (const Json& c : doc.at("conceptos")) {
             const QString tip = qs(c.at("tipo"));
-            s.concepts_.insert(qs(c.at("clave")), {c.at("codigo").get<int>(), tip.isEmpty() ? QLatin1Char('D') : tip.front(),
-                                                   qs(c.at("nombre"))});
+            s.concepts_.insert(qs(c.at("clave")),
+                               {c.at("codigo").get<int>(), tip.isEmpty() ? QLatin1Char('D') : tip.front(),
+                                qs(c.at("nombre"))});
         }
         for (const Json& j : doc.at("filas")) {
             SheetRow r;
@@ -132,7 +154,8 @@ TabulationSheet TabulationSheet::loadPart(const QString& path) {
         }
         return s;
     } catch (const std::exception& e) {
-        throw Error(QStringLiteral("El archivo \"%1\" no es una parte del tabulado: %2").arg(path, QString::fromUtf8(e.what())));
+        throw Error(QStringLiteral("El archivo \"%1\" no es una parte del tabulado: %2")
+                        .arg(path, QString::fromUtf8(e.what())));
     }
 }
 
@@ -190,17 +213,20 @@ void TabulationSheet::writeXlsx(const QString& path) const {
         ++row;
     }
     worksheet_write_string(ws, row, 0, "Totales", bold);
-    for (int c = fixed; c < h.size(); ++c) worksheet_write_number(ws, row, lxw_col_t(c), totals[c], boldMoney);
+    for (int c = fixed; c < h.size(); ++c)
+        worksheet_write_number(ws, row, lxw_col_t(c), totals[c], boldMoney);
     worksheet_set_column(ws, 0, 1, 14, nullptr);
     worksheet_set_column(ws, 2, 5, 24, nullptr);
     worksheet_set_column(ws, lxw_col_t(fixed), lxw_col_t(h.size() - 1), 16, nullptr);
     const lxw_error rc = workbook_close(wb);
     if (rc != LXW_NO_ERROR) {
         QFile::remove(temp);
-        throw Error(QStringLiteral("No se pudo escribir el archivo \"%1\": %2").arg(path, QString::fromUtf8(lxw_strerror(rc))));
+        throw Error(QStringLiteral("No se pudo escribir el archivo \"%1\": %2")
+                        .arg(path, QString::fromUtf8(lxw_strerror(rc))));
     }
     QFile::remove(path);
-    if (!QFile::rename(temp, path)) throw Error(QStringLiteral("No se pudo escribir el archivo \"%1\"").arg(path));
+    if (!QFile::rename(temp, path))
+        throw Error(QStringLiteral("No se pudo escribir el archivo \"%1\"").arg(path));
 }
 
 void TabulationSheet::writeCsv(const QString& path) const {
@@ -210,8 +236,9 @@ void TabulationSheet::writeCsv(const QString& path) const {
     for (const QString& c : h) line << csvField(c);
     text += line.join(QLatin1Char(';')) + QStringLiteral("\r\n");
     for (const SheetRow& r : rows_) {
-        line = {QString::number(r.codEmpl, 'f', 0), csvField(r.nroCont), csvField(r.apeEmpl), csvField(r.nomEmpl),
-                csvField(r.centroCostos), csvField(r.cargo)};
+        line = {
+            QString::number(r.codEmpl, 'f', 0), csvField(r.nroCont), csvField(r.apeEmpl), csvField(r.nomEmpl),
+            csvField(r.centroCostos),           csvField(r.cargo)};
         if (salarioDia_) line << csvNumber(r.salarioDia);
         for (auto k = concepts_.cbegin(); k != concepts_.cend(); ++k) {
             const auto v = r.valores.constFind(k.key());

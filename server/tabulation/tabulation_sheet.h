@@ -30,7 +30,7 @@ struct SheetRow {
 };
 
 class TabulationSheet {
-public:
+  public:
     static inline const QString kXlsx = QStringLiteral("Tabulado.xlsx");
     static inline const QString kCsv = QStringLiteral("Tabulado.csv");
 
@@ -59,7 +59,7 @@ public:
 
     static QString conceptKey(int codConc, QChar tipConc);
 
-private:
+  private:
     bool salarioDia_ = false;
     QMap<QString, SheetConcept> concepts_;  // ordered by key: concept code, then kind
     QList<SheetRow> rows_;

@@ -62,16 +62,19 @@ void SqlLines::changed() {
     if (OnChange) OnChange();
 }
 
-void SClientDataSet::setReconcileErrorDialog(ReconcileDialog dialog) { reconcileDialog() = std::move(dialog); }
+void SClientDataSet::setReconcileErrorDialog(ReconcileDialog dialog) {
+    reconcileDialog() = std::move(dialog);
+}
 
 SClientDataSet::SClientDataSet() : FSQL(std::make_unique<SqlLines>()) {
-    OnReconcileError = [this](ClientDataSet& ds, const EReconcileError& e, TUpdateKind kind, TReconcileAction& action) {
-        MarloReconcileError(ds, e, kind, action);
-    };
+    OnReconcileError = [this](ClientDataSet& ds, const EReconcileError& e, TUpdateKind kind,
+                              TReconcileAction& action) { MarloReconcileError(ds, e, kind, action); };
     FSQL->OnChange = [this] { QueryChanged(); };
 }
 
-SClientDataSet::~SClientDataSet() { FSQL->OnChange = nullptr; }
+SClientDataSet::~SClientDataSet() {
+    FSQL->OnChange = nullptr;
+}
 
 ClientDataSet& SClientDataSet::setCommandText(const QString& v) {
     ClientDataSet::setCommandText(v);
@@ -79,7 +82,9 @@ ClientDataSet& SClientDataSet::setCommandText(const QString& v) {
     return *this;
 }
 
-void SClientDataSet::QueryChanged() { setCommandText(FSQL->Text()); }
+void SClientDataSet::QueryChanged() {
+    setCommandText(FSQL->Text());
+}
 
 SClientDataSet& SClientDataSet::SetSQLQuery(const QStringList& lines) {
     if (lines == FSQL->Strings()) return *this;
@@ -114,14 +119,15 @@ void SClientDataSet::ExecuteApplyUpdates() {
     }
 }
 
-void SClientDataSet::MarloReconcileError(ClientDataSet& DataSet, const EReconcileError& E, TUpdateKind UpdateKind,
-                                         TReconcileAction& Action) {
+void SClientDataSet::MarloReconcileError(ClientDataSet& DataSet, const EReconcileError& E,
+                                         TUpdateKind UpdateKind, TReconcileAction& Action) {
     if (reconcileDialog()) Action = reconcileDialog()(DataSet, E, UpdateKind);
     // a deleted record is no longer there to correct
     if (Action != raCancel && UpdateKind != ukDelete && !DataSet.IsEmpty()) DataSet.Edit();
 }
 
-void SClientDataSet::VeltraReconcileError(ClientDataSet&, const EReconcileError& E, TUpdateKind, TReconcileAction&) {
+void SClientDataSet::VeltraReconcileError(ClientDataSet&, const EReconcileError& E, TUpdateKind,
+                                          TReconcileAction&) {
     throw Error(E.Message);
 }
 

@@ -15,7 +15,7 @@ namespace veltra::controls {
 
 // Statement lines with a change notification, as the platform's string list gives them.
 class SqlLines {
-public:
+  public:
     const QStringList& Strings() const { return lines_; }
     int Count() const { return lines_.size(); }
     const QString& operator[](int i) const { return lines_.at(i); }
@@ -30,7 +30,7 @@ public:
 
     std::function<void()> OnChange;
 
-private:
+  private:
     void changed();
     QStringList lines_;
     int updating_ = 0;
@@ -38,10 +38,11 @@ private:
 };
 
 class SClientDataSet : public data::ClientDataSet {
-public:
+  public:
     // The platform's standard reconcile-error dialog: shows the failed record and answers the
     // user's choice.
-    using ReconcileDialog = std::function<data::TReconcileAction(data::ClientDataSet&, const data::EReconcileError&, data::TUpdateKind)>;
+    using ReconcileDialog = std::function<data::TReconcileAction(
+        data::ClientDataSet&, const data::EReconcileError&, data::TUpdateKind)>;
     // Installed once by the widget layer; without one the failed record is skipped.
     static void setReconcileErrorDialog(ReconcileDialog dialog);
 
@@ -49,9 +50,15 @@ public:
     ~SClientDataSet() override;
 
     bool AutoApply() const { return FAutoApply; }
-    SClientDataSet& setAutoApply(bool v) { FAutoApply = v; return *this; }
+    SClientDataSet& setAutoApply(bool v) {
+        FAutoApply = v;
+        return *this;
+    }
     const QString& SMainTable() const { return FSMainTable; }
-    SClientDataSet& SetSMainTable(const QString& v) { FSMainTable = v; return *this; }
+    SClientDataSet& SetSMainTable(const QString& v) {
+        FSMainTable = v;
+        return *this;
+    }
     SqlLines& SQL() { return *FSQL; }
     const SqlLines& SQL() const { return *FSQL; }
     SClientDataSet& SetSQLQuery(const QStringList& lines);
@@ -60,19 +67,34 @@ public:
     const QString& Criteria() const { return FCriteria; }
     SClientDataSet& SetCriteria(const QString&) { return *this; }  // accepted and ignored
     const QString& CriteriaCR() const { return FCriteriaCR; }
-    SClientDataSet& setCriteriaCR(const QString& v) { FCriteriaCR = v; return *this; }
+    SClientDataSet& setCriteriaCR(const QString& v) {
+        FCriteriaCR = v;
+        return *this;
+    }
     const QString& SUser() const { return FSUser; }
-    SClientDataSet& setSUser(const QString& v) { FSUser = v; return *this; }
+    SClientDataSet& setSUser(const QString& v) {
+        FSUser = v;
+        return *this;
+    }
     const QString& SortCriteria() const { return FSortCriteria; }
     SClientDataSet& SetSortCriteria(const QString&) { return *this; }  // accepted and ignored
     bool SAuditFields() const { return FSAuditFields; }
-    SClientDataSet& setSAuditFields(bool v) { FSAuditFields = v; return *this; }
+    SClientDataSet& setSAuditFields(bool v) {
+        FSAuditFields = v;
+        return *this;
+    }
     bool DebugMode() const { return FDebugMode; }
-    SClientDataSet& setDebugMode(bool v) { FDebugMode = v; return *this; }
+    SClientDataSet& setDebugMode(bool v) {
+        FDebugMode = v;
+        return *this;
+    }
 
     // SetCommandText: sets the command text, closes, and brings the SQL lines along.
     data::ClientDataSet& setCommandText(const QString& v) override;
-    SClientDataSet& SetCommandText(const QString& v) { setCommandText(v); return *this; }
+    SClientDataSet& SetCommandText(const QString& v) {
+        setCommandText(v);
+        return *this;
+    }
     // After loading from a form definition: the SQL lines follow a command text that differs.
     void Loaded();
 
@@ -84,13 +106,13 @@ public:
 
     // The default reconcile handler: the standard dialog decides; unless the choice is cancel the
     // record is put into edit state so that the user can correct it.
-    void MarloReconcileError(data::ClientDataSet& DataSet, const data::EReconcileError& E, data::TUpdateKind UpdateKind,
-                             data::TReconcileAction& Action);
+    void MarloReconcileError(data::ClientDataSet& DataSet, const data::EReconcileError& E,
+                             data::TUpdateKind UpdateKind, data::TReconcileAction& Action);
     // The alternative handler: raises the reconcile error's message.
-    void VeltraReconcileError(data::ClientDataSet& DataSet, const data::EReconcileError& E, data::TUpdateKind UpdateKind,
-                              data::TReconcileAction& Action);
+    void VeltraReconcileError(data::ClientDataSet& DataSet, const data::EReconcileError& E,
+                              data::TUpdateKind UpdateKind, data::TReconcileAction& Action);
 
-private:
+  private:
     void QueryChanged();
 
     bool FAutoApply = true;

@@ -10,7 +10,7 @@
 namespace veltra {
 
 class SDatabase {
-public:
+  public:
     SDatabase() = default;
 
     SDatabase& setUrl(const QString& url) {
@@ -27,7 +27,7 @@ public:
     bool STransac = false;
     int SIsolationLevel = 0;
 
-private:
+  private:
     QString url_;
     std::unique_ptr<db::Connection> connection_;
 };

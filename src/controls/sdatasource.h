@@ -11,17 +11,20 @@
 namespace veltra::controls {
 
 class SDataSource : public data::DataSource {
-public:
+  public:
     using data::DataSource::DataSource;
 
     QObject* SNavigator() const { return FSNavigator; }
-    SDataSource& setSNavigator(QObject* navigator) { FSNavigator = navigator; return *this; }
+    SDataSource& setSNavigator(QObject* navigator) {
+        FSNavigator = navigator;
+        return *this;
+    }
 
     void UpdateComponentRequiredColor() { TriggerRequiredColorChange(); }
     data::DataSource* GetDataSource() const { return nullptr; }
     void TriggerRequiredColorChange() {}
 
-private:
+  private:
     QPointer<QObject> FSNavigator;  // not owned; cleared when the navigator goes
 };
 

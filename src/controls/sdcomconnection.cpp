@@ -5,13 +5,14 @@
 
 namespace veltra {
 
-QString SDCOMConnection::connectionFailureText(const QString& name, const QString& computer, const QString& serverName,
-                                               const QString& message) {
+QString SDCOMConnection::connectionFailureText(const QString& name, const QString& computer,
+                                               const QString& serverName, const QString& message) {
     const QString cr = QStringLiteral("\r");
     const QString machine = computer.trimmed().isEmpty() ? QStringLiteral("ComputerName: LocalMachine")
                                                          : QStringLiteral("ComputerName: ") + computer;
-    return QStringLiteral("SDCOM ") + name + QStringLiteral(". Non successful connection Server!") + cr + cr + machine + cr +
-           QStringLiteral("Server Name: ") + serverName + cr + cr + QStringLiteral("Error message:") + cr + message;
+    return QStringLiteral("SDCOM ") + name + QStringLiteral(". Non successful connection Server!") + cr + cr +
+           machine + cr + QStringLiteral("Server Name: ") + serverName + cr + cr +
+           QStringLiteral("Error message:") + cr + message;
 }
 
 void SDCOMConnection::SetConnected(bool value) {

@@ -10,14 +10,14 @@
 namespace veltra {
 
 class SDCOMConnection : public rpc::DCOMConnection {
-public:
+  public:
     explicit SDCOMConnection(const QString& name = QStringLiteral("DCOMCnction")) : DCOMConnection(name) {}
 
     // The inherited connect or disconnect; a failure raises "SDCOM <name>. Non successful
     // connection Server!" with the computer, the server name and the caught message.
     void SetConnected(bool value) override;
 
-    QString ServerGUIDNet() const;  // empty when its first three parts are zero
+    QString ServerGUIDNet() const;                         // empty when its first three parts are zero
     SDCOMConnection& SetServerGUID(const QString& value);  // setter of ServerGUIDNet
     QString ServerNameNet() const { return FServerName; }
     SDCOMConnection& SetServerName(const QString& value);  // setter of ServerNameNet
@@ -28,10 +28,10 @@ public:
     }
 
     // The failure text for a connection of this name, computer and server (kept apart for tests).
-    static QString connectionFailureText(const QString& name, const QString& computer, const QString& serverName,
-                                         const QString& message);
+    static QString connectionFailureText(const QString& name, const QString& computer,
+                                         const QString& serverName, const QString& message);
 
-private:
+  private:
     QUuid FServerGUID;
     QString FServerName;
     QString FPublicKeyToken;

@@ -10,7 +10,7 @@
 namespace veltra {
 
 class SProvider {
-public:
+  public:
     bool SAuditoria = false;
     QString SProgramName, SIPcliente, SMaquinaCliente, SHostNameLog, SDataBaseLog, SUserDataBaseLog,
         SPasswordDataBaseLog;

@@ -31,6 +31,8 @@ const data::Packet& SQuery::Open() {
     return result_;
 }
 
-qint64 SQuery::ExecSQL() { return connection().execute(sql_.join(QLatin1Char('\n')), params_); }
+qint64 SQuery::ExecSQL() {
+    return connection().execute(sql_.join(QLatin1Char('\n')), params_);
+}
 
 }  // namespace veltra

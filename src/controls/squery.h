@@ -11,7 +11,7 @@
 namespace veltra {
 
 class SQuery {
-public:
+  public:
     explicit SQuery(db::Connection* connection = nullptr) : connection_(connection) {}
 
     SQuery& setConnection(db::Connection* c) {
@@ -20,7 +20,8 @@ public:
     }
     QStringList& SQL() { return sql_; }
     SQuery& setSQL(const QString& text);
-    SQuery& ParamByName(const QString& name, const Variant& value, data::FieldType type = data::FieldType::String);
+    SQuery& ParamByName(const QString& name, const Variant& value,
+                        data::FieldType type = data::FieldType::String);
     SQuery& clearParams() {
         params_.clear();
         return *this;
@@ -40,7 +41,7 @@ public:
     int STiempoLog = 0;
     void SetSMainTable(const QString& v) { SMainTable = v; }
 
-private:
+  private:
     db::Connection& connection();
 
     db::Connection* connection_;

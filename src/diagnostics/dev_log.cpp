@@ -77,7 +77,9 @@ TmvDevLog& TmvDevLog::setClock(Clock clock) {
     return *this;
 }
 
-dt::TDateTime TmvDevLog::now() const { return FClock ? FClock() : dt::now(); }
+dt::TDateTime TmvDevLog::now() const {
+    return FClock ? FClock() : dt::now();
+}
 
 QString TmvDevLog::getCarcaterProfundidad() const {
     return QString(2 * FProfundidad, FCaracterProfundidad);
@@ -87,9 +89,12 @@ QString TmvDevLog::entryLine(const QString& text) const {
     const QString s = fmt::formatDateTime(kShortStamp, now());
     const QString d = getCarcaterProfundidad();
     switch (FEntorno) {
-    case teCliente: return QStringLiteral("[CLI ") + s + QStringLiteral("] ") + d + text;
-    case teServidor: return QStringLiteral("[SRV ") + s + QStringLiteral("] ") + d + text;
-    case teNoDefinido: break;
+        case teCliente:
+            return QStringLiteral("[CLI ") + s + QStringLiteral("] ") + d + text;
+        case teServidor:
+            return QStringLiteral("[SRV ") + s + QStringLiteral("] ") + d + text;
+        case teNoDefinido:
+            break;
     }
     return QLatin1Char('[') + s + QLatin1Char(']') + d + text;
 }
@@ -99,9 +104,15 @@ TmvDevLog& TmvDevLog::Add(const QString& pTexto) {
     if (FlstLOG.isEmpty()) {
         const QString stamp = fmt::formatDateTime(kFullStamp, now());
         switch (FEntorno) {
-        case teCliente: FlstLOG << QStringLiteral("[CLI] ") + stamp; break;
-        case teServidor: FlstLOG << QStringLiteral("[SRV] ") + stamp; break;
-        case teNoDefinido: FlstLOG << stamp; break;
+            case teCliente:
+                FlstLOG << QStringLiteral("[CLI] ") + stamp;
+                break;
+            case teServidor:
+                FlstLOG << QStringLiteral("[SRV] ") + stamp;
+                break;
+            case teNoDefinido:
+                FlstLOG << stamp;
+                break;
         }
     }
     FlstLOG << entryLine(pTexto);
@@ -187,7 +198,9 @@ TmvDevLog& TmvDevLog::AddBreak(const QString& pSeparador, int pVeces, bool pTop)
     return *this;
 }
 
-void TmvDevLog::setText(const QString& text) { FlstLOG = splitLines(text); }
+void TmvDevLog::setText(const QString& text) {
+    FlstLOG = splitLines(text);
+}
 
 TmvDevLog& TmvDevLog::AttachLog(const QString& pTexto) {
     if (!FDebugMode || pTexto.isEmpty()) return *this;
@@ -263,9 +276,13 @@ TmvDevLog& TmvDevLog::SetProfundidad(int pValor) {
     return *this;
 }
 
-TmvDevLog& TmvDevLog::SubirProfundidad(int pValor) { return SetProfundidad(FProfundidad + pValor); }
+TmvDevLog& TmvDevLog::SubirProfundidad(int pValor) {
+    return SetProfundidad(FProfundidad + pValor);
+}
 
-TmvDevLog& TmvDevLog::BajarProfundidad(int pValor) { return SetProfundidad(FProfundidad - pValor); }
+TmvDevLog& TmvDevLog::BajarProfundidad(int pValor) {
+    return SetProfundidad(FProfundidad - pValor);
+}
 
 TmvDevLog& TmvDevLog::SetCaracterProfundidad(QChar pValor) {
     FCaracterProfundidad = pValor;
@@ -290,14 +307,15 @@ TmvDevLog& TmvDevLog::ClearErrors() {
 }
 
 QString TmvDevLog::rutaArchivo(const QString& pStCodProg) const {
-    return collapseSeparators(sys::localAppDataDir() + QStringLiteral("/Tessalworks/Veltra/") + QStringLiteral("/Wrk/") +
-                              pStCodProg.trimmed() + QStringLiteral(".log"));
+    return collapseSeparators(sys::localAppDataDir() + QStringLiteral("/Tessalworks/Veltra/") +
+                              QStringLiteral("/Wrk/") + pStCodProg.trimmed() + QStringLiteral(".log"));
 }
 
 TmvDevLog& TmvDevLog::setRutaArchivo(const QString& pStCodProg) {
     FCodPrograma = pStCodProg;
     FArchivo = rutaArchivo(pStCodProg);
-    QDir().mkpath(QFileInfo(FArchivo).absolutePath());  // a folder that cannot be made fails later, when writing
+    QDir().mkpath(
+        QFileInfo(FArchivo).absolutePath());  // a folder that cannot be made fails later, when writing
     return *this;
 }
 
@@ -338,7 +356,8 @@ TmvDevLog& TmvDevLog::openLogFile() {
         fileOpener().open(own);
         return *this;
     }
-    throw Error(QStringLiteral("No se ha definido nombre de archivo o no existe archivo en la ruta especificada"));
+    throw Error(
+        QStringLiteral("No se ha definido nombre de archivo o no existe archivo en la ruta especificada"));
 }
 
 TmvDevLog& TmvDevLog::AddError(const QString& pMensaje, const QString& pClave, const QString& pParametros,
@@ -358,10 +377,18 @@ TmvDevLog& TmvDevLog::AppendErrors(const QString& pXML) {
     return *this;
 }
 
-bool TmvDevLog::HayErrores() { return FmvLogErrores->HayErrores(); }
-bool TmvDevLog::HayWarnings() { return FmvLogErrores->HayWarnings(); }
-bool TmvDevLog::HayErrorOAviso() const { return FmvLogErrores->HayErrorOAviso(); }
-QString TmvDevLog::GetXMLErrors() const { return FmvLogErrores->GetXMLErrors(); }
+bool TmvDevLog::HayErrores() {
+    return FmvLogErrores->HayErrores();
+}
+bool TmvDevLog::HayWarnings() {
+    return FmvLogErrores->HayWarnings();
+}
+bool TmvDevLog::HayErrorOAviso() const {
+    return FmvLogErrores->HayErrorOAviso();
+}
+QString TmvDevLog::GetXMLErrors() const {
+    return FmvLogErrores->GetXMLErrors();
+}
 
 TmvDevLog& TmvDevLog::ShowErrors(const QString& pNombreArchivo, const QString& pTipo) {
     FmvLogErrores->ShowErrors(pNombreArchivo, pTipo);

@@ -30,7 +30,7 @@ class TmvLogErrores;
 enum TTipoEntorno { teNoDefinido, teCliente, teServidor };
 
 class TmvDevLog {
-public:
+  public:
     // Where the time stamps come from (tests fix it).
     using Clock = std::function<dt::TDateTime()>;
 
@@ -62,7 +62,7 @@ public:
     // Writing. All of it is a no-op while debug mode is off, except AddNear continuing a line.
     TmvDevLog& Add(const QString& pTexto);
     TmvDevLog& Add(const QString& pTexto, const Variant& pValor);  // "text = value"
-    TmvDevLog& AddNear(const QString& pTexto);                      // continues the last line
+    TmvDevLog& AddNear(const QString& pTexto);                     // continues the last line
     TmvDevLog& AddNear(const QString& pTexto, const Variant& pValor);
     // As Add and AddNear, only when Nivel >= pNivel.
     TmvDevLog& AddLvl(const QString& pTexto, int pNivel);
@@ -134,7 +134,7 @@ public:
     // The value with the pattern "#,##0.##" under the separators in force.
     static QString FmtValor(double pValor);
 
-private:
+  private:
     QString valueText(const Variant& v) const;
     void setText(const QString& text);
     QString entryLine(const QString& text) const;

@@ -27,7 +27,7 @@ QString quoted(const QString& text) {
 
 // Filters the table for a scope and always takes the filter off again.
 class FilterScope {
-public:
+  public:
     FilterScope(data::ClientDataSet& cds, const QString& tipo) : cds_(cds) {
         cds_.setFilter(QStringLiteral("TIPO = ") + quoted(tipo)).setFiltered(true);
     }
@@ -39,7 +39,7 @@ public:
         }
     }
 
-private:
+  private:
     data::ClientDataSet& cds_;
 };
 
@@ -51,7 +51,9 @@ bool isErrorList(const data::ClientDataSet& cds) {
 
 }  // namespace
 
-TmvLogErrores::TmvLogErrores(TmvDevLog* pMvDevLog) : FmvDevLog(pMvDevLog) { CrearCDSErrores(); }
+TmvLogErrores::TmvLogErrores(TmvDevLog* pMvDevLog) : FmvDevLog(pMvDevLog) {
+    CrearCDSErrores();
+}
 
 TmvLogErrores::~TmvLogErrores() = default;
 
@@ -77,18 +79,19 @@ void TmvLogErrores::ensureOpen() {
     if (!FcdsErrores->Active()) CrearCDSErrores();
 }
 
-TmvLogErrores& TmvLogErrores::AddError(const QString& pMensaje, const QString& pClave, const QString& pParametros,
-                                       const QString& pModulo) {
+TmvLogErrores& TmvLogErrores::AddError(const QString& pMensaje, const QString& pClave,
+                                       const QString& pParametros, const QString& pModulo) {
     return AddErrorOWarning(kError, pMensaje, pClave, pParametros, pModulo);
 }
 
-TmvLogErrores& TmvLogErrores::AddWarning(const QString& pMensaje, const QString& pClave, const QString& pParametros,
-                                         const QString& pModulo) {
+TmvLogErrores& TmvLogErrores::AddWarning(const QString& pMensaje, const QString& pClave,
+                                         const QString& pParametros, const QString& pModulo) {
     return AddErrorOWarning(kWarning, pMensaje, pClave, pParametros, pModulo);
 }
 
-TmvLogErrores& TmvLogErrores::AddErrorOWarning(const QString& pTipo, const QString& pMensaje, const QString& pClave,
-                                               const QString& pParametros, const QString& pModulo) {
+TmvLogErrores& TmvLogErrores::AddErrorOWarning(const QString& pTipo, const QString& pMensaje,
+                                               const QString& pClave, const QString& pParametros,
+                                               const QString& pModulo) {
     data::ClientDataSet& cds = *FcdsErrores;
     try {
         ensureOpen();
@@ -101,9 +104,15 @@ TmvLogErrores& TmvLogErrores::AddErrorOWarning(const QString& pTipo, const QStri
         Variant entorno = Variant::null();
         if (FmvDevLog) {
             switch (FmvDevLog->Entorno()) {
-            case teCliente: entorno = QStringLiteral("CLI"); break;
-            case teServidor: entorno = QStringLiteral("SRV"); break;
-            case teNoDefinido: entorno = QString(); break;
+                case teCliente:
+                    entorno = QStringLiteral("CLI");
+                    break;
+                case teServidor:
+                    entorno = QStringLiteral("SRV");
+                    break;
+                case teNoDefinido:
+                    entorno = QString();
+                    break;
             }
         }
         cds.FieldByName(QStringLiteral("Entorno")).setValue(entorno);
@@ -153,7 +162,8 @@ TmvLogErrores& TmvLogErrores::AppendErrors(const QString& pXML) {
         cds.Append();
         for (int i = 0; i < cds.FieldCount(); ++i) {
             data::Field& target = cds.Fields(i);
-            if (const data::Field* source = incoming.FindField(target.FieldName())) target.setValue(source->Value());
+            if (const data::Field* source = incoming.FindField(target.FieldName()))
+                target.setValue(source->Value());
         }
         cds.Post();
     }
@@ -165,9 +175,13 @@ QString TmvLogErrores::GetXMLErrors() const {
     return FcdsErrores->XMLData();
 }
 
-bool TmvLogErrores::HayErrorOAviso() const { return FcdsErrores->Active() && !FcdsErrores->IsEmpty(); }
+bool TmvLogErrores::HayErrorOAviso() const {
+    return FcdsErrores->Active() && !FcdsErrores->IsEmpty();
+}
 
-int TmvLogErrores::count() const { return FcdsErrores->Active() ? FcdsErrores->RecordCount() : 0; }
+int TmvLogErrores::count() const {
+    return FcdsErrores->Active() ? FcdsErrores->RecordCount() : 0;
+}
 
 bool TmvLogErrores::hayTipo(const QString& tipo) {
     if (!HayErrorOAviso()) return false;
@@ -175,30 +189,40 @@ bool TmvLogErrores::hayTipo(const QString& tipo) {
     return !FcdsErrores->IsEmpty();
 }
 
-bool TmvLogErrores::HayErrores() { return hayTipo(kError); }
+bool TmvLogErrores::HayErrores() {
+    return hayTipo(kError);
+}
 
-bool TmvLogErrores::HayWarnings() { return hayTipo(kWarning); }
+bool TmvLogErrores::HayWarnings() {
+    return hayTipo(kWarning);
+}
 
 QString TmvLogErrores::GetCurrentErrorLine(bool pBoFull) const {
     const data::ClientDataSet& cds = *FcdsErrores;
     if (!cds.Active() || cds.IsEmpty()) return QString();
     auto text = [&cds](const char* name) { return cds.FieldByName(QString::fromLatin1(name)).AsString(); };
     QString line = text("Tipo") + QStringLiteral(": ");
-    if (const QString modulo = text("Modulo"); !modulo.isEmpty()) line += QLatin1Char('[') + modulo + QStringLiteral("] ");
-    if (const QString clave = text("Clave"); !clave.isEmpty()) line += QLatin1Char('(') + clave + QStringLiteral(") ");
+    if (const QString modulo = text("Modulo"); !modulo.isEmpty())
+        line += QLatin1Char('[') + modulo + QStringLiteral("] ");
+    if (const QString clave = text("Clave"); !clave.isEmpty())
+        line += QLatin1Char('(') + clave + QStringLiteral(") ");
     line += text("Mensaje");
-    if (const QString params = text("Parametros"); !params.isEmpty()) line += QStringLiteral(" PARAMS = ") + params;
+    if (const QString params = text("Parametros"); !params.isEmpty())
+        line += QStringLiteral(" PARAMS = ") + params;
     if (!pBoFull) return line;
     QString full = QLatin1Char('[') + text("Fecha") + QStringLiteral("] ");
-    if (const QString entorno = text("Entorno"); !entorno.isEmpty()) full += QLatin1Char('[') + entorno + QStringLiteral("] ");
+    if (const QString entorno = text("Entorno"); !entorno.isEmpty())
+        full += QLatin1Char('[') + entorno + QStringLiteral("] ");
     return full + line;
 }
 
 QString TmvLogErrores::defaultErrorFile() const {
-    if (FmvDevLog && !FmvDevLog->Archivo().isEmpty()) return sys::changeFileExt(FmvDevLog->Archivo(), QStringLiteral(".ERR"));
+    if (FmvDevLog && !FmvDevLog->Archivo().isEmpty())
+        return sys::changeFileExt(FmvDevLog->Archivo(), QStringLiteral(".ERR"));
     const dt::TDateTime now = FmvDevLog ? FmvDevLog->now() : dt::now();
-    return collapseSeparators(sys::localAppDataDir() + QStringLiteral("/Tessalworks/Veltra/") + QStringLiteral("/Tmp/ERRORS_") +
-                              fmt::formatDateTime(QStringLiteral("yyyymmddhhnnss"), now) + QStringLiteral(".ERR"));
+    return collapseSeparators(
+        sys::localAppDataDir() + QStringLiteral("/Tessalworks/Veltra/") + QStringLiteral("/Tmp/ERRORS_") +
+        fmt::formatDateTime(QStringLiteral("yyyymmddhhnnss"), now) + QStringLiteral(".ERR"));
 }
 
 TmvLogErrores& TmvLogErrores::ShowErrors(const QString& pNombreArchivo, const QString& pTipo) {

@@ -18,7 +18,7 @@ namespace veltra::diagnostics {
 class TmvDevLog;
 
 class TmvLogErrores {
-public:
+  public:
     // pMvDevLog (not owned) may be nullptr: rows then carry a Null Entorno and echo nowhere.
     explicit TmvLogErrores(TmvDevLog* pMvDevLog = nullptr);
     ~TmvLogErrores();
@@ -32,8 +32,9 @@ public:
                             const QString& pParametros = QString(), const QString& pModulo = QString());
     TmvLogErrores& AddWarning(const QString& pMensaje, const QString& pClave = QString(),
                               const QString& pParametros = QString(), const QString& pModulo = QString());
-    TmvLogErrores& AddErrorOWarning(const QString& pTipo, const QString& pMensaje, const QString& pClave = QString(),
-                                    const QString& pParametros = QString(), const QString& pModulo = QString());
+    TmvLogErrores& AddErrorOWarning(const QString& pTipo, const QString& pMensaje,
+                                    const QString& pClave = QString(), const QString& pParametros = QString(),
+                                    const QString& pModulo = QString());
     // Adds the rows of an XML error list; an empty text does nothing, and "NULL", a truncated
     // text or another table's packet leave a usable (possibly empty) log.
     TmvLogErrores& AppendErrors(const QString& pXML);
@@ -57,7 +58,7 @@ public:
     data::ClientDataSet& cdsErrores() { return *FcdsErrores; }
     const data::ClientDataSet& cdsErrores() const { return *FcdsErrores; }
 
-private:
+  private:
     bool hayTipo(const QString& tipo);
     void ensureOpen();
 

@@ -9,7 +9,7 @@
 namespace veltra::diagnostics {
 
 class FileOpener {
-public:
+  public:
     virtual ~FileOpener() = default;
     // Raises veltra::Error naming the file when it cannot be opened.
     virtual void open(const QString& path) = 0;
@@ -17,7 +17,7 @@ public:
 
 // Through the system's default program (sys::openWithDefaultProgram).
 class DefaultFileOpener : public FileOpener {
-public:
+  public:
     void open(const QString& path) override;
 };
 

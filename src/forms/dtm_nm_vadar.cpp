@@ -46,7 +46,8 @@ QString statement(const QString& tabla, const QString* tipos) {
     return l.join(QStringLiteral("\r\n"));
 }
 
-data::FieldDef fieldDef(const char* name, data::FieldType type, const char* label, int size = 0, bool required = false) {
+data::FieldDef fieldDef(const char* name, data::FieldType type, const char* label, int size = 0,
+                        bool required = false) {
     data::FieldDef d;
     d.Name = QLatin1String(name);
     d.DataType = type;
@@ -143,10 +144,9 @@ void TDtmNmVadar::QryNmVadarAfterOpen(data::ClientDataSet& dataSet) {
 TDtmNmVadar::~TDtmNmVadar() = default;
 
 QString TDtmNmVadar::TipNomi(const TiposNomina& t) {
-    const std::pair<bool, const char*> boxes[] = {{t.normal, "'N'"},     {t.vacaciones, "'V'"},
-                                                  {t.definitiva, "'D'"}, {t.adicional, "'A'"},
-                                                  {t.cesantias, "'C'"},  {t.primasExtralegales, "'X'"},
-                                                  {t.extranomina, "'E'"}, {t.primas, "'P'"}};
+    const std::pair<bool, const char*> boxes[] = {
+        {t.normal, "'N'"},    {t.vacaciones, "'V'"},         {t.definitiva, "'D'"},  {t.adicional, "'A'"},
+        {t.cesantias, "'C'"}, {t.primasExtralegales, "'X'"}, {t.extranomina, "'E'"}, {t.primas, "'P'"}};
     QStringList letters;
     for (const auto& [checked, letter] : boxes)
         if (checked) letters << QLatin1String(letter);
@@ -167,8 +167,12 @@ QString TDtmNmVadar::sentenciaEmpleados(FuenteDatos fuente, const TiposNomina& t
     return statement(tablaFuente(fuente), &list);
 }
 
-QString TDtmNmVadar::sentenciaInicial() { return statement(QStringLiteral("NM_ACUMU"), nullptr); }
+QString TDtmNmVadar::sentenciaInicial() {
+    return statement(QStringLiteral("NM_ACUMU"), nullptr);
+}
 
-QString TDtmNmVadar::textoNroRegistros(int count) { return "Nro. Registros ( " + QString::number(count) + ")"; }
+QString TDtmNmVadar::textoNroRegistros(int count) {
+    return "Nro. Registros ( " + QString::number(count) + ")";
+}
 
 }  // namespace veltra::forms

@@ -45,7 +45,7 @@ struct PdfExportSettings {
 
 class TDtmNmVadar : public QObject {
     Q_OBJECT
-public:
+  public:
     explicit TDtmNmVadar(QObject* parent = nullptr);
     ~TDtmNmVadar() override;
 
@@ -86,11 +86,11 @@ public:
     static QString textoNroRegistros(int count);
     const QString& nroRegistros() const { return nroRegistros_; }
 
-signals:
+  signals:
     // The record count label's new text, after every opening of the employee query.
     void nroRegistrosChanged(const QString& text);
 
-private:
+  private:
     std::unique_ptr<controls::SClientDataSet> qryNmVadar_;
     std::unique_ptr<data::ClientDataSet> qryTemporal_;
     std::unique_ptr<controls::SClientDataSet> qryNmTprot_;

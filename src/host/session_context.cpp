@@ -17,7 +17,9 @@ SessionContext& defaultSession() {
 std::atomic<SessionContext*> g_current{nullptr};
 
 // The letter at 1-based position i of s, or empty text past its end.
-QString letterAt(const QString& s, int i) { return i >= 1 && i <= s.size() ? QString(s[i - 1]) : QString(); }
+QString letterAt(const QString& s, int i) {
+    return i >= 1 && i <= s.size() ? QString(s[i - 1]) : QString();
+}
 
 }  // namespace
 
@@ -69,6 +71,8 @@ SessionContext& currentSession() {
     return s ? *s : defaultSession();
 }
 
-SessionContext* setCurrentSession(SessionContext* s) { return g_current.exchange(s, std::memory_order_acq_rel); }
+SessionContext* setCurrentSession(SessionContext* s) {
+    return g_current.exchange(s, std::memory_order_acq_rel);
+}
 
 }  // namespace veltra

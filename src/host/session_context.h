@@ -38,12 +38,12 @@ CompanyText parseCompanyText(const QString& parEmp);
 
 struct SessionContext {
     // Values the host passes at load.
-    quintptr gHandleTareas = 0;  // the host's task window
-    QString gStParSrv;           // application server computer
-    QString gStParUsu;           // user code as passed
-    QString gStParPas;           // password as passed
-    QString gStParEmp;           // company and permission text; replaced by the server's at login
-    QString gStParHpv;           // hyperlink parameter, reduced to the selection condition
+    quintptr gHandleTareas = 0;            // the host's task window
+    QString gStParSrv;                     // application server computer
+    QString gStParUsu;                     // user code as passed
+    QString gStParPas;                     // password as passed
+    QString gStParEmp;                     // company and permission text; replaced by the server's at login
+    QString gStParHpv;                     // hyperlink parameter, reduced to the selection condition
     std::optional<QStringList> gSlParams;  // the other hyperlink tokens; absent for a blank parameter
     QString gStAliasCnx;
     QString gStProtocolo;  // "DCOM", or another text that selects the bridge

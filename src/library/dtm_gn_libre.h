@@ -33,7 +33,7 @@ class ClientDataSet;
 namespace veltra::rpc {
 class DCOMConnection;
 class ServerObject;
-}
+}  // namespace veltra::rpc
 namespace veltra {
 class SQuery;
 }
@@ -55,7 +55,7 @@ using TArrayPalabras = QStringList;
 class TDtmGnLibre : public QObject {
     Q_OBJECT
 
-public:
+  public:
     // Number of stopwatch slots; slots are numbered from 1.
     static constexpr int kCronometros = 5;
     // The installation's texts file, a path of the suite's install folder.
@@ -84,13 +84,14 @@ public:
     // "Unidad de Tiempo inválida para la función SumaAFecha".
     static TDateTime SumaAFecha(qint16 pSmCantidad, QChar pChUnidad, TDateTime pTDFecha, bool pBoAjusteUnDia);
     // As SumaAFecha; on calendar 'C' days also step over the 31sts they cross.
-    static TDateTime SumaAFechaComerc(qint16 pSmCantidad, QChar pChUnidad, TDateTime pTDFecha, bool pBoAjusteUnDia,
-                                      QChar pChTipoCalen);
+    static TDateTime SumaAFechaComerc(qint16 pSmCantidad, QChar pChUnidad, TDateTime pTDFecha,
+                                      bool pBoAjusteUnDia, QChar pChTipoCalen);
     // Days from start to end, both included, on calendar "A" (actual) or "C" (30-day months); 0 for
     // any other calendar. The count is 16-bit, as stored.
     static qint16 DiasEntre(TDateTime pDTFechaIni, TDateTime pDTFechaFin, const QString& pStTipoDeCalentario);
     // The consolidation variant: signed actual spans and a start on February's last day kept.
-    static qint16 DiasEntreConsol(TDateTime pDTFechaIni, TDateTime pDTFechaFin, const QString& pStTipoDeCalentario);
+    static qint16 DiasEntreConsol(TDateTime pDTFechaIni, TDateTime pDTFechaFin,
+                                  const QString& pStTipoDeCalentario);
     // A month's last day becomes the 30th (February's too).
     static void ValidarLimFecCalCom(quint16& pWoYear, quint16& pWoMonth, quint16& pWoDay);
     // Only a 31st becomes the 30th.
@@ -120,7 +121,8 @@ public:
     // To a power of ten, half up; negative numbers are cut toward zero.
     static double RedondearFloat(double pExNumero, qint16 pSmPotenciaDiez);
     // To a multiple of pNumeroDeRedondeo; negative values come back as they are.
-    static double RedondearValor(double pNumeroARedondear, qint32 pNumeroDeRedondeo, TTipoRedondeo pTipoRedondeo);
+    static double RedondearValor(double pNumeroARedondear, qint32 pNumeroDeRedondeo,
+                                 TTipoRedondeo pTipoRedondeo);
     // Two decimals, raised when the third and fourth decimals round to 5 or more.
     static double RedondearVenez(double pExNumero);
 
@@ -173,8 +175,9 @@ public:
     // The database log on pDataBase (not owned; it must outlive the log), one growing text per
     // company, session, user, program and thread. Raises "Error al iniciar Log de Errores: ..."
     // when no program code can be found. pStSqlQbe is accepted and not used.
-    void InicLog(const QString& pStNomProg, qint16 pSmCodigoEmpresa, qint32 pInSessionID, db::Connection* pDataBase,
-                 const QString& pStCodUsua, TDateTime pDtFecProc, const QString& pStSqlQbe, qint32 pInThreadID);
+    void InicLog(const QString& pStNomProg, qint16 pSmCodigoEmpresa, qint32 pInSessionID,
+                 db::Connection* pDataBase, const QString& pStCodUsua, TDateTime pDtFecProc,
+                 const QString& pStSqlQbe, qint32 pInThreadID);
     // The same with rows gathered locally and written kLoteCache at a time (and by AplicarLogCache).
     void InicLogCache(const QString& pStNomProg, qint16 pSmCodigoEmpresa, qint32 pInSessionID,
                       db::Connection* pDataBase, const QString& pStCodUsua, TDateTime pDtFecProc,
@@ -292,8 +295,9 @@ public:
     static int NumeroColumna(const QStringList& Grilla, const QString& NomCampo);
     // The names of a political division, read from the module's four lists (opened once through
     // "DtsPTemporal" of DComConnection's server); "NO EXISTE" for a code without an entry.
-    void LocalQuerys(rpc::DCOMConnection* DComConnection, const Variant& Pais, const Variant& Dpto, const Variant& Mpio,
-                     const Variant& Loca, QString& NomPais, QString& NomDpto, QString& NomMpio, QString& NomLoca);
+    void LocalQuerys(rpc::DCOMConnection* DComConnection, const Variant& Pais, const Variant& Dpto,
+                     const Variant& Mpio, const Variant& Loca, QString& NomPais, QString& NomDpto,
+                     QString& NomMpio, QString& NomLoca);
     data::ClientDataSet& QryPais();
     data::ClientDataSet& QryDpto();
     data::ClientDataSet& QryMpio();
@@ -301,12 +305,12 @@ public:
     // The names of the codes, through the server method DiviPol, into the fields of pQry named by
     // pArNombre (pQry in edit or insert state). Raises the server's error text, leaving pQry as it
     // was; a missing field or returned name raises before any field is written.
-    static void DiviPol(rpc::DCOMConnection* pDComConnection, data::ClientDataSet& pQry, const VariantArray& pArValores,
-                        const QStringList& pArNombre);
+    static void DiviPol(rpc::DCOMConnection* pDComConnection, data::ClientDataSet& pQry,
+                        const VariantArray& pArValores, const QStringList& pArNombre);
     static void DiviPol(rpc::ServerObject& pServer, data::ClientDataSet& pQry, const VariantArray& pArValores,
                         const QStringList& pArNombre);
 
-private:
+  private:
     // The log's connections, statements, pending rows, local list and flags file; made on first
     // use by the log, flag and sequence operations, freed with the module.
     struct LogState;

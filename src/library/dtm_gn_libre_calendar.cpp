@@ -12,9 +12,13 @@ namespace {
 
 // February's real last day. The clamps below use it rather than EsBisiesto so that the century
 // years without a 29 February (1900, 2100) never produce a date that cannot be encoded.
-int lastDayOfFebruary(int year) { return dt::daysInMonth(year, 2); }
+int lastDayOfFebruary(int year) {
+    return dt::daysInMonth(year, 2);
+}
 
-bool isLastDayOfFebruary(const dt::DateParts& d) { return d.month == 2 && d.day == lastDayOfFebruary(d.year); }
+bool isLastDayOfFebruary(const dt::DateParts& d) {
+    return d.month == 2 && d.day == lastDayOfFebruary(d.year);
+}
 
 // The commercial span as a 16-bit count: the arithmetic wraps as the stored count does.
 qint16 commercialSpan(const dt::DateParts& ini, const dt::DateParts& fin, int plusOne) {
@@ -57,13 +61,21 @@ qint16 commercialDays(TDateTime pIni, TDateTime pFin, Adjust startAdjust) {
 
 }  // namespace
 
-quint16 TDtmGnLibre::Year(TDateTime pTDFecha) { return quint16(dt::decodeDate(pTDFecha).year); }
+quint16 TDtmGnLibre::Year(TDateTime pTDFecha) {
+    return quint16(dt::decodeDate(pTDFecha).year);
+}
 
-quint16 TDtmGnLibre::Month(TDateTime pTDFecha) { return quint16(dt::decodeDate(pTDFecha).month); }
+quint16 TDtmGnLibre::Month(TDateTime pTDFecha) {
+    return quint16(dt::decodeDate(pTDFecha).month);
+}
 
-quint16 TDtmGnLibre::Day(TDateTime pTDFecha) { return quint16(dt::decodeDate(pTDFecha).day); }
+quint16 TDtmGnLibre::Day(TDateTime pTDFecha) {
+    return quint16(dt::decodeDate(pTDFecha).day);
+}
 
-TDateTime TDtmGnLibre::EneroPrimero(TDateTime pDTFecha) { return dt::encodeDate(dt::decodeDate(pDTFecha).year, 1, 1); }
+TDateTime TDtmGnLibre::EneroPrimero(TDateTime pDTFecha) {
+    return dt::encodeDate(dt::decodeDate(pDTFecha).year, 1, 1);
+}
 
 TDateTime TDtmGnLibre::DiciembreUltimo(TDateTime pDTFecha) {
     return dt::encodeDate(dt::decodeDate(pDTFecha).year, 12, 31);
@@ -78,7 +90,9 @@ TDateTime TDtmGnLibre::UltimoDiaDelMes(TDateTime pDTFecha) {
     return PrimerDiaDelMes(SumaAFecha(1, 'm', pDTFecha, false)) - 1;
 }
 
-bool TDtmGnLibre::EsBisiesto(quint16 pWoAno) { return pWoAno % 4 == 0; }
+bool TDtmGnLibre::EsBisiesto(quint16 pWoAno) {
+    return pWoAno % 4 == 0;
+}
 
 TDateTime TDtmGnLibre::EncodeDateC(qint16 pSmAno, qint16 pSmMes, qint16 pSmDia) {
     const qint16 step = pSmMes > 0 ? 1 : -1;
@@ -95,24 +109,25 @@ TDateTime TDtmGnLibre::EncodeDateC(qint16 pSmAno, qint16 pSmMes, qint16 pSmDia) 
     return dt::encodeDate(year, month, day);
 }
 
-TDateTime TDtmGnLibre::SumaAFecha(qint16 pSmCantidad, QChar pChUnidad, TDateTime pTDFecha, bool pBoAjusteUnDia) {
+TDateTime TDtmGnLibre::SumaAFecha(qint16 pSmCantidad, QChar pChUnidad, TDateTime pTDFecha,
+                                  bool pBoAjusteUnDia) {
     const TDateTime start = pBoAjusteUnDia ? pTDFecha + 1 : pTDFecha;
     switch (pChUnidad.toUpper().unicode()) {
-    case 'A':
-    case 'Y': {
-        const dt::DateParts d = dt::decodeDate(start);
-        return EncodeDateC(qint16(d.year + pSmCantidad), qint16(d.month), qint16(d.day));
-    }
-    case 'M': {
-        const dt::DateParts d = dt::decodeDate(start);
-        return EncodeDateC(qint16(d.year), qint16(d.month + pSmCantidad), qint16(d.day));
-    }
-    case 'D':
-        return start + pSmCantidad;
-    case 'S':
-        return start + 7 * pSmCantidad;
-    default:
-        throw Error(QStringLiteral("Unidad de Tiempo inválida para la función SumaAFecha"));
+        case 'A':
+        case 'Y': {
+            const dt::DateParts d = dt::decodeDate(start);
+            return EncodeDateC(qint16(d.year + pSmCantidad), qint16(d.month), qint16(d.day));
+        }
+        case 'M': {
+            const dt::DateParts d = dt::decodeDate(start);
+            return EncodeDateC(qint16(d.year), qint16(d.month + pSmCantidad), qint16(d.day));
+        }
+        case 'D':
+            return start + pSmCantidad;
+        case 'S':
+            return start + 7 * pSmCantidad;
+        default:
+            throw Error(QStringLiteral("Unidad de Tiempo inválida para la función SumaAFecha"));
     }
 }
 
@@ -129,7 +144,8 @@ TDateTime TDtmGnLibre::SumaAFechaComerc(qint16 pSmCantidad, QChar pChUnidad, TDa
     return end + count;
 }
 
-qint16 TDtmGnLibre::DiasEntre(TDateTime pDTFechaIni, TDateTime pDTFechaFin, const QString& pStTipoDeCalentario) {
+qint16 TDtmGnLibre::DiasEntre(TDateTime pDTFechaIni, TDateTime pDTFechaFin,
+                              const QString& pStTipoDeCalentario) {
     const QChar tipo = pStTipoDeCalentario.isEmpty() ? QChar() : pStTipoDeCalentario.at(0);
     if (tipo == u'A') return qint16(wholeDaysBetween(pDTFechaIni, pDTFechaFin) + 1);
     if (tipo == u'C') return commercialDays(pDTFechaIni, pDTFechaFin, &ValidarLimFecCalCom);
@@ -154,8 +170,9 @@ void TDtmGnLibre::ValidarLimFecCalComInic(quint16&, quint16&, quint16& pWoDay) {
 }
 
 QString TDtmGnLibre::NombreMes(qint16 pSmMes, QChar pChTipo) {
-    static const char* const full[12] = {"ENERO", "FEBRERO", "MARZO",      "ABRIL",   "MAYO",      "JUNIO",
-                                         "JULIO", "AGOSTO",  "SEPTIEMBRE", "OCTUBRE", "NOVIEMBRE", "DICIEMBRE"};
+    static const char* const full[12] = {"ENERO",      "FEBRERO", "MARZO",     "ABRIL",
+                                         "MAYO",       "JUNIO",   "JULIO",     "AGOSTO",
+                                         "SEPTIEMBRE", "OCTUBRE", "NOVIEMBRE", "DICIEMBRE"};
     static const char* const shortNames[12] = {"ENE", "FEB", "MAR", "ABR", "MAY", "JUN",
                                                "JUL", "AGO", "SEP", "OCT", "NOV", "DIC"};
     if (pSmMes < 1 || pSmMes > 12) return QString();

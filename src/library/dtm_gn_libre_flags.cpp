@@ -22,8 +22,10 @@ const QString kSeccion = QStringLiteral("DBGnLibre");
 // What the connection's session needs before the module's statements run on it.
 QStringList sessionStatements(const QString& driver) {
     const QString d = text::upper(driver);
-    if (d == QLatin1String("MSSQL")) return {QStringLiteral("SET NOCOUNT OFF"), QStringLiteral("SET DATEFORMAT dmy")};
-    if (d == QLatin1String("ORA")) return {QStringLiteral("ALTER SESSION SET NLS_DATE_FORMAT = 'DD/MM/YYYY'")};
+    if (d == QLatin1String("MSSQL"))
+        return {QStringLiteral("SET NOCOUNT OFF"), QStringLiteral("SET DATEFORMAT dmy")};
+    if (d == QLatin1String("ORA"))
+        return {QStringLiteral("ALTER SESSION SET NLS_DATE_FORMAT = 'DD/MM/YYYY'")};
     return {};
 }
 
@@ -45,10 +47,12 @@ db::DatabaseUrl urlFromSettings(const IniFile& ini) {
         url.user = ini.ReadString(kSeccion, QStringLiteral("User"));
         // The password may stay out of the settings file: the environment's takes precedence.
         const QByteArray fromEnv = qgetenv("VELTRA_DBGNLIBRE_PASSWORD");
-        url.password = fromEnv.isEmpty() ? ini.ReadString(kSeccion, QStringLiteral("Password")) : QString::fromUtf8(fromEnv);
+        url.password = fromEnv.isEmpty() ? ini.ReadString(kSeccion, QStringLiteral("Password"))
+                                         : QString::fromUtf8(fromEnv);
         return url;
     }
-    throw Error(QStringLiteral("DBGnLibre: controlador de base de datos no configurado o no soportado en \"%1\": '%2'")
+    throw Error(QStringLiteral(
+                    "DBGnLibre: controlador de base de datos no configurado o no soportado en \"%1\": '%2'")
                     .arg(TDtmGnLibre::kArchivoConexion, driver));
 }
 
@@ -110,10 +114,11 @@ void TDtmGnLibre::GenerarBandera(const QString& pStMenBand) {
                         .arg(st.flagsFile->fileName(), st.flagsFile->errorString()));
     const qint32 numero = GenerarRMT(gDataIB);
     DBGnLibre().execute(
-        QStringLiteral(" INSERT INTO GN_DLOGF (ACT_USUA, ACT_HORA, ACT_ESTA, COD_EMPR, RMT_LOGP, COD_USUA, COD_PROG, "
-                       "FEC_PROC, RMT_FLAG, TXT_FLAG) "
-                       " VALUES (:PSTACT_USUA, :PDTACT_HORA, :PSTACT_ESTA, :PSMCOD_EMPR, :PINRMT_LOGP, :PSTCOD_USUA, "
-                       ":PSTCOD_PROG, :PDTFEC_PROC, :PINRMT_FLAG, :PSTTXT_FLAG) "),
+        QStringLiteral(
+            " INSERT INTO GN_DLOGF (ACT_USUA, ACT_HORA, ACT_ESTA, COD_EMPR, RMT_LOGP, COD_USUA, COD_PROG, "
+            "FEC_PROC, RMT_FLAG, TXT_FLAG) "
+            " VALUES (:PSTACT_USUA, :PDTACT_HORA, :PSTACT_ESTA, :PSMCOD_EMPR, :PINRMT_LOGP, :PSTCOD_USUA, "
+            ":PSTCOD_PROG, :PDTFEC_PROC, :PINRMT_FLAG, :PSTTXT_FLAG) "),
         {{QStringLiteral("PSTACT_USUA"), FieldType::String, Variant(gStCodUsua)},
          {QStringLiteral("PDTACT_HORA"), FieldType::DateTime, Variant::date(dt::now())},
          {QStringLiteral("PSTACT_ESTA"), FieldType::String, Variant(QStringLiteral("A"))},

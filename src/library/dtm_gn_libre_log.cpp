@@ -17,7 +17,8 @@ namespace {
 const QString kMSSQL = QStringLiteral("MSSQL");
 const QString kORA = QStringLiteral("ORA");
 
-db::Params runKey(qint16 empresa, qint32 sesion, const QString& usuario, const QString& programa, qint32 hilo) {
+db::Params runKey(qint16 empresa, qint32 sesion, const QString& usuario, const QString& programa,
+                  qint32 hilo) {
     return {{QStringLiteral("PSM_COD_EMPR"), FieldType::SmallInt, Variant::smallInt(empresa)},
             {QStringLiteral("PIN_RMT_LOGP"), FieldType::Integer, Variant(sesion)},
             {QStringLiteral("PST_COD_USUA"), FieldType::String, Variant(usuario)},
@@ -25,11 +26,15 @@ db::Params runKey(qint16 empresa, qint32 sesion, const QString& usuario, const Q
             {QStringLiteral("PIN_RMT_THRD"), FieldType::Integer, Variant(hilo)}};
 }
 
-QString trimUpper(const QString& s) { return text::upper(text::trim(s)); }
+QString trimUpper(const QString& s) {
+    return text::upper(text::trim(s));
+}
 
 }  // namespace
 
-void TDtmGnLibre::LogStateDeleter::operator()(LogState* p) const { delete p; }
+void TDtmGnLibre::LogStateDeleter::operator()(LogState* p) const {
+    delete p;
+}
 
 TDtmGnLibre::LogState& TDtmGnLibre::logState() {
     if (!FLog) FLog.reset(new LogState);
@@ -41,26 +46,30 @@ TDtmGnLibre::LogState& TDtmGnLibre::logState() {
 QString TDtmGnLibre::SqlAgregarLog(const QString& pStDriver) {
     QString sql = QStringLiteral(" UPDATE GN_DLOGE SET \n");
     if (pStDriver == kMSSQL)
-        sql += QStringLiteral(" TXT_ERRO = CAST(TXT_ERRO AS NVARCHAR(MAX)) + CHAR(13) + CHAR(10) + :PST_TXT_ERRO \n");
+        sql += QStringLiteral(
+            " TXT_ERRO = CAST(TXT_ERRO AS NVARCHAR(MAX)) + CHAR(13) + CHAR(10) + :PST_TXT_ERRO \n");
     else
         sql += QStringLiteral(" TXT_ERRO = TXT_ERRO || CHR(13)||CHR(10) || :PST_TXT_ERRO \n");
-    sql += QStringLiteral(" WHERE COD_EMPR = :PSM_COD_EMPR \n"
-                          "   AND RMT_LOGP = :PIN_RMT_LOGP \n"
-                          "   AND UPPER(RTRIM(COD_USUA)) = UPPER(:PST_COD_USUA) \n"
-                          "   AND UPPER(RTRIM(COD_PROG)) = UPPER(:PST_COD_PROG) \n"
-                          "   AND RMT_THRD = :PIN_RMT_THRD \n");
+    sql += QStringLiteral(
+        " WHERE COD_EMPR = :PSM_COD_EMPR \n"
+        "   AND RMT_LOGP = :PIN_RMT_LOGP \n"
+        "   AND UPPER(RTRIM(COD_USUA)) = UPPER(:PST_COD_USUA) \n"
+        "   AND UPPER(RTRIM(COD_PROG)) = UPPER(:PST_COD_PROG) \n"
+        "   AND RMT_THRD = :PIN_RMT_THRD \n");
     return sql;
 }
 
 QString TDtmGnLibre::SqlInsertarLog(const QString& pStDriver) {
     const bool ora = pStDriver == kORA;
-    QString sql = QStringLiteral(" INSERT INTO GN_DLOGE (ACT_USUA, ACT_HORA, ACT_ESTA, \n"
-                                 " COD_EMPR, RMT_LOGP, COD_USUA, COD_PROG, FEC_PROC, RMT_THRD, TXT_ERRO \n");
+    QString sql = QStringLiteral(
+        " INSERT INTO GN_DLOGE (ACT_USUA, ACT_HORA, ACT_ESTA, \n"
+        " COD_EMPR, RMT_LOGP, COD_USUA, COD_PROG, FEC_PROC, RMT_THRD, TXT_ERRO \n");
     if (ora) sql += QStringLiteral(" , RMT_ERRO \n");
-    sql += QStringLiteral(" ) \n"
-                          " VALUES (:PST_ACT_USUA, :PDT_ACT_HORA, :PST_ACT_ESTA, \n"
-                          " :PSM_COD_EMPR, :PIN_RMT_LOGP, :PST_COD_USUA, :PST_COD_PROG, :PDT_FEC_PROC, :PIN_RMT_THRD, "
-                          ":PST_TXT_ERRO \n");
+    sql += QStringLiteral(
+        " ) \n"
+        " VALUES (:PST_ACT_USUA, :PDT_ACT_HORA, :PST_ACT_ESTA, \n"
+        " :PSM_COD_EMPR, :PIN_RMT_LOGP, :PST_COD_USUA, :PST_COD_PROG, :PDT_FEC_PROC, :PIN_RMT_THRD, "
+        ":PST_TXT_ERRO \n");
     if (ora) sql += QStringLiteral(" , :PIN_RMT_ERRO \n");
     sql += QStringLiteral(" ) \n");
     return sql;
@@ -86,8 +95,8 @@ QString TDtmGnLibre::CleanFiredacErrorMsg(const QString& AErrorMsg) {
 }
 
 QString TDtmGnLibre::TextoEntrada(const Variant& pVaCodigo, const QString& pStMensaje) {
-    const QString codigo =
-        EsNumero(pVaCodigo) ? fmt::formatFloat(QStringLiteral("0"), pVaCodigo.toDouble()) : pVaCodigo.toString();
+    const QString codigo = EsNumero(pVaCodigo) ? fmt::formatFloat(QStringLiteral("0"), pVaCodigo.toDouble())
+                                               : pVaCodigo.toString();
     return QStringLiteral("<b>") + codigo + QStringLiteral(":</b>  ") + pStMensaje;
 }
 
@@ -106,7 +115,8 @@ void TDtmGnLibre::InicLog(const QString& pStNomProg, qint16 pSmCodigoEmpresa, qi
     st.local.clear();
     st.pending.clear();
 
-    if (!pDataBase) throw Error(QStringLiteral("Error al iniciar Log de Errores: No hay conexión a la base de datos."));
+    if (!pDataBase)
+        throw Error(QStringLiteral("Error al iniciar Log de Errores: No hay conexión a la base de datos."));
     st.logDb = pDataBase;
     st.driver = pDataBase->driverName();
 
@@ -115,12 +125,14 @@ void TDtmGnLibre::InicLog(const QString& pStNomProg, qint16 pSmCodigoEmpresa, qi
         gStCodProg.remove(QStringLiteral(".exe"), Qt::CaseInsensitive);
     }
     if (text::trim(gStCodProg).isEmpty())
-        throw Error(QStringLiteral("Error al iniciar Log de Errores: El código de programa no ha sido encontrado en "
-                                   "el maestro de programas."));
+        throw Error(
+            QStringLiteral("Error al iniciar Log de Errores: El código de programa no ha sido encontrado en "
+                           "el maestro de programas."));
 
-    const Variant found = pDataBase->scalar(QStringLiteral("SELECT COD_PROG \nFROM GN_PROGR \n"
-                                                           "WHERE UPPER (COD_PROG) = UPPER (:PSTCODPROG) \n"),
-                                            {{QStringLiteral("PSTCODPROG"), FieldType::String, Variant(gStCodProg)}});
+    const Variant found =
+        pDataBase->scalar(QStringLiteral("SELECT COD_PROG \nFROM GN_PROGR \n"
+                                         "WHERE UPPER (COD_PROG) = UPPER (:PSTCODPROG) \n"),
+                          {{QStringLiteral("PSTCODPROG"), FieldType::String, Variant(gStCodProg)}});
     gStCodProg = found.isEmptyOrNull() ? QString() : text::trim(found.toString());
 
     gDtFecProc = pDtFecProc;
@@ -133,7 +145,8 @@ void TDtmGnLibre::InicLog(const QString& pStNomProg, qint16 pSmCodigoEmpresa, qi
 void TDtmGnLibre::InicLogCache(const QString& pStNomProg, qint16 pSmCodigoEmpresa, qint32 pInSessionID,
                                db::Connection* pDataBase, const QString& pStCodUsua, TDateTime pDtFecProc,
                                const QString& pStSqlQbe, qint32 pInThreadID) {
-    InicLog(pStNomProg, pSmCodigoEmpresa, pInSessionID, pDataBase, pStCodUsua, pDtFecProc, pStSqlQbe, pInThreadID);
+    InicLog(pStNomProg, pSmCodigoEmpresa, pInSessionID, pDataBase, pStCodUsua, pDtFecProc, pStSqlQbe,
+            pInThreadID);
     gBoCacheLogErrores = true;
 }
 
@@ -184,14 +197,14 @@ void TDtmGnLibre::grabarLog(const QString& entrada, bool cortar) {
         const QString usuario = trimUpper(m.gStCodUsua);
         const QString programa = trimUpper(m.gStCodProg);
         const db::Params key = runKey(m.gSmCodigoEmpresa, m.gInRmtLogP, usuario, programa, m.gInRmtThrd);
-        const Variant conteo = st.logDb->scalar(
-            QStringLiteral("SELECT COUNT(*) AS CONTEO FROM GN_DLOGE \n"
-                           " WHERE COD_EMPR = :PSM_COD_EMPR \n"
-                           "   AND RMT_LOGP = :PIN_RMT_LOGP \n"
-                           "   AND UPPER(RTRIM(COD_USUA)) = :PST_COD_USUA \n"
-                           "   AND UPPER(RTRIM(COD_PROG)) = :PST_COD_PROG \n"
-                           "   AND RMT_THRD = :PIN_RMT_THRD \n"),
-            key);
+        const Variant conteo =
+            st.logDb->scalar(QStringLiteral("SELECT COUNT(*) AS CONTEO FROM GN_DLOGE \n"
+                                            " WHERE COD_EMPR = :PSM_COD_EMPR \n"
+                                            "   AND RMT_LOGP = :PIN_RMT_LOGP \n"
+                                            "   AND UPPER(RTRIM(COD_USUA)) = :PST_COD_USUA \n"
+                                            "   AND UPPER(RTRIM(COD_PROG)) = :PST_COD_PROG \n"
+                                            "   AND RMT_THRD = :PIN_RMT_THRD \n"),
+                             key);
         if (conteo.isEmptyOrNull() || conteo.toInt64() == 0) {
             st.logDb->execute(st.sqlInsert, insertValues(m, st.driver, cortar ? primera : entrada));
         } else {
@@ -231,7 +244,9 @@ void TDtmGnLibre::AplicarLogCache() {
     }
 }
 
-int TDtmGnLibre::pendingLogRows() const { return FLog ? int(FLog->pending.size()) : 0; }
+int TDtmGnLibre::pendingLogRows() const {
+    return FLog ? int(FLog->pending.size()) : 0;
+}
 
 // ---- Local list -----------------------------------------------------------------------------------
 
@@ -266,7 +281,9 @@ void TDtmGnLibre::CopiarErrores(const QString& pStErrores) {
     }
 }
 
-QStringList TDtmGnLibre::ErroresLocales() const { return FLog ? FLog->local : QStringList(); }
+QStringList TDtmGnLibre::ErroresLocales() const {
+    return FLog ? FLog->local : QStringList();
+}
 
 void TDtmGnLibre::CerrarLog(TDateTime pDtHorInic, TDateTime& pDtHorFina) {
     Q_UNUSED(pDtHorInic);

@@ -38,19 +38,22 @@ void TDtmGnLibre::LimpiarLogErrores(rpc::DCOMConnection* pDcomCnction, qint16 pS
                                Variant(text::upper(text::trim(pStCodUsua))),
                                Variant(text::upper(text::trim(pStCodProg)))};
     QString error = ejecutarSQL(pDcomCnction, kBorrarLog.arg(QStringLiteral("GN_DLOGE")), valores);
-    if (!error.isEmpty()) throw Error(QStringLiteral("Error al Borrar el Detalle del Log de Errores: ") + error);
+    if (!error.isEmpty())
+        throw Error(QStringLiteral("Error al Borrar el Detalle del Log de Errores: ") + error);
     error = ejecutarSQL(pDcomCnction, kBorrarLog.arg(QStringLiteral("GN_LOGPR")), valores);
     if (!error.isEmpty()) throw Error(QStringLiteral("Error al Borrar el Log de Errores: ") + error);
 }
 
-void TDtmGnLibre::LimpiarRegistroProc(rpc::DCOMConnection* pDcomCnction, qint16 pSmCodEmpr, qint32 pInSessionID,
-                                      const QString& pStCodUsua, const QString& pStCodProg) {
+void TDtmGnLibre::LimpiarRegistroProc(rpc::DCOMConnection* pDcomCnction, qint16 pSmCodEmpr,
+                                      qint32 pInSessionID, const QString& pStCodUsua,
+                                      const QString& pStCodProg) {
     const QString sql = QStringLiteral(
-        " DELETE FROM GN_RGPRO  WHERE (COD_EMPR = :PSM_COD_EMPR) AND        (RMT_IPRO = :PIN_RMT_IPRO) AND        "
+        " DELETE FROM GN_RGPRO  WHERE (COD_EMPR = :PSM_COD_EMPR) AND        (RMT_IPRO = :PIN_RMT_IPRO) AND   "
+        "     "
         "(UPPER (COD_USUA) = UPPER (:PST_COD_USUA)) AND        (UPPER (COD_PROG) = UPPER (:PST_COD_PROG)) ");
-    const QString error = ejecutarSQL(pDcomCnction, sql,
-                                      {Variant::smallInt(pSmCodEmpr), Variant(pInSessionID), Variant(pStCodUsua),
-                                       Variant(pStCodProg)});
+    const QString error = ejecutarSQL(
+        pDcomCnction, sql,
+        {Variant::smallInt(pSmCodEmpr), Variant(pInSessionID), Variant(pStCodUsua), Variant(pStCodProg)});
     if (!error.isEmpty()) throw Error(QStringLiteral("Error al Borrar el Registro del Proceso: ") + error);
 }
 

@@ -35,7 +35,9 @@ QString logoHtml(const data::ClientDataSet* ds) {
     if (!f || f->IsNull()) return QString();
     const QByteArray bytes = f->Value().toByteArray();
     if (bytes.isEmpty()) return QString();
-    const char* mime = bytes.startsWith("BM") ? "image/bmp" : bytes.startsWith("\xFF\xD8") ? "image/jpeg" : "image/png";
+    const char* mime = bytes.startsWith("BM")         ? "image/bmp"
+                       : bytes.startsWith("\xFF\xD8") ? "image/jpeg"
+                                                      : "image/png";
     return QStringLiteral("<img height=\"48\" src=\"data:%1;base64,%2\">")
         .arg(QLatin1String(mime), QString::fromLatin1(bytes.toBase64()));
 }
@@ -74,16 +76,20 @@ RptErroresDocument TDtmGnLibre::RptErroresDocumento(const data::ClientDataSet* p
     doc.setup.size = QPageSize::Letter;
     doc.setup.marginsMm = QMarginsF(10, 10, 10, 10);
     doc.setup.title = titulo;
-    doc.setup.header = QStringLiteral("Página: {page}    Fecha: %1    Hora: %2")
-                           .arg(fmt::dateToStr(ahora), fmt::formatDateTime(QStringLiteral("hh:nn:ss"), ahora));
-    doc.setup.footer = QStringLiteral("%1    Usuario: %2    %3    %4").arg(gStCodProg, gStCodUsua, kProducto, kFabricante);
+    doc.setup.header =
+        QStringLiteral("Página: {page}    Fecha: %1    Hora: %2")
+            .arg(fmt::dateToStr(ahora), fmt::formatDateTime(QStringLiteral("hh:nn:ss"), ahora));
+    doc.setup.footer =
+        QStringLiteral("%1    Usuario: %2    %3    %4").arg(gStCodProg, gStCodUsua, kProducto, kFabricante);
 
     QString& h = doc.html;
     h = QStringLiteral("<html><body style=\"font-size: 9pt\"><table width=\"100%\"><tr><td width=\"64\">") +
-        logoHtml(pQryGnEmpre) + QStringLiteral("</td><td><b>") + report::htmlEscape(fieldText(pQryGnEmpre, "NOM_EMPR")) +
-        QStringLiteral("</b><br>NIT: ") + report::htmlEscape(fieldText(pQryGnEmpre, "NIT_EMPR")) +
+        logoHtml(pQryGnEmpre) + QStringLiteral("</td><td><b>") +
+        report::htmlEscape(fieldText(pQryGnEmpre, "NOM_EMPR")) + QStringLiteral("</b><br>NIT: ") +
+        report::htmlEscape(fieldText(pQryGnEmpre, "NIT_EMPR")) +
         QStringLiteral("</td></tr></table><h3 align=\"center\">") + report::htmlEscape(titulo) +
-        QStringLiteral("</h3><p align=\"center\">") + report::htmlEscape(gStRptDefinicion) + QStringLiteral("</p>");
+        QStringLiteral("</h3><p align=\"center\">") + report::htmlEscape(gStRptDefinicion) +
+        QStringLiteral("</p>");
     h += band(ErroresLocales());
     h += band(pServerRows);
     h += QStringLiteral("</body></html>");
@@ -99,8 +105,10 @@ void TDtmGnLibre::GenerarRptError(qint32 pInSessionID, data::ClientDataSet* pQry
         qryGnDloge.setRemoteServer(pQryGnEmpre->RemoteServer());
         qryGnDloge.setProviderName(QStringLiteral("DtsPGnDloge"));
         data::Params& p = qryGnDloge.GetParams();
-        p.CreateParam(data::FieldType::SmallInt, QStringLiteral("PSM_COD_EMPR")).setValue(Variant::smallInt(gSmCodigoEmpresa));
-        p.CreateParam(data::FieldType::Integer, QStringLiteral("PIN_RMT_LOGP")).setValue(Variant(pInSessionID));
+        p.CreateParam(data::FieldType::SmallInt, QStringLiteral("PSM_COD_EMPR"))
+            .setValue(Variant::smallInt(gSmCodigoEmpresa));
+        p.CreateParam(data::FieldType::Integer, QStringLiteral("PIN_RMT_LOGP"))
+            .setValue(Variant(pInSessionID));
         p.CreateParam(data::FieldType::String, QStringLiteral("PST_COD_PROG"));
         qryGnDloge.Open();
         const data::Field& texto = qryGnDloge.FieldByName(QStringLiteral("TXT_ERRO"));
@@ -120,7 +128,8 @@ void TDtmGnLibre::GenerarRptError(qint32 pInSessionID, data::ClientDataSet* pQry
     const QString folder = QDir(sys::localAppDataDir()).filePath(QStringLiteral("Tessalworks/Veltra/Wrk"));
     sys::forceDirectories(folder);
     const QString file = QDir(folder).filePath(
-        (gStCodProg.trimmed().isEmpty() ? QStringLiteral("Errores") : gStCodProg.trimmed()) + QStringLiteral("_errores.pdf"));
+        (gStCodProg.trimmed().isEmpty() ? QStringLiteral("Errores") : gStCodProg.trimmed()) +
+        QStringLiteral("_errores.pdf"));
     report::writeHtmlToPdf(doc.html, file, doc.setup);
     sys::openWithDefaultProgram(file);
 }

@@ -22,8 +22,9 @@ namespace {
 Variant smallIntOf(const Variant& v) {
     const std::int32_t n = v.toInt();
     if (n < std::numeric_limits<std::int16_t>::min() || n > std::numeric_limits<std::int16_t>::max())
-        throw Error(QStringLiteral("Range check error while converting variant of type (%1) into type (SmallInt)")
-                        .arg(v.typeName()));
+        throw Error(
+            QStringLiteral("Range check error while converting variant of type (%1) into type (SmallInt)")
+                .arg(v.typeName()));
     return Variant::smallInt(std::int16_t(n));
 }
 
@@ -31,23 +32,48 @@ Variant smallIntOf(const Variant& v) {
 // otherwise by the value's own kind.
 void assignParam(data::Param& p, const Variant& v) {
     switch (p.DataType()) {
-    case FieldType::String: p.setAsString(v.toString()); return;
-    case FieldType::SmallInt: p.setValue(smallIntOf(v)); return;
-    case FieldType::Integer: p.setAsInteger(v.toInt()); return;
-    case FieldType::Float:
-    case FieldType::Currency: p.setAsFloat(v.toDouble()); return;
-    case FieldType::Date: p.setAsDate(v.toDateTime()); return;
-    case FieldType::DateTime: p.setAsDateTime(v.toDateTime()); return;
-    default: break;
+        case FieldType::String:
+            p.setAsString(v.toString());
+            return;
+        case FieldType::SmallInt:
+            p.setValue(smallIntOf(v));
+            return;
+        case FieldType::Integer:
+            p.setAsInteger(v.toInt());
+            return;
+        case FieldType::Float:
+        case FieldType::Currency:
+            p.setAsFloat(v.toDouble());
+            return;
+        case FieldType::Date:
+            p.setAsDate(v.toDateTime());
+            return;
+        case FieldType::DateTime:
+            p.setAsDateTime(v.toDateTime());
+            return;
+        default:
+            break;
     }
     switch (v.type()) {
-    case VarType::SmallInt: p.setDataType(FieldType::SmallInt).setValue(v); return;
-    case VarType::Integer: p.setAsInteger(v.toInt()); return;
-    case VarType::Double:
-    case VarType::Currency: p.setAsFloat(v.toDouble()); return;
-    case VarType::Date: p.setAsDateTime(v.toDateTime()); return;
-    case VarType::String: p.setAsString(v.toString()); return;
-    default: p.setValue(v); return;
+        case VarType::SmallInt:
+            p.setDataType(FieldType::SmallInt).setValue(v);
+            return;
+        case VarType::Integer:
+            p.setAsInteger(v.toInt());
+            return;
+        case VarType::Double:
+        case VarType::Currency:
+            p.setAsFloat(v.toDouble());
+            return;
+        case VarType::Date:
+            p.setAsDateTime(v.toDateTime());
+            return;
+        case VarType::String:
+            p.setAsString(v.toString());
+            return;
+        default:
+            p.setValue(v);
+            return;
     }
 }
 
@@ -81,13 +107,17 @@ void TDtmGnLibre::ReConsultar(data::ClientDataSet& Consulta, const VariantArray&
             if (!pArParams[i].isEmptyOrNull()) assignParam(params[i], pArParams[i]);
         for (int i = 0; i < params.Count(); ++i)
             if (isInput(params[i]) && params[i].IsNull())
-                throw Error(QStringLiteral("No se ha asignado el parámetro %1 de la consulta %2").arg(i + 1).arg(Consulta.Name()));
+                throw Error(QStringLiteral("No se ha asignado el parámetro %1 de la consulta %2")
+                                .arg(i + 1)
+                                .arg(Consulta.Name()));
         Consulta.Open();
     }
     if (Consulta.Active() && !Consulta.IsEmpty()) Consulta.First();
 }
 
-QString TDtmGnLibre::SentenciaWhere(const data::ClientDataSet& pQry) { return query::whereClause(pQry.CommandText()); }
+QString TDtmGnLibre::SentenciaWhere(const data::ClientDataSet& pQry) {
+    return query::whereClause(pQry.CommandText());
+}
 
 void TDtmGnLibre::VerOrden(data::ClientDataSet& pQuery, const QString& pStFiltro) {
     const std::optional<QStringList> wanted = query::orderColumns(pStFiltro);
@@ -103,7 +133,8 @@ void TDtmGnLibre::VerOrden(data::ClientDataSet& pQuery, const QString& pStFiltro
         if (wasActive) pQuery.Open();
     };
     pQuery.Close();
-    pQuery.setCommandText(query::withOrder(previous, pStFiltro).join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
+    pQuery.setCommandText(query::withOrder(previous, pStFiltro).join(QStringLiteral("\r\n")) +
+                          QStringLiteral("\r\n"));
     try {
         pQuery.Open();
     } catch (const Error&) {

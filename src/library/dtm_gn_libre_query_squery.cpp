@@ -16,15 +16,23 @@ namespace {
 // The direct query keeps no declared types: each value goes by its own kind.
 FieldType typeOf(const Variant& v) {
     switch (v.type()) {
-    case VarType::SmallInt: return FieldType::SmallInt;
-    case VarType::Integer: return FieldType::Integer;
-    case VarType::Int64: return FieldType::LargeInt;
-    case VarType::Double:
-    case VarType::Currency: return FieldType::Float;
-    case VarType::Date: return FieldType::DateTime;
-    case VarType::Boolean: return FieldType::Boolean;
-    case VarType::ByteArray: return FieldType::Blob;
-    default: return FieldType::String;
+        case VarType::SmallInt:
+            return FieldType::SmallInt;
+        case VarType::Integer:
+            return FieldType::Integer;
+        case VarType::Int64:
+            return FieldType::LargeInt;
+        case VarType::Double:
+        case VarType::Currency:
+            return FieldType::Float;
+        case VarType::Date:
+            return FieldType::DateTime;
+        case VarType::Boolean:
+            return FieldType::Boolean;
+        case VarType::ByteArray:
+            return FieldType::Blob;
+        default:
+            return FieldType::String;
     }
 }
 
@@ -37,7 +45,9 @@ QStringList parameterNames(const SQuery& q) {
 
 }  // namespace
 
-void TDtmGnLibre::ReConsultar(SQuery& Consulta, const VariantArray& pArParams) { ReConsultar(Consulta, pArParams, false); }
+void TDtmGnLibre::ReConsultar(SQuery& Consulta, const VariantArray& pArParams) {
+    ReConsultar(Consulta, pArParams, false);
+}
 
 void TDtmGnLibre::ReConsultar(SQuery& Consulta, const VariantArray& pArParams, bool) {
     const QStringList names = parameterNames(Consulta);
@@ -68,7 +78,8 @@ void TDtmGnLibre::VerOrden(SQuery& pQuery, const QString& pStFiltro) {
         pQuery.Open();
     } catch (const Error& e) {
         restore();
-        throw Error(query::orderRefusedText(pStFiltro, pQuery.SMainTable) + QStringLiteral(": ") + e.message());
+        throw Error(query::orderRefusedText(pStFiltro, pQuery.SMainTable) + QStringLiteral(": ") +
+                    e.message());
     }
     QStringList columns;
     for (const data::PacketField& f : pQuery.result().fields) columns << f.name;

@@ -10,10 +10,10 @@
 #include <QRandomGenerator>
 #include <QRegularExpression>
 
-#include <cerrno>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
+#include <cerrno>
 
 namespace veltra::library {
 
@@ -28,12 +28,15 @@ void checkIdentifier(const QString& name) {
         throw Error(QStringLiteral("GenerarRMT: nombre de tabla o columna inválido: '%1'").arg(name));
 }
 
-bool exists(const QString& path) { return QFileInfo::exists(sys::nativePath(path)); }
+bool exists(const QString& path) {
+    return QFileInfo::exists(sys::nativePath(path));
+}
 
 }  // namespace
 
 qint32 TDtmGnLibre::GenerarRMT(const Variant& pDataIn) {
-    if (pDataIn.arrayLength() < 3) throw Error(QStringLiteral("GenerarRMT: se esperan empresa, tabla y columna"));
+    if (pDataIn.arrayLength() < 3)
+        throw Error(QStringLiteral("GenerarRMT: se esperan empresa, tabla y columna"));
     const qint16 empresa = qint16(pDataIn[0].toInt());
     const QString tabla = pDataIn[1].toString();
     const QString columna = pDataIn[2].toString();
@@ -41,21 +44,27 @@ qint32 TDtmGnLibre::GenerarRMT(const Variant& pDataIn) {
     checkIdentifier(columna);
 
     db::Connection& c = DBGnLibre();
-    const Variant maximo = c.scalar(QStringLiteral(" SELECT MAX (") + columna + QStringLiteral(") AS SECUENCIAL ") +
-                                        QStringLiteral(" FROM ") + tabla + QStringLiteral(" WHERE (COD_EMPR = :P_COD_EMPR) "),
-                                    {{QStringLiteral("P_COD_EMPR"), FieldType::SmallInt, Variant::smallInt(empresa)}});
+    const Variant maximo =
+        c.scalar(QStringLiteral(" SELECT MAX (") + columna + QStringLiteral(") AS SECUENCIAL ") +
+                     QStringLiteral(" FROM ") + tabla + QStringLiteral(" WHERE (COD_EMPR = :P_COD_EMPR) "),
+                 {{QStringLiteral("P_COD_EMPR"), FieldType::SmallInt, Variant::smallInt(empresa)}});
     const qint64 siguiente = (maximo.isEmptyOrNull() ? 0 : maximo.toInt64()) + 1;
 
     // One statement reserves the number: it creates the counter or moves it past both its own
     // value and the table's maximum, and answers the number, so two sessions never share one.
-    const QString greatest = c.driverName() == QLatin1String("SQLITE") ? QStringLiteral("MAX") : QStringLiteral("GREATEST");
-    const QString sql = QStringLiteral(" INSERT INTO GN_CORMT  VALUES (:P_COD_EMPR, UPPER (:P_NOM_TABL), :P_RMT_MAXI) "
-                                       " ON CONFLICT (COD_EMPR, NOM_TABL) DO UPDATE SET RMT_MAXI = ") +
-                        greatest + QStringLiteral("(COALESCE(GN_CORMT.RMT_MAXI, 0) + 1, EXCLUDED.RMT_MAXI) "
-                                                  " RETURNING RMT_MAXI ");
-    const Variant numero = c.scalar(sql, {{QStringLiteral("P_COD_EMPR"), FieldType::SmallInt, Variant::smallInt(empresa)},
-                                          {QStringLiteral("P_NOM_TABL"), FieldType::String, Variant(tabla)},
-                                          {QStringLiteral("P_RMT_MAXI"), FieldType::Integer, Variant(siguiente)}});
+    const QString greatest =
+        c.driverName() == QLatin1String("SQLITE") ? QStringLiteral("MAX") : QStringLiteral("GREATEST");
+    const QString sql = QStringLiteral(
+                            " INSERT INTO GN_CORMT  VALUES (:P_COD_EMPR, UPPER (:P_NOM_TABL), :P_RMT_MAXI) "
+                            " ON CONFLICT (COD_EMPR, NOM_TABL) DO UPDATE SET RMT_MAXI = ") +
+                        greatest +
+                        QStringLiteral(
+                            "(COALESCE(GN_CORMT.RMT_MAXI, 0) + 1, EXCLUDED.RMT_MAXI) "
+                            " RETURNING RMT_MAXI ");
+    const Variant numero =
+        c.scalar(sql, {{QStringLiteral("P_COD_EMPR"), FieldType::SmallInt, Variant::smallInt(empresa)},
+                       {QStringLiteral("P_NOM_TABL"), FieldType::String, Variant(tabla)},
+                       {QStringLiteral("P_RMT_MAXI"), FieldType::Integer, Variant(siguiente)}});
     return numero.toInt();
 }
 
@@ -65,7 +74,8 @@ QString TDtmGnLibre::GenerarSecuenciaArchivo(const QString& pStFileName, bool pB
     const QString nombre = sys::extractFileName(pStFileName);
     const QString base = nombre.left(nombre.size() - extension.size());
     for (int k = 1;; ++k) {
-        const QString candidato = carpeta + base + QLatin1Char('_') + QString::asprintf("%.3d", k) + extension;
+        const QString candidato =
+            carpeta + base + QLatin1Char('_') + QString::asprintf("%.3d", k) + extension;
         if (!exists(candidato)) return candidato;
         if (pBoUseExist && !ArchivoenUso(candidato)) return candidato;
     }
@@ -76,8 +86,9 @@ QString TDtmGnLibre::GenerarSecuenciaArchivo(const QString& pStFileName, const Q
     QRandomGenerator random(quint32(QDateTime::currentMSecsSinceEpoch()));
     // Every one of the hundred names may be held open by others; give up rather than spin for ever.
     for (int intento = 0; intento < 10000; ++intento) {
-        const QString candidato =
-            pStFileName + QStringLiteral("%1").arg(random.bounded(100), 3, 10, QLatin1Char('0')) + QLatin1Char('.') + pStFileExt;
+        const QString candidato = pStFileName +
+                                  QStringLiteral("%1").arg(random.bounded(100), 3, 10, QLatin1Char('0')) +
+                                  QLatin1Char('.') + pStFileExt;
         if (!exists(candidato)) {
             pStArchivoError = candidato;
             return candidato;

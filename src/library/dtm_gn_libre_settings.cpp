@@ -18,13 +18,16 @@ QString textosValue(const QString& section, const QString& key, const QString& f
 }  // namespace
 
 QString TDtmGnLibre::FechaServidor(TDateTime pDTFecha) {
-    const QString picture = textosValue(QStringLiteral("FormatoFechaServidor"), QStringLiteral("Formato"), QString());
-    if (picture.isEmpty()) throw Error(QStringLiteral("No se ha configurado un formato para fecha de servidor"));
+    const QString picture =
+        textosValue(QStringLiteral("FormatoFechaServidor"), QStringLiteral("Formato"), QString());
+    if (picture.isEmpty())
+        throw Error(QStringLiteral("No se ha configurado un formato para fecha de servidor"));
     return fmt::formatDateTime(picture, pDTFecha);
 }
 
 qint16 TDtmGnLibre::VersionMSSQL() {
-    return qint16(fmt::strToIntDef(textosValue(QStringLiteral("VERSION"), QStringLiteral("MSSQL"), QStringLiteral("65")), 65));
+    return qint16(fmt::strToIntDef(
+        textosValue(QStringLiteral("VERSION"), QStringLiteral("MSSQL"), QStringLiteral("65")), 65));
 }
 
 }  // namespace veltra::library

@@ -17,9 +17,13 @@ std::atomic<TDateTime>& slot(std::array<std::atomic<TDateTime>, TDtmGnLibre::kCr
 
 }  // namespace
 
-TDateTime TDtmGnLibre::IniciarCronometro(int pByCronometro) { return Cronometro(pByCronometro, u'I'); }
+TDateTime TDtmGnLibre::IniciarCronometro(int pByCronometro) {
+    return Cronometro(pByCronometro, u'I');
+}
 
-TDateTime TDtmGnLibre::GetTiempoCronometro(int pByCronometro) { return Cronometro(pByCronometro, u'R'); }
+TDateTime TDtmGnLibre::GetTiempoCronometro(int pByCronometro) {
+    return Cronometro(pByCronometro, u'R');
+}
 
 TDateTime TDtmGnLibre::Cronometro(int pByCronometro, QChar pChAccion) {
     if (pChAccion != u'I' && pChAccion != u'R')

@@ -17,23 +17,24 @@ constexpr qint64 kMsPorMinuto = 60000;
 TDateTime TDtmGnLibre::SumaATiempo(qint16 pSmCantidad, QChar pChUnidad, TDateTime pTDTiempo) {
     const dt::TimeParts t = dt::decodeTime(pTDTiempo);
     // 16-bit unsigned components: a component taken below zero wraps and then fails below
-    quint16 hour = quint16(t.hour), minute = quint16(t.minute), second = quint16(t.second), msec = quint16(t.msec);
+    quint16 hour = quint16(t.hour), minute = quint16(t.minute), second = quint16(t.second),
+            msec = quint16(t.msec);
     const quint16 amount = quint16(pSmCantidad);
     switch (pChUnidad.toUpper().unicode()) {
-    case 'H':
-        hour = quint16(hour + amount);
-        break;
-    case 'M':
-        minute = quint16(minute + amount);
-        break;
-    case 'S':
-        second = quint16(second + amount);
-        break;
-    case 'L':
-        msec = quint16(msec + amount);
-        break;
-    default:
-        break;
+        case 'H':
+            hour = quint16(hour + amount);
+            break;
+        case 'M':
+            minute = quint16(minute + amount);
+            break;
+        case 'S':
+            second = quint16(second + amount);
+            break;
+        case 'L':
+            msec = quint16(msec + amount);
+            break;
+        default:
+            break;
     }
     second = quint16(second + msec / 1000);
     msec %= 1000;

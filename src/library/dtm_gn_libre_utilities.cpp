@@ -11,8 +11,12 @@ namespace {
 
 // The platform's Int and Frac: the whole part kept as a float, and what is left, both with the
 // sign of the value.
-double intPart(double x) { return std::trunc(x); }
-double fracPart(double x) { return x - std::trunc(x); }
+double intPart(double x) {
+    return std::trunc(x);
+}
+double fracPart(double x) {
+    return x - std::trunc(x);
+}
 
 // The platform raises on a float division by zero where C++ would answer an infinity.
 double divide(double x, double y) {
@@ -29,19 +33,20 @@ double TDtmGnLibre::RedondearFloat(double pExNumero, qint16 pSmPotenciaDiez) {
     return fracPart(q) >= 0.5 ? (intPart(q) + 1) * a : intPart(q) * a;
 }
 
-double TDtmGnLibre::RedondearValor(double pNumeroARedondear, qint32 pNumeroDeRedondeo, TTipoRedondeo pTipoRedondeo) {
+double TDtmGnLibre::RedondearValor(double pNumeroARedondear, qint32 pNumeroDeRedondeo,
+                                   TTipoRedondeo pTipoRedondeo) {
     double q = divide(pNumeroARedondear, double(pNumeroDeRedondeo));
     if (fracPart(q) > 0) {
         switch (pTipoRedondeo) {
-        case trNormal:
-            q = fracPart(q) >= 0.5 ? intPart(q) + 1 : intPart(q);
-            break;
-        case trPorArriba:
-            q = intPart(q) + 1;
-            break;
-        case trPorAbajo:
-            q = intPart(q);
-            break;
+            case trNormal:
+                q = fracPart(q) >= 0.5 ? intPart(q) + 1 : intPart(q);
+                break;
+            case trPorArriba:
+                q = intPart(q) + 1;
+                break;
+            case trPorAbajo:
+                q = intPart(q);
+                break;
         }
     }
     return double(pNumeroDeRedondeo) * q;

@@ -17,9 +17,9 @@ int withoutLineBreak(const QString& s) {
 }  // namespace
 
 std::optional<QStringList> orderColumns(const QString& orderList) {
-    static const QRegularExpression item(
-        QStringLiteral("^\\s*(?:[\\p{L}_][\\p{L}\\p{N}_$#]*\\.)?([\\p{L}_][\\p{L}\\p{N}_$#]*)(?:\\s+(?:ASC|DESC))?\\s*$"),
-        QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression item(QStringLiteral("^\\s*(?:[\\p{L}_][\\p{L}\\p{N}_$#]*\\.)?([\\p{L}_]["
+                                                        "\\p{L}\\p{N}_$#]*)(?:\\s+(?:ASC|DESC))?\\s*$"),
+                                         QRegularExpression::CaseInsensitiveOption);
     QStringList columns;
     if (orderList.trimmed().isEmpty()) return columns;
     for (const QString& part : orderList.split(QLatin1Char(','))) {

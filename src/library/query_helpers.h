@@ -16,7 +16,7 @@ namespace veltra::library {
 // A form or data module as BuscarDataset sees it: a component whose QObject name is its component
 // name and that owns datasets by name. Implemented by the module's owners of datasets.
 class TDatasetOwner {
-public:
+  public:
     virtual ~TDatasetOwner() = default;
     // nullptr when it owns no dataset of that name.
     virtual data::ClientDataSet* FindDataset(const QString& name) const = 0;

@@ -40,7 +40,9 @@ TDateTime compose(TDateTime date, TDateTime time) {
 
 }  // namespace
 
-bool isLeapYear(int year) { return (year % 4 == 0) && (year % 100 != 0 || year % 400 == 0); }
+bool isLeapYear(int year) {
+    return (year % 4 == 0) && (year % 100 != 0 || year % 400 == 0);
+}
 
 int daysInMonth(int year, int month) {
     static const int days[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
@@ -73,7 +75,8 @@ TDateTime encodeDate(int year, int month, int day) {
 
 TDateTime encodeTime(int hour, int minute, int second, int msec) {
     TDateTime v = 0;
-    if (!tryEncodeTime(hour, minute, second, msec, v)) throw Error(QStringLiteral("Invalid argument to time encode"));
+    if (!tryEncodeTime(hour, minute, second, msec, v))
+        throw Error(QStringLiteral("Invalid argument to time encode"));
     return v;
 }
 
@@ -103,13 +106,21 @@ int dayOfWeek(TDateTime v) {
     return epoch().addDays(toStamp(v).days).dayOfWeek() % 7 + 1;
 }
 
-TDateTime dateOf(TDateTime v) { return double(toStamp(v).days); }
+TDateTime dateOf(TDateTime v) {
+    return double(toStamp(v).days);
+}
 
-TDateTime timeOf(TDateTime v) { return double(toStamp(v).msec) / double(kMSecsPerDay); }
+TDateTime timeOf(TDateTime v) {
+    return double(toStamp(v).msec) / double(kMSecsPerDay);
+}
 
-TDateTime now() { return fromQDateTime(QDateTime::currentDateTime()); }
+TDateTime now() {
+    return fromQDateTime(QDateTime::currentDateTime());
+}
 
-TDateTime today() { return fromQDate(QDate::currentDate()); }
+TDateTime today() {
+    return fromQDate(QDate::currentDate());
+}
 
 TDateTime fromQDateTime(const QDateTime& v) {
     if (!v.isValid()) return 0;
@@ -117,14 +128,18 @@ TDateTime fromQDateTime(const QDateTime& v) {
     return compose(fromQDate(v.date()), double(t.msecsSinceStartOfDay()) / double(kMSecsPerDay));
 }
 
-TDateTime fromQDate(const QDate& v) { return v.isValid() ? double(epoch().daysTo(v)) : 0.0; }
+TDateTime fromQDate(const QDate& v) {
+    return v.isValid() ? double(epoch().daysTo(v)) : 0.0;
+}
 
 QDateTime toQDateTime(TDateTime v) {
     const Stamp s = toStamp(v);
     return QDateTime(epoch().addDays(s.days), QTime::fromMSecsSinceStartOfDay(int(s.msec)));
 }
 
-QDate toQDate(TDateTime v) { return epoch().addDays(toStamp(v).days); }
+QDate toQDate(TDateTime v) {
+    return epoch().addDays(toStamp(v).days);
+}
 
 double toUnixSeconds(TDateTime v) {
     const Stamp s = toStamp(v);

@@ -23,7 +23,7 @@ int daysInMonth(int year, int month);
 
 bool tryEncodeDate(int year, int month, int day, TDateTime& out);
 bool tryEncodeTime(int hour, int minute, int second, int msec, TDateTime& out);
-TDateTime encodeDate(int year, int month, int day);                     // raises on impossible dates
+TDateTime encodeDate(int year, int month, int day);                    // raises on impossible dates
 TDateTime encodeTime(int hour, int minute, int second, int msec = 0);  // raises on impossible times
 TDateTime encodeDateTime(int year, int month, int day, int hour, int minute, int second, int msec = 0);
 

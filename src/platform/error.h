@@ -10,13 +10,13 @@
 namespace veltra {
 
 class Error : public std::exception {
-public:
+  public:
     explicit Error(QString message) : message_(std::move(message)), utf8_(message_.toStdString()) {}
 
     const QString& message() const noexcept { return message_; }
     const char* what() const noexcept override { return utf8_.c_str(); }
 
-private:
+  private:
     QString message_;
     std::string utf8_;
 };

@@ -89,11 +89,17 @@ QString pictureFromQtPattern(const QString& qtPattern) {
     return out.trimmed();
 }
 
-const FormatSettings& settings() { return current(); }
+const FormatSettings& settings() {
+    return current();
+}
 
-void setSettings(const FormatSettings& s) { current() = s; }
+void setSettings(const FormatSettings& s) {
+    current() = s;
+}
 
-FormatSettings systemSettings() { return settingsFromLocale(QLocale::system()); }
+FormatSettings systemSettings() {
+    return settingsFromLocale(QLocale::system());
+}
 
 FormatSettings settingsFromLocale(const QLocale& loc) {
     FormatSettings s;

@@ -66,16 +66,20 @@ QString currToStrScaled(qint64 tenThousandths, const FormatSettings& s = setting
 
 // Reading back under the settings; the try forms never raise.
 bool tryStrToFloat(const QString& text, double& out, const FormatSettings& s = settings());
-double strToFloat(const QString& text, const FormatSettings& s = settings());  // raises "'x' is not a valid floating point value"
+double strToFloat(const QString& text,
+                  const FormatSettings& s = settings());  // raises "'x' is not a valid floating point value"
 bool tryStrToInt(const QString& text, int& out);
 int strToInt(const QString& text);  // raises "'x' is not a valid integer value"
 bool tryStrToInt64(const QString& text, qint64& out);
 bool tryStrToDate(const QString& text, dt::TDateTime& out, const FormatSettings& s = settings());
-dt::TDateTime strToDate(const QString& text, const FormatSettings& s = settings());  // raises "'x' is not a valid date"
+dt::TDateTime strToDate(const QString& text,
+                        const FormatSettings& s = settings());  // raises "'x' is not a valid date"
 bool tryStrToDateTime(const QString& text, dt::TDateTime& out, const FormatSettings& s = settings());
-dt::TDateTime strToDateTime(const QString& text, const FormatSettings& s = settings());  // raises "'x' is not a valid date and time"
+dt::TDateTime strToDateTime(
+    const QString& text, const FormatSettings& s = settings());  // raises "'x' is not a valid date and time"
 bool tryStrToTime(const QString& text, dt::TDateTime& out, const FormatSettings& s = settings());
-dt::TDateTime strToTime(const QString& text, const FormatSettings& s = settings());  // raises "'x' is not a valid time"
+dt::TDateTime strToTime(const QString& text,
+                        const FormatSettings& s = settings());  // raises "'x' is not a valid time"
 double strToFloatDef(const QString& text, double fallback, const FormatSettings& s = settings());
 int strToIntDef(const QString& text, int fallback);
 dt::TDateTime strToDateDef(const QString& text, dt::TDateTime fallback, const FormatSettings& s = settings());

@@ -7,7 +7,9 @@ namespace veltra::fmt {
 
 namespace {
 
-QString number(int n, int digits) { return QString::number(n).rightJustified(digits, '0'); }
+QString number(int n, int digits) {
+    return QString::number(n).rightJustified(digits, '0');
+}
 
 // Names of the suite's home locale, for settings built by hand without their name lists.
 const FormatSettings& homeNames() {
@@ -37,7 +39,7 @@ bool startsWithNoCase(const QString& text, qsizetype at, const char* word) {
 }
 
 class DateTimeWriter {
-public:
+  public:
     DateTimeWriter(dt::TDateTime v, const FormatSettings& s)
         : s_(s), date_(dt::decodeDate(v)), time_(dt::decodeTime(v)), dow_(dt::dayOfWeek(v)) {}
 
@@ -46,8 +48,10 @@ public:
         return out_;
     }
 
-private:
-    bool timeIsZero() const { return time_.hour == 0 && time_.minute == 0 && time_.second == 0 && time_.msec == 0; }
+  private:
+    bool timeIsZero() const {
+        return time_.hour == 0 && time_.minute == 0 && time_.second == 0 && time_.msec == 0;
+    }
 
     // Whether the hour written at 'from' reads on a 12-hour clock: the first 'a' after it (outside
     // quotes, before another hour) decides.
@@ -64,7 +68,8 @@ private:
             } else if (c == 'h' || c == 'H') {
                 return false;
             } else if (c == 'a' || c == 'A') {
-                return startsWithNoCase(f, i, "am/pm") || startsWithNoCase(f, i, "a/p") || startsWithNoCase(f, i, "ampm");
+                return startsWithNoCase(f, i, "am/pm") || startsWithNoCase(f, i, "a/p") ||
+                       startsWithNoCase(f, i, "ampm");
             }
         }
         return false;
@@ -88,107 +93,107 @@ private:
                 while (i + count < f.size() && f[i + count] == starter) ++count;
             };
             switch (token.unicode()) {
-            case 'Y':
-                takeCount();
-                out_ += count <= 2 ? number(date_.year % 100, 2) : number(date_.year, 4);
-                break;
-            case 'M':
-                takeCount();
-                if (count <= 2)
-                    out_ += number(date_.month, int(count));
-                else if (count == 3)
-                    out_ += nameAt(s_.shortMonthNames, homeNames().shortMonthNames, date_.month - 1);
-                else
-                    out_ += nameAt(s_.longMonthNames, homeNames().longMonthNames, date_.month - 1);
-                break;
-            case 'D':
-                takeCount();
-                if (count <= 2)
-                    out_ += number(date_.day, int(count));
-                else if (count == 3)
-                    out_ += nameAt(s_.shortDayNames, homeNames().shortDayNames, dow_ - 1);
-                else if (count == 4)
-                    out_ += nameAt(s_.longDayNames, homeNames().longDayNames, dow_ - 1);
-                else if (count == 5)
+                case 'Y':
+                    takeCount();
+                    out_ += count <= 2 ? number(date_.year % 100, 2) : number(date_.year, 4);
+                    break;
+                case 'M':
+                    takeCount();
+                    if (count <= 2)
+                        out_ += number(date_.month, int(count));
+                    else if (count == 3)
+                        out_ += nameAt(s_.shortMonthNames, homeNames().shortMonthNames, date_.month - 1);
+                    else
+                        out_ += nameAt(s_.longMonthNames, homeNames().longMonthNames, date_.month - 1);
+                    break;
+                case 'D':
+                    takeCount();
+                    if (count <= 2)
+                        out_ += number(date_.day, int(count));
+                    else if (count == 3)
+                        out_ += nameAt(s_.shortDayNames, homeNames().shortDayNames, dow_ - 1);
+                    else if (count == 4)
+                        out_ += nameAt(s_.longDayNames, homeNames().longDayNames, dow_ - 1);
+                    else if (count == 5)
+                        append(s_.shortDateFormat, level + 1);
+                    else
+                        append(s_.longDateFormat, level + 1);
+                    break;
+                case 'H': {
+                    takeCount();
+                    int h = time_.hour;
+                    if (uses12HourClock(f, i + count)) {
+                        if (h == 0)
+                            h = 12;
+                        else if (h > 12)
+                            h -= 12;
+                    }
+                    out_ += number(h, count > 2 ? 2 : int(count));
+                    break;
+                }
+                case 'N':
+                    takeCount();
+                    out_ += number(time_.minute, count > 2 ? 2 : int(count));
+                    break;
+                case 'S':
+                    takeCount();
+                    out_ += number(time_.second, count > 2 ? 2 : int(count));
+                    break;
+                case 'Z':
+                    takeCount();
+                    out_ += number(time_.msec, count > 3 ? 3 : int(count));
+                    break;
+                case 'T':
+                    takeCount();
+                    append(count == 1 ? s_.shortTimeFormat : s_.longTimeFormat, level + 1);
+                    break;
+                case 'C':
+                    takeCount();
                     append(s_.shortDateFormat, level + 1);
-                else
-                    append(s_.longDateFormat, level + 1);
-                break;
-            case 'H': {
-                takeCount();
-                int h = time_.hour;
-                if (uses12HourClock(f, i + count)) {
-                    if (h == 0)
-                        h = 12;
-                    else if (h > 12)
-                        h -= 12;
+                    if (!timeIsZero()) {
+                        out_ += ' ';
+                        append(s_.longTimeFormat, level + 1);
+                    }
+                    break;
+                case 'A': {
+                    const bool pm = time_.hour >= 12;
+                    if (startsWithNoCase(f, i, "am/pm")) {
+                        out_ += f.mid(i + (pm ? 3 : 0), 2);
+                        count = 5;
+                    } else if (startsWithNoCase(f, i, "a/p")) {
+                        out_ += f.mid(i + (pm ? 2 : 0), 1);
+                        count = 3;
+                    } else if (startsWithNoCase(f, i, "ampm")) {
+                        out_ += pm ? s_.timePMString : s_.timeAMString;
+                        count = 4;
+                    } else if (startsWithNoCase(f, i, "aaaa")) {
+                        out_ += nameAt(s_.longDayNames, homeNames().longDayNames, dow_ - 1);
+                        count = 4;
+                    } else if (startsWithNoCase(f, i, "aaa")) {
+                        out_ += nameAt(s_.shortDayNames, homeNames().shortDayNames, dow_ - 1);
+                        count = 3;
+                    } else {
+                        out_ += starter;
+                    }
+                    break;
                 }
-                out_ += number(h, count > 2 ? 2 : int(count));
-                break;
-            }
-            case 'N':
-                takeCount();
-                out_ += number(time_.minute, count > 2 ? 2 : int(count));
-                break;
-            case 'S':
-                takeCount();
-                out_ += number(time_.second, count > 2 ? 2 : int(count));
-                break;
-            case 'Z':
-                takeCount();
-                out_ += number(time_.msec, count > 3 ? 3 : int(count));
-                break;
-            case 'T':
-                takeCount();
-                append(count == 1 ? s_.shortTimeFormat : s_.longTimeFormat, level + 1);
-                break;
-            case 'C':
-                takeCount();
-                append(s_.shortDateFormat, level + 1);
-                if (!timeIsZero()) {
-                    out_ += ' ';
-                    append(s_.longTimeFormat, level + 1);
+                case '/':
+                    out_ += s_.dateSeparator;
+                    break;
+                case ':':
+                    out_ += s_.timeSeparator;
+                    break;
+                case '\'':
+                case '"': {
+                    const qsizetype end = f.indexOf(starter, i + 1);
+                    const qsizetype stop = end < 0 ? f.size() : end;
+                    out_ += f.mid(i + 1, stop - i - 1);
+                    count = stop - i + (end < 0 ? 0 : 1);
+                    break;
                 }
-                break;
-            case 'A': {
-                const bool pm = time_.hour >= 12;
-                if (startsWithNoCase(f, i, "am/pm")) {
-                    out_ += f.mid(i + (pm ? 3 : 0), 2);
-                    count = 5;
-                } else if (startsWithNoCase(f, i, "a/p")) {
-                    out_ += f.mid(i + (pm ? 2 : 0), 1);
-                    count = 3;
-                } else if (startsWithNoCase(f, i, "ampm")) {
-                    out_ += pm ? s_.timePMString : s_.timeAMString;
-                    count = 4;
-                } else if (startsWithNoCase(f, i, "aaaa")) {
-                    out_ += nameAt(s_.longDayNames, homeNames().longDayNames, dow_ - 1);
-                    count = 4;
-                } else if (startsWithNoCase(f, i, "aaa")) {
-                    out_ += nameAt(s_.shortDayNames, homeNames().shortDayNames, dow_ - 1);
-                    count = 3;
-                } else {
+                default:
                     out_ += starter;
-                }
-                break;
-            }
-            case '/':
-                out_ += s_.dateSeparator;
-                break;
-            case ':':
-                out_ += s_.timeSeparator;
-                break;
-            case '\'':
-            case '"': {
-                const qsizetype end = f.indexOf(starter, i + 1);
-                const qsizetype stop = end < 0 ? f.size() : end;
-                out_ += f.mid(i + 1, stop - i - 1);
-                count = stop - i + (end < 0 ? 0 : 1);
-                break;
-            }
-            default:
-                out_ += starter;
-                break;
+                    break;
             }
             i += count;
         }
@@ -207,10 +212,16 @@ QString formatDateTime(const QString& picture, dt::TDateTime v, const FormatSett
     return DateTimeWriter(v, s).run(picture);
 }
 
-QString dateTimeToStr(dt::TDateTime v, const FormatSettings& s) { return formatDateTime(QStringLiteral("c"), v, s); }
+QString dateTimeToStr(dt::TDateTime v, const FormatSettings& s) {
+    return formatDateTime(QStringLiteral("c"), v, s);
+}
 
-QString dateToStr(dt::TDateTime v, const FormatSettings& s) { return formatDateTime(s.shortDateFormat, v, s); }
+QString dateToStr(dt::TDateTime v, const FormatSettings& s) {
+    return formatDateTime(s.shortDateFormat, v, s);
+}
 
-QString timeToStr(dt::TDateTime v, const FormatSettings& s) { return formatDateTime(s.longTimeFormat, v, s); }
+QString timeToStr(dt::TDateTime v, const FormatSettings& s) {
+    return formatDateTime(s.longTimeFormat, v, s);
+}
 
 }  // namespace veltra::fmt

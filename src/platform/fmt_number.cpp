@@ -1,8 +1,8 @@
 // Number texts: picture formatting (FormatFloat), the general float text and currency text.
 #include "platform/fmt.h"
 
-#include <cmath>
 #include <charconv>
+#include <cmath>
 #include <cstdlib>
 #include <string>
 
@@ -55,7 +55,8 @@ Decimal toDecimal(double v, int precision) {
     d.negative = std::signbit(v);
     if (v == 0) return d;
     char buf[64];
-    const auto r = std::to_chars(buf, buf + sizeof buf - 1, std::fabs(v), std::chars_format::scientific, precision - 1);
+    const auto r =
+        std::to_chars(buf, buf + sizeof buf - 1, std::fabs(v), std::chars_format::scientific, precision - 1);
     *r.ptr = '\0';
     const char* p = buf;
     for (; *p && *p != 'e'; ++p)
@@ -100,10 +101,10 @@ QString generalText(double v, int precision, const FormatSettings& s) {
 // One ;-separated section of a number picture, as the platform scans it.
 struct Section {
     QString text;
-    int digitCount = 0;     // placeholders 0 and # of the mantissa
-    int decimalIndex = -1;  // placeholders before the decimal point
-    int firstDigit = 32767; // index of the first 0 placeholder
-    int lastDigit = 0;      // index after the last 0 placeholder
+    int digitCount = 0;      // placeholders 0 and # of the mantissa
+    int decimalIndex = -1;   // placeholders before the decimal point
+    int firstDigit = 32767;  // index of the first 0 placeholder
+    int lastDigit = 0;       // index after the last 0 placeholder
     bool thousands = false;
     bool scientific = false;
 
@@ -116,34 +117,34 @@ struct Section {
                 continue;
             }
             switch (c.unicode()) {
-            case '"':
-            case '\'':
-                quote = c;
-                break;
-            case '#':
-                ++digitCount;
-                break;
-            case '0':
-                if (digitCount < firstDigit) firstDigit = digitCount;
-                ++digitCount;
-                lastDigit = digitCount;
-                break;
-            case '.':
-                if (decimalIndex < 0) decimalIndex = digitCount;
-                break;
-            case ',':
-                thousands = true;
-                break;
-            case 'e':
-            case 'E':
-                if (i + 1 < t.size() && (t[i + 1] == '+' || t[i + 1] == '-') && !scientific) {
-                    scientific = true;
-                    i += 1;
-                    while (i + 1 < t.size() && t[i + 1] == '0') ++i;  // exponent digits
-                }
-                break;
-            default:
-                break;
+                case '"':
+                case '\'':
+                    quote = c;
+                    break;
+                case '#':
+                    ++digitCount;
+                    break;
+                case '0':
+                    if (digitCount < firstDigit) firstDigit = digitCount;
+                    ++digitCount;
+                    lastDigit = digitCount;
+                    break;
+                case '.':
+                    if (decimalIndex < 0) decimalIndex = digitCount;
+                    break;
+                case ',':
+                    thousands = true;
+                    break;
+                case 'e':
+                case 'E':
+                    if (i + 1 < t.size() && (t[i + 1] == '+' || t[i + 1] == '-') && !scientific) {
+                        scientific = true;
+                        i += 1;
+                        while (i + 1 < t.size() && t[i + 1] == '0') ++i;  // exponent digits
+                    }
+                    break;
+                default:
+                    break;
             }
         }
         if (decimalIndex < 0) decimalIndex = digitCount;
@@ -181,7 +182,7 @@ QString sectionAt(const QStringList& sections, int index, int* used) {
 }
 
 class NumberWriter {
-public:
+  public:
     NumberWriter(const Section& sec, const Decimal& d, const FormatSettings& s, int shownExponent)
         : sec_(sec), d_(d), s_(s), shownExponent_(shownExponent) {}
 
@@ -199,47 +200,49 @@ public:
                 continue;
             }
             switch (c.unicode()) {
-            case '"':
-            case '\'':
-                quote = c;
-                break;
-            case '#':
-            case '0':
-                putDigit(placeholder++);
-                break;
-            case '.':
-            case ',':
-                break;  // the separators come with the digits
-            case 'e':
-            case 'E':
-                if (sec_.scientific && !exponentDone_ && i + 1 < t.size() && (t[i + 1] == '+' || t[i + 1] == '-')) {
-                    const bool always = t[i + 1] == '+';
-                    int digits = 0;
-                    i += 1;
-                    while (i + 1 < t.size() && t[i + 1] == '0') {
-                        ++digits;
-                        ++i;
+                case '"':
+                case '\'':
+                    quote = c;
+                    break;
+                case '#':
+                case '0':
+                    putDigit(placeholder++);
+                    break;
+                case '.':
+                case ',':
+                    break;  // the separators come with the digits
+                case 'e':
+                case 'E':
+                    if (sec_.scientific && !exponentDone_ && i + 1 < t.size() &&
+                        (t[i + 1] == '+' || t[i + 1] == '-')) {
+                        const bool always = t[i + 1] == '+';
+                        int digits = 0;
+                        i += 1;
+                        while (i + 1 < t.size() && t[i + 1] == '0') {
+                            ++digits;
+                            ++i;
+                        }
+                        out_ += c;
+                        if (shownExponent_ < 0)
+                            out_ += '-';
+                        else if (always)
+                            out_ += '+';
+                        out_ +=
+                            QString::number(std::abs(shownExponent_)).rightJustified(qMin(digits, 4), '0');
+                        exponentDone_ = true;
+                    } else {
+                        out_ += c;
                     }
+                    break;
+                default:
                     out_ += c;
-                    if (shownExponent_ < 0)
-                        out_ += '-';
-                    else if (always)
-                        out_ += '+';
-                    out_ += QString::number(std::abs(shownExponent_)).rightJustified(qMin(digits, 4), '0');
-                    exponentDone_ = true;
-                } else {
-                    out_ += c;
-                }
-                break;
-            default:
-                out_ += c;
-                break;
+                    break;
             }
         }
         return out_;
     }
 
-private:
+  private:
     // The digit of the value at 10^q, or nothing when the value has no digit there.
     QChar digitAt(int q) const {
         if (d_.isZero()) return QChar();
@@ -255,7 +258,8 @@ private:
 
     void putInteger(int q, QChar digit) {
         out_ += digit;
-        if (sec_.thousands && q > 0 && q % 3 == 0 && !s_.thousandSeparator.isNull()) out_ += s_.thousandSeparator;
+        if (sec_.thousands && q > 0 && q % 3 == 0 && !s_.thousandSeparator.isNull())
+            out_ += s_.thousandSeparator;
     }
 
     void putDigit(int i) {
@@ -336,7 +340,9 @@ QString formatFloat(const QString& picture, double v, const FormatSettings& s) {
     return out;
 }
 
-QString floatToStr(double v, const FormatSettings& s) { return generalText(v, 15, s); }
+QString floatToStr(double v, const FormatSettings& s) {
+    return generalText(v, 15, s);
+}
 
 QString currToStrScaled(qint64 tenThousandths, const FormatSettings& s) {
     const bool negative = tenThousandths < 0;

@@ -17,22 +17,22 @@ enum class DateOrder { MDY, DMY, YMD };
 DateOrder dateOrder(const QString& picture) {
     for (QChar c : picture) {
         switch (c.toUpper().unicode()) {
-        case 'E':
-        case 'Y':
-            return DateOrder::YMD;
-        case 'M':
-            return DateOrder::MDY;
-        case 'D':
-            return DateOrder::DMY;
-        default:
-            break;
+            case 'E':
+            case 'Y':
+                return DateOrder::YMD;
+            case 'M':
+                return DateOrder::MDY;
+            case 'D':
+                return DateOrder::DMY;
+            default:
+                break;
         }
     }
     return DateOrder::MDY;
 }
 
 class Scanner {
-public:
+  public:
     explicit Scanner(const QString& t) : t_(t) {}
 
     bool atEnd() const { return pos_ >= t_.size(); }
@@ -78,7 +78,7 @@ public:
         return false;
     }
 
-private:
+  private:
     const QString& t_;
     qsizetype pos_ = 0;
 };
@@ -92,15 +92,15 @@ bool scanDate(Scanner& sc, dt::TDateTime& out, const FormatSettings& s) {
         if (!sc.number(n3, l3)) return false;
         int yearLength = 0;
         switch (order) {
-        case DateOrder::MDY:
-            y = n3, yearLength = l3, m = n1, d = n2;
-            break;
-        case DateOrder::DMY:
-            y = n3, yearLength = l3, m = n2, d = n1;
-            break;
-        case DateOrder::YMD:
-            y = n1, yearLength = l1, m = n2, d = n3;
-            break;
+            case DateOrder::MDY:
+                y = n3, yearLength = l3, m = n1, d = n2;
+                break;
+            case DateOrder::DMY:
+                y = n3, yearLength = l3, m = n2, d = n1;
+                break;
+            case DateOrder::YMD:
+                y = n1, yearLength = l1, m = n2, d = n3;
+                break;
         }
         if (yearLength <= 2) {
             const int base = QDate::currentDate().year() - s.twoDigitYearCenturyWindow;
@@ -148,7 +148,9 @@ bool scanTime(Scanner& sc, dt::TDateTime& out, const FormatSettings& s) {
     return dt::tryEncodeTime(hour, minute, second, msec, out);
 }
 
-QString quoted(const QString& text) { return QLatin1Char('\'') + text + QLatin1Char('\''); }
+QString quoted(const QString& text) {
+    return QLatin1Char('\'') + text + QLatin1Char('\'');
+}
 
 // Val's reading of an integer: blanks, a sign, then decimal digits or $ / 0x / x and hex digits.
 // Hex values take the full width and wrap, as the platform reads "$FFFFFFFF" as -1.
@@ -229,7 +231,8 @@ bool tryStrToFloat(const QString& text, double& out, const FormatSettings& s) {
 
 double strToFloat(const QString& text, const FormatSettings& s) {
     double v = 0;
-    if (!tryStrToFloat(text, v, s)) throw Error(quoted(text) + QStringLiteral(" is not a valid floating point value"));
+    if (!tryStrToFloat(text, v, s))
+        throw Error(quoted(text) + QStringLiteral(" is not a valid floating point value"));
     return v;
 }
 
@@ -238,7 +241,9 @@ double strToFloatDef(const QString& text, double fallback, const FormatSettings&
     return tryStrToFloat(text, v, s) ? v : fallback;
 }
 
-bool tryStrToInt(const QString& text, int& out) { return readInteger<int>(text, out); }
+bool tryStrToInt(const QString& text, int& out) {
+    return readInteger<int>(text, out);
+}
 
 int strToInt(const QString& text) {
     int v = 0;
@@ -251,7 +256,9 @@ int strToIntDef(const QString& text, int fallback) {
     return tryStrToInt(text, v) ? v : fallback;
 }
 
-bool tryStrToInt64(const QString& text, qint64& out) { return readInteger<qint64>(text, out); }
+bool tryStrToInt64(const QString& text, qint64& out) {
+    return readInteger<qint64>(text, out);
+}
 
 bool tryStrToDate(const QString& text, dt::TDateTime& out, const FormatSettings& s) {
     Scanner sc(text);
@@ -297,7 +304,8 @@ bool tryStrToDateTime(const QString& text, dt::TDateTime& out, const FormatSetti
 
 dt::TDateTime strToDateTime(const QString& text, const FormatSettings& s) {
     dt::TDateTime v = 0;
-    if (!tryStrToDateTime(text, v, s)) throw Error(quoted(text) + QStringLiteral(" is not a valid date and time"));
+    if (!tryStrToDateTime(text, v, s))
+        throw Error(quoted(text) + QStringLiteral(" is not a valid date and time"));
     return v;
 }
 

@@ -11,7 +11,9 @@
 
 namespace veltra {
 
-IniFile::IniFile(const QString& fileName) { load(fileName); }
+IniFile::IniFile(const QString& fileName) {
+    load(fileName);
+}
 
 IniFile& IniFile::setFileName(const QString& fileName) {
     fileName_ = sys::nativePath(fileName);
@@ -125,7 +127,8 @@ IniFile::Line IniFile::parse(const QString& raw) {
 int IniFile::findSection(const QString& section) const {
     const QString wanted = text::trim(section);
     for (size_t i = 0; i < lines_.size(); ++i)
-        if (lines_[i].kind == Line::Section && lines_[i].name.compare(wanted, Qt::CaseInsensitive) == 0) return int(i);
+        if (lines_[i].kind == Line::Section && lines_[i].name.compare(wanted, Qt::CaseInsensitive) == 0)
+            return int(i);
     return -1;
 }
 
@@ -215,7 +218,8 @@ void IniFile::WriteDate(const QString& section, const QString& key, dt::TDateTim
     WriteString(section, key, fmt::dateToStr(value));
 }
 
-dt::TDateTime IniFile::ReadDateTime(const QString& section, const QString& key, dt::TDateTime fallback) const {
+dt::TDateTime IniFile::ReadDateTime(const QString& section, const QString& key,
+                                    dt::TDateTime fallback) const {
     dt::TDateTime v = 0;
     return fmt::tryStrToDateTime(ReadString(section, key), v) ? v : fallback;
 }
@@ -224,9 +228,13 @@ void IniFile::WriteDateTime(const QString& section, const QString& key, dt::TDat
     WriteString(section, key, fmt::dateTimeToStr(value));
 }
 
-bool IniFile::SectionExists(const QString& section) const { return findSection(section) >= 0; }
+bool IniFile::SectionExists(const QString& section) const {
+    return findSection(section) >= 0;
+}
 
-bool IniFile::ValueExists(const QString& section, const QString& key) const { return findKey(section, key) >= 0; }
+bool IniFile::ValueExists(const QString& section, const QString& key) const {
+    return findKey(section, key) >= 0;
+}
 
 QStringList IniFile::ReadSection(const QString& section) const {
     QStringList keys;

@@ -15,7 +15,7 @@
 namespace veltra {
 
 class IniFile {
-public:
+  public:
     IniFile() = default;
     // Loads the file when it exists (a missing file gives empty settings); the name may be
     // written as the suite writes paths ("C:\Veltra\...").
@@ -71,7 +71,7 @@ public:
     void EraseSection(const QString& section);
     void DeleteKey(const QString& section, const QString& key);
 
-private:
+  private:
     struct Line {
         enum Kind { Other, Section, Entry };
         Kind kind = Other;

@@ -17,7 +17,9 @@ namespace veltra::sys {
 
 namespace {
 
-bool isSeparator(QChar c) { return c == '/' || c == '\\'; }
+bool isSeparator(QChar c) {
+    return c == '/' || c == '\\';
+}
 
 qsizetype lastSeparator(const QString& path) {
     for (qsizetype i = path.size() - 1; i >= 0; --i)
@@ -36,7 +38,8 @@ QString resolveCase(const QString& root, const QString& rest) {
             path = exact;
             continue;
         }
-        const QStringList matches = QDir(path).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+        const QStringList matches =
+            QDir(path).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
         QString found;
         for (const QString& m : matches)
             if (m.compare(parts[i], Qt::CaseInsensitive) == 0) found = m;
@@ -68,7 +71,8 @@ QString nativePath(const QString& path) {
     static const QLatin1String prefix("c:\\veltra");
     QString p = path;
     p.replace('\\', '/');
-    if (p.size() >= prefix.size() && p.left(prefix.size()).compare(QLatin1String("c:/veltra"), Qt::CaseInsensitive) == 0 &&
+    if (p.size() >= prefix.size() &&
+        p.left(prefix.size()).compare(QLatin1String("c:/veltra"), Qt::CaseInsensitive) == 0 &&
         (p.size() == prefix.size() || p[prefix.size()] == '/')) {
         const QString root = veltraRoot();
         const QString rest = p.mid(prefix.size());
@@ -101,9 +105,13 @@ QStringList splitFolderPath(const QString& path) {
     return parts;
 }
 
-QString extractFileName(const QString& path) { return path.mid(lastSeparator(path) + 1); }
+QString extractFileName(const QString& path) {
+    return path.mid(lastSeparator(path) + 1);
+}
 
-QString extractFilePath(const QString& path) { return path.left(lastSeparator(path) + 1); }
+QString extractFilePath(const QString& path) {
+    return path.left(lastSeparator(path) + 1);
+}
 
 QString extractFileExt(const QString& path) {
     const QString name = extractFileName(path);

@@ -6,7 +6,9 @@ namespace veltra::text {
 
 namespace {
 
-bool isBlank(QChar c) { return c.unicode() <= ' '; }
+bool isBlank(QChar c) {
+    return c.unicode() <= ' ';
+}
 
 }  // namespace
 
@@ -29,9 +31,13 @@ QString trimRight(const QString& s) {
     return e == s.size() ? s : s.left(e);
 }
 
-QString upper(const QString& s) { return s.toUpper(); }
+QString upper(const QString& s) {
+    return s.toUpper();
+}
 
-QString lower(const QString& s) { return s.toLower(); }
+QString lower(const QString& s) {
+    return s.toLower();
+}
 
 QString asciiUpper(const QString& s) {
     QString r = s;
@@ -47,11 +53,17 @@ QString asciiLower(const QString& s) {
     return r;
 }
 
-bool sameText(const QString& a, const QString& b) { return a.size() == b.size() && asciiUpper(a) == asciiUpper(b); }
+bool sameText(const QString& a, const QString& b) {
+    return a.size() == b.size() && asciiUpper(a) == asciiUpper(b);
+}
 
-bool ansiSameText(const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
+bool ansiSameText(const QString& a, const QString& b) {
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
 
-int pos(const QString& sub, const QString& s) { return posEx(sub, s, 1); }
+int pos(const QString& sub, const QString& s) {
+    return posEx(sub, s, 1);
+}
 
 int posEx(const QString& sub, const QString& s, int offset) {
     if (sub.isEmpty() || offset < 1 || offset > s.size()) return 0;
@@ -74,7 +86,9 @@ QString stringReplace(const QString& s, const QString& from, const QString& to, 
     return s.left(at) + to + s.mid(at + from.size());
 }
 
-QString quotedStr(const QString& s) { return '\'' + QString(s).replace('\'', QStringLiteral("''")) + '\''; }
+QString quotedStr(const QString& s) {
+    return '\'' + QString(s).replace('\'', QStringLiteral("''")) + '\'';
+}
 
 QString dequotedStr(const QString& s, QChar quote) {
     if (s.isEmpty() || s[0] != quote) return s;
@@ -93,11 +107,17 @@ QString dequotedStr(const QString& s, QChar quote) {
     return out;
 }
 
-QString padLeft(const QString& s, int length, QChar ch) { return s.rightJustified(length, ch, false); }
+QString padLeft(const QString& s, int length, QChar ch) {
+    return s.rightJustified(length, ch, false);
+}
 
-QString padRight(const QString& s, int length, QChar ch) { return s.leftJustified(length, ch, false); }
+QString padRight(const QString& s, int length, QChar ch) {
+    return s.leftJustified(length, ch, false);
+}
 
-QString stringOfChar(QChar ch, int n) { return n > 0 ? QString(n, ch) : QString(); }
+QString stringOfChar(QChar ch, int n) {
+    return n > 0 ? QString(n, ch) : QString();
+}
 
 QStringList splitString(const QString& s, const QString& delimiters) {
     QStringList parts;

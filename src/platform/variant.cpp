@@ -20,16 +20,26 @@ QString couldNotConvert(VarType from, VarType to) {
                     .arg(Variant::typeName(from), Variant::typeName(to)));
 }
 
-[[noreturn]] void notArray() { throw Error(QStringLiteral("Variant is not an array")); }
+[[noreturn]] void notArray() {
+    throw Error(QStringLiteral("Variant is not an array"));
+}
 
-[[noreturn]] void outOfBounds() { throw Error(QStringLiteral("Variant or safe array index out of bounds")); }
+[[noreturn]] void outOfBounds() {
+    throw Error(QStringLiteral("Variant or safe array index out of bounds"));
+}
 
-[[noreturn]] void invalidOperation() { throw Error(QStringLiteral("Invalid variant operation")); }
+[[noreturn]] void invalidOperation() {
+    throw Error(QStringLiteral("Invalid variant operation"));
+}
 
-bool isIntegerKind(VarType t) { return t == VarType::SmallInt || t == VarType::Integer || t == VarType::Int64; }
+bool isIntegerKind(VarType t) {
+    return t == VarType::SmallInt || t == VarType::Integer || t == VarType::Int64;
+}
 
 // The platform rounds a real to an integer half to even (the processor's default rounding).
-double roundHalfEven(double v) { return std::nearbyint(v); }
+double roundHalfEven(double v) {
+    return std::nearbyint(v);
+}
 
 // Text read as a number: an integer first (hex allowed, as Val reads it), then a real under the
 // decimal separator in force.
@@ -63,9 +73,12 @@ bool textToInt64(const QString& s, std::int64_t& out, bool& overflow) {
 }  // namespace
 
 Variant::Variant(const VariantArray& v) : type_(VarType::Array), v_(std::make_shared<VariantArray>(v)) {}
-Variant::Variant(VariantArray&& v) : type_(VarType::Array), v_(std::make_shared<VariantArray>(std::move(v))) {}
+Variant::Variant(VariantArray&& v)
+    : type_(VarType::Array), v_(std::make_shared<VariantArray>(std::move(v))) {}
 
-Variant Variant::null() { return Variant(VarType::Null); }
+Variant Variant::null() {
+    return Variant(VarType::Null);
+}
 
 Variant Variant::smallInt(std::int16_t v) {
     Variant r(VarType::SmallInt);
@@ -75,7 +88,8 @@ Variant Variant::smallInt(std::int16_t v) {
 
 Variant Variant::currency(double v) {
     const double scaled = roundHalfEven(v * 10000.0);
-    if (!(scaled >= -9223372036854775808.0 && scaled < 9223372036854775808.0)) rangeError(VarType::Double, VarType::Currency);
+    if (!(scaled >= -9223372036854775808.0 && scaled < 9223372036854775808.0))
+        rangeError(VarType::Double, VarType::Currency);
     return currencyScaled(std::int64_t(scaled));
 }
 
@@ -91,174 +105,182 @@ Variant Variant::date(double v) {
     return r;
 }
 
-Variant Variant::array(int n) { return Variant(VariantArray(qMax(0, n))); }
+Variant Variant::array(int n) {
+    return Variant(VariantArray(qMax(0, n)));
+}
 
 bool Variant::isNumeric() const {
     return isIntegerKind(type_) || type_ == VarType::Double || type_ == VarType::Currency;
 }
 
-bool Variant::isOrdinal() const { return isIntegerKind(type_) || type_ == VarType::Boolean; }
+bool Variant::isOrdinal() const {
+    return isIntegerKind(type_) || type_ == VarType::Boolean;
+}
 
-void Variant::castError(VarType to) const { throw Error(couldNotConvert(type_, to)); }
+void Variant::castError(VarType to) const {
+    throw Error(couldNotConvert(type_, to));
+}
 
 QString Variant::toString() const {
     switch (type_) {
-    case VarType::Unassigned:
-    case VarType::Null:
-        return QString();
-    case VarType::SmallInt:
-    case VarType::Integer:
-    case VarType::Int64:
-        return QString::number(std::get<std::int64_t>(v_));
-    case VarType::Double:
-        return fmt::floatToStr(std::get<double>(v_));
-    case VarType::Currency:
-        return fmt::currToStrScaled(std::get<std::int64_t>(v_));
-    case VarType::Date:
-        return fmt::dateTimeToStr(std::get<double>(v_));
-    case VarType::Boolean:
-        return std::get<bool>(v_) ? QStringLiteral("True") : QStringLiteral("False");
-    case VarType::String:
-        return *str();
-    case VarType::ByteArray:
-    case VarType::Array:
-        break;
+        case VarType::Unassigned:
+        case VarType::Null:
+            return QString();
+        case VarType::SmallInt:
+        case VarType::Integer:
+        case VarType::Int64:
+            return QString::number(std::get<std::int64_t>(v_));
+        case VarType::Double:
+            return fmt::floatToStr(std::get<double>(v_));
+        case VarType::Currency:
+            return fmt::currToStrScaled(std::get<std::int64_t>(v_));
+        case VarType::Date:
+            return fmt::dateTimeToStr(std::get<double>(v_));
+        case VarType::Boolean:
+            return std::get<bool>(v_) ? QStringLiteral("True") : QStringLiteral("False");
+        case VarType::String:
+            return *str();
+        case VarType::ByteArray:
+        case VarType::Array:
+            break;
     }
     castError(VarType::String);
 }
 
 std::int64_t Variant::toInt64() const {
     switch (type_) {
-    case VarType::Unassigned:
-        return 0;
-    case VarType::SmallInt:
-    case VarType::Integer:
-    case VarType::Int64:
-        return std::get<std::int64_t>(v_);
-    case VarType::Currency: {
-        // ten-thousandths to units, half to even
-        const std::int64_t c = std::get<std::int64_t>(v_);
-        std::int64_t q = c / 10000, r = c % 10000;
-        if (r > 5000 || (r == 5000 && (q & 1))) ++q;
-        if (r < -5000 || (r == -5000 && (q & 1))) --q;
-        return q;
-    }
-    case VarType::Double:
-    case VarType::Date: {
-        const double d = roundHalfEven(std::get<double>(v_));
-        if (!(d >= -9223372036854775808.0 && d < 9223372036854775808.0)) rangeError(type_, VarType::Int64);
-        return std::int64_t(d);
-    }
-    case VarType::Boolean:
-        return std::get<bool>(v_) ? -1 : 0;
-    case VarType::String: {
-        std::int64_t out = 0;
-        bool overflow = false;
-        if (textToInt64(*str(), out, overflow)) return out;
-        if (overflow) rangeError(type_, VarType::Int64);
-        break;
-    }
-    default:
-        break;
+        case VarType::Unassigned:
+            return 0;
+        case VarType::SmallInt:
+        case VarType::Integer:
+        case VarType::Int64:
+            return std::get<std::int64_t>(v_);
+        case VarType::Currency: {
+            // ten-thousandths to units, half to even
+            const std::int64_t c = std::get<std::int64_t>(v_);
+            std::int64_t q = c / 10000, r = c % 10000;
+            if (r > 5000 || (r == 5000 && (q & 1))) ++q;
+            if (r < -5000 || (r == -5000 && (q & 1))) --q;
+            return q;
+        }
+        case VarType::Double:
+        case VarType::Date: {
+            const double d = roundHalfEven(std::get<double>(v_));
+            if (!(d >= -9223372036854775808.0 && d < 9223372036854775808.0))
+                rangeError(type_, VarType::Int64);
+            return std::int64_t(d);
+        }
+        case VarType::Boolean:
+            return std::get<bool>(v_) ? -1 : 0;
+        case VarType::String: {
+            std::int64_t out = 0;
+            bool overflow = false;
+            if (textToInt64(*str(), out, overflow)) return out;
+            if (overflow) rangeError(type_, VarType::Int64);
+            break;
+        }
+        default:
+            break;
     }
     castError(VarType::Int64);
 }
 
 std::int32_t Variant::toInt() const {
     switch (type_) {
-    case VarType::Null:
-    case VarType::ByteArray:
-    case VarType::Array:
-        castError(VarType::Integer);
-    case VarType::String: {
-        std::int64_t out = 0;
-        bool overflow = false;
-        if (!textToInt64(*str(), out, overflow)) {
-            if (overflow) rangeError(type_, VarType::Integer);
+        case VarType::Null:
+        case VarType::ByteArray:
+        case VarType::Array:
             castError(VarType::Integer);
+        case VarType::String: {
+            std::int64_t out = 0;
+            bool overflow = false;
+            if (!textToInt64(*str(), out, overflow)) {
+                if (overflow) rangeError(type_, VarType::Integer);
+                castError(VarType::Integer);
+            }
+            if (out < std::numeric_limits<std::int32_t>::min() ||
+                out > std::numeric_limits<std::int32_t>::max())
+                rangeError(type_, VarType::Integer);
+            return std::int32_t(out);
         }
-        if (out < std::numeric_limits<std::int32_t>::min() || out > std::numeric_limits<std::int32_t>::max())
-            rangeError(type_, VarType::Integer);
-        return std::int32_t(out);
-    }
-    default: {
-        const std::int64_t v = toInt64();
-        if (v < std::numeric_limits<std::int32_t>::min() || v > std::numeric_limits<std::int32_t>::max())
-            rangeError(type_, VarType::Integer);
-        return std::int32_t(v);
-    }
+        default: {
+            const std::int64_t v = toInt64();
+            if (v < std::numeric_limits<std::int32_t>::min() || v > std::numeric_limits<std::int32_t>::max())
+                rangeError(type_, VarType::Integer);
+            return std::int32_t(v);
+        }
     }
 }
 
 double Variant::toDouble() const {
     switch (type_) {
-    case VarType::Unassigned:
-        return 0;
-    case VarType::SmallInt:
-    case VarType::Integer:
-    case VarType::Int64:
-        return double(std::get<std::int64_t>(v_));
-    case VarType::Currency:
-        return double(std::get<std::int64_t>(v_)) / 10000.0;
-    case VarType::Double:
-    case VarType::Date:
-        return std::get<double>(v_);
-    case VarType::Boolean:
-        return std::get<bool>(v_) ? -1.0 : 0.0;
-    case VarType::String: {
-        double d = 0;
-        if (textToDouble(*str(), d)) return d;
-        break;
-    }
-    default:
-        break;
+        case VarType::Unassigned:
+            return 0;
+        case VarType::SmallInt:
+        case VarType::Integer:
+        case VarType::Int64:
+            return double(std::get<std::int64_t>(v_));
+        case VarType::Currency:
+            return double(std::get<std::int64_t>(v_)) / 10000.0;
+        case VarType::Double:
+        case VarType::Date:
+            return std::get<double>(v_);
+        case VarType::Boolean:
+            return std::get<bool>(v_) ? -1.0 : 0.0;
+        case VarType::String: {
+            double d = 0;
+            if (textToDouble(*str(), d)) return d;
+            break;
+        }
+        default:
+            break;
     }
     castError(VarType::Double);
 }
 
 bool Variant::toBool() const {
     switch (type_) {
-    case VarType::Unassigned:
-        return false;
-    case VarType::SmallInt:
-    case VarType::Integer:
-    case VarType::Int64:
-    case VarType::Currency:
-        return std::get<std::int64_t>(v_) != 0;
-    case VarType::Double:
-    case VarType::Date:
-        return std::get<double>(v_) != 0;
-    case VarType::Boolean:
-        return std::get<bool>(v_);
-    case VarType::String: {
-        const QString& s = *str();
-        if (s.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0) return true;
-        if (s.compare(QLatin1String("False"), Qt::CaseInsensitive) == 0) return false;
-        double d = 0;
-        if (textToDouble(s, d)) return d != 0;
-        break;
-    }
-    default:
-        break;
+        case VarType::Unassigned:
+            return false;
+        case VarType::SmallInt:
+        case VarType::Integer:
+        case VarType::Int64:
+        case VarType::Currency:
+            return std::get<std::int64_t>(v_) != 0;
+        case VarType::Double:
+        case VarType::Date:
+            return std::get<double>(v_) != 0;
+        case VarType::Boolean:
+            return std::get<bool>(v_);
+        case VarType::String: {
+            const QString& s = *str();
+            if (s.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0) return true;
+            if (s.compare(QLatin1String("False"), Qt::CaseInsensitive) == 0) return false;
+            double d = 0;
+            if (textToDouble(s, d)) return d != 0;
+            break;
+        }
+        default:
+            break;
     }
     castError(VarType::Boolean);
 }
 
 double Variant::toDateTime() const {
     switch (type_) {
-    case VarType::Unassigned:
-        return 0;
-    case VarType::String: {
-        dt::TDateTime v = 0;
-        if (fmt::tryStrToDateTime(*str(), v)) return v;
-        castError(VarType::Date);
-    }
-    case VarType::Null:
-    case VarType::ByteArray:
-    case VarType::Array:
-        castError(VarType::Date);
-    default:
-        return toDouble();
+        case VarType::Unassigned:
+            return 0;
+        case VarType::String: {
+            dt::TDateTime v = 0;
+            if (fmt::tryStrToDateTime(*str(), v)) return v;
+            castError(VarType::Date);
+        }
+        case VarType::Null:
+        case VarType::ByteArray:
+        case VarType::Array:
+            castError(VarType::Date);
+        default:
+            return toDouble();
     }
 }
 
@@ -270,25 +292,27 @@ QByteArray Variant::toByteArray() const {
 
 std::int64_t Variant::currencyScaled() const {
     switch (type_) {
-    case VarType::Currency:
-        return std::get<std::int64_t>(v_);
-    case VarType::SmallInt:
-    case VarType::Integer:
-    case VarType::Int64: {
-        const std::int64_t v = std::get<std::int64_t>(v_);
-        if (v > std::numeric_limits<std::int64_t>::max() / 10000 || v < std::numeric_limits<std::int64_t>::min() / 10000)
-            rangeError(type_, VarType::Currency);
-        return v * 10000;
-    }
-    case VarType::Null:
-    case VarType::ByteArray:
-    case VarType::Array:
-        castError(VarType::Currency);
-    default: {
-        const double scaled = roundHalfEven(toDouble() * 10000.0);
-        if (!(scaled >= -9223372036854775808.0 && scaled < 9223372036854775808.0)) rangeError(type_, VarType::Currency);
-        return std::int64_t(scaled);
-    }
+        case VarType::Currency:
+            return std::get<std::int64_t>(v_);
+        case VarType::SmallInt:
+        case VarType::Integer:
+        case VarType::Int64: {
+            const std::int64_t v = std::get<std::int64_t>(v_);
+            if (v > std::numeric_limits<std::int64_t>::max() / 10000 ||
+                v < std::numeric_limits<std::int64_t>::min() / 10000)
+                rangeError(type_, VarType::Currency);
+            return v * 10000;
+        }
+        case VarType::Null:
+        case VarType::ByteArray:
+        case VarType::Array:
+            castError(VarType::Currency);
+        default: {
+            const double scaled = roundHalfEven(toDouble() * 10000.0);
+            if (!(scaled >= -9223372036854775808.0 && scaled < 9223372036854775808.0))
+                rangeError(type_, VarType::Currency);
+            return std::int64_t(scaled);
+        }
     }
 }
 
@@ -328,7 +352,9 @@ int cmp(const T& a, const T& b) {
     return a < b ? -1 : (b < a ? 1 : 0);
 }
 
-int compareDoubles(double a, double b) { return cmp(a, b); }
+int compareDoubles(double a, double b) {
+    return cmp(a, b);
+}
 
 }  // namespace
 
@@ -390,36 +416,40 @@ bool Variant::identical(const Variant& other) const {
 
 QString Variant::typeName(VarType t) {
     switch (t) {
-    case VarType::Unassigned:
-        return QStringLiteral("Empty");
-    case VarType::Null:
-        return QStringLiteral("Null");
-    case VarType::SmallInt:
-        return QStringLiteral("Smallint");
-    case VarType::Integer:
-        return QStringLiteral("Integer");
-    case VarType::Int64:
-        return QStringLiteral("Int64");
-    case VarType::Double:
-        return QStringLiteral("Double");
-    case VarType::Currency:
-        return QStringLiteral("Currency");
-    case VarType::Date:
-        return QStringLiteral("Date");
-    case VarType::Boolean:
-        return QStringLiteral("Boolean");
-    case VarType::String:
-        return QStringLiteral("UnicodeString");
-    case VarType::ByteArray:
-        return QStringLiteral("Array Byte");
-    case VarType::Array:
-        return QStringLiteral("Array Variant");
+        case VarType::Unassigned:
+            return QStringLiteral("Empty");
+        case VarType::Null:
+            return QStringLiteral("Null");
+        case VarType::SmallInt:
+            return QStringLiteral("Smallint");
+        case VarType::Integer:
+            return QStringLiteral("Integer");
+        case VarType::Int64:
+            return QStringLiteral("Int64");
+        case VarType::Double:
+            return QStringLiteral("Double");
+        case VarType::Currency:
+            return QStringLiteral("Currency");
+        case VarType::Date:
+            return QStringLiteral("Date");
+        case VarType::Boolean:
+            return QStringLiteral("Boolean");
+        case VarType::String:
+            return QStringLiteral("UnicodeString");
+        case VarType::ByteArray:
+            return QStringLiteral("Array Byte");
+        case VarType::Array:
+            return QStringLiteral("Array Variant");
     }
     return QString();
 }
 
-int mvGetArrayLength(const Variant& v) { return v.arrayLength(); }
+int mvGetArrayLength(const Variant& v) {
+    return v.arrayLength();
+}
 
-Variant mvCreateArray(int n) { return Variant::array(n + 1); }
+Variant mvCreateArray(int n) {
+    return Variant::array(n + 1);
+}
 
 }  // namespace veltra

@@ -35,7 +35,7 @@ class Variant;
 using VariantArray = QList<Variant>;
 
 class Variant {
-public:
+  public:
     Variant() = default;  // Unassigned
     Variant(int v) : type_(VarType::Integer), v_(std::int64_t(v)) {}
     Variant(std::int64_t v) : type_(VarType::Int64), v_(v) {}
@@ -103,14 +103,16 @@ public:
     static QString typeName(VarType t);
     QString typeName() const { return typeName(type_); }
 
-private:
+  private:
     Variant(VarType t) : type_(t) {}
     [[noreturn]] void castError(VarType to) const;
     const QString* str() const { return std::get_if<QString>(&v_); }
 
     // Integers, Currency (scaled) and Date share storage with their nearest C++ kind.
     VarType type_ = VarType::Unassigned;
-    std::variant<std::monostate, std::int64_t, double, bool, QString, QByteArray, std::shared_ptr<VariantArray>> v_;
+    std::variant<std::monostate, std::int64_t, double, bool, QString, QByteArray,
+                 std::shared_ptr<VariantArray>>
+        v_;
 };
 
 // Length of a variant array: 0 when V is Unassigned or not an array (Null included).

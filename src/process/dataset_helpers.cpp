@@ -67,11 +67,14 @@ QString getCamposQueNoExisten(const ClientDataSet& ds, const QString& pListaCamp
 
 void CopyCurrentRecord(ClientDataSet& target, const ClientDataSet& DataSet, const QString& IgnoreFieldNames) {
     if (target.State() != data::dsEdit && target.State() != data::dsInsert) {
-        if (target.IsEmpty()) target.Append();
-        else target.Edit();
+        if (target.IsEmpty())
+            target.Append();
+        else
+            target.Edit();
     }
     QSet<QString> ignored;
-    for (const QString& n : IgnoreFieldNames.split(QRegularExpression(QStringLiteral("[;,]")), Qt::SkipEmptyParts))
+    for (const QString& n :
+         IgnoreFieldNames.split(QRegularExpression(QStringLiteral("[;,]")), Qt::SkipEmptyParts))
         ignored.insert(n.trimmed().toUpper());
     for (int i = 0; i < target.FieldCount(); ++i) {
         Field& f = target.Fields(i);
@@ -128,7 +131,8 @@ QString getXMLDataFromTo(ClientDataSet& ds, int first, int last) {
             GotoRecNo(ds, std::max(first, 1));
             while (!ds.Eof() && ds.RecNo() >= first && ds.RecNo() <= last) {
                 copy.Append();
-                for (int i : columns) copy.FieldByName(ds.Fields(i).FieldName()).setValue(ds.Fields(i).Value());
+                for (int i : columns)
+                    copy.FieldByName(ds.Fields(i).FieldName()).setValue(ds.Fields(i).Value());
                 copy.Post();
                 const int before = ds.RecNo();
                 ds.Next();

@@ -22,7 +22,8 @@ Variant CopyRecord(const data::ClientDataSet& ds, const QString& pListaCampos, V
 QString getCamposQueNoExisten(const data::ClientDataSet& ds, const QString& pListaCampos);
 // Copies the source's current record into the target's current record (editing it, or appending
 // one when it has none), except the ignored fields; the record is not posted.
-void CopyCurrentRecord(data::ClientDataSet& target, const data::ClientDataSet& DataSet, const QString& IgnoreFieldNames);
+void CopyCurrentRecord(data::ClientDataSet& target, const data::ClientDataSet& DataSet,
+                       const QString& IgnoreFieldNames);
 // Appends every record of the source to the target and posts each.
 void CopyData(data::ClientDataSet& target, data::ClientDataSet& DataSet, const QString& IgnoreFieldNames);
 // The XML packet of the records at 1-based positions first..last; empty text on any failure.

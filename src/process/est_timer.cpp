@@ -138,14 +138,16 @@ void TEstTimer::ActEstado() {
                 if (!des.isEmpty()) FLblDesProc->setCaption(des);
             }
             if (FBarra) FBarra->setProgress(hechos);
-            setCaption(FLblItemActual, QString::number(hechos) + QStringLiteral(" de ") + QString::number(FCantRegis));
+            setCaption(FLblItemActual,
+                       QString::number(hechos) + QStringLiteral(" de ") + QString::number(FCantRegis));
             const int maximo = FBarra ? FBarra->MaxValue() : FCantRegis;
             if (maximo > 0 && double(hechos) / double(maximo) > 0.5)
                 FColorVerde = std::max(0.0, FColorVerde - FPasosDeColor);
             else
                 FColorRojo = std::min(255.0, FColorRojo + FPasosDeColor);
             if (FBarra) {
-                FBarra->setForeColor(GaugeColor{int(std::lround(FColorRojo)), int(std::lround(FColorVerde)), 0});
+                FBarra->setForeColor(
+                    GaugeColor{int(std::lround(FColorRojo)), int(std::lround(FColorVerde)), 0});
                 FBarra->Repaint();
             }
             QCoreApplication::processEvents();
@@ -160,12 +162,14 @@ void TEstTimer::ActEstado() {
     }
 }
 
-void TEstTimer::FinalizarEstado() { FTimer.stop(); }
+void TEstTimer::FinalizarEstado() {
+    FTimer.stop();
+}
 
 void TEstTimer::RegistrarProceso(const QString& pStCodUsua, const QString& pStCodProg, qint32 pInIdProc,
-                                 qint16 pSmCodEmpr, double pDoCodEmpl, const QString& pStNomEmpl, qint32 pSmNroRegi,
-                                 const QString& pStResRgpr, const QString& pStDesRgpr, dt::TDateTime pDtFecRgpr,
-                                 qint32 pInNumRgpr) {
+                                 qint16 pSmCodEmpr, double pDoCodEmpl, const QString& pStNomEmpl,
+                                 qint32 pSmNroRegi, const QString& pStResRgpr, const QString& pStDesRgpr,
+                                 dt::TDateTime pDtFecRgpr, qint32 pInNumRgpr) {
     if (!FBoLocal) return;
     try {
         const int total = pInNumRgpr == 0 ? FCantRegis : pInNumRgpr;
@@ -189,11 +193,12 @@ void TEstTimer::RegistrarProceso(const QString& pStCodUsua, const QString& pStCo
             kds.CreateDataSet();
         }
         kds.EmptyDataSet();
-        kds.AppendRecord(VariantArray{Variant(int(pInIdProc)), Variant::smallInt(pSmCodEmpr), Variant(pDoCodEmpl),
-                                      Variant(pStNomEmpl), Variant(int(pSmNroRegi)), Variant(pStCodUsua),
-                                      Variant(pStCodProg), Variant(pStResRgpr), Variant(pStDesRgpr),
-                                      Variant::date(pDtFecRgpr), Variant(double(total))});
-        ActualizarEstado(FDComCnction, FCodEmpr, FInSessionID, nullptr, nullptr, nullptr, nullptr, FDtHorInic);
+        kds.AppendRecord(VariantArray{
+            Variant(int(pInIdProc)), Variant::smallInt(pSmCodEmpr), Variant(pDoCodEmpl), Variant(pStNomEmpl),
+            Variant(int(pSmNroRegi)), Variant(pStCodUsua), Variant(pStCodProg), Variant(pStResRgpr),
+            Variant(pStDesRgpr), Variant::date(pDtFecRgpr), Variant(double(total))});
+        ActualizarEstado(FDComCnction, FCodEmpr, FInSessionID, nullptr, nullptr, nullptr, nullptr,
+                         FDtHorInic);
     } catch (const std::exception& e) {
         throw Error(QStringLiteral("Iniciar Registro del Proceso: ") + ui::Application::messageOf(e));
     }
@@ -222,17 +227,21 @@ std::unique_ptr<TEstTimer>& instancia() {
 }
 }  // namespace
 
-TEstTimer* gEstTimer() { return instancia().get(); }
+TEstTimer* gEstTimer() {
+    return instancia().get();
+}
 
 void Inicializar(TmvGauge* pBarra, int pInCantReg, TmvLabel* pLblInformacion, TmvLabel* pLblTiempo,
                  TmvLabel* pLblItemActual, TmvLabel* pLblDesProc, bool pBoLocal) {
     if (!instancia()) instancia() = std::make_unique<TEstTimer>();
-    instancia()->Inicializar(pBarra, pInCantReg, pLblInformacion, pLblTiempo, pLblItemActual, pLblDesProc, pBoLocal);
+    instancia()->Inicializar(pBarra, pInCantReg, pLblInformacion, pLblTiempo, pLblItemActual, pLblDesProc,
+                             pBoLocal);
 }
 
-void ActualizarEstado(rpc::DCOMConnection* pDcomClient, qint16 pSmCodEmpr, qint32 pInSessionID, TmvGauge* pBarra,
-                      TmvLabel* pLblInformacion, TmvLabel* pLblTiempo, TmvLabel* pLblItemActual,
-                      dt::TDateTime pDtHorInic, TmvLabel* pLblDesProc, const QString& pStResRgpr) {
+void ActualizarEstado(rpc::DCOMConnection* pDcomClient, qint16 pSmCodEmpr, qint32 pInSessionID,
+                      TmvGauge* pBarra, TmvLabel* pLblInformacion, TmvLabel* pLblTiempo,
+                      TmvLabel* pLblItemActual, dt::TDateTime pDtHorInic, TmvLabel* pLblDesProc,
+                      const QString& pStResRgpr) {
     if (TEstTimer* t = gEstTimer())
         t->ActualizarEstado(pDcomClient, pSmCodEmpr, pInSessionID, pBarra, pLblInformacion, pLblTiempo,
                             pLblItemActual, pDtHorInic, pLblDesProc, pStResRgpr);
@@ -242,7 +251,9 @@ void FinalizarEstado() {
     if (TEstTimer* t = gEstTimer()) t->FinalizarEstado();
 }
 
-void Liberar() { instancia().reset(); }
+void Liberar() {
+    instancia().reset();
+}
 
 }  // namespace UEstProc
 

@@ -27,7 +27,7 @@ class DCOMConnection;
 namespace veltra::process {
 
 class TEstTimer : public QObject {
-public:
+  public:
     // The polling interval of a run.
     static constexpr int kIntervalo = 10000;
     // The pause after each remote refresh, made twice.
@@ -51,9 +51,10 @@ public:
     void FinalizarEstado();
     // Local mode only: the status row becomes these values, then the display refreshes. A total of
     // 0 keeps the current total. Raises "Iniciar Registro del Proceso: " + the failure.
-    void RegistrarProceso(const QString& pStCodUsua, const QString& pStCodProg, qint32 pInIdProc, qint16 pSmCodEmpr,
-                          double pDoCodEmpl, const QString& pStNomEmpl, qint32 pSmNroRegi, const QString& pStResRgpr,
-                          const QString& pStDesRgpr, dt::TDateTime pDtFecRgpr, qint32 pInNumRgpr);
+    void RegistrarProceso(const QString& pStCodUsua, const QString& pStCodProg, qint32 pInIdProc,
+                          qint16 pSmCodEmpr, double pDoCodEmpl, const QString& pStNomEmpl, qint32 pSmNroRegi,
+                          const QString& pStResRgpr, const QString& pStDesRgpr, dt::TDateTime pDtFecRgpr,
+                          qint32 pInNumRgpr);
     // Forgets the controls (their owner is going away); the timer stops.
     void OlvidarControles();
 
@@ -72,7 +73,7 @@ public:
     // The tick: a refresh whose failure goes to the application's exception handler.
     void TimerActualizar();
 
-private:
+  private:
     data::ClientDataSet* statusRows();
     dt::TDateTime ahora();
 
@@ -107,9 +108,9 @@ TEstTimer* gEstTimer();
 void Inicializar(TmvGauge* pBarra, int pInCantReg, TmvLabel* pLblInformacion, TmvLabel* pLblTiempo,
                  TmvLabel* pLblItemActual, TmvLabel* pLblDesProc, bool pBoLocal);
 // Refreshes now, when the timer exists.
-void ActualizarEstado(rpc::DCOMConnection* pDcomClient, qint16 pSmCodEmpr, qint32 pInSessionID, TmvGauge* pBarra,
-                      TmvLabel* pLblInformacion, TmvLabel* pLblTiempo, TmvLabel* pLblItemActual,
-                      dt::TDateTime pDtHorInic, TmvLabel* pLblDesProc = nullptr,
+void ActualizarEstado(rpc::DCOMConnection* pDcomClient, qint16 pSmCodEmpr, qint32 pInSessionID,
+                      TmvGauge* pBarra, TmvLabel* pLblInformacion, TmvLabel* pLblTiempo,
+                      TmvLabel* pLblItemActual, dt::TDateTime pDtHorInic, TmvLabel* pLblDesProc = nullptr,
                       const QString& pStResRgpr = QString());
 // Stops the timer, when it exists.
 void FinalizarEstado();

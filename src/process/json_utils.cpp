@@ -8,9 +8,13 @@ namespace {
 
 using Json = TJsonUtils::Json;
 
-bool usable(const Json* o) { return o && o->is_object(); }
+bool usable(const Json* o) {
+    return o && o->is_object();
+}
 
-std::string key(const QString& k) { return k.toStdString(); }
+std::string key(const QString& k) {
+    return k.toStdString();
+}
 
 }  // namespace
 

@@ -16,15 +16,15 @@
 namespace veltra {
 
 enum TAddOption {
-    aoOmiteVacios = 0x1,    // an empty text is left out
-    aoVacioEsNulo = 0x2,    // an empty text is written as null
-    aoForceJsonValue = 0x4, // kept for callers that pass it; it changes nothing here
+    aoOmiteVacios = 0x1,     // an empty text is left out
+    aoVacioEsNulo = 0x2,     // an empty text is written as null
+    aoForceJsonValue = 0x4,  // kept for callers that pass it; it changes nothing here
 };
 Q_DECLARE_FLAGS(TAddOptions, TAddOption)
 Q_DECLARE_OPERATORS_FOR_FLAGS(TAddOptions)
 
 class TJsonUtils {
-public:
+  public:
     using Json = nlohmann::ordered_json;
 
     // A non-empty pValue as a string; an empty one left out with aoOmiteVacios (an earlier pair
@@ -33,7 +33,9 @@ public:
                        const QString& pDefault = QString());
     static void SetNumber(Json* pObj, const QString& pPath, double pValor);
     static void SetNumber(Json* pObj, const QString& pPath, qint64 pValor);
-    static void SetNumber(Json* pObj, const QString& pPath, int pValor) { SetNumber(pObj, pPath, qint64(pValor)); }
+    static void SetNumber(Json* pObj, const QString& pPath, int pValor) {
+        SetNumber(pObj, pPath, qint64(pValor));
+    }
     static void SetBool(Json* pObj, const QString& pKey, bool AValue);
     // Empty text for the empty date (0, or any day of 1899) and for values outside the calendar;
     // otherwise "yyyy-mm-dd".

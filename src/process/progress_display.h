@@ -21,7 +21,7 @@ struct GaugeColor {
 };
 
 class TmvGauge {
-public:
+  public:
     virtual ~TmvGauge() = default;
     virtual int MaxValue() const = 0;
     virtual void setMaxValue(int value) = 0;
@@ -34,7 +34,7 @@ public:
 };
 
 class TmvLabel {
-public:
+  public:
     virtual ~TmvLabel() = default;
     virtual QString Caption() const = 0;
     virtual void setCaption(const QString& caption) = 0;
@@ -42,7 +42,7 @@ public:
 
 // The values alone, for a display that is read rather than drawn.
 class ProgressGaugeValue : public TmvGauge {
-public:
+  public:
     int MaxValue() const override { return max_; }
     void setMaxValue(int value) override { max_ = value; }
     int Progress() const override { return progress_; }
@@ -52,7 +52,7 @@ public:
     void Repaint() override { ++repaints_; }
     int repaints() const { return repaints_; }
 
-private:
+  private:
     int max_ = 100;
     int progress_ = 0;
     GaugeColor color_{0, 255, 0};
@@ -60,12 +60,12 @@ private:
 };
 
 class ProgressLabelValue : public TmvLabel {
-public:
+  public:
     explicit ProgressLabelValue(QString caption = QString()) : caption_(std::move(caption)) {}
     QString Caption() const override { return caption_; }
     void setCaption(const QString& caption) override { caption_ = caption; }
 
-private:
+  private:
     QString caption_;
 };
 
@@ -73,7 +73,7 @@ private:
 // the four labels, shown docked into a parent or on its own. The widget library provides the form;
 // programs without widgets get TmvVistaProgresoMemoria, which only keeps the values.
 class TmvVistaProgreso {
-public:
+  public:
     virtual ~TmvVistaProgreso() = default;
     virtual TmvGauge& Barra() = 0;
     virtual TmvLabel& LblInformacion() = 0;  // last item processed
@@ -87,14 +87,14 @@ public:
 };
 
 class TmvVistaProgresoMemoria : public TmvVistaProgreso {
-public:
+  public:
     TmvGauge& Barra() override { return barra_; }
     TmvLabel& LblInformacion() override { return informacion_; }
     TmvLabel& LblTiempo() override { return tiempo_; }
     TmvLabel& LblItemActual() override { return itemActual_; }
     TmvLabel& LblSubProceso() override { return subProceso_; }
 
-private:
+  private:
     ProgressGaugeValue barra_;
     ProgressLabelValue informacion_, tiempo_, itemActual_{QStringLiteral("0 de 0")},
         subProceso_{QStringLiteral("Sub Proceso...")};

@@ -1,14 +1,16 @@
 #include "process/progress_display_terminal.h"
 
-#include <QStringList>
 #include <unistd.h>
+#include <QStringList>
 
 namespace veltra::process {
 
 TerminalProgressDisplay::TerminalProgressDisplay(std::FILE* out, int width)
     : out_(out), width_(width < 1 ? 1 : width), tty_(out && ::isatty(::fileno(out)) == 1) {}
 
-TerminalProgressDisplay::~TerminalProgressDisplay() { finish(); }
+TerminalProgressDisplay::~TerminalProgressDisplay() {
+    finish();
+}
 
 QString TerminalProgressDisplay::line() const {
     const int max = gauge_.MaxValue();

@@ -14,7 +14,7 @@
 namespace veltra::process {
 
 class TerminalProgressDisplay {
-public:
+  public:
     // out is not owned (stderr by default); width is the bar's width in characters.
     explicit TerminalProgressDisplay(std::FILE* out = stderr, int width = 30);
     ~TerminalProgressDisplay();
@@ -34,13 +34,13 @@ public:
     // Ends the status line so that later output starts on a line of its own.
     void finish();
 
-private:
+  private:
     class Gauge : public ProgressGaugeValue {
-    public:
+      public:
         explicit Gauge(TerminalProgressDisplay& d) : display_(d) {}
         void Repaint() override;
 
-    private:
+      private:
         TerminalProgressDisplay& display_;
     };
 

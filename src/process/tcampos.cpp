@@ -7,7 +7,9 @@ namespace veltra::process {
 
 TCampos::TCampos(QObject* AOwner) : QObject(AOwner), FArrayCampos(VariantArray()) {}
 
-QString TCampos::CamposLlave() const { return FCamposLlave.join(QLatin1Char(';')); }
+QString TCampos::CamposLlave() const {
+    return FCamposLlave.join(QLatin1Char(';'));
+}
 
 TCampos& TCampos::setCamposLlave(const QString& pCampos) {
     FCamposLlave = splitDelimitedText(pCampos, QLatin1Char(';'));

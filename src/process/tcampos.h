@@ -22,7 +22,7 @@ class TmvDevLog;
 namespace veltra::process {
 
 class TCampos : public QObject {
-public:
+  public:
     explicit TCampos(QObject* AOwner = nullptr);
 
     // The key fields as ";"-joined text; assigning splits it (";" the only delimiter) and resets
@@ -55,7 +55,7 @@ public:
     // the boundary record's siblings. Does nothing on a closed or empty dataset.
     void GetNextMaxMin();
 
-private:
+  private:
     // FArrayCampos holds one value per name of FCamposLlave, in the same order.
     Variant FArrayCampos;
     data::ClientDataSet* FDataset = nullptr;

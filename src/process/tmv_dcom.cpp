@@ -1,8 +1,8 @@
 #include "process/tmv_dcom.h"
 
-#include "platform/rpc/dcom_connection.h"
 #include "diagnostics/dev_log.h"
 #include "platform/error.h"
+#include "platform/rpc/dcom_connection.h"
 #include "platform/text.h"
 #include "process/tmv_parametros.h"
 
@@ -14,7 +14,9 @@ const QString kParametros = QStringLiteral("<%PARAMETROS%>");
 const QString kTextoLog = QStringLiteral("<%TEXTOLOG%>");
 const QString kXmlErrors = QStringLiteral("<%XMLERRORS%>");
 
-Variant emptyArray() { return Variant(VariantArray()); }
+Variant emptyArray() {
+    return Variant(VariantArray());
+}
 
 }  // namespace
 
@@ -36,9 +38,13 @@ void TmvDCOM::Inicializar() {
     FmvParams->Clear();
 }
 
-Variant TmvDCOM::getDataIn(int pIndex, const Variant& pDefault) const { return getData(vDataIn, pIndex, pDefault); }
+Variant TmvDCOM::getDataIn(int pIndex, const Variant& pDefault) const {
+    return getData(vDataIn, pIndex, pDefault);
+}
 
-Variant TmvDCOM::getDataOut(int pIndex, const Variant& pDefault) const { return getData(vDataOut, pIndex, pDefault); }
+Variant TmvDCOM::getDataOut(int pIndex, const Variant& pDefault) const {
+    return getData(vDataOut, pIndex, pDefault);
+}
 
 Variant TmvDCOM::getData(const Variant& pData, int pIndex, const Variant& pDefault) {
     if (pIndex < 0 || pIndex >= pData.arrayLength()) return pDefault;
@@ -121,12 +127,14 @@ int TmvDCOMClient::ExecRemoteFunction(const QString& pFunctionName, const Varian
 
         pDataOut = emptyArray();
         Variant answer = emptyArray();
-        if (!FDCOM) throw Error(QStringLiteral("[AppServer.Generic].") + QStringLiteral("No hay conexión asignada"));
+        if (!FDCOM)
+            throw Error(QStringLiteral("[AppServer.Generic].") + QStringLiteral("No hay conexión asignada"));
         const int result = invokeGeneric(*FDCOM, requestVar, answer);
 
         if (answer.isArray()) {
             // An answer must carry its error text: an array without elements fails here.
-            if (answer.arrayLength() < 1) throw Error(QStringLiteral("Variant or safe array index out of bounds"));
+            if (answer.arrayLength() < 1)
+                throw Error(QStringLiteral("Variant or safe array index out of bounds"));
             pStError = answer[0].toString();
             const int m = answer.arrayLength();
             if (m > 1) {

@@ -25,7 +25,7 @@ class DCOMConnection;
 namespace veltra::process {
 
 class TmvDCOM {
-public:
+  public:
     TmvDCOM();
     virtual ~TmvDCOM();
     TmvDCOM(const TmvDCOM&) = delete;
@@ -66,18 +66,18 @@ public:
     Variant vDataIn;
     Variant vDataOut;
 
-protected:
+  protected:
     QString FJSONParams;
     QString FStError;
 
-private:
+  private:
     // Both created with the envelope and owned by it.
     std::unique_ptr<TmvParametros> FmvParams;
     std::unique_ptr<diagnostics::TmvDevLog> FmvLog;
 };
 
 class TmvDCOMClient : public TmvDCOM {
-public:
+  public:
     // pDCOM is not owned; it must outlive the envelope. The log is tagged as the client's.
     explicit TmvDCOMClient(rpc::DCOMConnection* pDCOM);
     ~TmvDCOMClient() override;
@@ -104,7 +104,7 @@ public:
     // veltra::Error "[AppServer.Generic]." + the failure's message when the call cannot be made.
     static int invokeGeneric(rpc::DCOMConnection& pDCOM, Variant& pRequest, Variant& pAnswer);
 
-private:
+  private:
     rpc::DCOMConnection* FDCOM;
 };
 

@@ -24,14 +24,17 @@ QString errorText(const Variant& answer) {
     return answer.arrayLength() > 0 ? answer[0].toString() : QString();
 }
 
-bool isSeparator(QChar c) { return c == QLatin1Char('\\') || c == QLatin1Char('/'); }
+bool isSeparator(QChar c) {
+    return c == QLatin1Char('\\') || c == QLatin1Char('/');
+}
 
 void writeFile(const QString& fileName, const QByteArray& content) {
     const QString path = sys::nativePath(fileName);
     // Written beside the target and renamed into place, so a half-written file never remains.
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size() || !file.commit())
-        throw Error(QStringLiteral("Cannot create file \"%1\". %2").arg(QDir::toNativeSeparators(path), file.errorString()));
+        throw Error(QStringLiteral("Cannot create file \"%1\". %2")
+                        .arg(QDir::toNativeSeparators(path), file.errorString()));
 }
 
 }  // namespace
@@ -100,7 +103,8 @@ QString TmvDCOMFileTransfer::DownloadFilesFromServerDir(rpc::DCOMConnection& DCO
     if (!error.isEmpty()) throw Error(error);
 
     int failures = 0;
-    const QStringList files = list.split(QRegularExpression(QStringLiteral("\r\n|\r|\n")), Qt::SkipEmptyParts);
+    const QStringList files =
+        list.split(QRegularExpression(QStringLiteral("\r\n|\r|\n")), Qt::SkipEmptyParts);
     for (const QString& serverFile : files) {
         const QString name = sys::extractFileName(serverFile);
         if (name.isEmpty()) continue;

@@ -15,7 +15,7 @@ class DCOMConnection;
 namespace veltra::process {
 
 class TmvDCOMFileTransfer {
-public:
+  public:
     // The server's full paths of the folder's files, one a line; on failure pStError holds the
     // server's text or "Error: Lista no recuperada".
     static QString GetFileListFromServer(const QString& DirOrig, rpc::DCOMConnection& DCOMServer,

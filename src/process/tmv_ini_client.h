@@ -19,7 +19,7 @@ namespace veltra::process {
 class TmvDCOMClient;
 
 class TmvIniClient {
-public:
+  public:
     // pDCOM is not owned; it must outlive the client.
     explicit TmvIniClient(rpc::DCOMConnection* pDCOM);
     ~TmvIniClient();
@@ -43,7 +43,7 @@ public:
     const IniFile& ArchivoIni() const { return *FArchivoIni; }
     TmvDCOMClient& mvDCOM() { return *FmvDCOM; }
 
-private:
+  private:
     // The envelope and the settings are created with the client and owned by it.
     std::unique_ptr<TmvDCOMClient> FmvDCOM;
     std::unique_ptr<IniFile> FArchivoIni;

@@ -29,7 +29,8 @@ QString packedName(const QString& nombre) {
 
 }  // namespace
 
-TmvParametro::TmvParametro(QString nombre, Variant valor) : FNombre(std::move(nombre)), FValor(std::move(valor)) {}
+TmvParametro::TmvParametro(QString nombre, Variant valor)
+    : FNombre(std::move(nombre)), FValor(std::move(valor)) {}
 
 void TmvParametro::SetNombre(const QString& pNombre) {
     FNombre = pNombre;
@@ -62,9 +63,13 @@ dt::TDateTime TmvParametro::AsDateTime() const {
 
 TmvParametros::TmvParametros(QObject* AOwner) : QObject(AOwner) {}
 
-TmvParametros::~TmvParametros() { Clear(); }
+TmvParametros::~TmvParametros() {
+    Clear();
+}
 
-QString TmvParametros::matchKey(const QString& nombre) { return text::asciiUpper(text::trim(nombre)); }
+QString TmvParametros::matchKey(const QString& nombre) {
+    return text::asciiUpper(text::trim(nombre));
+}
 
 void TmvParametros::addToIndex(const QString& key, TmvParametro* p) const {
     // the first parameter with a key wins, as a walk from the start of the list would find
@@ -83,7 +88,9 @@ TmvParametro* TmvParametros::ByIndex(int Index) const {
     return FLista[size_t(Index)].get();
 }
 
-TmvParametro* TmvParametros::FgetParametro(const QString& pNombre) const { return find(matchKey(pNombre)); }
+TmvParametro* TmvParametros::FgetParametro(const QString& pNombre) const {
+    return find(matchKey(pNombre));
+}
 
 TmvParametro* TmvParametros::find(const QString& key) const {
     if (!FIndexValid) rebuildIndex();
@@ -192,7 +199,8 @@ TmvParametros& TmvParametros::AssignFromVarArray(const Variant& pVarArray) {
     return *this;
 }
 
-void TmvParametros::IncludeSpecialParam(const QString& pParametro, const QString& pValor, Variant& pVarArray) {
+void TmvParametros::IncludeSpecialParam(const QString& pParametro, const QString& pValor,
+                                        Variant& pVarArray) {
     Variant element(text::asciiUpper(pParametro) + pValor);
     if (mvGetArrayLength(pVarArray) > 0)
         pVarArray.array().append(std::move(element));

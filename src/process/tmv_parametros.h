@@ -25,7 +25,7 @@ namespace veltra {
 class TmvParametros;
 
 class TmvParametro {
-public:
+  public:
     TmvParametro(QString nombre, Variant valor);
 
     const QString& Nombre() const { return FNombre; }
@@ -49,7 +49,7 @@ public:
     dt::TDateTime AsDateTime() const;
     void SetAsDateTime(dt::TDateTime v) { FValor = Variant::date(v); }
 
-private:
+  private:
     friend class TmvParametros;
 
     QString FNombre;
@@ -61,7 +61,7 @@ private:
 inline const QString CgStTagParametros = QStringLiteral("<%PARAMETROS%>");
 
 class TmvParametros : public QObject {
-public:
+  public:
     explicit TmvParametros(QObject* AOwner = nullptr);
     ~TmvParametros() override;
 
@@ -100,7 +100,7 @@ public:
     static int GetIndexParametro(const QString& pParametro, const Variant& pVarArray);
     static int LongitudVarArray(const Variant& pArray) { return mvGetArrayLength(pArray); }
 
-private:
+  private:
     friend class TmvParametro;
 
     static QString matchKey(const QString& nombre);

@@ -15,11 +15,15 @@ void TregParamCNX::Inicializar() {
 }
 
 TmvProceso::TmvProceso(QObject* AOwner)
-    : QObject(AOwner), FDtmLibre(std::make_unique<library::TDtmGnLibre>()), FmvParams(std::make_unique<TmvParametros>()) {}
+    : QObject(AOwner),
+      FDtmLibre(std::make_unique<library::TDtmGnLibre>()),
+      FmvParams(std::make_unique<TmvParametros>()) {}
 
 TmvProceso::~TmvProceso() = default;
 
-int TmvProceso::GetInCodiEmpr() const { return FInCodiEmpr; }
+int TmvProceso::GetInCodiEmpr() const {
+    return FInCodiEmpr;
+}
 
 TmvProceso& TmvProceso::SetInCodiEmpr(int v) {
     FInCodiEmpr = v;

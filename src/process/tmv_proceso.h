@@ -43,7 +43,7 @@ struct TregParamCNX {
 };
 
 class TmvProceso : public QObject {
-public:
+  public:
     explicit TmvProceso(QObject* AOwner = nullptr);
     ~TmvProceso() override;
 
@@ -72,7 +72,7 @@ public:
     TmvParametros& mvParams() { return *FmvParams; }
     const TmvParametros& mvParams() const { return *FmvParams; }
 
-protected:
+  protected:
     virtual void FHabilitarDebugMode() {}
 
     int FInCodiEmpr = 0;
@@ -88,7 +88,7 @@ protected:
     bool FManejaLogCache = false;
     int FProgressBuffer = 1;
 
-private:
+  private:
     // Both created with the process and owned by it.
     std::unique_ptr<library::TDtmGnLibre> FDtmLibre;
     std::unique_ptr<TmvParametros> FmvParams;

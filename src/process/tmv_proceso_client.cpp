@@ -1,6 +1,5 @@
 #include "process/tmv_proceso_client.h"
 
-#include "platform/rpc/dcom_connection.h"
 #include "diagnostics/dev_log.h"
 #include "host/session_context.h"
 #include "library/dtm_gn_libre.h"
@@ -8,6 +7,7 @@
 #include "platform/data/packet_xml.h"
 #include "platform/error.h"
 #include "platform/fmt.h"
+#include "platform/rpc/dcom_connection.h"
 #include "platform/ui/application.h"
 #include "platform/ui/dialogs.h"
 #include "process/est_timer.h"
@@ -41,9 +41,13 @@ TmvProcesoClient::FabricaVistaProgreso& fabricaVista() {
     return fabrica;
 }
 
-Variant emptyArray() { return Variant(VariantArray()); }
+Variant emptyArray() {
+    return Variant(VariantArray());
+}
 
-QString unoCero(bool v) { return v ? QStringLiteral("1") : QStringLiteral("0"); }
+QString unoCero(bool v) {
+    return v ? QStringLiteral("1") : QStringLiteral("0");
+}
 
 bool valorVacio(const Variant& v) {
     if (v.isEmptyOrNull()) return true;
@@ -52,7 +56,9 @@ bool valorVacio(const Variant& v) {
 
 }  // namespace
 
-void TmvProcesoClient::setFabricaVistaProgreso(FabricaVistaProgreso pFabrica) { fabricaVista() = std::move(pFabrica); }
+void TmvProcesoClient::setFabricaVistaProgreso(FabricaVistaProgreso pFabrica) {
+    fabricaVista() = std::move(pFabrica);
+}
 
 TmvProcesoClient::TmvProcesoClient(QObject* AOwner, rpc::DCOMConnection* pDcomCnctionBASE)
     : TmvProceso(AOwner),
@@ -97,7 +103,9 @@ TmvProcesoClient::~TmvProcesoClient() {
     FQuery->Close();
 }
 
-int TmvProcesoClient::GetInCodiEmpr() const { return currentSession().companyCode(); }
+int TmvProcesoClient::GetInCodiEmpr() const {
+    return currentSession().companyCode();
+}
 
 // ---- Configuration ------------------------------------------------------------------------------
 
@@ -151,8 +159,9 @@ TmvProcesoClient& TmvProcesoClient::setConsulta(data::ClientDataSet* pQuery, con
     for (const QString& campo : llaves)
         if (!FQuery->FindField(campo)) faltan << campo;
     if (!faltan.isEmpty())
-        throw Error(QStringLiteral("Error [TmvProcesoClient] en definición de llave.\rNo existen los campos: ") +
-                    faltan.join(QLatin1Char(';')));
+        throw Error(
+            QStringLiteral("Error [TmvProcesoClient] en definición de llave.\rNo existen los campos: ") +
+            faltan.join(QLatin1Char(';')));
 
     if (!pQuery->IndexFieldNames().isEmpty())
         FQuery->setIndexFieldNames(pQuery->IndexFieldNames());
@@ -162,9 +171,9 @@ TmvProcesoClient& TmvProcesoClient::setConsulta(data::ClientDataSet* pQuery, con
     return *this;
 }
 
-TmvProcesoClient& TmvProcesoClient::setBarraProgreso(TmvGauge* pBarra, int pInCantReg, TmvLabel* plblSubProceso,
-                                                     TmvLabel* pLblItemActual, TmvLabel* pLblTiempo,
-                                                     TmvLabel* pLblInformacion) {
+TmvProcesoClient& TmvProcesoClient::setBarraProgreso(TmvGauge* pBarra, int pInCantReg,
+                                                     TmvLabel* plblSubProceso, TmvLabel* pLblItemActual,
+                                                     TmvLabel* pLblTiempo, TmvLabel* pLblInformacion) {
     FBarra = pBarra;
     FInCantReg = pInCantReg;
     FlblSubProceso = plblSubProceso;
@@ -179,7 +188,9 @@ TmvProcesoClient& TmvProcesoClient::setCanRegistros(int pInCantReg) {
     FInCantReg = pInCantReg;
     return *this;
 }
-TmvProcesoClient& TmvProcesoClient::setNumHilos(int pNumHilos) { return setNumeroHilos(pNumHilos); }
+TmvProcesoClient& TmvProcesoClient::setNumHilos(int pNumHilos) {
+    return setNumeroHilos(pNumHilos);
+}
 TmvProcesoClient& TmvProcesoClient::setNumeroHilos(int v) {
     FNumeroHilos = limitarNumHilos(v, CantHilosPermitidos());
     return *this;
@@ -201,7 +212,9 @@ TmvProcesoClient& TmvProcesoClient::setMinRegistrosHilo(int pInMinReg) {
     mvLog().Add(QStringLiteral("Minimo Regs por Hilo =") + QString::number(cMINIMO_REGISTROS_HILOS));
     return *this;
 }
-int TmvProcesoClient::MinRegistrosHilo() { return cMINIMO_REGISTROS_HILOS; }
+int TmvProcesoClient::MinRegistrosHilo() {
+    return cMINIMO_REGISTROS_HILOS;
+}
 TmvProcesoClient& TmvProcesoClient::SetProgressBuffer(int Value) {
     FProgressBuffer = Value;
     return *this;
@@ -260,9 +273,13 @@ TmvProcesoClient& TmvProcesoClient::setIntervaloControlHilos(int v) {
     return *this;
 }
 
-diagnostics::TmvDevLog& TmvProcesoClient::mvLog() { return FmvDCOM->mvLog(); }
+diagnostics::TmvDevLog& TmvProcesoClient::mvLog() {
+    return FmvDCOM->mvLog();
+}
 
-void TmvProcesoClient::FHabilitarDebugMode() { mvLog().setDebugMode(FDebugMode); }
+void TmvProcesoClient::FHabilitarDebugMode() {
+    mvLog().setDebugMode(FDebugMode);
+}
 
 TmvProcesoClient& TmvProcesoClient::CheckDebugRequest(bool pDefineRuta) {
     if (FDebugMode) return *this;
@@ -286,12 +303,15 @@ TmvProcesoClient& TmvProcesoClient::Ping() {
 }
 
 TmvProcesoClient& TmvProcesoClient::LimpiarLogErrores() {
-    gDtmLibre().LimpiarLogErrores(FDcomCnctionBASE, qint16(GetInCodiEmpr()), FInSessionID, FStCodiUsua, FStNombProg);
+    gDtmLibre().LimpiarLogErrores(FDcomCnctionBASE, qint16(GetInCodiEmpr()), FInSessionID, FStCodiUsua,
+                                  FStNombProg);
     gDtmLibre().InicLog();
     return *this;
 }
 
-QString TmvProcesoClient::RecortarError(const QString& pError) { return StrMaxLen(pError, 4000); }
+QString TmvProcesoClient::RecortarError(const QString& pError) {
+    return StrMaxLen(pError, 4000);
+}
 
 TmvProcesoClient& TmvProcesoClient::GrabarError(const Variant& pCodigo, const QString& pError) {
     mvLog().Add(pError);
@@ -345,7 +365,8 @@ void TmvProcesoClient::Procesar() {
     FDtHorInic = fechaServidor();
     QElapsedTimer reloj;
     reloj.start();
-    UEstProc::Inicializar(FBarra, FInCantReg, FLblInformacion, fLblTiempo, FLblItemActual, FlblSubProceso, false);
+    UEstProc::Inicializar(FBarra, FInCantReg, FLblInformacion, fLblTiempo, FLblItemActual, FlblSubProceso,
+                          false);
     if (OnBeforeProceso) {
         OnBeforeProceso(*this);
         QCoreApplication::processEvents();
@@ -387,7 +408,8 @@ void TmvProcesoClient::Procesar() {
         QCoreApplication::processEvents();
     }
     try {
-        libre.LimpiarRegistroProc(FDcomCnctionBASE, qint16(GetInCodiEmpr()), FInSessionID, FStCodiUsua, FStNombProg);
+        libre.LimpiarRegistroProc(FDcomCnctionBASE, qint16(GetInCodiEmpr()), FInSessionID, FStCodiUsua,
+                                  FStNombProg);
     } catch (...) {
         // The registration only feeds the status display; a leftover row does no harm.
     }
@@ -471,7 +493,10 @@ void TmvProcesoClient::FIniciarHilos() {
     FLiberarHilos();
 
     TCampos campos;
-    campos.setDataset(FQuery.get()).setCamposLlave(FLlaveHilos).setRegistrosPorHilo(porHilo).setNumHilos(FNumeroHilos);
+    campos.setDataset(FQuery.get())
+        .setCamposLlave(FLlaveHilos)
+        .setRegistrosPorHilo(porHilo)
+        .setNumHilos(FNumeroHilos);
     campos.setMvDevLog(&mvLog());
     const bool conLlave = !FLlaveHilos.isEmpty();
     const int total = FNumeroHilos;
@@ -498,20 +523,25 @@ void TmvProcesoClient::FIniciarHilos() {
         }
         Variant& in = hilo->ThDataIn;
         TmvParametros::IncludeSpecialParam(QStringLiteral("<%__THREADID%>"), QString::number(i), in);
-        TmvParametros::IncludeSpecialParam(QStringLiteral("<%__SESSIONID%>"), QString::number(FInSessionID), in);
-        TmvParametros::IncludeSpecialParam(QStringLiteral("<%__IDXMINIMO%>"), QString::number(rango.minimo), in);
-        TmvParametros::IncludeSpecialParam(QStringLiteral("<%__IDXMAXIMO%>"), QString::number(rango.maximo), in);
+        TmvParametros::IncludeSpecialParam(QStringLiteral("<%__SESSIONID%>"), QString::number(FInSessionID),
+                                           in);
+        TmvParametros::IncludeSpecialParam(QStringLiteral("<%__IDXMINIMO%>"), QString::number(rango.minimo),
+                                           in);
+        TmvParametros::IncludeSpecialParam(QStringLiteral("<%__IDXMAXIMO%>"), QString::number(rango.maximo),
+                                           in);
         TmvParametros::IncludeSpecialParam(QStringLiteral("<%__DEBUGMODE%>"), unoCero(FDebugMode), in);
         TmvParametros::IncludeSpecialParam(QStringLiteral("<%__SQL%>"), FStConsulta, in);
         TmvParametros::IncludeSpecialParam(QStringLiteral("<%__TRX%>"), unoCero(FManejaTrx), in);
-        TmvParametros::IncludeSpecialParam(QStringLiteral("<%__PROGRESSBUFFER%>"), QString::number(FProgressBuffer), in);
+        TmvParametros::IncludeSpecialParam(QStringLiteral("<%__PROGRESSBUFFER%>"),
+                                           QString::number(FProgressBuffer), in);
         TmvParametros::IncludeSpecialParam(QStringLiteral("<%__LOGCACHE%>"), unoCero(FManejaLogCache), in);
         TmvParametros::IncludeSpecialParam(QStringLiteral("<%__XMLDADA%>"), xml, in);
 
         QString envio = QStringLiteral("Enviando hilo #") + QString::number(i) + QStringLiteral(" [") +
                         QString::number(rango.minimo) + QLatin1Char(',') + QString::number(rango.maximo) +
                         QLatin1Char(']');
-        if (conLlave) envio += QStringLiteral(" Cantidad=") + QString::number(rango.maximo - rango.minimo + 1);
+        if (conLlave)
+            envio += QStringLiteral(" Cantidad=") + QString::number(rango.maximo - rango.minimo + 1);
         mvLog().Add(envio);
 
         TmvThread* iniciado = hilo.get();
@@ -560,8 +590,8 @@ void TmvProcesoClient::FConsolidarHilos() {
         if (!repetido) distintos << hilo->ThStError;
         if (!hilo->ThLog.isEmpty())
             mvLog().AttachLog(QStringLiteral("Thread#") + QString::number(hilo->ThreadId()) +
-                              QStringLiteral(" (Session=") + QString::number(FInSessionID) + QStringLiteral(")") +
-                              QLatin1Char('\r') + hilo->ThLog);
+                              QStringLiteral(" (Session=") + QString::number(FInSessionID) +
+                              QStringLiteral(")") + QLatin1Char('\r') + hilo->ThLog);
         mvLog().AppendErrors(hilo->thXMLErrors);
         if (hilo->Cancelado()) FProcesoCancelado = true;
         FTotalRegistros += hilo->TotalRegistros();
@@ -622,15 +652,16 @@ void TmvProcesoClient::SolicitarCancelacion() {
         mvLog().Add(QStringLiteral("Solicita Cancelación: ") + QString::number(FInSessionID));
         FmvDCOM->mvParams().Clear();
         FmvDCOM->mvParams().SetParam(QStringLiteral("gInSesionID"), Variant(int(FInSessionID)));
-        if (FmvDCOM->ExecRemoteFunction(QStringLiteral("&SolicitarCancelacion")) != 0) mvLog().Add(FmvDCOM->StError());
+        if (FmvDCOM->ExecRemoteFunction(QStringLiteral("&SolicitarCancelacion")) != 0)
+            mvLog().Add(FmvDCOM->StError());
     } catch (...) {
         // Cancelling is a request; the run goes on either way.
     }
 }
 
 void TmvProcesoClient::ActualizarEstado() {
-    UEstProc::ActualizarEstado(FDcomCnctionBASE, qint16(GetInCodiEmpr()), FInSessionID, FBarra, FLblInformacion,
-                               fLblTiempo, FLblItemActual, FDtHorInic, FlblSubProceso);
+    UEstProc::ActualizarEstado(FDcomCnctionBASE, qint16(GetInCodiEmpr()), FInSessionID, FBarra,
+                               FLblInformacion, fLblTiempo, FLblItemActual, FDtHorInic, FlblSubProceso);
 }
 
 void TmvProcesoClient::ShowBarraDeProgreso(QObject* pParent, bool pShow) {
@@ -650,7 +681,9 @@ void TmvProcesoClient::GenerarReporteErrores(data::ClientDataSet* pQryGnEmpre) {
 
 // ---- Debug menu actions -------------------------------------------------------------------------
 
-void TmvProcesoClient::AlternarDebug() { SetDebugMode(!FDebugMode); }
+void TmvProcesoClient::AlternarDebug() {
+    SetDebugMode(!FDebugMode);
+}
 
 void TmvProcesoClient::AbrirArchivoLog() {
     try {
@@ -662,8 +695,8 @@ void TmvProcesoClient::AbrirArchivoLog() {
 }
 
 void TmvProcesoClient::PedirNumeroHilos() {
-    const QString texto =
-        ui::dialogs().InputBox(QStringLiteral("Threads"), QStringLiteral("Num.Threads"), QString::number(FNumeroHilos));
+    const QString texto = ui::dialogs().InputBox(QStringLiteral("Threads"), QStringLiteral("Num.Threads"),
+                                                 QString::number(FNumeroHilos));
     bool ok = false;
     const int n = texto.trimmed().toInt(&ok);
     if (ok) setNumeroHilos(n);

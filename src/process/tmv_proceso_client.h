@@ -47,14 +47,14 @@ using TmvNotifyEvent = std::function<void(TmvProcesoClient& Sender)>;
 // What a process form gives the process client that it owns: the allowed number of workers
 // (gSmCantHilos) and the report preview of the shared data module.
 class TmvFormaProcesosBase {
-public:
+  public:
     virtual ~TmvFormaProcesosBase() = default;
     virtual int CantHilos() const = 0;
     virtual void ConfigurarReporteador(library::TDtmGnLibre& pDtmLibre) { (void)pDtmLibre; }
 };
 
 class TmvProcesoClient : public TmvProceso {
-public:
+  public:
     // The progress form a client creates for itself; the widget library installs one that builds
     // TfrmTmvProgreso, programs without widgets keep the in-memory one.
     using FabricaVistaProgreso = std::function<std::unique_ptr<TmvVistaProgreso>(TmvProcesoClient&)>;
@@ -76,7 +76,8 @@ public:
     TmvProcesoClient& setConsulta(data::ClientDataSet* pQuery, const QString& pLlaveHilos = QString());
     // The caller's gauge and labels (not owned) and the record count they show.
     TmvProcesoClient& setBarraProgreso(TmvGauge* pBarra, int pInCantReg, TmvLabel* plblSubProceso,
-                                       TmvLabel* pLblItemActual, TmvLabel* pLblTiempo, TmvLabel* pLblInformacion);
+                                       TmvLabel* pLblItemActual, TmvLabel* pLblTiempo,
+                                       TmvLabel* pLblInformacion);
     TmvProcesoClient& setCanRegistros(int pInCantReg);
     TmvProcesoClient& setNumHilos(int pNumHilos);
     TmvProcesoClient& setEnviaData(bool pEnviar);
@@ -177,10 +178,10 @@ public:
     TmvOnTerminate OnTerminate;
     TmvOnConsolidate OnConsolidate;
 
-protected:
+  protected:
     void FHabilitarDebugMode() override;
 
-private:
+  private:
     void Inicializar();
     void FCalibrarNumHilos();
     void FIniciarHilos();

@@ -1,8 +1,8 @@
 #include "process/tmv_thread.h"
 
-#include "platform/rpc/dcom_connection.h"
 #include "diagnostics/dev_log.h"
 #include "platform/error.h"
+#include "platform/rpc/dcom_connection.h"
 #include "platform/ui/application.h"
 #include "process/tmv_dcom.h"
 #include "process/tmv_parametros.h"
@@ -30,22 +30,29 @@ void conectarDCOM(rpc::DCOMConnection& conn, const TmvHiloContexto& ctx) {
         VariantArray args{Variant(cnx.FStProtocolo), Variant(cnx.FStParSrv)};
         conn.AppServer().invoke(QStringLiteral("Set_Appserver"), args);
     }
-    VariantArray login{Variant(cnx.FStAliasCnx),    Variant(ctx.StCodiUsua), Variant(cnx.FStPassUsua),
-                       Variant(cnx.FStTipoUsuario), Variant(ctx.InCodiEmpr), Variant(ctx.StNombProg),
+    VariantArray login{Variant(cnx.FStAliasCnx),    Variant(ctx.StCodiUsua),   Variant(cnx.FStPassUsua),
+                       Variant(cnx.FStTipoUsuario), Variant(ctx.InCodiEmpr),   Variant(ctx.StNombProg),
                        Variant(cnx.FStDirIP),       Variant(cnx.FStProtocolo), Variant(QStringLiteral("N"))};
     VariantArray args{Variant(login), Variant(), Variant(QString())};
     const int resultado = conn.AppServer().invoke(QStringLiteral("ProgramLogin"), args).toInt();
     if (resultado != 0)
-        throw Error(QStringLiteral("Error al iniciar sesión: ") + (args.size() > 2 ? args[2].toString() : QString()));
+        throw Error(QStringLiteral("Error al iniciar sesión: ") +
+                    (args.size() > 2 ? args[2].toString() : QString()));
 }
 
 }  // namespace
 
-TmvThread::TmvThread(TmvProcesoClient* pProceso, int pThreadId, TmvHiloContexto pContexto, const Variant& pDataIn)
-    : ThDataIn(pDataIn), ThDataOut(VariantArray()), FProceso(pProceso), FThreadId(pThreadId),
+TmvThread::TmvThread(TmvProcesoClient* pProceso, int pThreadId, TmvHiloContexto pContexto,
+                     const Variant& pDataIn)
+    : ThDataIn(pDataIn),
+      ThDataOut(VariantArray()),
+      FProceso(pProceso),
+      FThreadId(pThreadId),
       FContexto(std::move(pContexto)) {}
 
-TmvThread::~TmvThread() { wait(); }
+TmvThread::~TmvThread() {
+    wait();
+}
 
 void TmvThread::run() {
     ejecutar();

@@ -39,7 +39,7 @@ struct TmvHiloContexto {
 };
 
 class TmvThread : public QThread {
-public:
+  public:
     TmvThread(TmvProcesoClient* pProceso, int pThreadId, TmvHiloContexto pContexto, const Variant& pDataIn);
     ~TmvThread() override;
 
@@ -63,10 +63,10 @@ public:
     QString ThLog;
     QString thXMLErrors;
 
-protected:
+  protected:
     void run() override;
 
-private:
+  private:
     void ejecutar();
 
     // FProceso is not owned and is never touched from the worker's thread.

@@ -24,15 +24,23 @@ constexpr double kMaxDateTime = 2958466.0;
 
 const QString kSuiteFolder = QStringLiteral("\\Tessalworks\\Veltra\\");
 
-QString twoDigits(int v) { return QStringLiteral("%1").arg(v, 2, 10, QLatin1Char('0')); }
-
-QString withSeparator(const QString& folder) {
-    return folder.endsWith(QLatin1Char('/')) || folder.endsWith(QLatin1Char('\\')) ? folder : folder + QLatin1Char('\\');
+QString twoDigits(int v) {
+    return QStringLiteral("%1").arg(v, 2, 10, QLatin1Char('0'));
 }
 
-QStringConverter::Encoding encodingFor(bool utf8) { return utf8 ? QStringConverter::Utf8 : QStringConverter::System; }
+QString withSeparator(const QString& folder) {
+    return folder.endsWith(QLatin1Char('/')) || folder.endsWith(QLatin1Char('\\'))
+               ? folder
+               : folder + QLatin1Char('\\');
+}
 
-QString nativeForMessage(const QString& path) { return QDir::toNativeSeparators(path); }
+QStringConverter::Encoding encodingFor(bool utf8) {
+    return utf8 ? QStringConverter::Utf8 : QStringConverter::System;
+}
+
+QString nativeForMessage(const QString& path) {
+    return QDir::toNativeSeparators(path);
+}
 
 }  // namespace
 
@@ -42,7 +50,8 @@ QString TimeStampSTR(dt::TDateTime v, bool aDots, bool aDate, bool aTime) {
     if (aDate) {
         const dt::DateParts d = dt::decodeDate(v);
         const QString sep = aDots ? QStringLiteral("-") : QString();
-        out = QStringLiteral("%1").arg(d.year, 4, 10, QLatin1Char('0')) + sep + twoDigits(d.month) + sep + twoDigits(d.day);
+        out = QStringLiteral("%1").arg(d.year, 4, 10, QLatin1Char('0')) + sep + twoDigits(d.month) + sep +
+              twoDigits(d.day);
     }
     if (aTime) {
         const dt::TimeParts t = dt::decodeTime(v);
@@ -102,13 +111,21 @@ QStringList Split(const QString& pTexto, const QString& pSeparador) {
     return Split(l, pTexto, pSeparador);
 }
 
-int Length(const Variant& v) { return mvGetArrayLength(v); }
+int Length(const Variant& v) {
+    return mvGetArrayLength(v);
+}
 
-int Longitud(const Variant& v) { return mvGetArrayLength(v); }
+int Longitud(const Variant& v) {
+    return mvGetArrayLength(v);
+}
 
-bool EsArray(const Variant& v) { return Longitud(v) > 0; }
+bool EsArray(const Variant& v) {
+    return Longitud(v) > 0;
+}
 
-bool EsNulo(const Variant& v) { return v.isEmptyOrNull(); }
+bool EsNulo(const Variant& v) {
+    return v.isEmptyOrNull();
+}
 
 bool IsEqualToArray(const Variant& v, const Variant& other) {
     const int n = Length(v);
@@ -134,29 +151,31 @@ QString StrMaxLen(const QString& S, int MaxLen) {
     return S.left(MaxLen - 3) + QStringLiteral("...");
 }
 
-bool IsIDEVisible() { return sys::isDebuggerPresent(); }
+bool IsIDEVisible() {
+    return sys::isDebuggerPresent();
+}
 
 QString TmvUtils::GetSpecialFolderPath(TSpecialFolder Folder, bool pForce) {
     QString path;
     switch (Folder) {
-    case TSpecialFolder::Desktop:
-        path = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
-        break;
-    case TSpecialFolder::Personal:
-        path = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-        break;
-    case TSpecialFolder::AppData:
-        path = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
-        break;
-    case TSpecialFolder::LocalAppData:
-        path = sys::localAppDataDir();
-        break;
-    case TSpecialFolder::CommonAppData:
-        path = sys::veltraRoot();
-        break;
-    case TSpecialFolder::Profile:
-        path = QDir::homePath();
-        break;
+        case TSpecialFolder::Desktop:
+            path = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+            break;
+        case TSpecialFolder::Personal:
+            path = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+            break;
+        case TSpecialFolder::AppData:
+            path = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+            break;
+        case TSpecialFolder::LocalAppData:
+            path = sys::localAppDataDir();
+            break;
+        case TSpecialFolder::CommonAppData:
+            path = sys::veltraRoot();
+            break;
+        case TSpecialFolder::Profile:
+            path = QDir::homePath();
+            break;
     }
     while (path.size() > 1 && path.endsWith(QLatin1Char('/'))) path.chop(1);
     if (pForce && !path.isEmpty()) QDir().mkpath(path);
@@ -167,7 +186,8 @@ QString TmvUtils::GetSpecialFolder(TSpecialFolder Folder, const QString& pPath, 
     const QString base = GetSpecialFolderPath(Folder, false);
     if (base.isEmpty()) return QString();
     const QString path = sys::nativePath(AjustarTrailingPath(withSeparator(base) + pPath));
-    if (pForceDirectory) QDir().mkpath(sys::extractFilePath(path));  // a failure shows when the file is written
+    if (pForceDirectory)
+        QDir().mkpath(sys::extractFilePath(path));  // a failure shows when the file is written
     return path;
 }
 
@@ -204,13 +224,15 @@ QString TmvUtils::TextToFile(const QString& pTexto, const QString& pRutaArchivo,
     if (pAppend && QFileInfo(path).isFile()) {
         QFile old(path);
         if (!old.open(QIODevice::ReadOnly))
-            throw Error(QStringLiteral("No se pudo leer el archivo ") + nativeForMessage(path) + QStringLiteral(": ") +
-                        old.errorString());
+            throw Error(QStringLiteral("No se pudo leer el archivo ") + nativeForMessage(path) +
+                        QStringLiteral(": ") + old.errorString());
         QStringDecoder decode(encodingFor(pUTF8));
         content = decode(old.readAll());
         // one empty line between the runs, with the line breaks the file already uses
-        const QString br = content.contains(QLatin1String("\r\n")) ? QStringLiteral("\r\n") : QStringLiteral("\n");
-        if (!content.isEmpty() && !content.endsWith(QLatin1Char('\n')) && !content.endsWith(QLatin1Char('\r')))
+        const QString br =
+            content.contains(QLatin1String("\r\n")) ? QStringLiteral("\r\n") : QStringLiteral("\n");
+        if (!content.isEmpty() && !content.endsWith(QLatin1Char('\n')) &&
+            !content.endsWith(QLatin1Char('\r')))
             content += br;
         content += br;
     }
@@ -220,8 +242,8 @@ QString TmvUtils::TextToFile(const QString& pTexto, const QString& pRutaArchivo,
     // written whole or not at all, so a failed write never truncates what was there
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        throw Error(QStringLiteral("No se pudo escribir el archivo ") + nativeForMessage(path) + QStringLiteral(": ") +
-                    file.errorString());
+        throw Error(QStringLiteral("No se pudo escribir el archivo ") + nativeForMessage(path) +
+                    QStringLiteral(": ") + file.errorString());
     return path;
 }
 

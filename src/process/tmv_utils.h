@@ -55,18 +55,18 @@ struct TmvVariants {
 
 // System special folders, by the identifiers the suite passes.
 enum class TSpecialFolder {
-    Desktop = 0x0000,       // CSIDL_DESKTOP
-    Personal = 0x0005,      // CSIDL_PERSONAL: the user's documents
-    AppData = 0x001a,       // CSIDL_APPDATA: the user's settings
-    LocalAppData = 0x001c,  // CSIDL_LOCAL_APPDATA
-    CommonAppData = 0x0023, // CSIDL_COMMON_APPDATA: the installation's shared data
-    Profile = 0x0028,       // CSIDL_PROFILE: the user's home
+    Desktop = 0x0000,        // CSIDL_DESKTOP
+    Personal = 0x0005,       // CSIDL_PERSONAL: the user's documents
+    AppData = 0x001a,        // CSIDL_APPDATA: the user's settings
+    LocalAppData = 0x001c,   // CSIDL_LOCAL_APPDATA
+    CommonAppData = 0x0023,  // CSIDL_COMMON_APPDATA: the installation's shared data
+    Profile = 0x0028,        // CSIDL_PROFILE: the user's home
 };
 
 // File and folder utilities. The folder functions and TextToFile answer native paths (the
 // suite's "C:\Veltra\..." texts mapped by sys::nativePath); AjustarTrailingPath works on the text.
 class TmvUtils {
-public:
+  public:
     // The special folder's native path, with no trailing separator; created when pForce. Empty
     // for an identifier that has no counterpart here.
     static QString GetSpecialFolderPath(TSpecialFolder Folder, bool pForce = false);
@@ -76,7 +76,8 @@ public:
                                     bool pForceDirectory = false);
     static QString getLocalAppDataFolder(const QString& pPath = QString(), bool pForceDirectory = false);
     // The suite's own folder under the local application data: "\Tessalworks\Veltra\" + pPath.
-    static QString getVeltraLocalAppDataFolder(const QString& pPath = QString(), bool pForceDirectory = false);
+    static QString getVeltraLocalAppDataFolder(const QString& pPath = QString(),
+                                               bool pForceDirectory = false);
 
     // The folder part trimmed, doubled backslashes made single (a leading "\\" of a network path
     // kept), a trailing backslash ensured, then the file name appended. A bare file name stays

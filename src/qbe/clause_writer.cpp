@@ -42,16 +42,18 @@ QString criterionCondition(const CriteriaRow& row, const QString& prefix, const 
     // A cell of blanks is as empty as an empty one (it would write "(COL )").
     if (e.trimmed().isEmpty() || e.compare(placeholder, Qt::CaseInsensitive) == 0) return {};
     if (t == QLatin1String("D") && holdsDateMask(e, fmt::settings().dateSeparator)) return {};
-    if (t == QLatin1String("S") && e.contains(QLatin1String("''")) && !e.toUpper().contains(QLatin1String("EXPR")))
+    if (t == QLatin1String("S") && e.contains(QLatin1String("''")) &&
+        !e.toUpper().contains(QLatin1String("EXPR")))
         return {};
 
     const QString k = row.campo.contains('.') ? row.campo : prefix + row.campo;
     const QString trimmed = e.trimmed();
 
-    static const QRegularExpression exprCall(QStringLiteral("\\bexpr\\b\\s*\\(.*\\)$"),
-                                             QRegularExpression::CaseInsensitiveOption |
-                                                 QRegularExpression::DotMatchesEverythingOption);
-    static const QRegularExpression exprWord(QStringLiteral("\\bexpr\\b\\s*"), QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression exprCall(
+        QStringLiteral("\\bexpr\\b\\s*\\(.*\\)$"),
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
+    static const QRegularExpression exprWord(QStringLiteral("\\bexpr\\b\\s*"),
+                                             QRegularExpression::CaseInsensitiveOption);
     if (exprCall.match(trimmed).hasMatch()) return QString(trimmed).remove(exprWord);
 
     if (t == QLatin1String("S") || t == QLatin1String("M")) {
@@ -62,9 +64,9 @@ QString criterionCondition(const CriteriaRow& row, const QString& prefix, const 
             return "(" + k + " like " + quotedSql(e) + ")";
         }
         // "in" counts as the operator only as a word of its own: names such as INES are texts.
-        static const QRegularExpression operatorLed(QStringLiteral("^\\s*(?:in(?=[\\s(])|=|<>)+\\s*.*$"),
-                                                    QRegularExpression::CaseInsensitiveOption |
-                                                        QRegularExpression::DotMatchesEverythingOption);
+        static const QRegularExpression operatorLed(
+            QStringLiteral("^\\s*(?:in(?=[\\s(])|=|<>)+\\s*.*$"),
+            QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
         if (operatorLed.match(trimmed).hasMatch()) return "(" + k + " " + e + ")";
         double number = 0;
         if (fmt::tryStrToFloat(e, number)) return "(" + k + " = " + quotedSql(e) + ")";
@@ -72,7 +74,8 @@ QString criterionCondition(const CriteriaRow& row, const QString& prefix, const 
     }
 
     if (trimmed[0] >= '0' && trimmed[0] <= '9')
-        return t == QLatin1String("D") ? "(" + k + " = " + quotedSql(trimmed) + ")" : "(" + k + "=" + trimmed + ")";
+        return t == QLatin1String("D") ? "(" + k + " = " + quotedSql(trimmed) + ")"
+                                       : "(" + k + "=" + trimmed + ")";
     return "(" + k + " " + trimmed + ")";
 }
 

@@ -4,13 +4,21 @@
 
 namespace veltra::qbe {
 
-QString ClientDataSetQbe::commandText() const { return ds_.CommandText(); }
+QString ClientDataSetQbe::commandText() const {
+    return ds_.CommandText();
+}
 
-void ClientDataSetQbe::setCommandText(const QString& text) { ds_.setCommandText(text); }
+void ClientDataSetQbe::setCommandText(const QString& text) {
+    ds_.setCommandText(text);
+}
 
-void ClientDataSetQbe::close() { ds_.Close(); }
+void ClientDataSetQbe::close() {
+    ds_.Close();
+}
 
-void ClientDataSetQbe::open() { ds_.Open(); }
+void ClientDataSetQbe::open() {
+    ds_.Open();
+}
 
 QList<QbeFieldInfo> ClientDataSetQbe::fields() const {
     QList<QbeFieldInfo> out;
@@ -28,6 +36,8 @@ QList<QbeFieldInfo> ClientDataSetQbe::fields() const {
     return out;
 }
 
-bool ClientDataSetQbe::hasField(const QString& name) const { return ds_.FindField(name) != nullptr; }
+bool ClientDataSetQbe::hasField(const QString& name) const {
+    return ds_.FindField(name) != nullptr;
+}
 
 }  // namespace veltra::qbe

@@ -12,7 +12,7 @@ class ClientDataSet;
 namespace veltra::qbe {
 
 class ClientDataSetQbe : public QbeDataSet {
-public:
+  public:
     explicit ClientDataSetQbe(data::ClientDataSet& dataSet) : ds_(dataSet) {}
 
     QString commandText() const override;
@@ -22,7 +22,7 @@ public:
     QList<QbeFieldInfo> fields() const override;
     bool hasField(const QString& name) const override;
 
-private:
+  private:
     data::ClientDataSet& ds_;  // not owned
 };
 

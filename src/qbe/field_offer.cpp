@@ -18,12 +18,16 @@ bool isAuditColumn(const QString& upperName) {
 QString tipoCampo(data::FieldType type) {
     using T = data::FieldType;
     switch (type) {
-    case T::String:
-    case T::FixedChar: return QStringLiteral("S");
-    case T::Date:
-    case T::DateTime: return QStringLiteral("D");
-    case T::Memo: return QStringLiteral("M");
-    default: return QStringLiteral("I");
+        case T::String:
+        case T::FixedChar:
+            return QStringLiteral("S");
+        case T::Date:
+        case T::DateTime:
+            return QStringLiteral("D");
+        case T::Memo:
+            return QStringLiteral("M");
+        default:
+            return QStringLiteral("I");
     }
 }
 
@@ -47,7 +51,8 @@ QList<TArCampos> ActualizarCampos(const QList<QbeFieldInfo>& fields, const QList
     for (const QbeFieldInfo& f : fields)
         if (f.name.compare(casCont, Qt::CaseInsensitive) == 0) casContVisible = f.visible;
     if (casContVisible) {
-        camposExcluir.removeIf([&](const QString& s) { return s.compare(casCont, Qt::CaseInsensitive) == 0; });
+        camposExcluir.removeIf(
+            [&](const QString& s) { return s.compare(casCont, Qt::CaseInsensitive) == 0; });
     } else if (!containsName(camposExcluir, casCont)) {
         camposExcluir << casCont;
     }

@@ -29,7 +29,7 @@ struct FieldOfferSettings {
     bool exJoin = false;     // names come from the select list
     bool exAlias = false;    // names are qualified with tabEmpr
     QString tabEmpr;
-    QStringList campos;      // select-list names, by field index
+    QStringList campos;  // select-list names, by field index
 };
 
 // "S", "D", "M" or "I" for a field type.

@@ -12,8 +12,9 @@ QString quotedSql(const QString& x) {
 
 void AsignarValorCampo(const QString& pStTabla, QString& pStWhere, const QString& pStCampo,
                        const QString& pStValor) {
-    static const QStringList likeColumns = {"COD_CARG", "TIP_CONT", "TIP_SALA", "FOR_PAGO", "IDE_ARBO", "NOM_EMPL",
-                                            "APE_EMPL", "TIP_DOCU", "COD_INTE", "SEX_EMPL", "NAC_IONA", "EST_CIVI"};
+    static const QStringList likeColumns = {"COD_CARG", "TIP_CONT", "TIP_SALA", "FOR_PAGO",
+                                            "IDE_ARBO", "NOM_EMPL", "APE_EMPL", "TIP_DOCU",
+                                            "COD_INTE", "SEX_EMPL", "NAC_IONA", "EST_CIVI"};
     // Date columns compared with a bare digit-led value would compare with an arithmetic result.
     static const QStringList dateColumns = {"FEC_INGR", "FEC_NACI"};
 
@@ -23,7 +24,8 @@ void AsignarValorCampo(const QString& pStTabla, QString& pStWhere, const QString
     const QString column = pStTabla + '.' + pStCampo;
     const QString campo = pStCampo.toUpper();
     if (likeColumns.contains(campo)) {
-        pStWhere += QStringLiteral(" AND ") + "(UPPER (" + column + ") LIKE UPPER (" + quotedSql(value) + "))";
+        pStWhere +=
+            QStringLiteral(" AND ") + "(UPPER (" + column + ") LIKE UPPER (" + quotedSql(value) + "))";
     } else if (value[0] >= '0' && value[0] <= '9') {
         pStWhere += QStringLiteral(" AND ") + "(" + column + "=" +
                     (dateColumns.contains(campo) ? quotedSql(value) : value) + ")";

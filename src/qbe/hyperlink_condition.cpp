@@ -4,7 +4,8 @@
 
 namespace veltra::qbe {
 
-std::optional<HyperlinkCondition> parseHyperlinkCondition(const QString& text, const QStringList& fieldNames) {
+std::optional<HyperlinkCondition> parseHyperlinkCondition(const QString& text,
+                                                          const QStringList& fieldNames) {
     static const QRegularExpression term(
         QStringLiteral("\\s*AND\\s+([A-Za-z_][A-Za-z0-9_]*)\\s*(<>|<=|>=|=|<|>|LIKE(?=[\\s'\\-+0-9]))\\s*"
                        "(?:([-+]?[0-9]+(?:\\.[0-9]+)?)(?![A-Za-z0-9_.])|'((?:[^']|'')*)')"),
@@ -15,14 +16,16 @@ std::optional<HyperlinkCondition> parseHyperlinkCondition(const QString& text, c
     int pos = 0;
     int n = 0;
     while (pos < text.size()) {
-        if (tail.match(text, pos, QRegularExpression::NormalMatch, QRegularExpression::AnchorAtOffsetMatchOption)
+        if (tail.match(text, pos, QRegularExpression::NormalMatch,
+                       QRegularExpression::AnchorAtOffsetMatchOption)
                 .capturedEnd() == text.size())
             break;
-        const QRegularExpressionMatch m =
-            term.match(text, pos, QRegularExpression::NormalMatch, QRegularExpression::AnchorAtOffsetMatchOption);
+        const QRegularExpressionMatch m = term.match(text, pos, QRegularExpression::NormalMatch,
+                                                     QRegularExpression::AnchorAtOffsetMatchOption);
         if (!m.hasMatch()) return std::nullopt;
-        const int field = fieldNames.indexOf(QRegularExpression(
-            '^' + QRegularExpression::escape(m.captured(1)) + '$', QRegularExpression::CaseInsensitiveOption));
+        const int field =
+            fieldNames.indexOf(QRegularExpression('^' + QRegularExpression::escape(m.captured(1)) + '$',
+                                                  QRegularExpression::CaseInsensitiveOption));
         if (field < 0) return std::nullopt;
 
         ++n;
@@ -33,7 +36,8 @@ std::optional<HyperlinkCondition> parseHyperlinkCondition(const QString& text, c
             const qint64 whole = number.toLongLong(&ok);
             if (ok && !number.contains('.')) {
                 p.name = QStringLiteral("PIN_HPV%1").arg(n);
-                p.dataType = whole >= INT32_MIN && whole <= INT32_MAX ? data::FieldType::Integer : data::FieldType::LargeInt;
+                p.dataType = whole >= INT32_MIN && whole <= INT32_MAX ? data::FieldType::Integer
+                                                                      : data::FieldType::LargeInt;
                 p.value = whole >= INT32_MIN && whole <= INT32_MAX ? Variant(int(whole)) : Variant(whole);
             } else {
                 p.name = QStringLiteral("PFL_HPV%1").arg(n);
@@ -53,8 +57,8 @@ std::optional<HyperlinkCondition> parseHyperlinkCondition(const QString& text, c
     return out;
 }
 
-HyperlinkSelection hyperlinkSelection(const QString& baseStatement, int tag, int company, const QString& condition,
-                                      const QStringList& fieldNames) {
+HyperlinkSelection hyperlinkSelection(const QString& baseStatement, int tag, int company,
+                                      const QString& condition, const QStringList& fieldNames) {
     HyperlinkSelection out;
     out.statement = baseStatement.trimmed() + (tag != 0 ? " AND COD_EMPR = " : " WHERE COD_EMPR = ") +
                     QString::number(company);

@@ -34,7 +34,7 @@ struct HyperlinkSelection {
     QList<data::ParamValue> params;
     bool applied = false;  // the condition was accepted
 };
-HyperlinkSelection hyperlinkSelection(const QString& baseStatement, int tag, int company, const QString& condition,
-                                      const QStringList& fieldNames);
+HyperlinkSelection hyperlinkSelection(const QString& baseStatement, int tag, int company,
+                                      const QString& condition, const QStringList& fieldNames);
 
 }  // namespace veltra::qbe

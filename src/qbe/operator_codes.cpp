@@ -4,7 +4,9 @@
 
 namespace veltra::qbe {
 
-QString QbeOperator::displayText() const { return pattern.leftJustified(22, ' ') + meaning; }
+QString QbeOperator::displayText() const {
+    return pattern.leftJustified(22, ' ') + meaning;
+}
 
 const QbeOperator& qbeOperator(int n) {
     static const std::array<QbeOperator, kOperatorCount> t = {{
@@ -27,7 +29,9 @@ const QbeOperator& qbeOperator(int n) {
     return n >= 0 && n < kOperatorCount ? t[n] : none;
 }
 
-QString operatorCode(int n) { return qbeOperator(n).code; }
+QString operatorCode(int n) {
+    return qbeOperator(n).code;
+}
 
 const QStringList& dateFormatChoices() {
     static const QStringList f = {"mm/dd/yyyy",  "dd/mm/yyyy",  "yyyy/mm/dd", "yyyy-mm-dd",

@@ -13,7 +13,7 @@
 namespace veltra::qbe {
 
 class QbeDataSet {
-public:
+  public:
     virtual ~QbeDataSet() = default;
 
     virtual QString commandText() const = 0;

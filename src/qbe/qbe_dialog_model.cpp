@@ -23,9 +23,10 @@ QbeDialogModel& QbeDialogModel::setPresenter(Presenter presenter) {
     return *this;
 }
 
-bool QbeDialogModel::FboGn_LlamarQBE(bool pBoBiEmple, bool pBoNmContr, bool pBoPermiteFiltros, const QString& pStTabla,
-                                     QbeFilters& filters, QList<TArCampos>& pArCampos, qint16 pSiCantCamp,
-                                     qint16 pSiIndWhere, QString& pStSQL, bool pBoRestringe, bool /*pBoPregTodo*/,
+bool QbeDialogModel::FboGn_LlamarQBE(bool pBoBiEmple, bool pBoNmContr, bool pBoPermiteFiltros,
+                                     const QString& pStTabla, QbeFilters& filters,
+                                     QList<TArCampos>& pArCampos, qint16 pSiCantCamp, qint16 pSiIndWhere,
+                                     QString& pStSQL, bool pBoRestringe, bool /*pBoPregTodo*/,
                                      const QString& pStFormatoFecha) {
     FBoNmContr = pBoNmContr;
     FBoBiEmple = pBoBiEmple;
@@ -78,7 +79,8 @@ void QbeDialogModel::fill(const QList<TArCampos>& nombres1, int campos) {
     for (int i = 0; i < campos && i < nombres1.size(); ++i) {
         const TArCampos& c = nombres1[i];
         CriteriaRow row{c.lStDescCampo, c.lStValoCampo, c.lStTipoCampo, c.lStNombCampo};
-        if (c.lStTipoCampo == QLatin1String("D") && c.lStValoCampo.isEmpty()) row.expresion = FStFormatoSesion;
+        if (c.lStTipoCampo == QLatin1String("D") && c.lStValoCampo.isEmpty())
+            row.expresion = FStFormatoSesion;
         rows_ << row;
     }
     currentRow_ = rows_.isEmpty() ? -1 : 0;
@@ -144,7 +146,9 @@ void QbeDialogModel::readBack() {
     filters_.empleado = empleado_;
 }
 
-void QbeDialogModel::setCurrentRow(int row) { currentRow_ = row >= 0 && row < rows_.size() ? row : -1; }
+void QbeDialogModel::setCurrentRow(int row) {
+    currentRow_ = row >= 0 && row < rows_.size() ? row : -1;
+}
 
 int QbeDialogModel::UbicarCampoGrid(const QString& text) {
     for (int i = 0; i < rows_.size(); ++i) {
@@ -167,9 +171,12 @@ void QbeDialogModel::setOperatorFromCombo(int n) {
 QString& QbeDialogModel::cell(Grid grid, int row) {
     scratch_.clear();
     switch (grid) {
-    case Grid::Criterios: return row >= 0 && row < rows_.size() ? rows_[row].expresion : scratch_;
-    case Grid::Contratos: return row >= 0 && row < kContractFilterCount ? contrato_[row] : scratch_;
-    case Grid::Empleados: return row >= 0 && row < kEmployeeFilterCount ? empleado_[row] : scratch_;
+        case Grid::Criterios:
+            return row >= 0 && row < rows_.size() ? rows_[row].expresion : scratch_;
+        case Grid::Contratos:
+            return row >= 0 && row < kContractFilterCount ? contrato_[row] : scratch_;
+        case Grid::Empleados:
+            return row >= 0 && row < kEmployeeFilterCount ? empleado_[row] : scratch_;
     }
     return scratch_;
 }
@@ -192,9 +199,12 @@ void QbeDialogModel::insertarFecha(int row, const QString& fecha) {
 QString QbeDialogModel::hintAt(Grid grid, int row, int column) const {
     if (column != 0 || row < 0) return kGridHint;
     switch (grid) {
-    case Grid::Criterios: return row < rows_.size() ? rows_[row].descripcion : kGridHint;
-    case Grid::Contratos: return row < kContractFilterCount ? contractFilterColumns()[row].label : kGridHint;
-    case Grid::Empleados: return row < kEmployeeFilterCount ? employeeFilterColumns()[row].label : kGridHint;
+        case Grid::Criterios:
+            return row < rows_.size() ? rows_[row].descripcion : kGridHint;
+        case Grid::Contratos:
+            return row < kContractFilterCount ? contractFilterColumns()[row].label : kGridHint;
+        case Grid::Empleados:
+            return row < kEmployeeFilterCount ? employeeFilterColumns()[row].label : kGridHint;
     }
     return kGridHint;
 }
@@ -222,7 +232,9 @@ void QbeDialogModel::setFiltroEmple(bool on) {
     if (!on) empleado_.fill(QString());
 }
 
-void QbeDialogModel::setFormatoFechaMenu(const QString& caption) { FStFormatoFecha = QString(caption).remove('&'); }
+void QbeDialogModel::setFormatoFechaMenu(const QString& caption) {
+    FStFormatoFecha = QString(caption).remove('&');
+}
 
 void QbeDialogModel::Aceptar() {
     bool anyIndicator = false;
@@ -245,12 +257,14 @@ CloseCheck QbeDialogModel::closeCheck() const {
 
 bool QbeDialogModel::confirmClose(ui::Dialogs& dialogs) const {
     switch (closeCheck()) {
-    case CloseCheck::Restricted:
-        dialogs.MessageBox(kRestringido, QString(), ui::mtWarning, ui::mbOK);
-        return false;
-    case CloseCheck::AskAll:
-        return dialogs.MessageBox(kTodos, QString(), ui::mtConfirmation, ui::mbYes | ui::mbNo) == ui::mrYes;
-    case CloseCheck::Close: break;
+        case CloseCheck::Restricted:
+            dialogs.MessageBox(kRestringido, QString(), ui::mtWarning, ui::mbOK);
+            return false;
+        case CloseCheck::AskAll:
+            return dialogs.MessageBox(kTodos, QString(), ui::mtConfirmation, ui::mbYes | ui::mbNo) ==
+                   ui::mrYes;
+        case CloseCheck::Close:
+            break;
     }
     return true;
 }
@@ -261,8 +275,7 @@ bool QbeDialogModel::accept(ui::Dialogs& dialogs, bool enterKey) {
 }
 
 void QbeDialogModel::limpiarGrilla() {
-    for (CriteriaRow& r : rows_)
-        r.expresion = r.tipo == QLatin1String("D") ? FStFormatoSesion : QString();
+    for (CriteriaRow& r : rows_) r.expresion = r.tipo == QLatin1String("D") ? FStFormatoSesion : QString();
 }
 
 void QbeDialogModel::LimpiarConsulta() {
@@ -272,7 +285,9 @@ void QbeDialogModel::LimpiarConsulta() {
     setFiltroEmple(false);
 }
 
-void QbeDialogModel::SetupConsultas() { consultas_->SetupConsultas(); }
+void QbeDialogModel::SetupConsultas() {
+    consultas_->SetupConsultas();
+}
 
 void QbeDialogModel::VisualizaConsulta(const QString& name) {
     consultas_->setFocused(consultas_->indexOf(name));
@@ -284,7 +299,8 @@ void QbeDialogModel::VisualizaConsulta(const QString& name) {
     for (CriteriaRow& r : rows_) {
         QString v = values.value(r.campo);
         // A mask stored under another date format would never match: the current one replaces it.
-        if (r.tipo == QLatin1String("D") && holdsDateMask(v, separator) && v.trimmed() != FStFormatoFecha.trimmed())
+        if (r.tipo == QLatin1String("D") && holdsDateMask(v, separator) &&
+            v.trimmed() != FStFormatoFecha.trimmed())
             v = FStFormatoFecha;
         r.expresion = v;
     }
@@ -307,9 +323,13 @@ void QbeDialogModel::GuardarExpresion(const QString& name) {
     consultas_->writeCriteria(name, criteria);
 }
 
-void QbeDialogModel::GuardarOrdenamiento(const QString& name) { consultas_->writeOrder(name, sort_.entries()); }
+void QbeDialogModel::GuardarOrdenamiento(const QString& name) {
+    consultas_->writeOrder(name, sort_.entries());
+}
 
-bool QbeDialogModel::BorraConsulta(const QString& name) { return consultas_->remove(name); }
+bool QbeDialogModel::BorraConsulta(const QString& name) {
+    return consultas_->remove(name);
+}
 
 void QbeDialogModel::renombrarConsulta(const QString& oldName, const QString& newName) {
     consultas_->rename(oldName, newName);

@@ -44,7 +44,7 @@ enum class CloseCheck {
 };
 
 class QbeDialogModel {
-public:
+  public:
     enum class Grid { Criterios, Contratos, Empleados };
     // Shows the dialog over the model until it closes; true when it closed with accept.
     using Presenter = std::function<bool(QbeDialogModel&)>;
@@ -57,8 +57,9 @@ public:
     // The entry of the component: fills the dialog from the component's state, shows it and,
     // on accept, appends the clause to pStSQL. The filters are written back in every case.
     bool FboGn_LlamarQBE(bool pBoBiEmple, bool pBoNmContr, bool pBoPermiteFiltros, const QString& pStTabla,
-                         QbeFilters& filters, QList<TArCampos>& pArCampos, qint16 pSiCantCamp, qint16 pSiIndWhere,
-                         QString& pStSQL, bool pBoRestringe, bool pBoPregTodo, const QString& pStFormatoFecha);
+                         QbeFilters& filters, QList<TArCampos>& pArCampos, qint16 pSiCantCamp,
+                         qint16 pSiIndWhere, QString& pStSQL, bool pBoRestringe, bool pBoPregTodo,
+                         const QString& pStFormatoFecha);
     bool ejecutarQBE(QList<TArCampos>& nombres1, qint16 campos, qint16 clauswhere, QString& SQL);
     void AsignarSQL(QList<TArCampos>& nombres1, qint16 clauswhere, QString& SQL, int CantCampos);
 
@@ -131,7 +132,7 @@ public:
     void GuardarOrdenamiento(const QString& name);
     bool BorraConsulta(const QString& name);
     void renombrarConsulta(const QString& oldName, const QString& newName);  // raises on failure
-    void focusConsulta(int index);  // a click on the list
+    void focusConsulta(int index);                                           // a click on the list
     void anteriorConsulta();
     void siguienteConsulta();
 
@@ -146,7 +147,7 @@ public:
     bool gBoRestringe = false;
     bool gBoPregTodo = true;
 
-private:
+  private:
     void fill(const QList<TArCampos>& nombres1, int campos);
     void readBack();
     void computeLayout(const QList<TArCampos>& campos);

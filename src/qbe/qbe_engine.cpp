@@ -108,7 +108,9 @@ void QbeEngine::ActualizarCampos() {
     campos_ = qbe::ActualizarCampos(dataset_->fields(), campos_, camposExcluir_, s);
 }
 
-int QbeEngine::whereFlag() const { return !hasCompany(FCodEmpr) && tag_ == 0 ? 1 : 0; }
+int QbeEngine::whereFlag() const {
+    return !hasCompany(FCodEmpr) && tag_ == 0 ? 1 : 0;
+}
 
 void QbeEngine::Click(const QbeDialogModel::Presenter& presenter) {
     if (!inicializo_) {
@@ -127,8 +129,8 @@ void QbeEngine::Click(const QbeDialogModel::Presenter& presenter) {
     // BI_EMPLE B as A.NOM_EMPL).
     const QString tabla = analysis_.exJoin ? QString() : analysis_.tabEmpr;
     const bool accepted = dialog->FboGn_LlamarQBE(analysis_.biEmple, analysis_.nmContr, permiteFiltro_, tabla,
-                                                  filters_, campos_, gSiCantCampos(), qint16(flag), clause, restringir_,
-                                                  pregTodo_, formatoFecha_);
+                                                  filters_, campos_, gSiCantCampos(), qint16(flag), clause,
+                                                  restringir_, pregTodo_, formatoFecha_);
     if (!accepted) return;
     if (needsJoin(filters_))
         VqueryJoin(clause);
@@ -183,6 +185,8 @@ void QbeEngine::openWith(const BuiltQuery& q) {
     }
 }
 
-void QbeEngine::AppException(const QString& pStMensaje) const { throw Error(pStMensaje); }
+void QbeEngine::AppException(const QString& pStMensaje) const {
+    throw Error(pStMensaje);
+}
 
 }  // namespace veltra::qbe

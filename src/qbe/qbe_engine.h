@@ -26,7 +26,7 @@ class ClientDataSet;
 namespace veltra::qbe {
 
 class QbeEngine {
-public:
+  public:
     using TSetupParametros = std::function<void()>;
 
     QbeEngine();
@@ -82,7 +82,7 @@ public:
     // without a dataset.
     QueryState queryState() const;
 
-private:
+  private:
     void analyse(const QString& statement);
     void capture();
     void openWith(const BuiltQuery& q);
@@ -97,7 +97,7 @@ private:
     bool auditor_ = false;
     bool inicializo_ = false;
     QString mensajeError_;
-    QString sqlOrig_;  // FSQLOrig: the base statement, captured once
+    QString sqlOrig_;             // FSQLOrig: the base statement, captured once
     StatementAnalysis analysis_;  // FExJoin, FExAlias, FCampos, GStTabEmpr, FBoNmContr, FBoBiEmple
     QStringList camposExcluir_;
     QList<TArCampos> campos_;

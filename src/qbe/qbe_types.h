@@ -49,8 +49,8 @@ QString indicatorCaption(int index);  // "Activos", "Inactivos", ...
 
 // What the component keeps between clicks and the dialog's page of filters edits.
 struct QbeFilters {
-    bool filtroAdicionalContr = false;  // contract filters active
-    bool filtroAdicionalEmple = false;  // employee filters active
+    bool filtroAdicionalContr = false;                   // contract filters active
+    bool filtroAdicionalEmple = false;                   // employee filters active
     std::array<QString, kContractFilterCount> contrato;  // FCodCarg .. FFecCont
     std::array<QString, kEmployeeFilterCount> empleado;  // FNomEmpl .. FEstCivi
     QString valorIndicador;                              // letters of A, I, P, J, B

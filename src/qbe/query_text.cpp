@@ -49,7 +49,8 @@ BuiltQuery buildVquery(const QueryState& s, const QString& pStConsulta) {
     QString cmd = s.baseStatement;
     if (hasCompany(s.codEmpr)) {
         const QString keyword = s.tag != 0 ? QStringLiteral(" AND ") : QStringLiteral(" WHERE ");
-        const QString column = (s.exJoin || s.exAlias) ? s.tabEmpr + ".COD_EMPR = " : QStringLiteral("COD_EMPR = ");
+        const QString column =
+            (s.exJoin || s.exAlias) ? s.tabEmpr + ".COD_EMPR = " : QStringLiteral("COD_EMPR = ");
         cmd = cmd.trimmed() + (keyword + column + s.codEmpr.trimmed()).toUpper();
     }
     BuiltQuery r;
@@ -83,7 +84,8 @@ BuiltQuery buildVqueryJoin(const QueryState& s, const QString& pStConsulta) {
     const bool company = hasCompany(s.codEmpr);
     const QString cod = s.codEmpr.trimmed();
     const QString companyCond =
-        company ? (s.tag == 0 ? " WHERE " + tab + ".COD_EMPR =" + cod : " AND " + tab + ".COD_EMPR = " + cod).toUpper()
+        company ? (s.tag == 0 ? " WHERE " + tab + ".COD_EMPR =" + cod : " AND " + tab + ".COD_EMPR = " + cod)
+                      .toUpper()
                 : QString();
 
     const QbeFilters& f = s.filters;
@@ -101,7 +103,8 @@ BuiltQuery buildVqueryJoin(const QueryState& s, const QString& pStConsulta) {
         const auto& columns = contractFilterColumns();
         for (int i = 0; i < kContractFilterCount; ++i)
             AsignarValorCampo(q, where, QLatin1String(columns[i].column), f.contrato[i]);
-        if (!f.valorIndicador.isEmpty()) where += " AND " + q + ".IND_ACTI in " + indicatorList(f.valorIndicador);
+        if (!f.valorIndicador.isEmpty())
+            where += " AND " + q + ".IND_ACTI in " + indicatorList(f.valorIndicador);
     }
     if (f.filtroAdicionalEmple && f.anyEmpleado()) {
         const QString q = joinedTable(fromHead, QStringLiteral("BI_EMPLE"));
@@ -117,7 +120,9 @@ BuiltQuery buildVqueryJoin(const QueryState& s, const QString& pStConsulta) {
     // A bare connector with nothing after it would leave "WHERE" or "AND" dangling.
     const bool anyCondition = company || !where.isEmpty();
     const QString temporal =
-        company ? companyCond : (anyCondition ? (s.tag == 0 ? QStringLiteral(" WHERE ") : QStringLiteral(" AND ")) : QString());
+        company
+            ? companyCond
+            : (anyCondition ? (s.tag == 0 ? QStringLiteral(" WHERE ") : QStringLiteral(" AND ")) : QString());
     const bool statementHasWhere = ownWhere || anyCondition;
     const QString consulta = statementHasWhere ? continuing(pStConsulta) : pStConsulta;
     const QString fromText = fromTail.isEmpty() ? fromHead : fromHead + " " + fromTail;
@@ -137,27 +142,30 @@ BuiltQuery buildVqueryJoin(const QueryState& s, const QString& pStConsulta) {
         r.beforeSetup = "SELECT DISTINCT " + tab + ".COD_EMPL " + fromText + " " + temporal + " " + where;
         const QString subquery = "( " + r.beforeSetup + ")";
         if (ownWhere) {
-            r.statement = base.trimmed() + companyCond + " AND " + tab + ".COD_EMPL IN " + subquery + " " + consulta;
+            r.statement =
+                base.trimmed() + companyCond + " AND " + tab + ".COD_EMPL IN " + subquery + " " + consulta;
         } else {
             // The first table by its name: the word after FROM.
             const QString t = firstTableName(lStFrom.mid(4));
-            r.statement = "SELECT " + tab + ".* " + " " + "FROM " + t + " " + tab + " " + temporal + " " + " AND " + tab +
-                          ".COD_EMPL IN " + subquery + " " + consulta;
+            r.statement = "SELECT " + tab + ".* " + " " + "FROM " + t + " " + tab + " " + temporal + " " +
+                          " AND " + tab + ".COD_EMPL IN " + subquery + " " + consulta;
         }
         return r;
     }
 
     // Without a company the employee code alone would bring in namesakes of other companies, so
     // the rows pair with the selection on company and employee.
-    r.beforeSetup = "SELECT DISTINCT " + tab + ".COD_EMPR, " + tab + ".COD_EMPL " + fromText + " " + temporal + " " + where;
+    r.beforeSetup = "SELECT DISTINCT " + tab + ".COD_EMPR, " + tab + ".COD_EMPL " + fromText + " " +
+                    temporal + " " + where;
     const QString selection = "( " + r.beforeSetup + ") QBE";
     const QString pairing = tab + ".COD_EMPR = QBE.COD_EMPR AND " + tab + ".COD_EMPL = QBE.COD_EMPL";
     if (ownWhere) {
-        r.statement = "SELECT " + ownSelect + " " + baseFromHead + ", " + selection + " " + fromTail + " AND " + pairing +
-                      " " + consulta;
+        r.statement = "SELECT " + ownSelect + " " + baseFromHead + ", " + selection + " " + fromTail +
+                      " AND " + pairing + " " + consulta;
     } else {
         const QString t = firstTableName(lStFrom.mid(4));
-        r.statement = "SELECT " + tab + ".* FROM " + t + " " + tab + ", " + selection + " WHERE " + pairing + " " + consulta;
+        r.statement = "SELECT " + tab + ".* FROM " + t + " " + tab + ", " + selection + " WHERE " + pairing +
+                      " " + consulta;
     }
     return r;
 }

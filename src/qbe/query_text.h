@@ -17,8 +17,8 @@ struct QueryState {
     QString tabEmpr;        // GStTabEmpr
     bool exJoin = false;
     bool exAlias = false;
-    int tag = 0;            // non-zero: the base statement has a WHERE clause of its own
-    QString codEmpr;        // empty or "0": no company condition
+    int tag = 0;      // non-zero: the base statement has a WHERE clause of its own
+    QString codEmpr;  // empty or "0": no company condition
     QbeFilters filters;
     bool perContract = false;      // TieneCampoNumContrato over the offered fields
     bool hasCodEmprField = false;  // the dataset has a field COD_EMPR

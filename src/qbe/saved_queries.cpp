@@ -20,7 +20,9 @@ constexpr int kMaxListed = 255;
 
 SavedQueries::SavedQueries(const QString& ownerClassName) : owner_(ownerClassName) {}
 
-QString SavedQueries::folder() const { return sys::nativePath("c:\\Veltra\\Consultas\\" + owner_); }
+QString SavedQueries::folder() const {
+    return sys::nativePath("c:\\Veltra\\Consultas\\" + owner_);
+}
 
 QString SavedQueries::fileOf(const QString& name) const {
     return sys::nativePath("c:\\Veltra\\Consultas\\" + owner_ + "\\" + name + kExtension);
@@ -129,7 +131,8 @@ void SavedQueries::rename(const QString& oldName, const QString& newName) {
     QFile file(fileOf(oldName));
     if (!valid || !file.rename(fileOf(target))) {
         const QString reason = !valid ? QStringLiteral("Nombre de archivo no válido") : file.errorString();
-        throw Error(QStringLiteral("Error de E/S al renombrar \"%1\" como \"%2\": %3").arg(oldName, target, reason));
+        throw Error(
+            QStringLiteral("Error de E/S al renombrar \"%1\" como \"%2\": %3").arg(oldName, target, reason));
     }
     const int i = indexOf(oldName);
     if (i >= 0) items_[i].caption = target;

@@ -12,7 +12,7 @@
 namespace veltra::qbe {
 
 class SavedQueries {
-public:
+  public:
     struct Item {
         QString caption;
         int icon = 0;  // 0 normal, 1 the query shown
@@ -20,7 +20,7 @@ public:
 
     explicit SavedQueries(const QString& ownerClassName);
 
-    QString folder() const;                    // the native folder
+    QString folder() const;                     // the native folder
     QString fileOf(const QString& name) const;  // the native file of a query
 
     // SetupConsultas: lists the folder's "*.vqb" files (at most 255); an absent folder lists none.
@@ -50,7 +50,7 @@ public:
     // Each run of CR and LF characters becomes one blank.
     static QString fold(const QString& text);
 
-private:
+  private:
     QString owner_;
     QList<Item> items_;
     int focused_ = -1;

@@ -7,7 +7,9 @@ const QString kAsc = QStringLiteral(" - ASC");
 const QString kDesc = QStringLiteral(" - DESC");
 }  // namespace
 
-QString SortList::entryFor(const QString& campo, bool descending) { return campo + (descending ? kDesc : kAsc); }
+QString SortList::entryFor(const QString& campo, bool descending) {
+    return campo + (descending ? kDesc : kAsc);
+}
 
 QString SortList::columnOf(const QString& entry) {
     if (entry.endsWith(kAsc)) return entry.left(entry.size() - kAsc.size());
@@ -15,7 +17,9 @@ QString SortList::columnOf(const QString& entry) {
     return entry;
 }
 
-void SortList::setSelected(int index) { selected_ = index >= 0 && index < entries_.size() ? index : -1; }
+void SortList::setSelected(int index) {
+    selected_ = index >= 0 && index < entries_.size() ? index : -1;
+}
 
 bool SortList::Ordenar(const QString& campo, bool descending) {
     for (const QString& e : entries_)
@@ -53,6 +57,8 @@ void SortList::limpiarLb() {
     selected_ = -1;
 }
 
-void SortList::append(const QString& entry) { entries_ << entry; }
+void SortList::append(const QString& entry) {
+    entries_ << entry;
+}
 
 }  // namespace veltra::qbe

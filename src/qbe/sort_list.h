@@ -9,7 +9,7 @@
 namespace veltra::qbe {
 
 class SortList {
-public:
+  public:
     const QStringList& entries() const { return entries_; }
     int selected() const { return selected_; }  // -1 without a selection
     void setSelected(int index);
@@ -30,7 +30,7 @@ public:
     // The column of an entry, without its suffix.
     static QString columnOf(const QString& entry);
 
-private:
+  private:
     QStringList entries_;
     int selected_ = -1;
 };

@@ -7,7 +7,9 @@ namespace veltra::qbe {
 namespace {
 
 // The separators of the original scanner: NUL, LF, CR and blank.
-bool isSeparator(QChar c) { return c == QChar(0) || c == '\n' || c == '\r' || c == ' '; }
+bool isSeparator(QChar c) {
+    return c == QChar(0) || c == '\n' || c == '\r' || c == ' ';
+}
 
 // Words that end a table reference in a FROM list, so they are never taken for an alias.
 bool isJoinKeyword(const QString& word) {

@@ -11,12 +11,12 @@ namespace veltra::qbe {
 
 // What CalificarQry learns from a base statement.
 struct StatementAnalysis {
-    QString tabEmpr;        // GStTabEmpr: alias of the first table, else its name
-    bool exJoin = false;    // FExJoin: the FROM part holds a comma
-    bool exAlias = false;   // FExAlias: the first table carries an alias
-    bool nmContr = false;   // FBoNmContr
-    bool biEmple = false;   // FBoBiEmple
-    QStringList campos;     // FCampos: last word of each select item (joins only)
+    QString tabEmpr;       // GStTabEmpr: alias of the first table, else its name
+    bool exJoin = false;   // FExJoin: the FROM part holds a comma
+    bool exAlias = false;  // FExAlias: the first table carries an alias
+    bool nmContr = false;  // FBoNmContr
+    bool biEmple = false;  // FBoBiEmple
+    QStringList campos;    // FCampos: last word of each select item (joins only)
 };
 
 StatementAnalysis CalificarQry(const QString& commandText);

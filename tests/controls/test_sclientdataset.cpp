@@ -34,12 +34,24 @@ TEST(SClientDataSet, CommandTextAndSqlEndEqual) {
         QString text;
         QStringList lines;
     } cases[] = {
-        {"command text", [](SClientDataSet& c) { c.SetCommandText("SELECT 1\r\nFROM DUAL"); }, "SELECT 1\r\nFROM DUAL\r\n",
+        {"command text",
+         [](SClientDataSet& c) { c.SetCommandText("SELECT 1\r\nFROM DUAL"); },
+         "SELECT 1\r\nFROM DUAL\r\n",
          {"SELECT 1", "FROM DUAL"}},
-        {"SQL lines", [](SClientDataSet& c) { c.SetSQLQuery({"SELECT *", "FROM EMPL"}); }, "SELECT *\r\nFROM EMPL\r\n",
+        {"SQL lines",
+         [](SClientDataSet& c) {
+             c.SetSQLQuery({"SELECT *", "FROM EMPL"});
+         },
+         "SELECT *\r\nFROM EMPL\r\n",
          {"SELECT *", "FROM EMPL"}},
-        {"SQL added line by line", [](SClientDataSet& c) { c.SQL().Clear(); c.SQL().Add("SELECT 2"); c.SQL().Add("WHERE 1 = 1"); },
-         "SELECT 2\r\nWHERE 1 = 1\r\n", {"SELECT 2", "WHERE 1 = 1"}},
+        {"SQL added line by line",
+         [](SClientDataSet& c) {
+             c.SQL().Clear();
+             c.SQL().Add("SELECT 2");
+             c.SQL().Add("WHERE 1 = 1");
+         },
+         "SELECT 2\r\nWHERE 1 = 1\r\n",
+         {"SELECT 2", "WHERE 1 = 1"}},
         {"SQL text", [](SClientDataSet& c) { c.SQL().setText("A\nB"); }, "A\r\nB\r\n", {"A", "B"}},
         {"empty command text", [](SClientDataSet& c) { c.SetCommandText(""); }, "", {}},
     };
@@ -123,7 +135,8 @@ TEST(SClientDataSet, ReconcileThroughTheStandardDialog) {
     };
     for (const auto& c : cases) {
         NotesFixture fx;
-        fx.provider.setValidator("DtsPGnNotas", [](const Packet&, int) { return QStringLiteral("clave duplicada"); });
+        fx.provider.setValidator("DtsPGnNotas",
+                                 [](const Packet&, int) { return QStringLiteral("clave duplicada"); });
         QString shown;
         SClientDataSet::setReconcileErrorDialog([&](ClientDataSet&, const EReconcileError& e, TUpdateKind) {
             shown = e.Message;
@@ -141,10 +154,10 @@ TEST(SClientDataSet, ReconcileThroughTheStandardDialog) {
 
 TEST(SClientDataSet, VeltraReconcileErrorRaises) {
     NotesFixture fx;
-    fx.provider.setValidator("DtsPGnNotas", [](const Packet&, int) { return QStringLiteral("clave duplicada"); });
-    fx.cds.OnReconcileError = [&](ClientDataSet& ds, const EReconcileError& e, TUpdateKind k, TReconcileAction& a) {
-        fx.cds.VeltraReconcileError(ds, e, k, a);
-    };
+    fx.provider.setValidator("DtsPGnNotas",
+                             [](const Packet&, int) { return QStringLiteral("clave duplicada"); });
+    fx.cds.OnReconcileError = [&](ClientDataSet& ds, const EReconcileError& e, TUpdateKind k,
+                                  TReconcileAction& a) { fx.cds.VeltraReconcileError(ds, e, k, a); };
     fx.cds.Edit();
     fx.cds.FieldByName("TEX_NOTA").setAsString("nueva");
     try {

@@ -13,10 +13,8 @@ namespace veltra::data::test {
 inline Packet employeePacket() {
     Packet p;
     p.fields = {
-        {"COD_EMPL", FieldType::Integer, 0, true, false},
-        {"NOM_EMPL", FieldType::String, 30, false, false},
-        {"SAL_BASI", FieldType::Float, 0, false, false},
-        {"FEC_INGR", FieldType::Date, 0, false, false},
+        {"COD_EMPL", FieldType::Integer, 0, true, false},  {"NOM_EMPL", FieldType::String, 30, false, false},
+        {"SAL_BASI", FieldType::Float, 0, false, false},   {"FEC_INGR", FieldType::Date, 0, false, false},
         {"ACT_ESTA", FieldType::Boolean, 0, false, false},
     };
     auto d = [](int y, int m, int dd) { return Variant::date(dt::encodeDate(y, m, dd)); };
@@ -36,7 +34,10 @@ struct EmployeeFixture {
     ClientDataSet cds;
     EmployeeFixture() {
         provider.setTable("DtsPEmpl", employeePacket()).setKeyFields("DtsPEmpl", "COD_EMPL");
-        cds.setName("QryEmpl").setRemoteServer(&provider).setProviderName("DtsPEmpl").setCommandText("SELECT * FROM EMPL");
+        cds.setName("QryEmpl")
+            .setRemoteServer(&provider)
+            .setProviderName("DtsPEmpl")
+            .setCommandText("SELECT * FROM EMPL");
         cds.Open();
     }
 };
@@ -56,5 +57,7 @@ inline QStringList column(ClientDataSet& cds, const QString& field) {
 }  // namespace veltra::data::test
 
 QT_BEGIN_NAMESPACE
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+inline void PrintTo(const QString& s, std::ostream* os) {
+    *os << '"' << s.toStdString() << '"';
+}
 QT_END_NAMESPACE

@@ -70,8 +70,12 @@ TEST(ApplyUpdates, ReconcileActions) {
         fx.provider.setValidator("DtsPEmpl", refuse(3));
         changeThree(fx.cds);
         QStringList seen;
-        fx.cds.OnReconcileError = [&](ClientDataSet& ds, const EReconcileError& e, TUpdateKind kind, TReconcileAction& action) {
-            seen << QStringLiteral("%1 %2 %3").arg(e.Message).arg(int(kind)).arg(ds.FieldByName("COD_EMPL").AsInteger());
+        fx.cds.OnReconcileError = [&](ClientDataSet& ds, const EReconcileError& e, TUpdateKind kind,
+                                      TReconcileAction& action) {
+            seen << QStringLiteral("%1 %2 %3")
+                        .arg(e.Message)
+                        .arg(int(kind))
+                        .arg(ds.FieldByName("COD_EMPL").AsInteger());
             action = c.action;
         };
         EXPECT_EQ(fx.cds.ApplyUpdates(-1), 1) << c.name;
@@ -88,7 +92,8 @@ TEST(ApplyUpdates, CorrectSendsTheCorrectedRecordNextTime) {
         return v.isString() && v.toString() == "Cambiado" ? QStringLiteral("nombre no permitido") : QString();
     });
     changeThree(fx.cds);
-    fx.cds.OnReconcileError = [](ClientDataSet& ds, const EReconcileError&, TUpdateKind, TReconcileAction& action) {
+    fx.cds.OnReconcileError = [](ClientDataSet& ds, const EReconcileError&, TUpdateKind,
+                                 TReconcileAction& action) {
         ds.Edit();
         ds.FieldByName("NOM_EMPL").setAsString("Corregido");
         action = raCorrect;
@@ -105,7 +110,8 @@ TEST(ApplyUpdates, OverTheErrorLimitNothingIsApplied) {
     fx.provider.setValidator("DtsPEmpl", refuse(4));
     changeThree(fx.cds);
     int calls = 0;
-    fx.cds.OnReconcileError = [&](ClientDataSet&, const EReconcileError&, TUpdateKind kind, TReconcileAction&) {
+    fx.cds.OnReconcileError = [&](ClientDataSet&, const EReconcileError&, TUpdateKind kind,
+                                  TReconcileAction&) {
         ++calls;
         EXPECT_EQ(kind, ukDelete);
     };
@@ -136,7 +142,9 @@ TEST(ApplyUpdates, ChangedByAnotherUser) {
     t.rows.removeAt(0);  // someone removed employee 3 meanwhile
     fx.provider.setTable("DtsPEmpl", t);
     QString message;
-    fx.cds.OnReconcileError = [&](ClientDataSet&, const EReconcileError& e, TUpdateKind, TReconcileAction&) { message = e.Message; };
+    fx.cds.OnReconcileError = [&](ClientDataSet&, const EReconcileError& e, TUpdateKind, TReconcileAction&) {
+        message = e.Message;
+    };
     EXPECT_EQ(fx.cds.ApplyUpdates(-1), 1);
     EXPECT_EQ(message, "Record not found or changed by another user");
     EXPECT_EQ(fx.cds.ChangeCount(), 1);

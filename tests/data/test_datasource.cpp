@@ -32,7 +32,8 @@ TEST(DataSource, LinksFollowTheDataset) {
     fx.cds.FieldByName("NOM_EMPL").setAsString("x");
     fx.cds.Post();
     fx.cds.Close();
-    EXPECT_EQ(link.heard, QStringList({"scrolled", "editing 1", "record NOM_EMPL", "update", "editing 0", "changed", "active 0"}));
+    EXPECT_EQ(link.heard, QStringList({"scrolled", "editing 1", "record NOM_EMPL", "update", "editing 0",
+                                       "changed", "active 0"}));
 }
 
 TEST(DataSource, DisabledControlsHearOneChangeAtTheEnd) {
@@ -42,7 +43,8 @@ TEST(DataSource, DisabledControlsHearOneChangeAtTheEnd) {
     link.setDataSource(&ds);
     link.heard.clear();
     fx.cds.DisableControls();
-    for (fx.cds.First(); !fx.cds.Eof(); fx.cds.Next()) {}
+    for (fx.cds.First(); !fx.cds.Eof(); fx.cds.Next()) {
+    }
     EXPECT_TRUE(link.heard.isEmpty());
     fx.cds.EnableControls();
     EXPECT_EQ(link.heard, QStringList({"changed"}));

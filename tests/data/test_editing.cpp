@@ -40,21 +40,65 @@ TEST(Editing, StatesAndEvents) {
         QStringList events;
     } cases[] = {
         {"edit", [](ClientDataSet& c) { c.Edit(); }, dsEdit, {"BeforeEdit", "AfterEdit"}},
-        {"edit twice", [](ClientDataSet& c) { c.Edit(); c.Edit(); }, dsEdit, {"BeforeEdit", "AfterEdit"}},
-        {"edit and post", [](ClientDataSet& c) { c.Edit(); c.FieldByName("NOM_EMPL").setAsString("X"); c.Post(); },
-         dsBrowse, {"BeforeEdit", "AfterEdit", "BeforePost", "AfterPost"}},
-        {"edit and cancel", [](ClientDataSet& c) { c.Edit(); c.Cancel(); }, dsBrowse,
+        {"edit twice",
+         [](ClientDataSet& c) {
+             c.Edit();
+             c.Edit();
+         },
+         dsEdit,
+         {"BeforeEdit", "AfterEdit"}},
+        {"edit and post",
+         [](ClientDataSet& c) {
+             c.Edit();
+             c.FieldByName("NOM_EMPL").setAsString("X");
+             c.Post();
+         },
+         dsBrowse,
+         {"BeforeEdit", "AfterEdit", "BeforePost", "AfterPost"}},
+        {"edit and cancel",
+         [](ClientDataSet& c) {
+             c.Edit();
+             c.Cancel();
+         },
+         dsBrowse,
          {"BeforeEdit", "AfterEdit", "BeforeCancel", "AfterCancel"}},
-        {"insert", [](ClientDataSet& c) { c.Insert(); }, dsInsert, {"BeforeInsert", "OnNewRecord", "AfterInsert"}},
-        {"append and post", [](ClientDataSet& c) { c.Append(); c.FieldByName("COD_EMPL").setAsInteger(9); c.Post(); },
-         dsBrowse, {"BeforeInsert", "OnNewRecord", "AfterInsert", "BeforePost", "AfterPost"}},
-        {"delete", [](ClientDataSet& c) { c.Delete(); }, dsBrowse, {"BeforeDelete", "BeforeScroll", "AfterDelete", "AfterScroll"}},
-        {"delete while inserting cancels", [](ClientDataSet& c) { c.Insert(); c.Delete(); }, dsBrowse,
+        {"insert",
+         [](ClientDataSet& c) { c.Insert(); },
+         dsInsert,
+         {"BeforeInsert", "OnNewRecord", "AfterInsert"}},
+        {"append and post",
+         [](ClientDataSet& c) {
+             c.Append();
+             c.FieldByName("COD_EMPL").setAsInteger(9);
+             c.Post();
+         },
+         dsBrowse,
+         {"BeforeInsert", "OnNewRecord", "AfterInsert", "BeforePost", "AfterPost"}},
+        {"delete",
+         [](ClientDataSet& c) { c.Delete(); },
+         dsBrowse,
+         {"BeforeDelete", "BeforeScroll", "AfterDelete", "AfterScroll"}},
+        {"delete while inserting cancels",
+         [](ClientDataSet& c) {
+             c.Insert();
+             c.Delete();
+         },
+         dsBrowse,
          {"BeforeInsert", "OnNewRecord", "AfterInsert", "BeforeCancel", "AfterCancel"}},
         {"moving posts a modified record",
-         [](ClientDataSet& c) { c.Edit(); c.FieldByName("NOM_EMPL").setAsString("X"); c.Next(); }, dsBrowse,
+         [](ClientDataSet& c) {
+             c.Edit();
+             c.FieldByName("NOM_EMPL").setAsString("X");
+             c.Next();
+         },
+         dsBrowse,
          {"BeforeEdit", "AfterEdit", "BeforePost", "AfterPost", "BeforeScroll", "AfterScroll"}},
-        {"moving cancels an untouched edit", [](ClientDataSet& c) { c.Edit(); c.Next(); }, dsBrowse,
+        {"moving cancels an untouched edit",
+         [](ClientDataSet& c) {
+             c.Edit();
+             c.Next();
+         },
+         dsBrowse,
          {"BeforeEdit", "AfterEdit", "BeforeCancel", "AfterCancel", "BeforeScroll", "AfterScroll"}},
     };
     for (const auto& c : cases) {
@@ -167,8 +211,10 @@ TEST(Editing, DeleteKeepsThePositionAndLoopsEndOnEof) {
     EmployeeFixture fx;
     // the usual loop that deletes some records and steps over the others
     while (!fx.cds.Eof()) {
-        if (fx.cds.FieldByName("ACT_ESTA").AsBoolean()) fx.cds.Delete();
-        else fx.cds.Next();
+        if (fx.cds.FieldByName("ACT_ESTA").AsBoolean())
+            fx.cds.Delete();
+        else
+            fx.cds.Next();
     }
     EXPECT_EQ(column(fx.cds, "COD_EMPL"), QStringList({"1", "4"}));
     EXPECT_EQ(fx.cds.ChangeCount(), 3);
@@ -203,7 +249,8 @@ TEST(ChangeLog, CountsAndCancelsChanges) {
 
     const Packet delta = fx.cds.Delta();
     ASSERT_EQ(delta.rows.size(), 4);
-    EXPECT_EQ(delta.rowStatus, QList<RowStatus>({RowStatus::Original, RowStatus::Modified, RowStatus::Deleted, RowStatus::Inserted}));
+    EXPECT_EQ(delta.rowStatus, QList<RowStatus>({RowStatus::Original, RowStatus::Modified, RowStatus::Deleted,
+                                                 RowStatus::Inserted}));
     EXPECT_EQ(delta.rows[0][1].toString(), "Pérez");
     EXPECT_EQ(delta.rows[1][1].toString(), "Otra vez");
     EXPECT_TRUE(delta.rows[1][0].isUnassigned());  // unchanged values travel as Unassigned
@@ -294,7 +341,9 @@ TEST(PersistentFields, KeepLabelsAcrossOpensAndNeedTheirColumns) {
     doble.DataType = FieldType::Integer;
     doble.Kind = FieldKind::Calculated;
     fx.cds.AddField(doble);
-    fx.cds.OnCalcFields = [](ClientDataSet& c) { c.FieldByName("DOBLE").setAsInteger(c.FieldByName("COD_EMPL").AsInteger() * 2); };
+    fx.cds.OnCalcFields = [](ClientDataSet& c) {
+        c.FieldByName("DOBLE").setAsInteger(c.FieldByName("COD_EMPL").AsInteger() * 2);
+    };
     for (int open = 0; open < 2; ++open) {
         fx.cds.Open();
         EXPECT_EQ(fx.cds.FieldCount(), 3);

@@ -31,13 +31,33 @@ TEST(Navigation, MovesAcrossBothEnds) {
         {"just opened", [](ClientDataSet&) {}, {1, true, false, 3}},
         {"next", [](ClientDataSet& c) { c.Next(); }, {2, false, false, 1}},
         {"last", [](ClientDataSet& c) { c.Last(); }, {5, false, true, 4}},
-        {"next past the last", [](ClientDataSet& c) { c.Last(); c.Next(); }, {5, false, true, 4}},
+        {"next past the last",
+         [](ClientDataSet& c) {
+             c.Last();
+             c.Next();
+         },
+         {5, false, true, 4}},
         {"prior before the first", [](ClientDataSet& c) { c.Prior(); }, {1, true, false, 3}},
-        {"prior from the last", [](ClientDataSet& c) { c.Last(); c.Prior(); }, {4, false, false, 5}},
+        {"prior from the last",
+         [](ClientDataSet& c) {
+             c.Last();
+             c.Prior();
+         },
+         {4, false, false, 5}},
         {"move by 3", [](ClientDataSet& c) { c.MoveBy(3); }, {4, false, false, 5}},
         {"move by 10", [](ClientDataSet& c) { c.MoveBy(10); }, {5, false, true, 4}},
-        {"move by -10 from the last", [](ClientDataSet& c) { c.Last(); c.MoveBy(-10); }, {1, true, false, 3}},
-        {"first after last", [](ClientDataSet& c) { c.Last(); c.First(); }, {1, true, false, 3}},
+        {"move by -10 from the last",
+         [](ClientDataSet& c) {
+             c.Last();
+             c.MoveBy(-10);
+         },
+         {1, true, false, 3}},
+        {"first after last",
+         [](ClientDataSet& c) {
+             c.Last();
+             c.First();
+         },
+         {1, true, false, 3}},
         {"record number 3", [](ClientDataSet& c) { c.setRecNo(3); }, {3, false, false, 2}},
         {"record number out of range", [](ClientDataSet& c) { c.setRecNo(9); }, {1, true, false, 3}},
     };
@@ -128,14 +148,19 @@ TEST(Navigation, OpenAndCloseEventsInOrder) {
     fx.cds.Close();
     QStringList events;
     fx.cds.BeforeOpen = [&](ClientDataSet&) { events << "BeforeOpen"; };
-    fx.cds.AfterOpen = [&](ClientDataSet& c) { events << QStringLiteral("AfterOpen %1").arg(c.RecordCount()); };
+    fx.cds.AfterOpen = [&](ClientDataSet& c) {
+        events << QStringLiteral("AfterOpen %1").arg(c.RecordCount());
+    };
     fx.cds.AfterScroll = [&](ClientDataSet&) { events << "AfterScroll"; };
-    fx.cds.BeforeClose = [&](ClientDataSet& c) { events << QStringLiteral("BeforeClose %1").arg(c.Active()); };
+    fx.cds.BeforeClose = [&](ClientDataSet& c) {
+        events << QStringLiteral("BeforeClose %1").arg(c.Active());
+    };
     fx.cds.AfterClose = [&](ClientDataSet& c) { events << QStringLiteral("AfterClose %1").arg(c.Active()); };
     fx.cds.Open();
     fx.cds.Open();  // already open: nothing
     fx.cds.Close();
-    EXPECT_EQ(events, QStringList({"BeforeOpen", "AfterOpen 5", "AfterScroll", "BeforeClose 1", "AfterClose 0"}));
+    EXPECT_EQ(events,
+              QStringList({"BeforeOpen", "AfterOpen 5", "AfterScroll", "BeforeClose 1", "AfterClose 0"}));
 }
 
 TEST(Navigation, ParamsTravelWithTheCommand) {

@@ -128,7 +128,8 @@ TEST(Filter, BadExpressionsNameTheExpression) {
         {"NOM_EMPL = 'abc", "Filter expression 'NOM_EMPL = 'abc' is not valid: unterminated text"},
         {"COD_EMPL = 1 2", "Filter expression 'COD_EMPL = 1 2' is not valid: unexpected '2'"},
         {"COD_EMPL ; 1", "Filter expression 'COD_EMPL ; 1' is not valid: unexpected ';'"},
-        {"COD_EMPL = 'abc'", "Filter expression 'COD_EMPL = 'abc'' is not valid: 'abc' is not a valid integer value"},
+        {"COD_EMPL = 'abc'",
+         "Filter expression 'COD_EMPL = 'abc'' is not valid: 'abc' is not a valid integer value"},
         {"NOMBRE = 'x'", "Field 'NOMBRE' not found"},
     };
     for (const auto& c : cases) {
@@ -146,7 +147,9 @@ TEST(Filter, BadExpressionsNameTheExpression) {
 
 TEST(Filter, OnFilterRecordReadsTheCandidate) {
     EmployeeFixture fx;
-    fx.cds.OnFilterRecord = [](ClientDataSet& c, bool& accept) { accept = c.FieldByName("COD_EMPL").AsInteger() % 2 == 1; };
+    fx.cds.OnFilterRecord = [](ClientDataSet& c, bool& accept) {
+        accept = c.FieldByName("COD_EMPL").AsInteger() % 2 == 1;
+    };
     fx.cds.setFiltered(true);
     EXPECT_EQ(column(fx.cds, "COD_EMPL"), QStringList({"3", "1", "5"}));
 }

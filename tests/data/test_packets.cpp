@@ -5,12 +5,12 @@
 #include "platform/error.h"
 #include "support/testenv.h"
 
+#include <gtest/gtest.h>
 #include <QCborArray>
 #include <QCborMap>
 #include <QCborStreamWriter>
 #include <QCborValue>
 #include <QFile>
-#include <gtest/gtest.h>
 
 using namespace veltra;
 using namespace veltra::data;
@@ -22,22 +22,32 @@ namespace {
 Packet everyType() {
     Packet p;
     p.fields = {
-        {"S", FieldType::String, 20, true, false},  {"FC", FieldType::FixedChar, 3, false, false},
-        {"WS", FieldType::WideString, 10, false, true}, {"SI", FieldType::SmallInt},
-        {"I", FieldType::Integer},                   {"LI", FieldType::LargeInt},
-        {"F", FieldType::Float},                     {"C", FieldType::Currency},
-        {"D", FieldType::Date},                      {"T", FieldType::Time},
-        {"DT", FieldType::DateTime},                 {"B", FieldType::Boolean},
-        {"M", FieldType::Memo},                      {"BL", FieldType::Blob},
+        {"S", FieldType::String, 20, true, false},
+        {"FC", FieldType::FixedChar, 3, false, false},
+        {"WS", FieldType::WideString, 10, false, true},
+        {"SI", FieldType::SmallInt},
+        {"I", FieldType::Integer},
+        {"LI", FieldType::LargeInt},
+        {"F", FieldType::Float},
+        {"C", FieldType::Currency},
+        {"D", FieldType::Date},
+        {"T", FieldType::Time},
+        {"DT", FieldType::DateTime},
+        {"B", FieldType::Boolean},
+        {"M", FieldType::Memo},
+        {"BL", FieldType::Blob},
     };
-    p.rows.push_back({"Añoño \"<&>\"", "ABC", "日本語", Variant::smallInt(-7), -2147483647 - 1, qint64(9007199254740993LL),
-                      0.1 + 0.2, Variant::currencyScaled(-123456789), Variant::date(dt::encodeDate(1999, 12, 31)),
-                      Variant::date(dt::encodeTime(23, 59, 58, 999)), Variant::date(dt::encodeDateTime(2024, 2, 29, 8, 5, 3, 7)),
-                      true, "línea 1\r\nlínea 2\ttab", QByteArray("\x00\x01\xFF bin", 8)});
+    p.rows.push_back({"Añoño \"<&>\"", "ABC", "日本語", Variant::smallInt(-7), -2147483647 - 1,
+                      qint64(9007199254740993LL), 0.1 + 0.2, Variant::currencyScaled(-123456789),
+                      Variant::date(dt::encodeDate(1999, 12, 31)),
+                      Variant::date(dt::encodeTime(23, 59, 58, 999)),
+                      Variant::date(dt::encodeDateTime(2024, 2, 29, 8, 5, 3, 7)), true,
+                      "línea 1\r\nlínea 2\ttab", QByteArray("\x00\x01\xFF bin", 8)});
     VariantArray nulls(p.fields.size(), Variant::null());
     p.rows.push_back(nulls);
-    p.rows.push_back({"", "", "", Variant::smallInt(0), 0, qint64(0), 0.0, Variant::currency(0), Variant::date(dt::encodeDate(1899, 12, 29)),
-                      Variant::date(0), Variant::date(dt::encodeDateTime(1899, 12, 29, 6, 0, 0)), false, "", QByteArray()});
+    p.rows.push_back({"", "", "", Variant::smallInt(0), 0, qint64(0), 0.0, Variant::currency(0),
+                      Variant::date(dt::encodeDate(1899, 12, 29)), Variant::date(0),
+                      Variant::date(dt::encodeDateTime(1899, 12, 29, 6, 0, 0)), false, "", QByteArray()});
     return p;
 }
 
@@ -81,11 +91,15 @@ TEST(Packets, DatasetRoundTripsItsChangeLog) {
     fx.cds.Post();
     for (const char* how : {"xml", "cbor", "data"}) {
         ClientDataSet copy;
-        if (QByteArray(how) == "xml") copy.setXMLData(fx.cds.XMLData());
-        else if (QByteArray(how) == "cbor") copy.setData(decodePacket(encodePacket(fx.cds.Data())));
-        else copy.setData(fx.cds.Data());
+        if (QByteArray(how) == "xml")
+            copy.setXMLData(fx.cds.XMLData());
+        else if (QByteArray(how) == "cbor")
+            copy.setData(decodePacket(encodePacket(fx.cds.Data())));
+        else
+            copy.setData(fx.cds.Data());
         EXPECT_EQ(copy.ChangeCount(), 3) << how;
-        EXPECT_EQ(column(copy, "NOM_EMPL"), QStringList({"Nuevo", "Álvarez", "pérez", "<null>", "<null>"})) << how;
+        EXPECT_EQ(column(copy, "NOM_EMPL"), QStringList({"Nuevo", "Álvarez", "pérez", "<null>", "<null>"}))
+            << how;
         expectSame(fx.cds.Delta(), copy.Delta(), how);
         copy.CancelUpdates();
         EXPECT_EQ(column(copy, "COD_EMPL"), QStringList({"3", "1", "2", "5", "4"})) << how;
@@ -103,7 +117,8 @@ TEST(Packets, OriginalPlatformXmlLoads) {
         "<FIELD attrname=\"Valor\" fieldtype=\"r8\" SUBTYPE=\"Money\"/>"
         "<FIELD attrname=\"Cant\" fieldtype=\"i4\" required=\"true\"/>"
         "</FIELDS><PARAMS DEFAULT_ORDER=\"1\" LCID=\"3082\"/></METADATA><ROWDATA>"
-        "<ROW Fecha=\"20240131T10:20:30500\" Tipo=\"ERROR\" Mensaje=\"Empleado sin contrato: Muñoz&#13;&#10;revisar\" "
+        "<ROW Fecha=\"20240131T10:20:30500\" Tipo=\"ERROR\" Mensaje=\"Empleado sin contrato: "
+        "Muñoz&#13;&#10;revisar\" "
         "Nota=\"QWNjafNuIHBlbmRpZW50ZQ==\" Valor=\"1234.5\" Cant=\"3\"/>"
         "<ROW Fecha=\"19991231T00:00:00000\" Tipo=\"WARNING\" Cant=\"0\"/>"
         "</ROWDATA></DATAPACKET>";
@@ -143,15 +158,20 @@ TEST(Packets, OriginalPlatformXmlLoads) {
 
 TEST(Packets, XmlWritesTheOriginalFormats) {
     Packet p;
-    p.fields = {{"D", FieldType::Date}, {"DT", FieldType::DateTime}, {"B", FieldType::Boolean}, {"M", FieldType::Memo},
-                {"W", FieldType::WideString, 5}, {"N", FieldType::Integer}};
-    p.rows = {{Variant::date(dt::encodeDate(2024, 3, 5)), Variant::date(dt::encodeDateTime(2024, 3, 5, 7, 8, 9, 10)), true, "é",
-               "x", Variant::null()}};
+    p.fields = {{"D", FieldType::Date}, {"DT", FieldType::DateTime},     {"B", FieldType::Boolean},
+                {"M", FieldType::Memo}, {"W", FieldType::WideString, 5}, {"N", FieldType::Integer}};
+    p.rows = {{Variant::date(dt::encodeDate(2024, 3, 5)),
+               Variant::date(dt::encodeDateTime(2024, 3, 5, 7, 8, 9, 10)), true, "é", "x", Variant::null()}};
     const QString xml = packetToXml(p);
-    EXPECT_TRUE(xml.startsWith("<?xml version=\"1.0\" standalone=\"yes\"?>  <DATAPACKET Version=\"2.0\">")) << xml.toStdString();
-    EXPECT_TRUE(xml.contains("<FIELD attrname=\"M\" fieldtype=\"bin.hex\" SUBTYPE=\"Text\"/>")) << xml.toStdString();
-    EXPECT_TRUE(xml.contains("<FIELD attrname=\"W\" fieldtype=\"string.uni\" WIDTH=\"10\"/>")) << xml.toStdString();
-    EXPECT_TRUE(xml.contains("<ROW D=\"20240305\" DT=\"20240305T07:08:09010\" B=\"TRUE\" M=\"6Q==\" W=\"x\"/>")) << xml.toStdString();
+    EXPECT_TRUE(xml.startsWith("<?xml version=\"1.0\" standalone=\"yes\"?>  <DATAPACKET Version=\"2.0\">"))
+        << xml.toStdString();
+    EXPECT_TRUE(xml.contains("<FIELD attrname=\"M\" fieldtype=\"bin.hex\" SUBTYPE=\"Text\"/>"))
+        << xml.toStdString();
+    EXPECT_TRUE(xml.contains("<FIELD attrname=\"W\" fieldtype=\"string.uni\" WIDTH=\"10\"/>"))
+        << xml.toStdString();
+    EXPECT_TRUE(
+        xml.contains("<ROW D=\"20240305\" DT=\"20240305T07:08:09010\" B=\"TRUE\" M=\"6Q==\" W=\"x\"/>"))
+        << xml.toStdString();
 }
 
 TEST(Packets, BadXmlGivesClearErrors) {
@@ -161,13 +181,21 @@ TEST(Packets, BadXmlGivesClearErrors) {
         const char* message;
     } cases[] = {
         {"not a packet", "<A/>", "Invalid XML data packet: the document is not a DATAPACKET"},
-        {"unknown type", "<DATAPACKET><METADATA><FIELDS><FIELD attrname=\"X\" fieldtype=\"nested\"/></FIELDS></METADATA></DATAPACKET>",
+        {"unknown type",
+         "<DATAPACKET><METADATA><FIELDS><FIELD attrname=\"X\" "
+         "fieldtype=\"nested\"/></FIELDS></METADATA></DATAPACKET>",
          "Invalid XML data packet: unknown field type 'nested' of field 'X'"},
-        {"nonsense width", "<DATAPACKET><METADATA><FIELDS><FIELD attrname=\"X\" fieldtype=\"string\" WIDTH=\"-5\"/></FIELDS></METADATA></DATAPACKET>",
+        {"nonsense width",
+         "<DATAPACKET><METADATA><FIELDS><FIELD attrname=\"X\" fieldtype=\"string\" "
+         "WIDTH=\"-5\"/></FIELDS></METADATA></DATAPACKET>",
          "Invalid XML data packet: width '-5' of field 'X'"},
-        {"wrong value", "<DATAPACKET><METADATA><FIELDS><FIELD attrname=\"X\" fieldtype=\"i4\"/></FIELDS></METADATA><ROWDATA><ROW X=\"uno\"/></ROWDATA></DATAPACKET>",
+        {"wrong value",
+         "<DATAPACKET><METADATA><FIELDS><FIELD attrname=\"X\" "
+         "fieldtype=\"i4\"/></FIELDS></METADATA><ROWDATA><ROW X=\"uno\"/></ROWDATA></DATAPACKET>",
          "Invalid XML data packet: 'uno' is not a valid Integer value of field 'X'"},
-        {"bad date", "<DATAPACKET><METADATA><FIELDS><FIELD attrname=\"X\" fieldtype=\"date\"/></FIELDS></METADATA><ROWDATA><ROW X=\"20241341\"/></ROWDATA></DATAPACKET>",
+        {"bad date",
+         "<DATAPACKET><METADATA><FIELDS><FIELD attrname=\"X\" "
+         "fieldtype=\"date\"/></FIELDS></METADATA><ROWDATA><ROW X=\"20241341\"/></ROWDATA></DATAPACKET>",
          "Invalid XML data packet: '20241341' is not a valid Date value of field 'X'"},
         {"no fields", "<DATAPACKET/>", "Invalid XML data packet: no FIELDS"},
         {"empty", "", "Invalid XML data packet: empty document"},
@@ -202,7 +230,8 @@ TEST(Packets, CborPacketHasTheWireShape) {
     EXPECT_EQ(v.toMap().value("rows").toArray().at(0).toArray().at(0).toInteger(), 7);
     EXPECT_FALSE(v.toMap().contains(QStringLiteral("status")));
     p.rowStatus = {RowStatus::Inserted};
-    EXPECT_EQ(QCborValue::fromCbor(encodePacket(p)).toMap().value("status").toArray().at(0).toString(), "Inserted");
+    EXPECT_EQ(QCborValue::fromCbor(encodePacket(p)).toMap().value("status").toArray().at(0).toString(),
+              "Inserted");
 }
 
 TEST(Packets, BadCborGivesClearErrorsWithoutCrashing) {
@@ -221,26 +250,82 @@ TEST(Packets, BadCborGivesClearErrorsWithoutCrashing) {
         {"truncated", good.left(good.size() - 3), "Invalid"},
         {"not a map", encodeVariant(VariantArray{1, 2}), "Invalid data packet: a packet map expected"},
         {"unknown type", build([](QCborStreamWriter& w) {
-             w.startMap(2); w.append("fields"); w.startArray(1); w.startMap(2); w.append("name"); w.append("X");
-             w.append("type"); w.append("Decimal"); w.endMap(); w.endArray(); w.append("rows"); w.startArray(0); w.endArray(); w.endMap();
-         }), "Invalid data packet: unknown field type 'Decimal'"},
+             w.startMap(2);
+             w.append("fields");
+             w.startArray(1);
+             w.startMap(2);
+             w.append("name");
+             w.append("X");
+             w.append("type");
+             w.append("Decimal");
+             w.endMap();
+             w.endArray();
+             w.append("rows");
+             w.startArray(0);
+             w.endArray();
+             w.endMap();
+         }),
+         "Invalid data packet: unknown field type 'Decimal'"},
         {"wrong value type", build([](QCborStreamWriter& w) {
-             w.startMap(2); w.append("fields"); w.startArray(1); w.startMap(2); w.append("name"); w.append("X");
-             w.append("type"); w.append("Integer"); w.endMap(); w.endArray(); w.append("rows"); w.startArray(1); w.startArray(1);
-             w.append("siete"); w.endArray(); w.endArray(); w.endMap();
-         }), "Invalid data packet: a UnicodeString value in a Integer field"},
+             w.startMap(2);
+             w.append("fields");
+             w.startArray(1);
+             w.startMap(2);
+             w.append("name");
+             w.append("X");
+             w.append("type");
+             w.append("Integer");
+             w.endMap();
+             w.endArray();
+             w.append("rows");
+             w.startArray(1);
+             w.startArray(1);
+             w.append("siete");
+             w.endArray();
+             w.endArray();
+             w.endMap();
+         }),
+         "Invalid data packet: a UnicodeString value in a Integer field"},
         {"short row", build([](QCborStreamWriter& w) {
-             w.startMap(2); w.append("fields"); w.startArray(1); w.startMap(2); w.append("name"); w.append("X");
-             w.append("type"); w.append("Integer"); w.endMap(); w.endArray(); w.append("rows"); w.startArray(1); w.startArray(0);
-             w.endArray(); w.endArray(); w.endMap();
-         }), "Invalid data packet: row 1 has 0 values for 1 fields"},
+             w.startMap(2);
+             w.append("fields");
+             w.startArray(1);
+             w.startMap(2);
+             w.append("name");
+             w.append("X");
+             w.append("type");
+             w.append("Integer");
+             w.endMap();
+             w.endArray();
+             w.append("rows");
+             w.startArray(1);
+             w.startArray(0);
+             w.endArray();
+             w.endArray();
+             w.endMap();
+         }),
+         "Invalid data packet: row 1 has 0 values for 1 fields"},
         {"huge declared text", QByteArray::fromHex("a1666669656c64739f7bffffffffffff"), "Invalid"},
         {"huge declared array", QByteArray::fromHex("a1646669656c64739bffffffffffffff"), "Invalid"},
         {"nonsense size", build([](QCborStreamWriter& w) {
-             w.startMap(2); w.append("fields"); w.startArray(1); w.startMap(3); w.append("name"); w.append("X");
-             w.append("type"); w.append("String"); w.append("size"); w.append(qint64(-1)); w.endMap(); w.endArray();
-             w.append("rows"); w.startArray(0); w.endArray(); w.endMap();
-         }), "Invalid data packet: field size -1"},
+             w.startMap(2);
+             w.append("fields");
+             w.startArray(1);
+             w.startMap(3);
+             w.append("name");
+             w.append("X");
+             w.append("type");
+             w.append("String");
+             w.append("size");
+             w.append(qint64(-1));
+             w.endMap();
+             w.endArray();
+             w.append("rows");
+             w.startArray(0);
+             w.endArray();
+             w.endMap();
+         }),
+         "Invalid data packet: field size -1"},
         {"empty", QByteArray(), "Invalid"},
     };
     for (const auto& c : cases) {
@@ -274,7 +359,8 @@ TEST(VariantCbor, MapsEveryKind) {
         {"text", "ñ", "62c3b1", "ñ"},
         {"empty text", "", "60", ""},
         {"bytes", QByteArray("\x01\x02", 2), "420102", QByteArray("\x01\x02", 2)},
-        {"array", VariantArray{1, "a", Variant::null()}, "830161 61f6", VariantArray{1, "a", Variant::null()}},
+        {"array", VariantArray{1, "a", Variant::null()}, "830161 61f6",
+         VariantArray{1, "a", Variant::null()}},
     };
     for (const auto& c : cases) {
         const QByteArray bytes = encodeVariant(c.in);
@@ -285,7 +371,8 @@ TEST(VariantCbor, MapsEveryKind) {
 
 TEST(VariantCbor, ReadsRfc3339DatesAndRejectsBadInput) {
     // tag 0, as QCborValue writes dates
-    const Variant d = decodeVariant(QCborValue(QDateTime(QDate(2024, 1, 31), QTime(10, 0), Qt::UTC)).toCbor());
+    const Variant d =
+        decodeVariant(QCborValue(QDateTime(QDate(2024, 1, 31), QTime(10, 0), Qt::UTC)).toCbor());
     EXPECT_TRUE(d.identical(Variant::date(dt::encodeDateTime(2024, 1, 31, 10, 0, 0))));
     QByteArray deep;
     for (int i = 0; i < 200; ++i) deep += char(0x81);
@@ -307,7 +394,8 @@ TEST(VariantCbor, ReadsRfc3339DatesAndRejectsBadInput) {
             decodeVariant(c.bytes);
             ADD_FAILURE() << c.name;
         } catch (const Error& e) {
-            EXPECT_TRUE(e.message().startsWith("Invalid CBOR data: ")) << c.name << ": " << e.message().toStdString();
+            EXPECT_TRUE(e.message().startsWith("Invalid CBOR data: "))
+                << c.name << ": " << e.message().toStdString();
         }
     }
 }

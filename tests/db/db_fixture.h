@@ -5,8 +5,8 @@
 #include "support/postgres_server.h"
 #include "support/testenv.h"
 
-#include <QAtomicInt>
 #include <gtest/gtest.h>
+#include <QAtomicInt>
 
 namespace veltra::test {
 
@@ -18,7 +18,7 @@ inline std::string dbKindName(const ::testing::TestParamInfo<DbKind>& info) {
 
 // A fresh database per test; skips the PostgreSQL cases when the server cannot run here.
 class DbTest : public ::testing::TestWithParam<DbKind> {
-protected:
+  protected:
     void SetUp() override {
         static QAtomicInt n;
         const int id = n.fetchAndAddRelaxed(1);

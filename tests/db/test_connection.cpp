@@ -47,10 +47,11 @@ TEST_P(DbTest, valuesAndFieldTypesRoundTrip) {
         const char* name;
         FieldType type;
         int size;
-    } fields[] = {{"COD", FieldType::String, 10}, {"NOM", FieldType::String, 30},  {"N", FieldType::Integer, 0},
-                  {"S", FieldType::SmallInt, 0},  {"B", FieldType::LargeInt, 0},   {"V", FieldType::Float, 0},
-                  {"F", FieldType::DateTime, 0},  {"D", FieldType::Date, 0},       {"M", FieldType::Memo, 0},
-                  {"C", FieldType::FixedChar, 1}};
+    } fields[] = {{"COD", FieldType::String, 10}, {"NOM", FieldType::String, 30},
+                  {"N", FieldType::Integer, 0},   {"S", FieldType::SmallInt, 0},
+                  {"B", FieldType::LargeInt, 0},  {"V", FieldType::Float, 0},
+                  {"F", FieldType::DateTime, 0},  {"D", FieldType::Date, 0},
+                  {"M", FieldType::Memo, 0},      {"C", FieldType::FixedChar, 1}};
     ASSERT_EQ(p.fields.size(), 10);
     for (int i = 0; i < 10; ++i) {
         EXPECT_EQ(p.fields[i].name.toUpper(), QString::fromUtf8(fields[i].name));
@@ -98,7 +99,9 @@ TEST_P(DbTest, textFunctionsBehaveAlike) {
         {"SELECT CASE WHEN 'abc' LIKE 'A%' THEN 'S' ELSE 'N' END", QStringLiteral("N")},
         {"SELECT CASE WHEN 'abc' LIKE 'a%' THEN 'S' ELSE 'N' END", QStringLiteral("S")},
     };
-    for (const auto& k : cases) EXPECT_TRUE(c.scalar(k.sql).identical(k.expected)) << k.sql << " gave " << c.scalar(k.sql).toString().toStdString();
+    for (const auto& k : cases)
+        EXPECT_TRUE(c.scalar(k.sql).identical(k.expected))
+            << k.sql << " gave " << c.scalar(k.sql).toString().toStdString();
 }
 
 TEST_P(DbTest, transactionsCommitAndRollBack) {
@@ -138,7 +141,10 @@ TEST_P(DbTest, readOnlyConnectionRefusesChanges) {
     EXPECT_TRUE(rw.scalar("SELECT NOM FROM EMPL").identical(QStringLiteral("uno")));
     EXPECT_EQ(ro.select("SELECT COD, NOM FROM EMPL").rows.size(), 1);
     // the connection stays usable after a refusal
-    EXPECT_EQ(ro.select("SELECT COD FROM EMPL WHERE COD = :C", {{"C", FieldType::String, QStringLiteral("E1")}}).rows.size(), 1);
+    EXPECT_EQ(
+        ro.select("SELECT COD FROM EMPL WHERE COD = :C", {{"C", FieldType::String, QStringLiteral("E1")}})
+            .rows.size(),
+        1);
 }
 
 TEST(DbSqlite, readOnlyHidesDeniedColumnsAndPragmas) {
@@ -167,4 +173,5 @@ TEST_P(DbTest, eachThreadHasItsOwnConnection) {
     closeThreadConnections();
 }
 
-INSTANTIATE_TEST_SUITE_P(Engines, DbTest, ::testing::Values(DbKind::SQLite, DbKind::PostgreSQL), veltra::test::dbKindName);
+INSTANTIATE_TEST_SUITE_P(Engines, DbTest, ::testing::Values(DbKind::SQLite, DbKind::PostgreSQL),
+                         veltra::test::dbKindName);

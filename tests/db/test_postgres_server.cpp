@@ -1,7 +1,7 @@
 #include "support/postgres_server.h"
 
-#include <QProcess>
 #include <gtest/gtest.h>
+#include <QProcess>
 
 using veltra::test::PostgresServer;
 

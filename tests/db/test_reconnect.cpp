@@ -20,7 +20,7 @@ using veltra::test::PostgresServer;
 namespace {
 
 class PgReconnect : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         PostgresServer& pg = PostgresServer::instance();
         if (!pg.available()) GTEST_SKIP() << pg.reason().toStdString();
@@ -41,8 +41,9 @@ protected:
         ASSERT_TRUE(done.toBool());
         // pg_terminate_backend only signals: wait until the backend has gone
         for (int i = 0; i < 500; ++i) {
-            const Variant left = killer.scalar(QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE pid = :P"),
-                                               {{"P", data::FieldType::LargeInt, Variant(std::int64_t(victim))}});
+            const Variant left =
+                killer.scalar(QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE pid = :P"),
+                              {{"P", data::FieldType::LargeInt, Variant(std::int64_t(victim))}});
             if (left.toInt64() == 0) return;
             ::usleep(10000);
         }
@@ -59,18 +60,23 @@ bool restartServer(Connection& admin, QString* why) {
     QString pgCtl;
     QDir lib(QStringLiteral("/usr/lib/postgresql"));
     for (const QString& v : lib.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name))
-        if (QFile::exists(lib.filePath(v + QStringLiteral("/bin/pg_ctl")))) pgCtl = lib.filePath(v + QStringLiteral("/bin/pg_ctl"));
+        if (QFile::exists(lib.filePath(v + QStringLiteral("/bin/pg_ctl"))))
+            pgCtl = lib.filePath(v + QStringLiteral("/bin/pg_ctl"));
     if (pgCtl.isEmpty() || dataDir.isEmpty()) {
         *why = QStringLiteral("pg_ctl or the data folder not found");
         return false;
     }
-    const QStringList args{QStringLiteral("-D"), dataDir, QStringLiteral("-m"), QStringLiteral("fast"),
-                           QStringLiteral("-w"), QStringLiteral("-t"), QStringLiteral("60"), QStringLiteral("restart")};
+    const QStringList args{QStringLiteral("-D"), dataDir,
+                           QStringLiteral("-m"), QStringLiteral("fast"),
+                           QStringLiteral("-w"), QStringLiteral("-t"),
+                           QStringLiteral("60"), QStringLiteral("restart")};
     QProcess p;
     p.setProcessChannelMode(QProcess::MergedChannels);
     p.setStandardOutputFile(QProcess::nullDevice());
     if (::geteuid() == 0)
-        p.start(QStringLiteral("runuser"), QStringList{QStringLiteral("-u"), QStringLiteral("postgres"), QStringLiteral("--"), pgCtl} + args);
+        p.start(QStringLiteral("runuser"),
+                QStringList{QStringLiteral("-u"), QStringLiteral("postgres"), QStringLiteral("--"), pgCtl} +
+                    args);
     else
         p.start(pgCtl, args);
     if (!p.waitForFinished(120000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
@@ -185,7 +191,8 @@ TEST(SqliteReconnect, aReplacedFileIsOpenedAgain) {
     // a rollback journal: in WAL mode SQLite keeps writing to the unlinked file without a word
     mine.select(QStringLiteral("PRAGMA journal_mode = DELETE"));
     {
-        Connection restored(DatabaseUrl::parse(QStringLiteral("sqlite:") + dir + QStringLiteral("/restored.db")));
+        Connection restored(
+            DatabaseUrl::parse(QStringLiteral("sqlite:") + dir + QStringLiteral("/restored.db")));
         restored.execute(QStringLiteral("CREATE TABLE T (N INTEGER)"));
         restored.execute(QStringLiteral("INSERT INTO T VALUES (40)"));
     }

@@ -25,7 +25,8 @@ TEST(SecurityReviewSqlText, PostgresQuotesAreReadAsPostgresReadsThem) {
         {"a number then a dollar quote", "SELECT 1$$;x$$", false},
         {"a name ending in E", "SELECT nombre'x'", false},
     };
-    for (const auto& c : cases) EXPECT_EQ(hasSeveralStatements(QString::fromUtf8(c.sql)), c.several) << c.name;
+    for (const auto& c : cases)
+        EXPECT_EQ(hasSeveralStatements(QString::fromUtf8(c.sql)), c.several) << c.name;
 }
 
 TEST(SecurityReviewSqlText, NumberedMarkersAreWhatPostgresReceives) {
@@ -34,5 +35,6 @@ TEST(SecurityReviewSqlText, NumberedMarkersAreWhatPostgresReceives) {
     EXPECT_EQ(p.names, (QStringList{"A", "A"}));
     // after numbering, a name and a dollar quote still read apart: "a" then "$1" is one name to
     // PostgreSQL, and so is what follows it
-    EXPECT_TRUE(hasSeveralStatements(toNumbered(QStringLiteral("SELECT a:P$$; SET x = 1; SELECT $$ $$")).sql));
+    EXPECT_TRUE(
+        hasSeveralStatements(toNumbered(QStringLiteral("SELECT a:P$$; SET x = 1; SELECT $$ $$")).sql));
 }

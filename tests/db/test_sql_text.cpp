@@ -14,10 +14,15 @@ struct PositionalCase {
 
 TEST(SqlText, namedParametersBecomePositional) {
     const PositionalCase cases[] = {
-        {"plain", "SELECT * FROM T WHERE A = :PST_A AND B = :pin_b", "SELECT * FROM T WHERE A = ? AND B = ?",
+        {"plain",
+         "SELECT * FROM T WHERE A = :PST_A AND B = :pin_b",
+         "SELECT * FROM T WHERE A = ? AND B = ?",
          {"PST_A", "pin_b"}},
         {"repeated", "SELECT :X, :X", "SELECT ?, ?", {"X", "X"}},
-        {"in quotes", "SELECT ':NO', \":NO\" FROM T WHERE C = :SI", "SELECT ':NO', \":NO\" FROM T WHERE C = ?", {"SI"}},
+        {"in quotes",
+         "SELECT ':NO', \":NO\" FROM T WHERE C = :SI",
+         "SELECT ':NO', \":NO\" FROM T WHERE C = ?",
+         {"SI"}},
         {"doubled quote", "SELECT 'it''s :NO' || :SI", "SELECT 'it''s :NO' || ?", {"SI"}},
         {"cast", "SELECT A::text FROM T WHERE B = :P", "SELECT A::text FROM T WHERE B = ?", {"P"}},
         {"comments", "SELECT 1 -- :NO\n/* :NO */ + :SI", "SELECT 1 -- :NO\n/* :NO */ + ?", {"SI"}},

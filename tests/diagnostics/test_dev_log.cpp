@@ -5,10 +5,10 @@
 #include "platform/error.h"
 #include "platform/fmt.h"
 
+#include <gtest/gtest.h>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <gtest/gtest.h>
 
 #include "support/testenv.h"
 
@@ -43,7 +43,9 @@ QByteArray readFile(const QString& path) {
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-QString appData() { return qEnvironmentVariable("XDG_DATA_HOME"); }
+QString appData() {
+    return qEnvironmentVariable("XDG_DATA_HOME");
+}
 
 }  // namespace
 
@@ -81,7 +83,8 @@ TEST(DevLog, DepthIndentsWithTwoCharactersPerLevel) {
     log->SubirProfundidad().SetCaracterProfundidad('.').Add("uno");
     log->SetProfundidad(-3);
     EXPECT_EQ(log->Profundidad(), 0);
-    EXPECT_EQ(log->Lines().mid(1), QStringList({"[CLI 14:07:09]     dos", "[CLI 14:07:09] cero", "[CLI 14:07:09] ..uno"}));
+    EXPECT_EQ(log->Lines().mid(1),
+              QStringList({"[CLI 14:07:09]     dos", "[CLI 14:07:09] cero", "[CLI 14:07:09] ..uno"}));
     EXPECT_EQ(log->SetProfundidad(3).getCarcaterProfundidad(), "......");
 }
 
@@ -92,12 +95,17 @@ TEST(DevLog, NameAndValueEntries) {
     s.decimalSeparator = '.';
     fmt::setSettings(s);
     auto log = debugLog();
-    log->Add("Total", 1234.5).Add("Registros", 1234567).Add("Nada", Variant::null()).Add("Activo", true)
-        .Add("Cero", 0.0).Add("Texto", "abc");
+    log->Add("Total", 1234.5)
+        .Add("Registros", 1234567)
+        .Add("Nada", Variant::null())
+        .Add("Activo", true)
+        .Add("Cero", 0.0)
+        .Add("Texto", "abc");
     fmt::setSettings(before);
-    EXPECT_EQ(log->Lines().mid(1), QStringList({"[CLI 14:07:09] Total = 1,234.5", "[CLI 14:07:09] Registros = 1234567",
-                                                "[CLI 14:07:09] Nada = ", "[CLI 14:07:09] Activo = True",
-                                                "[CLI 14:07:09] Cero = 0", "[CLI 14:07:09] Texto = abc"}));
+    EXPECT_EQ(log->Lines().mid(1),
+              QStringList({"[CLI 14:07:09] Total = 1,234.5", "[CLI 14:07:09] Registros = 1234567",
+                           "[CLI 14:07:09] Nada = ", "[CLI 14:07:09] Activo = True",
+                           "[CLI 14:07:09] Cero = 0", "[CLI 14:07:09] Texto = abc"}));
 }
 
 TEST(DevLog, AddNearContinuesTheLastLineEvenWithDebugOff) {
@@ -115,7 +123,11 @@ TEST(DevLog, AddNearContinuesTheLastLineEvenWithDebugOff) {
 TEST(DevLog, LevelFilteredEntries) {
     auto log = debugLog();
     log->SetNivel(1);
-    log->AddLvl("detalle", 2).AddLvl("resumen", 1).AddLvl("valor", 1, 3).AddNearLvl("mas", 2).AddNearLvl("fin", 0);
+    log->AddLvl("detalle", 2)
+        .AddLvl("resumen", 1)
+        .AddLvl("valor", 1, 3)
+        .AddNearLvl("mas", 2)
+        .AddNearLvl("fin", 0);
     EXPECT_EQ(log->Lines().mid(1), QStringList({"[CLI 14:07:09] resumen", "[CLI 14:07:09] valor = 3 fin"}));
 }
 
@@ -137,18 +149,45 @@ TEST(DevLog, SeparatorCases) {
     };
     const Case cases[] = {
         {"fixed count", [](TmvDevLog& l) { l.Add("x"); }, "=", 3, true, {"[CLI 14:07:09] x", "==="}},
-        {"empty separator is one empty line", [](TmvDevLog& l) { l.Add("x"); }, "", 0, true, {"[CLI 14:07:09] x", ""}},
+        {"empty separator is one empty line",
+         [](TmvDevLog& l) { l.Add("x"); },
+         "",
+         0,
+         true,
+         {"[CLI 14:07:09] x", ""}},
         {"empty log gets one", [](TmvDevLog&) {}, "-", 0, true, {"-"}},
-        {"last line without a stamp", [](TmvDevLog& l) { l.AttachLog("x"); l.AddNear("abcd"); }, "*", 0, false,
+        {"last line without a stamp",
+         [](TmvDevLog& l) {
+             l.AttachLog("x");
+             l.AddNear("abcd");
+         },
+         "*",
+         0,
+         false,
          {" abcd", "*****"}},
-        {"empty last line gives an empty separator", [](TmvDevLog& l) { l.AttachLog("x"); }, "*", 0, false, {"x", "", ""}},
+        {"empty last line gives an empty separator",
+         [](TmvDevLog& l) { l.AttachLog("x"); },
+         "*",
+         0,
+         false,
+         {"x", "", ""}},
         {"at depth 1 it sits under the text",
-         [](TmvDevLog& l) { l.SetProfundidad(1).Add("abc"); }, "-", 0, false,
+         [](TmvDevLog& l) { l.SetProfundidad(1).Add("abc"); },
+         "-",
+         0,
+         false,
          {"[CLI 14:07:09]   abc", QString(17, ' ') + "---"}},
-        {"server stamp of the same width", [](TmvDevLog& l) { l.setEntorno(teServidor).Add("ab"); }, "~", 0, false,
+        {"server stamp of the same width",
+         [](TmvDevLog& l) { l.setEntorno(teServidor).Add("ab"); },
+         "~",
+         0,
+         false,
          {"[SRV 14:07:09] ab", QString(15, ' ') + "~~"}},
         {"a line shorter than a stamp keeps only the indent",
-         [](TmvDevLog& l) { l.setEntorno(teNoDefinido).Add("ab"); }, "-", 0, false,
+         [](TmvDevLog& l) { l.setEntorno(teNoDefinido).Add("ab"); },
+         "-",
+         0,
+         false,
          {"[14:07:09]ab", QString(15, ' ')}},
     };
     for (const Case& c : cases) {
@@ -172,9 +211,11 @@ TEST(DevLog, AttachedServerLogIsSetApartByOneEmptyLine) {
     auto client = debugLog();
     client->Add("Ejecutando función Remota: GenerarReporte");
     client->AttachLog(server->GetLog());
-    EXPECT_EQ(client->Lines(), QStringList({"[CLI] 2024-03-05 14:07:09", "[CLI 14:07:09] Ejecutando función Remota: GenerarReporte",
-                                            "", "[SRV] 2024-03-05 14:07:09", "[SRV 14:07:09] Procesando 20 empleados",
-                                            "[SRV 14:07:09] Fin", ""}));
+    EXPECT_EQ(
+        client->Lines(),
+        QStringList({"[CLI] 2024-03-05 14:07:09", "[CLI 14:07:09] Ejecutando función Remota: GenerarReporte",
+                     "", "[SRV] 2024-03-05 14:07:09", "[SRV 14:07:09] Procesando 20 empleados",
+                     "[SRV 14:07:09] Fin", ""}));
 }
 
 TEST(DevLog, AttachedBlockCarriesTheDepthOnItsFirstLineOnly) {
@@ -190,21 +231,29 @@ TEST(DevLog, AttachingSplitsEntriesThatHoldLineBreaks) {
     log->Add("uno\r\ndos");
     EXPECT_EQ(log->Lines().size(), 2);
     log->AttachLog("bloque");
-    EXPECT_EQ(log->Lines(), QStringList({"[CLI] 2024-03-05 14:07:09", "[CLI 14:07:09] uno", "dos", "", "bloque", ""}));
+    EXPECT_EQ(log->Lines(),
+              QStringList({"[CLI] 2024-03-05 14:07:09", "[CLI 14:07:09] uno", "dos", "", "bloque", ""}));
 }
 
 TEST(DevLog, OleArraysAndVariants) {
     auto log = debugLog(teNoDefinido);
     VariantArray items{Variant(1), Variant("dos"), Variant::null()};
-    log->AttachOleArrayToLog("Datos", Variant(items)).AttachOleArrayToLog("Valor", 5).AttachOleArrayToLog("Nulo", Variant::null())
+    log->AttachOleArrayToLog("Datos", Variant(items))
+        .AttachOleArrayToLog("Valor", 5)
+        .AttachOleArrayToLog("Nulo", Variant::null())
         .AttachOleArrayToLog("Vacio", Variant());
-    EXPECT_EQ(log->Lines().mid(1), QStringList({"[14:07:09]Datos", "[14:07:09]   0 = 1", "[14:07:09]   1 = dos",
-                                                "[14:07:09]   2 = ", "[14:07:09]Valor = 5"}));
+    EXPECT_EQ(log->Lines().mid(1),
+              QStringList({"[14:07:09]Datos", "[14:07:09]   0 = 1", "[14:07:09]   1 = dos",
+                           "[14:07:09]   2 = ", "[14:07:09]Valor = 5"}));
     log->Clear();
-    log->SetProfundidad(1).PrintOleVariant(Variant(items), "DataIn").PrintOleVariant(7, "Uno").PrintOleVariant(Variant(), "Nada");
-    EXPECT_EQ(log->Lines().mid(1), QStringList({"[14:07:09]  DataIn", "[14:07:09]    0 = 1", "[14:07:09]    1 = dos",
-                                                "[14:07:09]    2 = ", "[14:07:09]  Uno", "[14:07:09]    0 = 7",
-                                                "[14:07:09]  Nada"}));
+    log->SetProfundidad(1)
+        .PrintOleVariant(Variant(items), "DataIn")
+        .PrintOleVariant(7, "Uno")
+        .PrintOleVariant(Variant(), "Nada");
+    EXPECT_EQ(
+        log->Lines().mid(1),
+        QStringList({"[14:07:09]  DataIn", "[14:07:09]    0 = 1", "[14:07:09]    1 = dos",
+                     "[14:07:09]    2 = ", "[14:07:09]  Uno", "[14:07:09]    0 = 7", "[14:07:09]  Nada"}));
 }
 
 TEST(DevLog, PrintOleVariantSwallowsWhatCannotBePrinted) {
@@ -218,15 +267,17 @@ TEST(DevLog, ParameterList) {
     auto log = debugLog();
     const QList<std::pair<QString, Variant>> params{{"PST_COD_USUA", "ADMIN"}, {"PSM_COD_EMPR", 1}};
     log->PrintParams(&params).PrintParams(static_cast<const QList<std::pair<QString, Variant>>*>(nullptr));
-    EXPECT_EQ(log->Lines().mid(1), QStringList({"[CLI 14:07:09] TParams:", "[CLI 14:07:09] PST_COD_USUA ADMIN",
-                                                "[CLI 14:07:09] PSM_COD_EMPR 1"}));
+    EXPECT_EQ(log->Lines().mid(1),
+              QStringList({"[CLI 14:07:09] TParams:", "[CLI 14:07:09] PST_COD_USUA ADMIN",
+                           "[CLI 14:07:09] PSM_COD_EMPR 1"}));
 }
 
 TEST(DevLog, EntryAndExitMarkers) {
     auto log = debugLog();
     log->Entra("Procesar").Sale("Procesar").Sale("");
-    EXPECT_EQ(log->Lines().mid(1), QStringList({"[CLI 14:07:09] Entra a: [Procesar]", "[CLI 14:07:09] Sale de: [Procesar]",
-                                                "[CLI 14:07:09] Sale de: [<Módulo no Especificado>]"}));
+    EXPECT_EQ(log->Lines().mid(1),
+              QStringList({"[CLI 14:07:09] Entra a: [Procesar]", "[CLI 14:07:09] Sale de: [Procesar]",
+                           "[CLI 14:07:09] Sale de: [<Módulo no Especificado>]"}));
 }
 
 TEST(DevLog, TextEndsEveryLineWithCrLf) {
@@ -318,7 +369,8 @@ TEST(DevLog, LogFileMenuActionFallsBackToTheProgramFileOrRaises) {
         log.openLogFile();
         FAIL() << "no error raised";
     } catch (const Error& e) {
-        EXPECT_EQ(e.message(), "No se ha definido nombre de archivo o no existe archivo en la ruta especificada");
+        EXPECT_EQ(e.message(),
+                  "No se ha definido nombre de archivo o no existe archivo en la ruta especificada");
     }
     auto writer = debugLog();
     writer->Add("x").GuardarLog("VNmVadarMenu", false);

@@ -5,9 +5,9 @@
 #include "platform/ui/scripted_dialogs.h"
 #include "platform/ui/terminal_dialogs.h"
 
+#include <gtest/gtest.h>
 #include <QBuffer>
 #include <QDir>
-#include <gtest/gtest.h>
 
 #include "support/testenv.h"
 
@@ -17,7 +17,9 @@ using namespace veltra::ui;
 TEST(ScriptedDialogs, AnswersInOrderAndRecordsWhatWasAsked) {
     ScriptedDialogs d;
     d.answer(mrNo).answerPath("/tmp/descargas");
-    EXPECT_EQ(d.MessageDlg("Se han generado archivos en el servidor.¿Desea descargarlos?", mtConfirmation, mbYes | mbNo), mrNo);
+    EXPECT_EQ(d.MessageDlg("Se han generado archivos en el servidor.¿Desea descargarlos?", mtConfirmation,
+                           mbYes | mbNo),
+              mrNo);
     QString folder;
     EXPECT_TRUE(d.SelectDirectory("Seleccione el directorio", "", folder));
     EXPECT_EQ(folder, "/tmp/descargas");
@@ -33,7 +35,8 @@ TEST(ScriptedDialogs, AnswersInOrderAndRecordsWhatWasAsked) {
     EXPECT_EQ(q.result, mrNo);
     EXPECT_EQ(d.requests()[1].kind, ScriptedDialogs::Kind::SelectDirectory);
     EXPECT_EQ(d.requests()[1].caption, "Seleccione el directorio");
-    EXPECT_EQ(d.messages(), QStringList({"Se han generado archivos en el servidor.¿Desea descargarlos?", "Descarga Terminada."}));
+    EXPECT_EQ(d.messages(), QStringList({"Se han generado archivos en el servidor.¿Desea descargarlos?",
+                                         "Descarga Terminada."}));
 }
 
 TEST(ScriptedDialogs, UnansweredMessageBoxTakesTheDefaultButton) {
@@ -138,8 +141,10 @@ TEST(TerminalDialogs, ReadsTheButtonByNumberOrCaption) {
 TEST(TerminalDialogs, WritesCaptionTextAndButtons) {
     Terminal t("1\n");
     TerminalDialogs d(&t.in, &t.out);
-    d.MessageDlg("Se han generado archivos en el servidor.¿Desea descargarlos?", mtConfirmation, mbYes | mbNo);
-    d.MessageBox("VeltrA\rVerifique Permisos de Usuarios y Empresas. Bloqueado Acceso!", "Virevevo de Zevez", mtError);
+    d.MessageDlg("Se han generado archivos en el servidor.¿Desea descargarlos?", mtConfirmation,
+                 mbYes | mbNo);
+    d.MessageBox("VeltrA\rVerifique Permisos de Usuarios y Empresas. Bloqueado Acceso!", "Virevevo de Zevez",
+                 mtError);
     EXPECT_EQ(t.output(),
               "Confirmación: Se han generado archivos en el servidor.¿Desea descargarlos?\n"
               "[1] Sí  [2] No  (Sí): "
@@ -218,7 +223,8 @@ TEST(Application, HandlerReceivesErrorsAndItsOwnFailureIsShown) {
         app.HandleCurrentException();
     }
     EXPECT_EQ(seen, QStringList{"uno"});
-    EXPECT_EQ(d.messages(), QStringList{"No se ha sido posible cargar la librería de Errores: VOpError.dll."});
+    EXPECT_EQ(d.messages(),
+              QStringList{"No se ha sido posible cargar la librería de Errores: VOpError.dll."});
 }
 
 TEST(Application, TerminateIsAnnouncedOnceAndHintsFollowChanges) {

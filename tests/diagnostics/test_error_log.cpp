@@ -8,10 +8,10 @@
 #include "platform/error.h"
 #include "platform/fmt.h"
 
+#include <gtest/gtest.h>
 #include <QFile>
 #include <thread>
 #include <vector>
-#include <gtest/gtest.h>
 
 #include "support/testenv.h"
 
@@ -41,7 +41,9 @@ QString readText(const QString& path) {
     return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
 }
 
-QString field(TmvLogErrores& e, const char* name) { return e.cdsErrores().FieldByName(name).AsString(); }
+QString field(TmvLogErrores& e, const char* name) {
+    return e.cdsErrores().FieldByName(name).AsString();
+}
 
 }  // namespace
 
@@ -64,7 +66,8 @@ TEST(ErrorLog, ShortLineShowsOnlyTheColumnsThatHaveText) {
         {"message only", "", "", "", "ERROR: Empleado sin contrato"},
         {"key", "E001", "", "", "ERROR: (E001) Empleado sin contrato"},
         {"parameters", "", "fecha=2024-03-01", "", "ERROR: Empleado sin contrato PARAMS = fecha=2024-03-01"},
-        {"everything", "E001", "p=1", "GenerarReporte", "ERROR: [GenerarReporte] (E001) Empleado sin contrato PARAMS = p=1"},
+        {"everything", "E001", "p=1", "GenerarReporte",
+         "ERROR: [GenerarReporte] (E001) Empleado sin contrato PARAMS = p=1"},
     };
     for (const Case& c : cases) {
         TmvLogErrores errors;
@@ -129,7 +132,8 @@ TEST(ErrorLog, TypeQueriesLeaveEveryRowVisible) {
 
 TEST(ErrorLog, XmlRoundTripAppendsTheRowsEachTime) {
     auto server = fixedLog(teServidor);
-    server->AddError("Empleado sin contratación", "E001", "año=2024", "GenerarReporte").AddWarning("Tope", "E002");
+    server->AddError("Empleado sin contratación", "E001", "año=2024", "GenerarReporte")
+        .AddWarning("Tope", "E002");
     const QString xml = server->GetXMLErrors();
     EXPECT_TRUE(xml.contains("DATAPACKET"));
 
@@ -168,7 +172,9 @@ TEST(ErrorLog, BadXmlLeavesAUsableLog) {
     source->AddError("uno").AddError("dos");
     const QString good = source->GetXMLErrors();
     data::ClientDataSet other;
-    other.GetFieldDefs().Add("COD_EMPL", data::FieldType::Integer).Add("NOM_EMPL", data::FieldType::String, 40);
+    other.GetFieldDefs()
+        .Add("COD_EMPL", data::FieldType::Integer)
+        .Add("NOM_EMPL", data::FieldType::String, 40);
     other.CreateDataSet();
     other.AppendRecord({Variant(1), Variant("Ana")});
 
@@ -229,7 +235,8 @@ TEST(ErrorListing, WritesFullLinesInTableOrderAndOpensTheFile) {
     const QString file = test::tempDir("errores") + "/lista.ERR";
     log->ShowErrors(file);
     const QString stamp = "[" + fmt::dateTimeToStr(kWhen) + "] [CLI] ";
-    EXPECT_EQ(readText(file), stamp + "ERROR: (E1) uno\r\n" + stamp + "WARNING: dos\r\n" + stamp + "ERROR: tres PARAMS = p=3\r\n");
+    EXPECT_EQ(readText(file), stamp + "ERROR: (E1) uno\r\n" + stamp + "WARNING: dos\r\n" + stamp +
+                                  "ERROR: tres PARAMS = p=3\r\n");
     EXPECT_EQ(opener.opened, QStringList{file});
 
     log->ShowErrors(file, " warning");
@@ -293,10 +300,11 @@ TEST(DevLogDataset, CurrentRecordAndParameters) {
     data::Params params;
     params.CreateParam(data::FieldType::String, "PST_COD_USUA").setValue("ADMIN");
     log->PrintParams(&params);
-    EXPECT_EQ(log->Lines().mid(1), QStringList({"[CLI 14:07:09]  < DataSet sin registros >",
-                                                "[CLI 14:07:09]  < DataSet sin registros >",
-                                                "[CLI 14:07:09] COD_EMPL = 7", "[CLI 14:07:09] NOM_EMPL = José",
-                                                "[CLI 14:07:09] TParams:", "[CLI 14:07:09] PST_COD_USUA ADMIN"}));
+    EXPECT_EQ(
+        log->Lines().mid(1),
+        QStringList({"[CLI 14:07:09]  < DataSet sin registros >", "[CLI 14:07:09]  < DataSet sin registros >",
+                     "[CLI 14:07:09] COD_EMPL = 7", "[CLI 14:07:09] NOM_EMPL = José",
+                     "[CLI 14:07:09] TParams:", "[CLI 14:07:09] PST_COD_USUA ADMIN"}));
 }
 
 TEST(WorkerLogs, EachThreadKeepsItsOwnLogAndTheMainThreadGathersThem) {

@@ -10,8 +10,8 @@ namespace {
 
 TiposNomina none() {
     TiposNomina t;
-    t.normal = t.vacaciones = t.definitiva = t.adicional = t.cesantias = t.primasExtralegales = t.extranomina =
-        t.primas = false;
+    t.normal = t.vacaciones = t.definitiva = t.adicional = t.cesantias = t.primasExtralegales =
+        t.extranomina = t.primas = false;
     return t;
 }
 
@@ -29,7 +29,8 @@ TEST(TipNomi, CheckedBoxesInFixedOrder) {
                           {"VacacionesPrimas", vp, "'V','P'"},
                           {"ExtralegalesNormal", xn, "'N','X'"},
                           {"None", none(), ""}};
-    for (const Case& c : cases) EXPECT_EQ(TDtmNmVadar::TipNomi(c.tipos).toStdString(), c.expected.toStdString()) << c.name;
+    for (const Case& c : cases)
+        EXPECT_EQ(TDtmNmVadar::TipNomi(c.tipos).toStdString(), c.expected.toStdString()) << c.name;
     TDtmNmVadar d;
     EXPECT_EQ(d.setTiposNomina(vp).TipNomi(), "'V','P'");
 }
@@ -57,7 +58,8 @@ TEST(EmployeeStatement, LinesForEachSource) {
 }
 
 TEST(EmployeeStatement, NoPayrollTypeSelectsNothingButStillParses) {
-    EXPECT_TRUE(TDtmNmVadar::sentenciaEmpleados(FuenteDatos::Acumulados, none()).contains("\tAND C.TIP_NOMI IN (NULL)\r\n"));
+    EXPECT_TRUE(TDtmNmVadar::sentenciaEmpleados(FuenteDatos::Acumulados, none())
+                    .contains("\tAND C.TIP_NOMI IN (NULL)\r\n"));
 }
 
 TEST(EmployeeStatement, InitialStatementHasNoTypeLine) {

@@ -9,19 +9,22 @@
 
 using namespace veltra;
 using namespace veltra::forms;
-using veltra::controls::SClientDataSet;
 using data::FieldType;
+using veltra::controls::SClientDataSet;
 
 namespace {
 
 data::Packet contracts() {
     data::Packet p;
-    p.fields = {{"COD_EMPR", FieldType::SmallInt}, {"COD_EMPL", FieldType::Float},     {"NOM_EMPL", FieldType::String, 40},
-                {"APE_EMPL", FieldType::String, 40}, {"NRO_CONT", FieldType::FixedChar, 12}};
-    for (const char* f : {"IND_ACTI", "COD_TNOM", "COD_CCOS", "COD_CENP", "COD_GPRO", "SUE_BASI", "CON_FIJ1", "CON_FIJ2",
-                          "CON_FIJ3", "COD_INTE", "COD_CARG", "NOM_CARG", "RMT_NIVE", "ACT_ESTA", "ACT_USUA", "ACT_HORA",
-                          "COD_NIV1", "COD_NIV2", "COD_NIV3", "COD_NIV4", "COD_NIV5", "COD_NIV6", "COD_NIV7", "TIP_SALA",
-                          "FEC_INGR", "REL_EMPL"})
+    p.fields = {{"COD_EMPR", FieldType::SmallInt},
+                {"COD_EMPL", FieldType::Float},
+                {"NOM_EMPL", FieldType::String, 40},
+                {"APE_EMPL", FieldType::String, 40},
+                {"NRO_CONT", FieldType::FixedChar, 12}};
+    for (const char* f : {"IND_ACTI", "COD_TNOM", "COD_CCOS", "COD_CENP", "COD_GPRO", "SUE_BASI", "CON_FIJ1",
+                          "CON_FIJ2", "CON_FIJ3", "COD_INTE", "COD_CARG", "NOM_CARG", "RMT_NIVE", "ACT_ESTA",
+                          "ACT_USUA", "ACT_HORA", "COD_NIV1", "COD_NIV2", "COD_NIV3", "COD_NIV4", "COD_NIV5",
+                          "COD_NIV6", "COD_NIV7", "TIP_SALA", "FEC_INGR", "REL_EMPL"})
         p.fields << data::PacketField{f, FieldType::String, 40};
     auto row = [&](double empl, const char* cont) {
         VariantArray r = {Variant::smallInt(1), Variant(empl), Variant("N"), Variant("A"), Variant(cont)};
@@ -87,7 +90,8 @@ TEST(DtmNmVadarDatasets, OpeningOrdersAndCountsTheContracts) {
     EXPECT_EQ(params[2].name, "pCOD_PROT");
     EXPECT_EQ(params[2].value.toInt(), 7);
     QStringList order;
-    for (q.First(); !q.Eof(); q.Next()) order << q.FieldByName("COD_EMPL").AsString() + "/" + q.FieldByName("NRO_CONT").AsString().trimmed();
+    for (q.First(); !q.Eof(); q.Next())
+        order << q.FieldByName("COD_EMPL").AsString() + "/" + q.FieldByName("NRO_CONT").AsString().trimmed();
     EXPECT_EQ(order, (QStringList{"10/1", "10/2", "20/1"}));
     EXPECT_EQ(dtm.nroRegistros(), "Nro. Registros ( 3)");
     empty = true;

@@ -13,13 +13,13 @@
 #include "support/appserver_fixture.h"
 #include "support/testenv.h"
 
+#include <gtest/gtest.h>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
 #include <atomic>
 #include <csignal>
-#include <gtest/gtest.h>
 #include <thread>
 
 using namespace veltra;
@@ -31,7 +31,9 @@ struct CliRun {
     QString out, err;
 };
 
-QString program() { return QDir(test::binaryDir()).filePath(QStringLiteral("apps/vnmvadar")); }
+QString program() {
+    return QDir(test::binaryDir()).filePath(QStringLiteral("apps/vnmvadar"));
+}
 
 // Runs vnmvadar with the password in VELTRA_PASSWORD (none when empty); stdin is not a terminal.
 CliRun vnmvadar(const QStringList& args, const QString& password = QString()) {
@@ -57,8 +59,8 @@ CliRun vnmvadar(const QStringList& args, const QString& password = QString()) {
 }
 
 test::AppServerFixture* cliServer(QString* reason) {
-    static std::unique_ptr<test::AppServerFixture> f = test::AppServerFixture::start(
-        test::ServerDb::SQLite, reason, {}, [](server::AppServer& a) {
+    static std::unique_ptr<test::AppServerFixture> f =
+        test::AppServerFixture::start(test::ServerDb::SQLite, reason, {}, [](server::AppServer& a) {
             server::tabulation::TabulationSettings s;
             s.serverKey = QByteArray(32, 'T');
             s.selfServiceDir = test::tempDir(QStringLiteral("cli_autoservicio"));
@@ -70,10 +72,12 @@ test::AppServerFixture* cliServer(QString* reason) {
 // The contracts of company 1 with accumulated movements in the demo's month (March 2024).
 int contractsOfMarch(const QString& url, const QString& extra = QString()) {
     db::Connection c(db::DatabaseUrl::parse(url));
-    const data::Packet p = c.select(QStringLiteral(
-        "SELECT COUNT(*) FROM NM_CONTR A WHERE A.COD_EMPR = 1 AND EXISTS (SELECT 1 FROM NM_ACUMU C "
-        "WHERE C.COD_EMPR = A.COD_EMPR AND C.COD_EMPL = A.COD_EMPL AND C.NRO_CONT = A.NRO_CONT "
-        "AND C.FEC_ACUM >= '2024-03-01 00:00:00' AND C.FEC_ACUM <= '2024-03-31 00:00:00') ") + extra);
+    const data::Packet p = c.select(
+        QStringLiteral(
+            "SELECT COUNT(*) FROM NM_CONTR A WHERE A.COD_EMPR = 1 AND EXISTS (SELECT 1 FROM NM_ACUMU C "
+            "WHERE C.COD_EMPR = A.COD_EMPR AND C.COD_EMPL = A.COD_EMPL AND C.NRO_CONT = A.NRO_CONT "
+            "AND C.FEC_ACUM >= '2024-03-01 00:00:00' AND C.FEC_ACUM <= '2024-03-31 00:00:00') ") +
+        extra);
     return p.rows.value(0).value(0).toInt();
 }
 
@@ -84,16 +88,22 @@ int reportedRecords(const QString& out) {
 }
 
 class Cli : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
-        if (!QFile::exists(program())) GTEST_FAIL() << "vnmvadar no está construido: " << program().toStdString();
+        if (!QFile::exists(program()))
+            GTEST_FAIL() << "vnmvadar no está construido: " << program().toStdString();
         QString reason;
         server = cliServer(&reason);
         if (!server) GTEST_SKIP() << reason.toStdString();
     }
     QStringList session(const QString& user = QStringLiteral("SUPERVIS")) const {
-        return {QStringLiteral("tabulate"), QStringLiteral("--server"), server->computerName(), QStringLiteral("--user"),
-                user, QStringLiteral("--company"), QStringLiteral("1")};
+        return {QStringLiteral("tabulate"),
+                QStringLiteral("--server"),
+                server->computerName(),
+                QStringLiteral("--user"),
+                user,
+                QStringLiteral("--company"),
+                QStringLiteral("1")};
     }
     test::AppServerFixture* server = nullptr;
 };
@@ -101,9 +111,9 @@ protected:
 TEST(CliHelp, DocumentsTheCommandAndWherePasswordsComeFrom) {
     const CliRun r = vnmvadar({QStringLiteral("--help")});
     EXPECT_EQ(r.exitCode, 0);
-    for (const char* text : {"Uso: vnmvadar tabulate --user USUARIO [opciones]", "VELTRA_PASSWORD", "--password-file",
-                             "--where \"CAMPO CRITERIO\"", "--query NOMBRE", "--out CARPETA", "GenerarReporte",
-                             "130 proceso cancelado"})
+    for (const char* text : {"Uso: vnmvadar tabulate --user USUARIO [opciones]", "VELTRA_PASSWORD",
+                             "--password-file", "--where \"CAMPO CRITERIO\"", "--query NOMBRE",
+                             "--out CARPETA", "GenerarReporte", "130 proceso cancelado"})
         EXPECT_TRUE(r.out.contains(QString::fromUtf8(text))) << text;
     EXPECT_EQ(vnmvadar({QStringLiteral("tabulate"), QStringLiteral("--help")}).out,
               r.out.mid(r.out.indexOf(QStringLiteral("Uso: vnmvadar tabulate"))));
@@ -120,16 +130,16 @@ TEST(CliHelp, UsageErrorsExitWithTwoAndSayWhy) {
         {"orden desconocida", {QStringLiteral("tabular")}, "Orden desconocida: tabular"},
         {"sin usuario", {QStringLiteral("tabulate")}, "Error: falta --user"},
         {"clave en la línea de órdenes",
-         {QStringLiteral("tabulate"), QStringLiteral("--user"), QStringLiteral("X"), QStringLiteral("--password"),
-          QStringLiteral("secreta")},
+         {QStringLiteral("tabulate"), QStringLiteral("--user"), QStringLiteral("X"),
+          QStringLiteral("--password"), QStringLiteral("secreta")},
          "Error: La clave no se acepta en la línea de órdenes"},
         {"tipos de nómina desconocidos",
-         {QStringLiteral("tabulate"), QStringLiteral("--user"), QStringLiteral("X"), QStringLiteral("--types"),
-          QStringLiteral("NZ")},
+         {QStringLiteral("tabulate"), QStringLiteral("--user"), QStringLiteral("X"),
+          QStringLiteral("--types"), QStringLiteral("NZ")},
          "Error: --types espera letras de N, V, D, A, C, X, E y P: NZ"},
         {"fuente desconocida",
-         {QStringLiteral("tabulate"), QStringLiteral("--user"), QStringLiteral("X"), QStringLiteral("--source"),
-          QStringLiteral("nomina")},
+         {QStringLiteral("tabulate"), QStringLiteral("--user"), QStringLiteral("X"),
+          QStringLiteral("--source"), QStringLiteral("nomina")},
          "Error: --source espera acumulados o prenomina: nomina"},
     };
     for (const Case& c : cases) {
@@ -148,7 +158,8 @@ TEST_F(Cli, TabulatesTheMonthAndDownloadsTheFiles) {
     ASSERT_GT(expected, 0);
     EXPECT_EQ(reportedRecords(r.out), expected);
     EXPECT_TRUE(r.out.contains(QStringLiteral("Empresa 1, 01/03/2024 a 31/03/2024, Acumulados")));
-    EXPECT_TRUE(r.out.contains(QStringLiteral("Proceso terminado Exitosamente\nTiempo de Ejecución: "))) << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains(QStringLiteral("Proceso terminado Exitosamente\nTiempo de Ejecución: ")))
+        << r.out.toStdString();
     EXPECT_TRUE(r.out.contains(QStringLiteral("Descarga Terminada.")));
     const QStringList pdfs = QDir(out).entryList({QStringLiteral("*.pdf")}, QDir::Files);
     EXPECT_EQ(pdfs.size(), expected) << r.out.toStdString() << QDir(out).entryList().join(" ").toStdString();
@@ -163,8 +174,9 @@ TEST_F(Cli, PasswordFromAFile) {
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write(test::kAppPassword.toUtf8() + "\n");
     f.close();
-    const CliRun r = vnmvadar(session(QStringLiteral("NOMINA")) << QStringLiteral("--password-file") << file
-                                                              << QStringLiteral("--where") << QStringLiteral("COD_EMPL 0"));
+    const CliRun r = vnmvadar(session(QStringLiteral("NOMINA"))
+                              << QStringLiteral("--password-file") << file << QStringLiteral("--where")
+                              << QStringLiteral("COD_EMPL 0"));
     EXPECT_EQ(r.exitCode, 0) << r.out.toStdString() << r.err.toStdString();
     EXPECT_EQ(reportedRecords(r.out), 0);
 }
@@ -177,7 +189,8 @@ TEST_F(Cli, RefusalsExitWithOneAndTheMessage) {
         const char* message;
     };
     const QList<Case> cases{
-        {"clave errada", session(), QStringLiteral("otra-clave"), "Error: Error al iniciar sesión: Usuario o clave no válidos"},
+        {"clave errada", session(), QStringLiteral("otra-clave"),
+         "Error: Error al iniciar sesión: Usuario o clave no válidos"},
         {"sin clave", session(), QString(), "Error: No se ha indicado la clave del usuario"},
         {"auditor", session(QStringLiteral("AUDITOR")), test::kAppPassword,
          "Error: El Usuario \"AUDITOR\" no tiene permiso para ejecutar el proceso"},
@@ -185,17 +198,18 @@ TEST_F(Cli, RefusalsExitWithOneAndTheMessage) {
          session() << QStringLiteral("--from") << QStringLiteral("2024-03-31") << QStringLiteral("--to")
                    << QStringLiteral("2024-03-01"),
          test::kAppPassword,
-         "Error: Se encontró una inconsistencia en el rango de fecha:\nLa Fecha Inicial no puede ser mayor a la Fecha Final"},
-        {"fecha ilegible", session() << QStringLiteral("--from") << QStringLiteral("31-31-2024"), test::kAppPassword,
-         "Error: Inconsistencia en el formato de las fechas..."},
+         "Error: Se encontró una inconsistencia en el rango de fecha:\nLa Fecha Inicial no puede ser mayor a "
+         "la Fecha Final"},
+        {"fecha ilegible", session() << QStringLiteral("--from") << QStringLiteral("31-31-2024"),
+         test::kAppPassword, "Error: Inconsistencia en el formato de las fechas..."},
         {"sin tipos de nómina", session() << QStringLiteral("--types") << QString(), test::kAppPassword,
          "Error: Debe seleccionar por lo menos un tipo de nómina..."},
-        {"campo que no se ofrece", session() << QStringLiteral("--where") << QStringLiteral("CLAVE 1"), test::kAppPassword,
-         "Error: El campo CLAVE no está entre los campos de la selección: "},
-        {"consulta que no existe", session() << QStringLiteral("--query") << QStringLiteral("NoHay"), test::kAppPassword,
-         "Error: No existe la consulta \"NoHay\""},
-        {"asunto vacío", session() << QStringLiteral("--mail-subject") << QStringLiteral("  "), test::kAppPassword,
-         "Error: No ha ingresado un asunto válido..."},
+        {"campo que no se ofrece", session() << QStringLiteral("--where") << QStringLiteral("CLAVE 1"),
+         test::kAppPassword, "Error: El campo CLAVE no está entre los campos de la selección: "},
+        {"consulta que no existe", session() << QStringLiteral("--query") << QStringLiteral("NoHay"),
+         test::kAppPassword, "Error: No existe la consulta \"NoHay\""},
+        {"asunto vacío", session() << QStringLiteral("--mail-subject") << QStringLiteral("  "),
+         test::kAppPassword, "Error: No ha ingresado un asunto válido..."},
     };
     for (const Case& c : cases) {
         const CliRun r = vnmvadar(c.args, c.password);
@@ -209,7 +223,8 @@ TEST_F(Cli, WhereNarrowsTheSelection) {
     const QString url = server->databaseUrl();
     db::Connection c(db::DatabaseUrl::parse(url));
     // The median employee code of company 1 splits the contracts in two non-empty parts.
-    const data::Packet codes = c.select(QStringLiteral("SELECT COD_EMPL FROM BI_EMPLE WHERE COD_EMPR = 1 ORDER BY COD_EMPL"));
+    const data::Packet codes =
+        c.select(QStringLiteral("SELECT COD_EMPL FROM BI_EMPLE WHERE COD_EMPR = 1 ORDER BY COD_EMPL"));
     ASSERT_GT(codes.rows.size(), 2);
     const QString median = codes.rows[codes.rows.size() / 2][0].toString();
     const int all = contractsOfMarch(url);
@@ -219,8 +234,8 @@ TEST_F(Cli, WhereNarrowsTheSelection) {
 
     const QString out = test::tempDir(QStringLiteral("cli_where"));
     const CliRun r = vnmvadar(session() << QStringLiteral("--where") << QStringLiteral("COD_EMPL<") + median
-                                     << QStringLiteral("--out") << out,
-                           test::kAppPassword);
+                                        << QStringLiteral("--out") << out,
+                              test::kAppPassword);
     ASSERT_EQ(r.exitCode, 0) << r.out.toStdString() << r.err.toStdString();
     EXPECT_EQ(reportedRecords(r.out), below);
     EXPECT_EQ(QDir(out).entryList({QStringLiteral("*.pdf")}, QDir::Files).size(), below);
@@ -234,14 +249,16 @@ namespace {
 // of a run that the server itself reports as done.
 TEST_F(Cli, ErrorRowsOfARunExitWithOne) {
     db::Connection c(db::DatabaseUrl::parse(server->databaseUrl()));
-    const data::Packet codes = c.select(QStringLiteral("SELECT MIN(COD_EMPL) FROM BI_EMPLE WHERE COD_EMPR = 1"));
+    const data::Packet codes =
+        c.select(QStringLiteral("SELECT MIN(COD_EMPL) FROM BI_EMPLE WHERE COD_EMPR = 1"));
     const QString first = codes.rows.value(0).value(0).toString();
     const QString out = test::tempDir(QStringLiteral("cli_correo"));
-    const CliRun r = vnmvadar(session() << QStringLiteral("--where") << QStringLiteral("COD_EMPL ") + first
-                                        << QStringLiteral("--mail-subject") << QStringLiteral("Desprendible de pago")
-                                        << QStringLiteral("--mail-text") << QStringLiteral("Adjunto.") << QStringLiteral("--out")
-                                        << out,
-                              test::kAppPassword);
+    const CliRun r =
+        vnmvadar(session() << QStringLiteral("--where") << QStringLiteral("COD_EMPL ") + first
+                           << QStringLiteral("--mail-subject") << QStringLiteral("Desprendible de pago")
+                           << QStringLiteral("--mail-text") << QStringLiteral("Adjunto.")
+                           << QStringLiteral("--out") << out,
+                 test::kAppPassword);
     EXPECT_EQ(r.exitCode, 1) << r.out.toStdString() << r.err.toStdString();
     EXPECT_TRUE(r.out.contains(QStringLiteral("Proceso terminado Exitosamente"))) << r.out.toStdString();
     EXPECT_TRUE(r.err.contains(QStringLiteral("El proceso registró "))) << r.err.toStdString();
@@ -262,18 +279,20 @@ std::atomic<int> gWorkersWaiting{0};
 test::AppServerFixture* cancellableServer(QString* reason) {
     static std::unique_ptr<test::AppServerFixture> f =
         test::AppServerFixture::start(test::ServerDb::SQLite, reason, {}, [](server::AppServer& a) {
-            a.generic().add(QStringLiteral("GenerarReporte"), [](server::GenericContext& ctx, const VariantArray&) {
-                ++gWorkersWaiting;
-                bool cancelled = false;
-                for (int i = 0; i < 1200 && !cancelled; ++i) {
-                    cancelled = ctx.cancelled();
-                    if (!cancelled) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-                }
-                --gWorkersWaiting;
-                VariantArray out;
-                if (cancelled) server::SpecialParams::append(out, QStringLiteral("<%CANCELADO%>"), QString());
-                return server::GenericResult::ok(out);
-            });
+            a.generic().add(
+                QStringLiteral("GenerarReporte"), [](server::GenericContext& ctx, const VariantArray&) {
+                    ++gWorkersWaiting;
+                    bool cancelled = false;
+                    for (int i = 0; i < 1200 && !cancelled; ++i) {
+                        cancelled = ctx.cancelled();
+                        if (!cancelled) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                    }
+                    --gWorkersWaiting;
+                    VariantArray out;
+                    if (cancelled)
+                        server::SpecialParams::append(out, QStringLiteral("<%CANCELADO%>"), QString());
+                    return server::GenericResult::ok(out);
+                });
         });
     return f.get();
 }
@@ -292,7 +311,8 @@ TEST(CliCancel, CtrlCAsksTheServerToCancelAndExitsWith130) {
                         QStringLiteral("--user"), QStringLiteral("SUPERVIS")});
     ASSERT_TRUE(p.waitForStarted(10000));
     // The signal goes once a worker is inside the server function.
-    for (int i = 0; i < 600 && gWorkersWaiting.load() == 0 && p.state() == QProcess::Running; ++i) p.waitForFinished(50);
+    for (int i = 0; i < 600 && gWorkersWaiting.load() == 0 && p.state() == QProcess::Running; ++i)
+        p.waitForFinished(50);
     ASSERT_GT(gWorkersWaiting.load(), 0) << p.readAllStandardError().toStdString();
     ::kill(pid_t(p.processId()), SIGINT);
     ASSERT_TRUE(p.waitForFinished(90000));

@@ -20,6 +20,7 @@
 #include "server/generic/packed_params.h"
 #include "support/testenv.h"
 
+#include <gtest/gtest.h>
 #include <QCoreApplication>
 #include <QDir>
 #include <QEventLoop>
@@ -28,7 +29,6 @@
 #include <QTextStream>
 #include <QTimer>
 #include <csignal>
-#include <gtest/gtest.h>
 
 using namespace veltra;
 using namespace veltra::process;
@@ -36,19 +36,20 @@ using namespace veltra::process;
 namespace {
 
 const QString kClave = QStringLiteral("Clave.Prueba.123");
-const QString kContratos =
-    QStringLiteral("SELECT COD_EMPL, NRO_CONT, IND_ACTI FROM NM_CONTR WHERE COD_EMPR = 1 ORDER BY COD_EMPL, NRO_CONT");
+const QString kContratos = QStringLiteral(
+    "SELECT COD_EMPL, NRO_CONT, IND_ACTI FROM NM_CONTR WHERE COD_EMPR = 1 ORDER BY COD_EMPL, NRO_CONT");
 
 // One demo database for the whole program: 400 employees over two companies.
 QString demoDatabase() {
     static const QString url = [] {
-        const QString file = QDir(test::tempDir(QStringLiteral("process_run"))).filePath(QStringLiteral("demo.db"));
+        const QString file =
+            QDir(test::tempDir(QStringLiteral("process_run"))).filePath(QStringLiteral("demo.db"));
         QString o, e;
         QTextStream out(&o), err(&e);
-        const int rc = server::InitCommand::run({QStringLiteral("--db"), QStringLiteral("sqlite:") + file,
-                                                 QStringLiteral("--demo"), QStringLiteral("--employees"),
-                                                 QStringLiteral("400"), QStringLiteral("--password"), kClave},
-                                                out, err);
+        const int rc = server::InitCommand::run(
+            {QStringLiteral("--db"), QStringLiteral("sqlite:") + file, QStringLiteral("--demo"),
+             QStringLiteral("--employees"), QStringLiteral("400"), QStringLiteral("--password"), kClave},
+            out, err);
         EXPECT_EQ(rc, 0) << e.toStdString();
         return QStringLiteral("sqlite:") + file;
     }();
@@ -67,12 +68,13 @@ server::AppConfig serverConfig() {
 
 // The real server in another process, so that it can be killed or frozen mid-run.
 class ServerProcess {
-public:
+  public:
     ServerProcess() {
         const QString exe = QDir(test::binaryDir()).filePath(QStringLiteral("server/veltra-appserver"));
         proc_.setProgram(exe);
-        proc_.setArguments({QStringLiteral("serve"), QStringLiteral("--db"), demoDatabase(), QStringLiteral("--listen"),
-                            QStringLiteral("127.0.0.1:0"), QStringLiteral("--workers"), QStringLiteral("20"),
+        proc_.setArguments({QStringLiteral("serve"), QStringLiteral("--db"), demoDatabase(),
+                            QStringLiteral("--listen"), QStringLiteral("127.0.0.1:0"),
+                            QStringLiteral("--workers"), QStringLiteral("20"),
                             QStringLiteral("--test-functions"), QStringLiteral("--files"),
                             test::tempDir(QStringLiteral("files_proc"))});
         proc_.start();
@@ -100,7 +102,7 @@ public:
         if (proc_.state() == QProcess::Running) ::kill(pid_t(proc_.processId()), SIGCONT);
     }
 
-private:
+  private:
     QProcess proc_;
     int port_ = 0;
 };
@@ -127,8 +129,14 @@ struct Module {
         conn.setTransportSettings(t);
         conn.setComputerName(QStringLiteral("127.0.0.1:%1").arg(port));
         conn.setServerName(QString::fromLatin1(rpc::ServerRegistry::kModuleProgId));
-        VariantArray login{Variant(QString()), Variant(session.gStCodiUsua), Variant(kClave), Variant(QStringLiteral("D")),
-                           Variant(1), Variant(session.gStNombProg), Variant(session.gStDirIP), Variant(QStringLiteral("DCOM"))};
+        VariantArray login{Variant(QString()),
+                           Variant(session.gStCodiUsua),
+                           Variant(kClave),
+                           Variant(QStringLiteral("D")),
+                           Variant(1),
+                           Variant(session.gStNombProg),
+                           Variant(session.gStDirIP),
+                           Variant(QStringLiteral("DCOM"))};
         VariantArray args{Variant(login), Variant(), Variant(QString())};
         const int rc = conn.AppServer().invoke(QStringLiteral("ProgramLogin"), args).toInt();
         EXPECT_EQ(rc, 0) << args[2].toString().toStdString();
@@ -199,8 +207,10 @@ struct InProcess : ::testing::Test {
             return server::GenericResult::ok(out);
         });
         // Counts the records that came as an XML packet with the worker's input.
-        app->generic().add(QStringLiteral("PruebaXml"), [](server::GenericContext&, const VariantArray& input) {
-            const QString xml = server::SpecialParams::value(input, QStringLiteral("<%__XMLDADA%>")).value_or(QString());
+        app->generic().add(QStringLiteral("PruebaXml"), [](server::GenericContext&,
+                                                           const VariantArray& input) {
+            const QString xml =
+                server::SpecialParams::value(input, QStringLiteral("<%__XMLDADA%>")).value_or(QString());
             // A tag sent without a value reads as "NULL".
             const int filas = xml == QLatin1String("NULL") ? 0 : int(data::packetFromXml(xml).rows.size());
             VariantArray out;
@@ -224,7 +234,8 @@ TEST_F(InProcess, OneFourAndTwentyWorkersGiveTheSameTotals) {
         EXPECT_EQ(o.total, contratos) << hilos;
         EXPECT_EQ(o.hilos, hilos);
         EXPECT_EQ(o.stError, QStringLiteral("\r\n")) << "a run without errors leaves one line break";
-        EXPECT_EQ(o.json, QStringLiteral("{\"origen\":\"NM_ACUMU\"}")) << "echoed back through the parameter list";
+        EXPECT_EQ(o.json, QStringLiteral("{\"origen\":\"NM_ACUMU\"}"))
+            << "echoed back through the parameter list";
         EXPECT_FALSE(client.TimeEllapsed().isEmpty());
     }
 }
@@ -247,7 +258,10 @@ TEST_F(InProcess, TheSessionsWorkerCountLimitsTheRun) {
     client.setCantHilosSesion(3);
     quickStatus();
     Outcome o;
-    client.OnTerminate = [&](TmvProcesoClient& c, bool, bool) { o.hilos = int(c.Hilos().size()); o.total = c.TotalRegistros(); };
+    client.OnTerminate = [&](TmvProcesoClient& c, bool, bool) {
+        o.hilos = int(c.Hilos().size());
+        o.total = c.TotalRegistros();
+    };
     client.Init();
     client.setConsulta(&m.contratos, QStringLiteral("COD_EMPL"));
     client.setNumHilos(12);
@@ -269,14 +283,16 @@ TEST_F(InProcess, AKeyGroupThatReachesTheEndStartsNoFurtherWorkers) {
     EXPECT_LT(o.hilos, 4);
     EXPECT_EQ(client.NumeroHilos(), o.hilos);
     EXPECT_EQ(o.total, m.contratos.RecordCount()) << "every record still processed once";
-    EXPECT_TRUE(client.mvLog().Text().contains(QStringLiteral("Numero de hilos modificado: %1").arg(o.hilos)));
+    EXPECT_TRUE(
+        client.mvLog().Text().contains(QStringLiteral("Numero de hilos modificado: %1").arg(o.hilos)));
 }
 
 TEST_F(InProcess, RecordsTravelAsXmlWhenAsked) {
     Module m(app->port());
     for (int hilos : {1, 4}) {
         TmvProcesoClient client(nullptr, &m.conn);
-        const Outcome o = run(m, client, hilos, QStringLiteral("PruebaXml"), [](TmvProcesoClient& c) { c.setEnviaData(true); });
+        const Outcome o = run(m, client, hilos, QStringLiteral("PruebaXml"),
+                              [](TmvProcesoClient& c) { c.setEnviaData(true); });
         EXPECT_FALSE(o.error) << o.stError.toStdString();
         EXPECT_EQ(o.total, m.contratos.RecordCount()) << hilos << " workers: each gets exactly its range";
     }
@@ -306,7 +322,8 @@ TEST_F(InProcess, OneWorkerWithoutADatasetStillRuns) {
     const QString log = client.mvLog().Text();
     EXPECT_TRUE(log.contains(QStringLiteral("Warning: FQuery a procesar vacio")));
     EXPECT_TRUE(log.contains(QStringLiteral("Enviando hilo #1 [0,0]")));
-    EXPECT_TRUE(log.contains(QStringLiteral("Hilo 1: 0 registros procesados [0,0]"))) << "the server's log came back";
+    EXPECT_TRUE(log.contains(QStringLiteral("Hilo 1: 0 registros procesados [0,0]")))
+        << "the server's log came back";
 }
 
 TEST_F(InProcess, CancellationMidRunEndsWithTheCancelledFlag) {
@@ -329,10 +346,13 @@ TEST_F(InProcess, RefusedLoginOfTheWorkers) {
     ASSERT_TRUE(o.terminated);
     EXPECT_TRUE(o.error);
     ASSERT_EQ(o.workerErrors.size(), 1);
-    EXPECT_TRUE(o.workerErrors[0].startsWith(QStringLiteral("Error en la ejecución del hilo. (#1)Error al iniciar sesión: ")))
+    EXPECT_TRUE(o.workerErrors[0].startsWith(
+        QStringLiteral("Error en la ejecución del hilo. (#1)Error al iniciar sesión: ")))
         << o.workerErrors[0].toStdString();
-    EXPECT_GT(o.workerErrors[0].size(), QStringLiteral("Error en la ejecución del hilo. (#1)Error al iniciar sesión: ").size());
-    EXPECT_TRUE(client.gDtmLibre().ErroresLocales().value(0).contains(QStringLiteral("Error en la ejecución del hilo. Error al iniciar sesión: ")))
+    EXPECT_GT(o.workerErrors[0].size(),
+              QStringLiteral("Error en la ejecución del hilo. (#1)Error al iniciar sesión: ").size());
+    EXPECT_TRUE(client.gDtmLibre().ErroresLocales().value(0).contains(
+        QStringLiteral("Error en la ejecución del hilo. Error al iniciar sesión: ")))
         << "recorded by the main thread without the worker number";
 }
 
@@ -385,7 +405,8 @@ TEST(KilledServer, EndsEveryWorkerWithAnErrorAndNoHang) {
     EXPECT_FALSE(o.cancelled);
     ASSERT_EQ(o.workerErrors.size(), 4);
     for (const QString& e : o.workerErrors)
-        EXPECT_TRUE(e.startsWith(QStringLiteral("Error al llamar la función remota 'Procesar'"))) << e.toStdString();
+        EXPECT_TRUE(e.startsWith(QStringLiteral("Error al llamar la función remota 'Procesar'")))
+            << e.toStdString();
     EXPECT_FALSE(client.TimeEllapsed().isEmpty()) << "measured by the local clock";
 }
 
@@ -402,7 +423,8 @@ TEST(StalledServer, WorkersEndAtTheCallTimeOut) {
     ASSERT_TRUE(o.terminated);
     EXPECT_TRUE(o.error);
     for (const QString& e : o.workerErrors)
-        EXPECT_TRUE(e.startsWith(QStringLiteral("Error al llamar la función remota 'Procesar'"))) << e.toStdString();
+        EXPECT_TRUE(e.startsWith(QStringLiteral("Error al llamar la función remota 'Procesar'")))
+            << e.toStdString();
 }
 
 }  // namespace

@@ -23,11 +23,11 @@
 #include "support/postgres_server.h"
 #include "support/testenv.h"
 
-#include <QDir>
 #include <gtest/gtest.h>
+#include <QDir>
 #include <map>
-#include <ostream>
 #include <memory>
+#include <ostream>
 
 using namespace veltra;
 using forms::FuenteDatos;
@@ -63,7 +63,8 @@ void generateDemo(const QString& url) {
 std::unique_ptr<DemoDatabase> openDemo(Kind kind, QString* reason) {
     QString url;
     if (kind == Kind::SQLite) {
-        url = QStringLiteral("sqlite:") + QDir(test::tempDir(QStringLiteral("qbe-statements"))).filePath("demo.db");
+        url = QStringLiteral("sqlite:") +
+              QDir(test::tempDir(QStringLiteral("qbe-statements"))).filePath("demo.db");
     } else {
         test::PostgresServer& pg = test::PostgresServer::instance();
         if (!pg.available()) {
@@ -87,7 +88,8 @@ std::unique_ptr<DemoDatabase> openDemo(Kind kind, QString* reason) {
     if (kind == Kind::SQLite)
         d->call.deniedColumns = server::ReaderAccess::sqliteDeniedColumns(url);
     else
-        d->call.readerUrl = server::ReaderAccess::preparePostgresReader(url, server::ReaderAccess::kDefaultRole, QString());
+        d->call.readerUrl =
+            server::ReaderAccess::preparePostgresReader(url, server::ReaderAccess::kDefaultRole, QString());
     d->direct = std::make_unique<db::Connection>(db::DatabaseUrl::parse(url));
     return d;
 }
@@ -96,7 +98,7 @@ std::map<Kind, std::unique_ptr<DemoDatabase>> dbs;
 
 // The databases close while Qt's SQL layer still exists: a static would close them after it.
 class CloseDemoDatabases : public ::testing::Environment {
-public:
+  public:
     void TearDown() override { dbs.clear(); }
 };
 const auto* closeDemoDatabases = ::testing::AddGlobalTestEnvironment(new CloseDemoDatabases);
@@ -112,7 +114,7 @@ DemoDatabase* demoDatabase(Kind kind, QString* reason) {
 // The module's connection to the server, in process: a dataset's provider name reaches the
 // server's provider of that name, which runs the client's statement read-only.
 class ServerProviders : public data::IProvider {
-public:
+  public:
     explicit ServerProviders(DemoDatabase& db) : db_(db) {}
 
     data::Packet getRecords(const QString& providerName, const QString& commandText,
@@ -125,7 +127,7 @@ public:
         throw Error(QStringLiteral("La selección de empleados no escribe"));
     }
 
-private:
+  private:
     DemoDatabase& db_;
 };
 
@@ -154,7 +156,9 @@ struct QbeCase {
     bool vacio = false;     // the selection is expected to be empty
 };
 
-void PrintTo(const QbeCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const QbeCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 // Contract and employee filter rows.
 enum Contrato { kCodCarg = 0, kCodCcos = 1, kTipSala = 7, kCodNiv2 = 12, kFecCont = 19 };
@@ -172,16 +176,24 @@ std::vector<QbeCase> cases() {
         {.name = "SecondCompany", .empresa = "2", .esperado = "1 = 1"},
         {.name = "NoCompany", .empresa = "", .esperado = "1 = 1"},
         {.name = "HolidaysAndBonusesOnly", .tipos = "VP", .esperado = "1 = 1"},
-        {.name = "FinalSettlementOnlyPrePayroll", .fuente = FuenteDatos::Prenomina, .tipos = "D", .esperado = "1 = 1"},
+        {.name = "FinalSettlementOnlyPrePayroll",
+         .fuente = FuenteDatos::Prenomina,
+         .tipos = "D",
+         .esperado = "1 = 1"},
         {.name = "NoPayrollType", .tipos = "", .esperado = "1 = 1", .vacio = true},
         {.name = "PrototypeExcludesConcepts", .tipos = "NV", .prototipo = 5, .esperado = "1 = 1"},
-        {.name = "NameLike", .criterios = {{"NOM_EMPL", "%an%"}}, .esperado = "UPPER(E.NOM_EMPL) LIKE '%AN%'"},
+        {.name = "NameLike",
+         .criterios = {{"NOM_EMPL", "%an%"}},
+         .esperado = "UPPER(E.NOM_EMPL) LIKE '%AN%'"},
         {.name = "AccentedSurnameLike",
          .criterios = {{"APE_EMPL", "%ñ%"}},
          .esperado = "(E.APE_EMPL LIKE '%ñ%' OR E.APE_EMPL LIKE '%Ñ%')"},
-        {.name = "PositionNameLike", .criterios = {{"CG.NOM_CARG", "%producción%"}},
+        {.name = "PositionNameLike",
+         .criterios = {{"CG.NOM_CARG", "%producción%"}},
          .esperado = "G.NOM_CARG LIKE '%Producción%'"},
-        {.name = "SalaryGreater", .criterios = {{"A.SUE_BASI", "> 3000000"}}, .esperado = "K.SUE_BASI > 3000000"},
+        {.name = "SalaryGreater",
+         .criterios = {{"A.SUE_BASI", "> 3000000"}},
+         .esperado = "K.SUE_BASI > 3000000"},
         {.name = "SalaryAndName",
          .criterios = {{"A.SUE_BASI", "<= 2000000"}, {"APE_EMPL", "%ez%"}},
          .esperado = "K.SUE_BASI <= 2000000 AND UPPER(E.APE_EMPL) LIKE '%EZ%'"},
@@ -191,17 +203,26 @@ std::vector<QbeCase> cases() {
         {.name = "EntryDateBetween",
          .criterios = {{"A.FEC_INGR", "between '2015-01-01' and '2021-12-31'"}},
          .esperado = "K.FEC_INGR >= '2015-01-01' AND K.FEC_INGR < '2022-01-01'"},
-        {.name = "EntryDateMaskLeftIgnored", .criterios = {{"A.FEC_INGR", ">= 'yyyy-01-01'"}}, .esperado = "1 = 1"},
+        {.name = "EntryDateMaskLeftIgnored",
+         .criterios = {{"A.FEC_INGR", ">= 'yyyy-01-01'"}},
+         .esperado = "1 = 1"},
         {.name = "PositionInList",
          .criterios = {{"A.COD_CARG", "IN ('OPEPRO', 'VENDED')"}},
          .esperado = "K.COD_CARG IN ('OPEPRO', 'VENDED')"},
-        {.name = "CostCentreInList", .criterios = {{"COD_CCOS", "in (3, 4)"}}, .esperado = "K.COD_CCOS IN (3, 4)"},
+        {.name = "CostCentreInList",
+         .criterios = {{"COD_CCOS", "in (3, 4)"}},
+         .esperado = "K.COD_CCOS IN (3, 4)"},
         {.name = "CostCentreEquals", .criterios = {{"COD_CCOS", "3"}}, .esperado = "K.COD_CCOS = 3"},
         {.name = "NullLevelsAndDocument",
          .criterios = {{"A.COD_NIV5", "IS NULL"}, {"B.REL_EMPL", "IS NOT NULL"}, {"A.SUE_BASI", "> 2500000"}},
          .esperado = "K.COD_NIV5 IS NULL AND E.REL_EMPL IS NOT NULL AND K.SUE_BASI > 2500000"},
-        {.name = "NullNoneMatch", .criterios = {{"A.COD_NIV1", "IS NULL"}}, .esperado = "K.COD_NIV1 IS NULL", .vacio = true},
-        {.name = "StatementWordIgnored", .criterios = {{"NOM_EMPL", "x%' or 1=1 --drop"}}, .esperado = "1 = 1"},
+        {.name = "NullNoneMatch",
+         .criterios = {{"A.COD_NIV1", "IS NULL"}},
+         .esperado = "K.COD_NIV1 IS NULL",
+         .vacio = true},
+        {.name = "StatementWordIgnored",
+         .criterios = {{"NOM_EMPL", "x%' or 1=1 --drop"}},
+         .esperado = "1 = 1"},
         {.name = "FreeExpression",
          .criterios = {{"NOM_EMPL", "expr (A.SUE_BASI > 2 * A.CON_FIJ1 AND A.COD_CCOS <> 3)"}},
          .esperado = "K.SUE_BASI > 2 * K.CON_FIJ1 AND K.COD_CCOS <> 3"},
@@ -229,7 +250,9 @@ std::vector<QbeCase> cases() {
         {.name = "CostCentreFilterOperatorAndSalaryType",
          .contrato = {{kCodCcos, "> 2"}, {kTipSala, "f"}},
          .esperado = "K.COD_CCOS > 2 AND K.TIP_SALA = 'F'"},
-        {.name = "LevelFilterInList", .contrato = {{kCodNiv2, "in (1, 4)"}}, .esperado = "K.COD_NIV2 IN (1, 4)"},
+        {.name = "LevelFilterInList",
+         .contrato = {{kCodNiv2, "in (1, 4)"}},
+         .esperado = "K.COD_NIV2 IN (1, 4)"},
         {.name = "ContractDateFilterFrom",
          .contrato = {{kFecCont, ">= '2020-01-01'"}},
          .esperado = "K.FEC_INGR >= '2020-01-01'"},
@@ -308,18 +331,28 @@ QStringList packetRows(const data::Packet& p) {
 QStringList expectedRows(db::Connection& c, const QbeCase& k) {
     QStringList quoted;
     for (QChar l : k.tipos) quoted << QStringLiteral("'%1'").arg(l);
-    const QString tipos = quoted.isEmpty() ? QStringLiteral("1 = 0") : "M.TIP_NOMI IN (" + quoted.join(", ") + ")";
+    const QString tipos =
+        quoted.isEmpty() ? QStringLiteral("1 = 0") : "M.TIP_NOMI IN (" + quoted.join(", ") + ")";
     const QString fuente = forms::TDtmNmVadar::tablaFuente(k.fuente);
-    const QString empresa = qbe::hasCompany(k.empresa) ? "K.COD_EMPR = " + k.empresa : QStringLiteral("1 = 1");
+    const QString empresa =
+        qbe::hasCompany(k.empresa) ? "K.COD_EMPR = " + k.empresa : QStringLiteral("1 = 1");
     const QString sql =
         "SELECT K.COD_EMPL, K.NRO_CONT FROM NM_CONTR K "
         "JOIN BI_EMPLE E ON E.COD_EMPR = K.COD_EMPR AND E.COD_EMPL = K.COD_EMPL "
         "JOIN BI_CARGO G ON G.COD_EMPR = K.COD_EMPR AND G.COD_CARG = K.COD_CARG "
-        "WHERE " + empresa + " AND (K.COD_EMPR, K.COD_EMPL, K.NRO_CONT) IN ("
-        "  SELECT M.COD_EMPR, M.COD_EMPL, M.NRO_CONT FROM " + fuente + " M "
-        "  LEFT JOIN NM_PROTO P ON P.COD_EMPR = M.COD_EMPR AND P.COD_CONC = M.COD_CONC AND P.COD_PROT = :PROT "
-        "  WHERE P.COD_CONC IS NULL AND M.FEC_ACUM BETWEEN :INI AND :FIN AND " + tipos + ") "
-        "AND (" + k.esperado + ") ORDER BY " + (k.ordenEsperado.isEmpty() ? "K.COD_EMPL, K.NRO_CONT" : k.ordenEsperado);
+        "WHERE " +
+        empresa +
+        " AND (K.COD_EMPR, K.COD_EMPL, K.NRO_CONT) IN ("
+        "  SELECT M.COD_EMPR, M.COD_EMPL, M.NRO_CONT FROM " +
+        fuente +
+        " M "
+        "  LEFT JOIN NM_PROTO P ON P.COD_EMPR = M.COD_EMPR AND P.COD_CONC = M.COD_CONC AND P.COD_PROT = "
+        ":PROT "
+        "  WHERE P.COD_CONC IS NULL AND M.FEC_ACUM BETWEEN :INI AND :FIN AND " +
+        tipos +
+        ") "
+        "AND (" +
+        k.esperado + ") ORDER BY " + (k.ordenEsperado.isEmpty() ? "K.COD_EMPL, K.NRO_CONT" : k.ordenEsperado);
     const Periodo p = periodoDe(k.fuente);
     const db::Params params{{"PROT", data::FieldType::Integer, Variant(k.prototipo)},
                             {"INI", data::FieldType::DateTime, Variant::date(dt::fromQDate(p.inicio))},
@@ -390,14 +423,15 @@ FormRun runAsTheForm(DemoDatabase& db, const QbeCase& k) {
     r.statement = qry.CommandText();
     for (qry.First(); !qry.Eof(); qry.Next())
         r.rows << rowText(qry.FieldByName("COD_EMPL").Value(), qry.FieldByName("NRO_CONT").Value());
-    r.serverOrder = packetRows(server.getRecords(qry.ProviderName(), qry.CommandText(), qry.GetParams().toParamValues()));
+    r.serverOrder =
+        packetRows(server.getRecords(qry.ProviderName(), qry.CommandText(), qry.GetParams().toParamValues()));
     return r;
 }
 
 // ---------------------------------------------------------------- the tests
 
 class QbeStatements : public ::testing::TestWithParam<QbeCase> {
-protected:
+  protected:
     void SetUp() override {
         saved_ = fmt::settings();
         // A session whose dates are written year first, the form both databases read.
@@ -435,8 +469,8 @@ protected:
             });
             EXPECT_EQ(run.rows, sorted) << where;
         }
-        EXPECT_EQ(expected.isEmpty(), k.vacio) << "the case's selection " << (k.vacio ? "should" : "should not")
-                                               << " be empty";
+        EXPECT_EQ(expected.isEmpty(), k.vacio)
+            << "the case's selection " << (k.vacio ? "should" : "should not") << " be empty";
         return run.rows;
     }
 
@@ -452,6 +486,8 @@ TEST_P(QbeStatements, SameContractsAsTheHandWrittenQueryOnBothDatabases) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EmployeeStatement, QbeStatements, ::testing::ValuesIn(cases()),
-                         [](const ::testing::TestParamInfo<QbeCase>& i) { return std::string(i.param.name); });
+                         [](const ::testing::TestParamInfo<QbeCase>& i) {
+                             return std::string(i.param.name);
+                         });
 
 }  // namespace

@@ -53,7 +53,7 @@ QStringList column(const data::Packet& p, const QString& field) {
 }
 
 class QueryHelpersDb : public ::testing::TestWithParam<ServerDb> {
-protected:
+  protected:
     static void TearDownTestSuite() { servers().clear(); }
 
     void SetUp() override {
@@ -70,7 +70,8 @@ protected:
         db = std::make_unique<db::Connection>(db::DatabaseUrl::parse(server->databaseUrl()));
         // a department of this test's own, emptied before each test
         db->execute(QStringLiteral("DELETE FROM gn_divip WHERE cod_pais = 170 AND cod_dpto = 97"));
-        db->execute(QStringLiteral("DELETE FROM gn_divip WHERE cod_pais = 170 AND cod_dpto = 5 AND cod_mpio = 999"));
+        db->execute(
+            QStringLiteral("DELETE FROM gn_divip WHERE cod_pais = 170 AND cod_dpto = 5 AND cod_mpio = 999"));
         db->execute(QStringLiteral("DELETE FROM gn_paise WHERE cod_pais = 997"));
         addDivision(97, 0, QStringLiteral("DEPARTAMENTO DE PRUEBA"));
         addDivision(97, 1, QStringLiteral("ÁLAMO"));
@@ -78,11 +79,13 @@ protected:
     }
 
     void addDivision(int dpto, int mpio, const QString& name) {
-        db->execute(QStringLiteral("INSERT INTO gn_divip (cod_pais, cod_dpto, cod_mpio, cod_loca, nom_mpio, act_usua, "
-                                   "act_hora, act_esta) VALUES (170, :D, :M, 0, :N, 'PRUEBA', '2024-03-15 00:00:00', 'A')"),
-                    {{QStringLiteral("D"), FieldType::SmallInt, dpto},
-                     {QStringLiteral("M"), FieldType::SmallInt, mpio},
-                     {QStringLiteral("N"), FieldType::String, name}});
+        db->execute(
+            QStringLiteral(
+                "INSERT INTO gn_divip (cod_pais, cod_dpto, cod_mpio, cod_loca, nom_mpio, act_usua, "
+                "act_hora, act_esta) VALUES (170, :D, :M, 0, :N, 'PRUEBA', '2024-03-15 00:00:00', 'A')"),
+            {{QStringLiteral("D"), FieldType::SmallInt, dpto},
+             {QStringLiteral("M"), FieldType::SmallInt, mpio},
+             {QStringLiteral("N"), FieldType::String, name}});
     }
 
     // A client dataset on the generic provider with two small-integer parameters.
@@ -122,7 +125,8 @@ TEST_P(QueryHelpersDb, ReConsultarOpensTheProvidersRowsWithTheValuesByPosition) 
                            QStringLiteral("ITAGÜÍ")}));
     // integers of another width and texts that are numbers take the parameters' declared type
     TDtmGnLibre::ReConsultar(q, {Variant(170), Variant(QStringLiteral("8"))});
-    EXPECT_EQ(column(q, QStringLiteral("NOM_MPIO")), QStringList({QStringLiteral("BARRANQUILLA"), QStringLiteral("SOLEDAD")}));
+    EXPECT_EQ(column(q, QStringLiteral("NOM_MPIO")),
+              QStringList({QStringLiteral("BARRANQUILLA"), QStringLiteral("SOLEDAD")}));
     EXPECT_EQ(q.ParamByName(QStringLiteral("PSM_COD_DPTO")).AsInteger(), 8);
 }
 
@@ -160,7 +164,9 @@ TEST_P(QueryHelpersDb, ReConsultarReQueriesOnlyWhenAValueChangesIsNullOrTheCallF
 TEST_P(QueryHelpersDb, ReConsultarNamesTheParameterLeftWithoutValueAndLeavesTheDatasetClosed) {
     data::ClientDataSet q;
     prepare(q);
-    EXPECT_EQ(errorOf([&] { TDtmGnLibre::ReConsultar(q, {Variant::smallInt(170), Variant::null()}); }),
+    EXPECT_EQ(errorOf([&] {
+                  TDtmGnLibre::ReConsultar(q, {Variant::smallInt(170), Variant::null()});
+              }),
               QStringLiteral("No se ha asignado el parámetro 2 de la consulta QryMunicipios"));
     EXPECT_FALSE(q.Active());
 }
@@ -168,9 +174,12 @@ TEST_P(QueryHelpersDb, ReConsultarNamesTheParameterLeftWithoutValueAndLeavesTheD
 TEST_P(QueryHelpersDb, ReConsultarPassesTheDatabasesErrorOfABadStatement) {
     data::ClientDataSet q;
     prepare(q);
-    q.setCommandText(QStringLiteral("select cod_mpio from gn_divip_no_existe where cod_pais = :PSM_COD_PAIS and "
-                                    "cod_dpto = :PSM_COD_DPTO"));
-    EXPECT_NE(errorOf([&] { TDtmGnLibre::ReConsultar(q, {Variant::smallInt(170), Variant::smallInt(5)}); }),
+    q.setCommandText(
+        QStringLiteral("select cod_mpio from gn_divip_no_existe where cod_pais = :PSM_COD_PAIS and "
+                       "cod_dpto = :PSM_COD_DPTO"));
+    EXPECT_NE(errorOf([&] {
+                  TDtmGnLibre::ReConsultar(q, {Variant::smallInt(170), Variant::smallInt(5)});
+              }),
               QStringLiteral("(sin error)"));
     EXPECT_FALSE(q.Active());
 }
@@ -181,7 +190,8 @@ TEST_P(QueryHelpersDb, ReConsultarOnADirectQueryBindsTheValuesByPositionAndKeeps
     SQuery q(db.get());
     q.setSQL(kMunicipios);
     TDtmGnLibre::ReConsultar(q, {Variant::smallInt(170), Variant::smallInt(97)});
-    EXPECT_EQ(column(q.result(), QStringLiteral("nom_mpio")), QStringList({QStringLiteral("ÁLAMO"), QStringLiteral("ÑUÑOA")}));
+    EXPECT_EQ(column(q.result(), QStringLiteral("nom_mpio")),
+              QStringList({QStringLiteral("ÁLAMO"), QStringLiteral("ÑUÑOA")}));
     TDtmGnLibre::ReConsultar(q, {Variant(170), Variant(8)}, true);
     EXPECT_EQ(column(q.result(), QStringLiteral("nom_mpio")),
               QStringList({QStringLiteral("BARRANQUILLA"), QStringLiteral("SOLEDAD")}));
@@ -195,7 +205,9 @@ TEST_P(QueryHelpersDb, ReConsultarOnADirectQueryBindsTheValuesByPositionAndKeeps
 TEST_P(QueryHelpersDb, ReConsultarOnADirectQueryWithAParameterNeverGivenFailsAndStaysClosed) {
     SQuery q(db.get());
     q.setSQL(kMunicipios);
-    EXPECT_NE(errorOf([&] { TDtmGnLibre::ReConsultar(q, {Variant::smallInt(170), Variant::null()}); }),
+    EXPECT_NE(errorOf([&] {
+                  TDtmGnLibre::ReConsultar(q, {Variant::smallInt(170), Variant::null()});
+              }),
               QStringLiteral("(sin error)"));
     EXPECT_TRUE(q.result().fields.isEmpty());
 }
@@ -203,11 +215,12 @@ TEST_P(QueryHelpersDb, ReConsultarOnADirectQueryWithAParameterNeverGivenFailsAnd
 TEST_P(QueryHelpersDb, VerOrdenReordersADirectQueryAndRefusesWhatIsNotItsColumns) {
     SQuery q(db.get());
     q.SMainTable = QStringLiteral("GN_DIVIP");
-    q.setSQL(QStringLiteral("select cod_mpio, nom_mpio from gn_divip\r\nwhere cod_pais = 170 and cod_dpto = 5 and "
-                            "cod_mpio > 0 and cod_loca = 0\r\norder by cod_mpio"));
+    q.setSQL(
+        QStringLiteral("select cod_mpio, nom_mpio from gn_divip\r\nwhere cod_pais = 170 and cod_dpto = 5 and "
+                       "cod_mpio > 0 and cod_loca = 0\r\norder by cod_mpio"));
     q.Open();
-    const QStringList ascending{QStringLiteral("MEDELLÍN"), QStringLiteral("BELLO"), QStringLiteral("ENVIGADO"),
-                                QStringLiteral("ITAGÜÍ")};
+    const QStringList ascending{QStringLiteral("MEDELLÍN"), QStringLiteral("BELLO"),
+                                QStringLiteral("ENVIGADO"), QStringLiteral("ITAGÜÍ")};
     ASSERT_EQ(column(q.result(), QStringLiteral("nom_mpio")), ascending);
 
     TDtmGnLibre::VerOrden(q, QStringLiteral("cod_mpio DESC"));
@@ -229,9 +242,10 @@ TEST_P(QueryHelpersDb, VerOrdenReordersADirectQueryAndRefusesWhatIsNotItsColumns
     };
     for (const Case& c : refused) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(errorOf([&] { TDtmGnLibre::VerOrden(q, c.order); }),
-                  QStringLiteral("La lista de orden \"%1\" no es una lista de columnas de la consulta GN_DIVIP")
-                      .arg(c.order));
+        EXPECT_EQ(
+            errorOf([&] { TDtmGnLibre::VerOrden(q, c.order); }),
+            QStringLiteral("La lista de orden \"%1\" no es una lista de columnas de la consulta GN_DIVIP")
+                .arg(c.order));
         EXPECT_EQ(q.SQL(), ordered);
         EXPECT_EQ(column(q.result(), QStringLiteral("nom_mpio")).first(), QStringLiteral("ITAGÜÍ"));
     }
@@ -248,16 +262,18 @@ TEST_P(QueryHelpersDb, VerOrdenOnAClientDatasetKeepsItOpenAsItWasWhenRefused) {
     q.setName(QStringLiteral("QryDeptos"))
         .setRemoteServer(&conn->Provider())
         .setProviderName(QStringLiteral("DtsPTemporal"))
-        .setCommandText(QStringLiteral("select cod_dpto, nom_mpio from gn_divip where cod_pais = 170 and cod_mpio = 0 "
-                                       "and cod_dpto < 20\r\n"));
+        .setCommandText(
+            QStringLiteral("select cod_dpto, nom_mpio from gn_divip where cod_pais = 170 and cod_mpio = 0 "
+                           "and cod_dpto < 20\r\n"));
     q.Open();
     TDtmGnLibre::VerOrden(q, QStringLiteral("nom_mpio"));
     EXPECT_EQ(column(q, QStringLiteral("NOM_MPIO")),
-              QStringList({QStringLiteral("ANTIOQUIA"), QStringLiteral("ATLÁNTICO"), QStringLiteral("BOGOTÁ, D.C."),
-                           QStringLiteral("BOLÍVAR")}));
+              QStringList({QStringLiteral("ANTIOQUIA"), QStringLiteral("ATLÁNTICO"),
+                           QStringLiteral("BOGOTÁ, D.C."), QStringLiteral("BOLÍVAR")}));
     const QString text = q.CommandText();
     EXPECT_EQ(errorOf([&] { TDtmGnLibre::VerOrden(q, QStringLiteral("cod_pais")); }),
-              QStringLiteral("La lista de orden \"cod_pais\" no es una lista de columnas de la consulta QryDeptos"));
+              QStringLiteral(
+                  "La lista de orden \"cod_pais\" no es una lista de columnas de la consulta QryDeptos"));
     EXPECT_TRUE(q.Active());
     EXPECT_EQ(q.CommandText(), text);
     EXPECT_EQ(q.FieldByName(QStringLiteral("NOM_MPIO")).AsString(), QStringLiteral("ANTIOQUIA"));
@@ -271,12 +287,14 @@ struct Registro {
         for (const char* f : {"NOM_PAIS", "NOM_DPTO", "NOM_MPIO", "NOM_LOCA"})
             qry.GetFieldDefs().Add(QString::fromLatin1(f), FieldType::String, 40);
         qry.CreateDataSet();
-        qry.AppendRecord({QStringLiteral("p"), QStringLiteral("d"), QStringLiteral("m"), QStringLiteral("l")});
+        qry.AppendRecord(
+            {QStringLiteral("p"), QStringLiteral("d"), QStringLiteral("m"), QStringLiteral("l")});
         qry.Edit();
     }
     QStringList values() const {
         QStringList out;
-        for (const char* f : {"NOM_PAIS", "NOM_DPTO", "NOM_MPIO", "NOM_LOCA"}) out << qry.FieldByName(QString::fromLatin1(f)).AsString();
+        for (const char* f : {"NOM_PAIS", "NOM_DPTO", "NOM_MPIO", "NOM_LOCA"})
+            out << qry.FieldByName(QString::fromLatin1(f)).AsString();
         return out;
     }
 };
@@ -291,13 +309,20 @@ TEST_P(QueryHelpersDb, DiviPolFillsTheNamedFieldsWithTheServersNames) {
         QStringList names;
     };
     const Case cases[] = {
-        {"locality", {Variant::smallInt(170), Variant::smallInt(11), Variant::smallInt(1), Variant::smallInt(2)}, kCampos,
+        {"locality",
+         {Variant::smallInt(170), Variant::smallInt(11), Variant::smallInt(1), Variant::smallInt(2)},
+         kCampos,
          {"COLOMBIA", "BOGOTÁ, D.C.", "BOGOTÁ, D.C.", "CHAPINERO"}},
-        {"Nulls travel as 0", {Variant(170), Variant(5), Variant::null(), Variant::null()}, kCampos,
+        {"Nulls travel as 0",
+         {Variant(170), Variant(5), Variant::null(), Variant::null()},
+         kCampos,
          {"COLOMBIA", "ANTIOQUIA", "NO EXISTE", ""}},
-        {"unknown codes", {Variant(999), Variant(5), Variant(88), Variant(7)}, kCampos,
+        {"unknown codes",
+         {Variant(999), Variant(5), Variant(88), Variant(7)},
+         kCampos,
          {"NO EXISTE", "NO EXISTE", "NO EXISTE", "NO EXISTE"}},
-        {"the fields in the caller's order", {Variant(170), Variant(97), Variant(2)},
+        {"the fields in the caller's order",
+         {Variant(170), Variant(97), Variant(2)},
          {QStringLiteral("NOM_MPIO"), QStringLiteral("NOM_PAIS"), QStringLiteral("NOM_DPTO")},
          {"DEPARTAMENTO DE PRUEBA", "ÑUÑOA", "COLOMBIA", "l"}},
     };
@@ -316,11 +341,15 @@ TEST_P(QueryHelpersDb, DiviPolFailuresCarryTheServersTextAndLeaveTheRecord) {
         QString message;
     };
     const Case cases[] = {
-        {"codes that are not numbers", {Variant(QStringLiteral("COL")), Variant(5)},
+        {"codes that are not numbers",
+         {Variant(QStringLiteral("COL")), Variant(5)},
          QStringLiteral("Los códigos de la división política no son válidos")},
-        {"more than four codes", {Variant(170), Variant(5), Variant(1), Variant(0), Variant(0)},
+        {"more than four codes",
+         {Variant(170), Variant(5), Variant(1), Variant(0), Variant(0)},
          QStringLiteral("DiviPol espera a lo sumo cuatro códigos")},
-        {"fewer names than fields", {Variant(170), Variant(5)}, QStringLiteral("Variant or safe array index out of bounds")},
+        {"fewer names than fields",
+         {Variant(170), Variant(5)},
+         QStringLiteral("Variant or safe array index out of bounds")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -341,7 +370,12 @@ TEST_P(QueryHelpersDb, LocalQuerysNamesEveryLevelFromTheDatabasesLists) {
     };
     const Case cases[] = {
         {"locality", 170, 11, 1, 8, {"COLOMBIA", "BOGOTÁ, D.C.", "BOGOTÁ, D.C.", "KENNEDY"}},
-        {"municipality, locality Null", 170, 5, 360, Variant::null(), {"COLOMBIA", "ANTIOQUIA", "ITAGÜÍ", ""}},
+        {"municipality, locality Null",
+         170,
+         5,
+         360,
+         Variant::null(),
+         {"COLOMBIA", "ANTIOQUIA", "ITAGÜÍ", ""}},
         {"unknown municipality, locality 0", 170, 5, 999, 0, {"COLOMBIA", "ANTIOQUIA", "NO EXISTE", ""}},
         {"unknown locality", 170, 11, 1, 77, {"COLOMBIA", "BOGOTÁ, D.C.", "BOGOTÁ, D.C.", "NO EXISTE"}},
         {"codes 0 are never found", 0, 0, 0, 0, {"NO EXISTE", "NO EXISTE", "NO EXISTE", ""}},
@@ -360,14 +394,16 @@ TEST_P(QueryHelpersDb, LocalQuerysReadsTheListsOncePerModule) {
     QString pais, dpto, mpio, loca;
     dtm.LocalQuerys(conn.get(), 997, 0, 0, 0, pais, dpto, mpio, loca);
     EXPECT_EQ(pais, QStringLiteral("NO EXISTE"));
-    db->execute(QStringLiteral("INSERT INTO gn_paise (cod_pais, nom_pais, abr_pais, ind_pais, cod_mone, act_usua, act_hora, "
-                               "act_esta) VALUES (997, 'PAÍS NUEVO', 'PNV', 0, 170, 'PRUEBA', '2024-03-15 00:00:00', 'A')"));
+    db->execute(QStringLiteral(
+        "INSERT INTO gn_paise (cod_pais, nom_pais, abr_pais, ind_pais, cod_mone, act_usua, act_hora, "
+        "act_esta) VALUES (997, 'PAÍS NUEVO', 'PNV', 0, 170, 'PRUEBA', '2024-03-15 00:00:00', 'A')"));
     dtm.LocalQuerys(conn.get(), 997, 0, 0, 0, pais, dpto, mpio, loca);
     EXPECT_EQ(pais, QStringLiteral("NO EXISTE")) << "the open list is reused as it is";
     TDtmGnLibre other;
     other.LocalQuerys(conn.get(), 997, 0, 0, 0, pais, dpto, mpio, loca);
     EXPECT_EQ(pais, QStringLiteral("PAÍS NUEVO"));
-    EXPECT_EQ(other.QryPais().FieldByName(QStringLiteral("nom_pais")).AsString(), QStringLiteral("PAÍS NUEVO"));
+    EXPECT_EQ(other.QryPais().FieldByName(QStringLiteral("nom_pais")).AsString(),
+              QStringLiteral("PAÍS NUEVO"));
 }
 
 TEST_P(QueryHelpersDb, LocalQuerysPassesTheServersRefusal) {
@@ -379,7 +415,8 @@ TEST_P(QueryHelpersDb, LocalQuerysPassesTheServersRefusal) {
     EXPECT_FALSE(dtm.QryPais().Active());
 }
 
-INSTANTIATE_TEST_SUITE_P(Db, QueryHelpersDb, ::testing::Values(ServerDb::SQLite, ServerDb::PostgreSQL), serverDbName);
+INSTANTIATE_TEST_SUITE_P(Db, QueryHelpersDb, ::testing::Values(ServerDb::SQLite, ServerDb::PostgreSQL),
+                         serverDbName);
 
 }  // namespace
 }  // namespace veltra::test

@@ -38,7 +38,7 @@ void addErrorFunction(server::AppServer& s) {
 }
 
 class EnvelopeAppServer : public ::testing::TestWithParam<test::ServerDb> {
-protected:
+  protected:
     void SetUp() override {
         QString reason;
         fixture = test::AppServerFixture::start(GetParam(), &reason, {}, addErrorFunction);
@@ -56,7 +56,8 @@ TEST_P(EnvelopeAppServer, ServerLogAndErrorsLandInTheClientsLog) {
     client.mvLog().setDebugMode(true);
     client.mvLog().Add(QStringLiteral("antes de llamar"));
     client.Init().mvParams().SetParam(QStringLiteral("json"), QStringLiteral("{\"empresa\":1}"));
-    ASSERT_EQ(client.ExecRemoteFunction(QStringLiteral("PruebaEnvelope")), 0) << client.StError().toStdString();
+    ASSERT_EQ(client.ExecRemoteFunction(QStringLiteral("PruebaEnvelope")), 0)
+        << client.StError().toStdString();
     EXPECT_EQ(client.StError(), QString());
     ASSERT_EQ(client.vDataOut.arrayLength(), 1);
     EXPECT_EQ(client.vDataOut[0].toString(), QStringLiteral("resultado"));
@@ -71,7 +72,10 @@ TEST_P(EnvelopeAppServer, ServerLogAndErrorsLandInTheClientsLog) {
 
 TEST_P(EnvelopeAppServer, ParametersGoOutAndComeBackPacked) {
     TmvDCOMClient client(connection.get());
-    client.Init().mvParams().SetParam(QStringLiteral("json"), QStringLiteral("{\"a\":1}")).SetParam(QStringLiteral("Dato"), 7);
+    client.Init()
+        .mvParams()
+        .SetParam(QStringLiteral("json"), QStringLiteral("{\"a\":1}"))
+        .SetParam(QStringLiteral("Dato"), 7);
     ASSERT_EQ(client.ExecRemoteFunction(QStringLiteral("Procesar")), 0) << client.StError().toStdString();
     EXPECT_TRUE(TmvDCOM::ContieneParams(client.vDataOut));
     TmvParametros back;
@@ -95,7 +99,8 @@ TEST_P(EnvelopeAppServer, AServerFolderComesDownAndIsDeleted) {
     ASSERT_FALSE(ruta.isEmpty());
 
     const QString local = test::tempDir(QStringLiteral("descargas"));
-    const QString sub = process::TmvDCOMFileTransfer::DownloadFilesFromServerDir(*connection, ruta, local, true);
+    const QString sub =
+        process::TmvDCOMFileTransfer::DownloadFilesFromServerDir(*connection, ruta, local, true);
     EXPECT_FALSE(sub.isEmpty());
     const QStringList files = QDir(QDir(local).filePath(sub)).entryList(QDir::Files, QDir::Name);
     EXPECT_EQ(files, (QStringList{QStringLiteral("archivo_1.txt"), QStringLiteral("archivo_2.txt"),
@@ -113,24 +118,31 @@ TEST_P(EnvelopeAppServer, SettingsFilesAreSavedAndReadBack) {
     {
         process::TmvIniClient ini(connection.get());
         ini.Init(QStringLiteral("VNmVadar"), QStringLiteral("1"));
-        ini.ArchivoIni().WriteString(QStringLiteral("GENERAL"), QStringLiteral("SalarioDia"), QStringLiteral("S"));
-        ini.ArchivoIni().WriteString(QStringLiteral("GENERAL"), QStringLiteral("Título"), QStringLiteral("Tabulación"));
+        ini.ArchivoIni().WriteString(QStringLiteral("GENERAL"), QStringLiteral("SalarioDia"),
+                                     QStringLiteral("S"));
+        ini.ArchivoIni().WriteString(QStringLiteral("GENERAL"), QStringLiteral("Título"),
+                                     QStringLiteral("Tabulación"));
         ini.GuardarIni();
     }
     auto other = fixture->session(QStringLiteral("SUPERVIS"), 1);
     process::TmvIniClient ini(other.get());
     ini.Init(QStringLiteral("VNmVadar"), QStringLiteral("1"));
-    EXPECT_EQ(ini.ArchivoIni().ReadString(QStringLiteral("GENERAL"), QStringLiteral("SalarioDia")), QStringLiteral("S"));
-    EXPECT_EQ(ini.ArchivoIni().ReadString(QStringLiteral("GENERAL"), QStringLiteral("Título")), QStringLiteral("Tabulación"));
+    EXPECT_EQ(ini.ArchivoIni().ReadString(QStringLiteral("GENERAL"), QStringLiteral("SalarioDia")),
+              QStringLiteral("S"));
+    EXPECT_EQ(ini.ArchivoIni().ReadString(QStringLiteral("GENERAL"), QStringLiteral("Título")),
+              QStringLiteral("Tabulación"));
 }
 
 TEST_P(EnvelopeAppServer, TheRunsLogAndRegistrationAreDeletedThroughEjecutarSQL) {
     int session = 0;
     auto c = fixture->session(QStringLiteral("SUPERVIS"), 1, &session);
     library::TDtmGnLibre m;
-    EXPECT_NO_THROW(m.LimpiarLogErrores(c.get(), 1, session, QStringLiteral("SUPERVIS"), QStringLiteral("VNmVadar")));
-    EXPECT_NO_THROW(m.LimpiarRegistroProc(c.get(), 1, session, QStringLiteral("SUPERVIS"), QStringLiteral("VNmVadar")));
+    EXPECT_NO_THROW(
+        m.LimpiarLogErrores(c.get(), 1, session, QStringLiteral("SUPERVIS"), QStringLiteral("VNmVadar")));
+    EXPECT_NO_THROW(
+        m.LimpiarRegistroProc(c.get(), 1, session, QStringLiteral("SUPERVIS"), QStringLiteral("VNmVadar")));
 }
 
 INSTANTIATE_TEST_SUITE_P(Databases, EnvelopeAppServer,
-                         ::testing::Values(test::ServerDb::SQLite, test::ServerDb::PostgreSQL), test::serverDbName);
+                         ::testing::Values(test::ServerDb::SQLite, test::ServerDb::PostgreSQL),
+                         test::serverDbName);

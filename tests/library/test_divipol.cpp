@@ -15,8 +15,12 @@ namespace {
 using data::FieldType;
 using test::errorOf;
 
-data::PacketField smallint(const char* name) { return {QString::fromLatin1(name), FieldType::SmallInt}; }
-data::PacketField text(const char* name, int size) { return {QString::fromLatin1(name), FieldType::String, size}; }
+data::PacketField smallint(const char* name) {
+    return {QString::fromLatin1(name), FieldType::SmallInt};
+}
+data::PacketField text(const char* name, int size) {
+    return {QString::fromLatin1(name), FieldType::String, size};
+}
 
 // gn_paise and gn_divip as the generic provider answers the lists' own statements; the rows with
 // code 0 are there to show that the lists' filters hide them.
@@ -24,15 +28,19 @@ data::Packet answer(const QString& sql) {
     data::Packet p;
     if (sql.contains(QLatin1String("gn_paise"))) {
         p.fields = {smallint("cod_pais"), text("nom_pais", 40)};
-        p.rows = {{Variant::smallInt(0), QStringLiteral("NINGUNO")}, {Variant::smallInt(57), QStringLiteral("COLOMBIA")}};
+        p.rows = {{Variant::smallInt(0), QStringLiteral("NINGUNO")},
+                  {Variant::smallInt(57), QStringLiteral("COLOMBIA")}};
     } else if (sql.contains(QLatin1String("cod_loca > 0"))) {
-        p.fields = {smallint("cod_pais"), smallint("cod_dpto"), smallint("cod_mpio"), smallint("cod_loca"), text("nom_mpio", 30)};
+        p.fields = {smallint("cod_pais"), smallint("cod_dpto"), smallint("cod_mpio"), smallint("cod_loca"),
+                    text("nom_mpio", 30)};
         p.rows = {{Variant::smallInt(57), Variant::smallInt(5), Variant::smallInt(1), Variant::smallInt(3),
                    QStringLiteral("SAN ANTONIO DE PRADO")}};
     } else if (sql.contains(QLatin1String("cod_mpio  >  0"))) {
         p.fields = {smallint("cod_pais"), smallint("cod_dpto"), smallint("cod_mpio"), text("nom_mpio", 30)};
-        p.rows = {{Variant::smallInt(57), Variant::smallInt(5), Variant::smallInt(1), QStringLiteral("MEDELLÍN")},
-                  {Variant::smallInt(57), Variant::smallInt(0), Variant::smallInt(0), QStringLiteral("SIN MUNICIPIO")}};
+        p.rows = {
+            {Variant::smallInt(57), Variant::smallInt(5), Variant::smallInt(1), QStringLiteral("MEDELLÍN")},
+            {Variant::smallInt(57), Variant::smallInt(0), Variant::smallInt(0),
+             QStringLiteral("SIN MUNICIPIO")}};
     } else {
         p.fields = {smallint("cod_pais"), smallint("cod_dpto"), text("nom_mpio", 30)};
         p.rows = {{Variant::smallInt(57), Variant::smallInt(5), QStringLiteral("ANTIOQUIA")},
@@ -43,10 +51,11 @@ data::Packet answer(const QString& sql) {
 
 struct DivisionLists : ::testing::Test {
     void SetUp() override {
-        provider.setHandler(QStringLiteral("DtsPTemporal"), [this](const QString& sql, const QList<data::ParamValue>&) {
-            statements << sql;
-            return answer(sql);
-        });
+        provider.setHandler(QStringLiteral("DtsPTemporal"),
+                            [this](const QString& sql, const QList<data::ParamValue>&) {
+                                statements << sql;
+                                return answer(sql);
+                            });
         // opened here over the in-process provider; LocalQuerys reuses open lists as they are
         for (data::ClientDataSet* q : {&dtm.QryPais(), &dtm.QryDpto(), &dtm.QryMpio(), &dtm.QryLoca()}) {
             q->setRemoteServer(&provider);
@@ -67,12 +76,14 @@ struct DivisionLists : ::testing::Test {
 };
 
 TEST_F(DivisionLists, TheListsReadTheirOwnStatementsThroughTheGenericProvider) {
-    EXPECT_EQ(statements, QStringList({QStringLiteral("select * from gn_paise"),
-                                       QStringLiteral("select  cod_pais,cod_dpto,nom_mpio from gn_divip where  cod_mpio =  0"),
-                                       QStringLiteral("select   cod_pais,cod_dpto,cod_mpio,nom_mpio from gn_divip where   "
-                                                      "cod_mpio  >  0 and cod_loca = 0"),
-                                       QStringLiteral("select cod_pais,cod_dpto,cod_mpio,cod_loca,nom_mpio from gn_divip "
-                                                      "where cod_loca > 0")}));
+    EXPECT_EQ(
+        statements,
+        QStringList({QStringLiteral("select * from gn_paise"),
+                     QStringLiteral("select  cod_pais,cod_dpto,nom_mpio from gn_divip where  cod_mpio =  0"),
+                     QStringLiteral("select   cod_pais,cod_dpto,cod_mpio,nom_mpio from gn_divip where   "
+                                    "cod_mpio  >  0 and cod_loca = 0"),
+                     QStringLiteral("select cod_pais,cod_dpto,cod_mpio,cod_loca,nom_mpio from gn_divip "
+                                    "where cod_loca > 0")}));
     EXPECT_EQ(dtm.QryDpto().ProviderName(), QStringLiteral("DtsPTemporal"));
     EXPECT_EQ(dtm.QryMpio().Filter(), QStringLiteral("cod_mpio > 0"));
 }
@@ -85,14 +96,14 @@ TEST_F(DivisionLists, LocalQuerysNamesEveryLevel) {
     };
     const QString no = QStringLiteral("NO EXISTE");
     const Case cases[] = {
-        {"all known", 57, 5, 1, 3, QStringLiteral("COLOMBIA"), QStringLiteral("ANTIOQUIA"), QStringLiteral("MEDELLÍN"),
-         QStringLiteral("SAN ANTONIO DE PRADO")},
+        {"all known", 57, 5, 1, 3, QStringLiteral("COLOMBIA"), QStringLiteral("ANTIOQUIA"),
+         QStringLiteral("MEDELLÍN"), QStringLiteral("SAN ANTONIO DE PRADO")},
         {"locality Null", 57, 5, 1, Variant::null(), QStringLiteral("COLOMBIA"), QStringLiteral("ANTIOQUIA"),
          QStringLiteral("MEDELLÍN"), QString()},
-        {"unknown municipality, locality 0", 57, 5, 99, 0, QStringLiteral("COLOMBIA"), QStringLiteral("ANTIOQUIA"), no,
-         QString()},
-        {"unknown locality", 57, 5, 1, 8, QStringLiteral("COLOMBIA"), QStringLiteral("ANTIOQUIA"), QStringLiteral("MEDELLÍN"),
-         no},
+        {"unknown municipality, locality 0", 57, 5, 99, 0, QStringLiteral("COLOMBIA"),
+         QStringLiteral("ANTIOQUIA"), no, QString()},
+        {"unknown locality", 57, 5, 1, 8, QStringLiteral("COLOMBIA"), QStringLiteral("ANTIOQUIA"),
+         QStringLiteral("MEDELLÍN"), no},
         {"codes 0 are filtered out", 0, 0, 0, 0, no, no, no, QString()},
         {"unknown country", 58, 5, 1, Variant::null(), no, no, no, QString()},
     };
@@ -117,7 +128,7 @@ TEST(LocalQuerys, AClosedListNeedsAConnection) {
 
 // The server side of one call, answering as the application server's DiviPol does.
 class DiviPolServer : public rpc::ServerObject {
-public:
+  public:
     rpc::Response call(const rpc::Request& request) override {
         requests << request;
         rpc::Response r;
@@ -147,7 +158,8 @@ struct DiviPolCall : ::testing::Test {
     }
     DiviPolServer server;
     data::ClientDataSet qry;
-    const QStringList campos{QStringLiteral("NOM_PAIS"), QStringLiteral("NOM_DPTO"), QStringLiteral("NOM_MPIO")};
+    const QStringList campos{QStringLiteral("NOM_PAIS"), QStringLiteral("NOM_DPTO"),
+                             QStringLiteral("NOM_MPIO")};
 };
 
 TEST_F(DiviPolCall, NullsTravelAsZeroAndTheNamesFillTheFieldsInOrder) {
@@ -177,18 +189,29 @@ TEST_F(DiviPolCall, FailuresLeaveTheRecordAsItWas) {
         QString message;
     };
     const Case cases[] = {
-        {"server error", QStringLiteral("Los códigos de la división política no son válidos"), {}, {},
+        {"server error",
+         QStringLiteral("Los códigos de la división política no son válidos"),
+         {},
+         {},
          QStringLiteral("Los códigos de la división política no son válidos")},
-        {"field the dataset lacks", QString(), {QStringLiteral("X"), QStringLiteral("Y")},
-         {QStringLiteral("NOM_PAIS"), QStringLiteral("NOM_LOCA")}, QStringLiteral("Field 'NOM_LOCA' not found")},
-        {"fewer names than fields", QString(), {QStringLiteral("X")}, {},
+        {"field the dataset lacks",
+         QString(),
+         {QStringLiteral("X"), QStringLiteral("Y")},
+         {QStringLiteral("NOM_PAIS"), QStringLiteral("NOM_LOCA")},
+         QStringLiteral("Field 'NOM_LOCA' not found")},
+        {"fewer names than fields",
+         QString(),
+         {QStringLiteral("X")},
+         {},
          QStringLiteral("Variant or safe array index out of bounds")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         server.error = c.serverError;
         server.names = c.names;
-        EXPECT_EQ(errorOf([&] { TDtmGnLibre::DiviPol(server, qry, {57, 5, 1}, c.fields.isEmpty() ? campos : c.fields); }),
+        EXPECT_EQ(errorOf([&] {
+                      TDtmGnLibre::DiviPol(server, qry, {57, 5, 1}, c.fields.isEmpty() ? campos : c.fields);
+                  }),
                   c.message);
         EXPECT_EQ(qry.FieldByName(QStringLiteral("NOM_PAIS")).AsString(), QStringLiteral("a"));
         EXPECT_EQ(qry.FieldByName(QStringLiteral("NOM_DPTO")).AsString(), QStringLiteral("b"));

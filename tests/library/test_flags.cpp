@@ -10,7 +10,7 @@ using veltra::library::TDtmGnLibre;
 namespace {
 
 class Flags : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         QString skip;
         url = test::logDatabase(QStringLiteral("sqlite"), QStringLiteral("flags"), &skip);
@@ -39,7 +39,8 @@ TEST_F(Flags, EachFlagIsALineAndANumberedRow) {
     QFile f(file);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(QString::fromUtf8(f.readAll()), QStringLiteral("Inicio del cálculo\nFin\n"));
-    const data::Packet p = db->select(QStringLiteral("SELECT RMT_FLAG, TXT_FLAG, COD_USUA, RMT_LOGP FROM GN_DLOGF ORDER BY RMT_FLAG"));
+    const data::Packet p = db->select(
+        QStringLiteral("SELECT RMT_FLAG, TXT_FLAG, COD_USUA, RMT_LOGP FROM GN_DLOGF ORDER BY RMT_FLAG"));
     ASSERT_EQ(p.rows.size(), 2);
     EXPECT_EQ(p.rows[0][0].toInt(), 1);
     EXPECT_EQ(p.rows[0][1].toString(), QStringLiteral("Inicio del cálculo"));

@@ -29,7 +29,7 @@ QList<Row> logRows(db::Connection& c) {
 }
 
 class DatabaseLog : public ::testing::TestWithParam<std::string> {
-protected:
+  protected:
     void SetUp() override {
         QString skip;
         static int n = 0;
@@ -40,9 +40,11 @@ protected:
     void start(TDtmGnLibre& m, int hilo, bool cache = false) {
         m.gStCodUsua = QStringLiteral("ADMIN");
         if (cache)
-            m.InicLogCache(QStringLiteral("vnmvadar"), 1, 900, db.get(), QStringLiteral("ADMIN"), kFecha, QString(), hilo);
+            m.InicLogCache(QStringLiteral("vnmvadar"), 1, 900, db.get(), QStringLiteral("ADMIN"), kFecha,
+                           QString(), hilo);
         else
-            m.InicLog(QStringLiteral("vnmvadar"), 1, 900, db.get(), QStringLiteral("ADMIN"), kFecha, QString(), hilo);
+            m.InicLog(QStringLiteral("vnmvadar"), 1, 900, db.get(), QStringLiteral("ADMIN"), kFecha,
+                      QString(), hilo);
     }
     int count() { return db->scalar(QStringLiteral("SELECT COUNT(*) FROM GN_DLOGE")).toInt(); }
 
@@ -66,7 +68,8 @@ TEST_P(DatabaseLog, DirectModeKeepsOneTextPerThread) {
 
     const QList<Row> rows = logRows(*db);
     ASSERT_EQ(rows.size(), 2);
-    EXPECT_EQ(rows[0].texto, QStringLiteral("<b>7:</b>  Empleado sin contrato\r\n<b>E02:</b>  Concepto sin valor"));
+    EXPECT_EQ(rows[0].texto,
+              QStringLiteral("<b>7:</b>  Empleado sin contrato\r\n<b>E02:</b>  Concepto sin valor"));
     EXPECT_EQ(rows[0].usuario, QStringLiteral("ADMIN"));
     EXPECT_EQ(rows[0].programa, QStringLiteral("VNmVadar"));
     EXPECT_EQ(rows[0].hilo, 1);
@@ -89,20 +92,21 @@ TEST_P(DatabaseLog, CacheModeWritesInBatchesOfFifty) {
     m.AplicarLogCache();
     EXPECT_EQ(count(), 52);
     // every cached entry is a row of its own
-    EXPECT_EQ(db->scalar(QStringLiteral("SELECT TXT_ERRO FROM GN_DLOGE WHERE TXT_ERRO LIKE '%50:%'")).toString(),
-              QStringLiteral("<b>50:</b>  error 50"));
+    EXPECT_EQ(
+        db->scalar(QStringLiteral("SELECT TXT_ERRO FROM GN_DLOGE WHERE TXT_ERRO LIKE '%50:%'")).toString(),
+        QStringLiteral("<b>50:</b>  error 50"));
 }
 
 TEST_P(DatabaseLog, LongEntriesAreCutWhereTheFieldIsShort) {
     const QString largo = QString(2000, QLatin1Char('x'));
     TDtmGnLibre direct;
     start(direct, 1);
-    direct.GrabarLog(1, largo);   // first row: cut
-    direct.GrabarLog(2, largo);   // appended: whole
+    direct.GrabarLog(1, largo);  // first row: cut
+    direct.GrabarLog(2, largo);  // appended: whole
     TDtmGnLibre cached;
     start(cached, 2, true);
-    cached.GrabarLog(3, largo);   // cut
-    cached.GrabarLogQ2(largo);    // without a code: whole
+    cached.GrabarLog(3, largo);  // cut
+    cached.GrabarLogQ2(largo);   // without a code: whole
     cached.AplicarLogCache();
 
     const QList<Row> rows = logRows(*db);
@@ -148,14 +152,16 @@ TEST(ProcessLogText, DriverPrefixesAreCleaned) {
         const char* in;
         const char* out;
     } cases[] = {
-        {"[Microsoft][ODBC] [SQL Server]Invalid object name 'dbo.GN_DLOGE'.", " Invalid object name 'GN_DLOGE'."},
+        {"[Microsoft][ODBC] [SQL Server]Invalid object name 'dbo.GN_DLOGE'.",
+         " Invalid object name 'GN_DLOGE'."},
         {"[FireDAC][Phys][ODBC][SQL Server Native Client 11.0]Timeout", "Timeout"},
         {"[firedac]x [PHYS]y DBO.z", "x y z"},
         {"[SQL Server Native Client 10.0][SQL Server Native Client 12.0]ok", "ok"},
         {"sin prefijos", "sin prefijos"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(TDtmGnLibre::CleanFiredacErrorMsg(QString::fromUtf8(c.in)), QString::fromUtf8(c.out)) << c.in;
+        EXPECT_EQ(TDtmGnLibre::CleanFiredacErrorMsg(QString::fromUtf8(c.in)), QString::fromUtf8(c.out))
+            << c.in;
 }
 
 TEST(ProcessLogText, EntriesCarryTheirCodeInBold) {
@@ -174,21 +180,26 @@ TEST(ProcessLogText, EntriesCarryTheirCodeInBold) {
 }
 
 TEST(ProcessLogText, StatementsFollowTheDriver) {
-    EXPECT_EQ(TDtmGnLibre::SqlAgregarLog(QStringLiteral("MSSQL")),
-              QStringLiteral(" UPDATE GN_DLOGE SET \n"
-                             " TXT_ERRO = CAST(TXT_ERRO AS NVARCHAR(MAX)) + CHAR(13) + CHAR(10) + :PST_TXT_ERRO \n"
-                             " WHERE COD_EMPR = :PSM_COD_EMPR \n"
-                             "   AND RMT_LOGP = :PIN_RMT_LOGP \n"
-                             "   AND UPPER(RTRIM(COD_USUA)) = UPPER(:PST_COD_USUA) \n"
-                             "   AND UPPER(RTRIM(COD_PROG)) = UPPER(:PST_COD_PROG) \n"
-                             "   AND RMT_THRD = :PIN_RMT_THRD \n"));
+    EXPECT_EQ(
+        TDtmGnLibre::SqlAgregarLog(QStringLiteral("MSSQL")),
+        QStringLiteral(" UPDATE GN_DLOGE SET \n"
+                       " TXT_ERRO = CAST(TXT_ERRO AS NVARCHAR(MAX)) + CHAR(13) + CHAR(10) + :PST_TXT_ERRO \n"
+                       " WHERE COD_EMPR = :PSM_COD_EMPR \n"
+                       "   AND RMT_LOGP = :PIN_RMT_LOGP \n"
+                       "   AND UPPER(RTRIM(COD_USUA)) = UPPER(:PST_COD_USUA) \n"
+                       "   AND UPPER(RTRIM(COD_PROG)) = UPPER(:PST_COD_PROG) \n"
+                       "   AND RMT_THRD = :PIN_RMT_THRD \n"));
     for (const char* driver : {"ORA", "PG", "SQLITE"})
-        EXPECT_TRUE(TDtmGnLibre::SqlAgregarLog(QString::fromLatin1(driver))
-                        .contains(QStringLiteral(" TXT_ERRO = TXT_ERRO || CHR(13)||CHR(10) || :PST_TXT_ERRO \n")));
-    EXPECT_TRUE(TDtmGnLibre::SqlInsertarLog(QStringLiteral("ORA")).contains(QStringLiteral(" , RMT_ERRO \n")));
-    EXPECT_TRUE(TDtmGnLibre::SqlInsertarLog(QStringLiteral("ORA")).contains(QStringLiteral(" , :PIN_RMT_ERRO \n")));
+        EXPECT_TRUE(
+            TDtmGnLibre::SqlAgregarLog(QString::fromLatin1(driver))
+                .contains(QStringLiteral(" TXT_ERRO = TXT_ERRO || CHR(13)||CHR(10) || :PST_TXT_ERRO \n")));
+    EXPECT_TRUE(
+        TDtmGnLibre::SqlInsertarLog(QStringLiteral("ORA")).contains(QStringLiteral(" , RMT_ERRO \n")));
+    EXPECT_TRUE(
+        TDtmGnLibre::SqlInsertarLog(QStringLiteral("ORA")).contains(QStringLiteral(" , :PIN_RMT_ERRO \n")));
     for (const char* driver : {"MSSQL", "PG", "SQLITE", "ora"})
-        EXPECT_FALSE(TDtmGnLibre::SqlInsertarLog(QString::fromLatin1(driver)).contains(QStringLiteral("RMT_ERRO")));
+        EXPECT_FALSE(
+            TDtmGnLibre::SqlInsertarLog(QString::fromLatin1(driver)).contains(QStringLiteral("RMT_ERRO")));
 }
 
 TEST(LocalErrorList, EntriesAreTrimmedCutAndMarkTheRun) {
@@ -212,8 +223,8 @@ TEST(LocalErrorList, EntriesAreTrimmedCutAndMarkTheRun) {
 TEST(LocalErrorList, CopiedPacketsAddTheirEntries) {
     data::Packet p;
     p.fields << data::PacketField{QStringLiteral("TEX_EROR"), data::FieldType::Memo};
-    p.rows << VariantArray{Variant(QStringLiteral("<b>1:</b>  uno"))} << VariantArray{Variant(QString(1500, 'z'))}
-           << VariantArray{Variant::null()};
+    p.rows << VariantArray{Variant(QStringLiteral("<b>1:</b>  uno"))}
+           << VariantArray{Variant(QString(1500, 'z'))} << VariantArray{Variant::null()};
     const QString xml = data::packetToXml(p);
 
     TDtmGnLibre m;
@@ -226,10 +237,11 @@ TEST(LocalErrorList, CopiedPacketsAddTheirEntries) {
     EXPECT_EQ(local[2].size(), 1024);
     EXPECT_EQ(local[3], QString());
 
-    for (const QString& bad : {QString(), QStringLiteral("NULL"), xml.left(xml.size() / 2),
-                               QStringLiteral("<DATAPACKET Version=\"2.0\"><METADATA><FIELDS><FIELD attrname=\"X\" "
-                                              "fieldtype=\"i4\"/></FIELDS></METADATA><ROWDATA><ROW X=\"1\"/></ROWDATA>"
-                                              "</DATAPACKET>")}) {
+    for (const QString& bad :
+         {QString(), QStringLiteral("NULL"), xml.left(xml.size() / 2),
+          QStringLiteral("<DATAPACKET Version=\"2.0\"><METADATA><FIELDS><FIELD attrname=\"X\" "
+                         "fieldtype=\"i4\"/></FIELDS></METADATA><ROWDATA><ROW X=\"1\"/></ROWDATA>"
+                         "</DATAPACKET>")}) {
         m.CopiarErrores(bad);
         EXPECT_EQ(m.ErroresLocales().size(), 4) << bad.left(40).toStdString();
     }
@@ -243,11 +255,13 @@ TEST(ErrorReport, TitleBoldTagsAndShading) {
     m.GrabarLogCli(7, QStringLiteral("a < b & c"));
     m.GrabarLogQ2Cli(QStringLiteral("segunda"));
     m.GrabarLogQ2Cli(QStringLiteral("tercera"));
-    library::RptErroresDocument doc = m.RptErroresDocumento(nullptr, {QStringLiteral("<b>9:</b>  del servidor")});
+    library::RptErroresDocument doc =
+        m.RptErroresDocumento(nullptr, {QStringLiteral("<b>9:</b>  del servidor")});
     EXPECT_EQ(doc.setup.title, QStringLiteral("Reporte Errores"));
     EXPECT_TRUE(doc.html.contains(QStringLiteral("<b>7:</b>  a &lt; b &amp; c")));
     EXPECT_TRUE(doc.html.contains(QStringLiteral("<b>9:</b>  del servidor")));
-    EXPECT_EQ(doc.html.count(QStringLiteral("bgcolor=\"#e9e9e9\"")), 3);  // lines 1 and 3, and the server's line 1
+    EXPECT_EQ(doc.html.count(QStringLiteral("bgcolor=\"#e9e9e9\"")),
+              3);  // lines 1 and 3, and the server's line 1
     EXPECT_TRUE(doc.setup.header.startsWith(QStringLiteral("Página: {page}")));
     EXPECT_TRUE(doc.setup.footer.contains(QStringLiteral("Usuario: ADMIN")));
     EXPECT_EQ(doc.setup.marginsMm, QMarginsF(10, 10, 10, 10));

@@ -51,12 +51,15 @@ inline QString logDatabase(const QString& engine, const QString& name, QString* 
     db::Connection c(db::DatabaseUrl::parse(url));
     for (const char* table : {"GN_PROGR", "GN_DLOGE", "GN_DLOGF", "GN_CORMT"})
         c.execute(schemaTable(script, QString::fromLatin1(table)));
-    c.execute(QStringLiteral("INSERT INTO GN_PROGR (COD_PROG, NOM_PROG, ACT_USUA, ACT_HORA, ACT_ESTA) "
-                             "VALUES ('VNmVadar', 'Virevevo de Zevez', 'ADMIN', '2024-01-01 00:00:00', 'A')"));
+    c.execute(
+        QStringLiteral("INSERT INTO GN_PROGR (COD_PROG, NOM_PROG, ACT_USUA, ACT_HORA, ACT_ESTA) "
+                       "VALUES ('VNmVadar', 'Virevevo de Zevez', 'ADMIN', '2024-01-01 00:00:00', 'A')"));
     return url;
 }
 
 // Both engines, for parameterised tests.
-inline std::vector<std::string> logEngines() { return {"sqlite", "postgres"}; }
+inline std::vector<std::string> logEngines() {
+    return {"sqlite", "postgres"};
+}
 
 }  // namespace veltra::test

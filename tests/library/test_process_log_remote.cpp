@@ -12,7 +12,7 @@ using veltra::library::TDtmGnLibre;
 namespace {
 
 class RemoteDeletes : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         server.configure(connection);
         server.setMethod(QStringLiteral("EjecutarSQL"), [this](VariantArray& args) {
@@ -38,10 +38,12 @@ protected:
 TEST_F(RemoteDeletes, TheLogGoesBeforeItsHeader) {
     m.LimpiarLogErrores(&connection, 1, 900, QStringLiteral(" admin "), QStringLiteral("vnmvadar "));
     ASSERT_EQ(sent.size(), 2);
-    EXPECT_EQ(statement(0),
-              QStringLiteral(" DELETE FROM GN_DLOGE  WHERE (COD_EMPR = :PSM_COD_EMPR)    AND (RMT_LOGP = :PIN_RMT_LOGP)    "
-                             "AND (UPPER(RTRIM(COD_USUA)) = UPPER(RTRIM(:PST_COD_USUA)))    AND "
-                             "(UPPER(RTRIM(COD_PROG)) = UPPER(RTRIM(:PST_COD_PROG))) "));
+    EXPECT_EQ(
+        statement(0),
+        QStringLiteral(
+            " DELETE FROM GN_DLOGE  WHERE (COD_EMPR = :PSM_COD_EMPR)    AND (RMT_LOGP = :PIN_RMT_LOGP)    "
+            "AND (UPPER(RTRIM(COD_USUA)) = UPPER(RTRIM(:PST_COD_USUA)))    AND "
+            "(UPPER(RTRIM(COD_PROG)) = UPPER(RTRIM(:PST_COD_PROG))) "));
     EXPECT_TRUE(statement(1).startsWith(QStringLiteral(" DELETE FROM GN_LOGPR  WHERE")));
     const Variant& v = sent[0];
     ASSERT_EQ(v.arrayLength(), 5);
@@ -78,8 +80,9 @@ TEST_F(RemoteDeletes, EachStepHasItsErrorText) {
 TEST_F(RemoteDeletes, TheRegistrationWithTheValuesAsGiven) {
     m.LimpiarRegistroProc(&connection, 1, 900, QStringLiteral("admin"), QStringLiteral("VNmVadar"));
     ASSERT_EQ(sent.size(), 1);
-    EXPECT_TRUE(statement(0).startsWith(QStringLiteral(" DELETE FROM GN_RGPRO  WHERE (COD_EMPR = :PSM_COD_EMPR) AND        "
-                                                       "(RMT_IPRO = :PIN_RMT_IPRO) AND")));
+    EXPECT_TRUE(statement(0).startsWith(
+        QStringLiteral(" DELETE FROM GN_RGPRO  WHERE (COD_EMPR = :PSM_COD_EMPR) AND        "
+                       "(RMT_IPRO = :PIN_RMT_IPRO) AND")));
     EXPECT_EQ(sent[0][3].toString(), QStringLiteral("admin"));
     failOn = 1;
     try {

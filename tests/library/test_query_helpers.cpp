@@ -19,7 +19,8 @@ using test::errorOf;
 
 data::Packet empleados() {
     data::Packet p;
-    p.fields = {{QStringLiteral("cod_empl"), FieldType::Integer}, {QStringLiteral("nom_empl"), FieldType::String, 30}};
+    p.fields = {{QStringLiteral("cod_empl"), FieldType::Integer},
+                {QStringLiteral("nom_empl"), FieldType::String, 30}};
     p.rows = {{1, QStringLiteral("Ana")}, {2, QStringLiteral("Beatriz")}, {3, QStringLiteral("Carlos")}};
     return p;
 }
@@ -27,12 +28,14 @@ data::Packet empleados() {
 // A dataset whose provider answers three employees to any statement and counts the queries.
 struct EmployeeQuery : ::testing::Test {
     void SetUp() override {
-        provider.setHandler(QStringLiteral("DtsPEmpl"), [](const QString&, const QList<data::ParamValue>&) { return empleados(); });
+        provider.setHandler(QStringLiteral("DtsPEmpl"),
+                            [](const QString&, const QList<data::ParamValue>&) { return empleados(); });
         qry.setName(QStringLiteral("QryEmpleados"))
             .setRemoteServer(&provider)
             .setProviderName(QStringLiteral("DtsPEmpl"))
-            .setCommandText(QStringLiteral("select cod_empl, nom_empl from emp where cod_empr = :PIN_COD_EMPR and "
-                                           "nom_empl like :PST_NOMBRE"));
+            .setCommandText(
+                QStringLiteral("select cod_empl, nom_empl from emp where cod_empr = :PIN_COD_EMPR and "
+                               "nom_empl like :PST_NOMBRE"));
         qry.GetParams().CreateParam(FieldType::Integer, QStringLiteral("PIN_COD_EMPR"));
         qry.GetParams().CreateParam(FieldType::String, QStringLiteral("PST_NOMBRE"));
     }
@@ -83,14 +86,18 @@ TEST_F(EmployeeQuery, ReConsultarForcedReQueriesWithUnchangedValues) {
 }
 
 TEST_F(EmployeeQuery, ReConsultarNamesTheParameterLeftWithoutValueAndStaysClosed) {
-    EXPECT_EQ(errorOf([&] { TDtmGnLibre::ReConsultar(qry, {Variant(7), Variant::null()}); }),
+    EXPECT_EQ(errorOf([&] {
+                  TDtmGnLibre::ReConsultar(qry, {Variant(7), Variant::null()});
+              }),
               QStringLiteral("No se ha asignado el parámetro 2 de la consulta QryEmpleados"));
     EXPECT_FALSE(qry.Active());
     EXPECT_EQ(provider.getRecordsCalls(), 0);
 }
 
 TEST_F(EmployeeQuery, ReConsultarRefusesMoreValuesThanParameters) {
-    EXPECT_EQ(errorOf([&] { TDtmGnLibre::ReConsultar(qry, {Variant(7), Variant(QStringLiteral("A%")), Variant(1)}); }),
+    EXPECT_EQ(errorOf([&] {
+                  TDtmGnLibre::ReConsultar(qry, {Variant(7), Variant(QStringLiteral("A%")), Variant(1)});
+              }),
               QStringLiteral("List index out of bounds (2)"));
 }
 
@@ -104,14 +111,18 @@ TEST(ReConsultarTypes, AValueTakesItsParametersDeclaredTypeOrElseItsOwnKind) {
     };
     const Case cases[] = {
         {"text parameter", FieldType::String, Variant(12), FieldType::String, Variant(QStringLiteral("12"))},
-        {"small integer parameter", FieldType::SmallInt, Variant(5), FieldType::SmallInt, Variant::smallInt(5)},
-        {"integer parameter", FieldType::Integer, Variant(QStringLiteral("42")), FieldType::Integer, Variant(42)},
+        {"small integer parameter", FieldType::SmallInt, Variant(5), FieldType::SmallInt,
+         Variant::smallInt(5)},
+        {"integer parameter", FieldType::Integer, Variant(QStringLiteral("42")), FieldType::Integer,
+         Variant(42)},
         {"currency parameter", FieldType::Currency, Variant::currency(1.5), FieldType::Float, Variant(1.5)},
-        {"date parameter", FieldType::Date, Variant::date(45000.75), FieldType::Date, Variant::date(45000.75)},
-        {"date-time parameter", FieldType::DateTime, Variant(45000.5), FieldType::DateTime, Variant::date(45000.5)},
+        {"date parameter", FieldType::Date, Variant::date(45000.75), FieldType::Date,
+         Variant::date(45000.75)},
+        {"date-time parameter", FieldType::DateTime, Variant(45000.5), FieldType::DateTime,
+         Variant::date(45000.5)},
         {"large integer, integer value", FieldType::LargeInt, Variant(9), FieldType::Integer, Variant(9)},
-        {"large integer, 64-bit value", FieldType::LargeInt, Variant(std::int64_t(1) << 40), FieldType::LargeInt,
-         Variant(std::int64_t(1) << 40)},
+        {"large integer, 64-bit value", FieldType::LargeInt, Variant(std::int64_t(1) << 40),
+         FieldType::LargeInt, Variant(std::int64_t(1) << 40)},
         {"time, date value", FieldType::Time, Variant::date(0.25), FieldType::DateTime, Variant::date(0.25)},
         {"boolean, text value", FieldType::Boolean, Variant(QStringLiteral("S")), FieldType::String,
          Variant(QStringLiteral("S"))},
@@ -126,7 +137,8 @@ TEST(ReConsultarTypes, AValueTakesItsParametersDeclaredTypeOrElseItsOwnKind) {
         q.GetParams().CreateParam(c.declared, QStringLiteral("P1"));
         TDtmGnLibre::ReConsultar(q, {c.value});
         EXPECT_EQ(int(q.GetParams()[0].DataType()), int(c.type));
-        EXPECT_TRUE(q.GetParams()[0].Value().identical(c.stored)) << q.GetParams()[0].Value().typeName().toStdString();
+        EXPECT_TRUE(q.GetParams()[0].Value().identical(c.stored))
+            << q.GetParams()[0].Value().typeName().toStdString();
     }
 }
 
@@ -141,12 +153,17 @@ TEST(SentenciaWhere, CutsTheClauseFromTheCommandText) {
         {"WHERE then a blank and ORDER BY", QStringLiteral("select * from t where a = 1 order by b"),
          QStringLiteral("where a = 1")},
         {"GROUP BY", QStringLiteral("select a from t where a > 1 group by a"), QStringLiteral("where a > 1")},
-        {"ORDER BY decides over GROUP BY", QStringLiteral("select a from t where a > 1 group by a order by a"),
+        {"ORDER BY decides over GROUP BY",
+         QStringLiteral("select a from t where a > 1 group by a order by a"),
          QStringLiteral("where a > 1 group by a")},
-        {"stored lines", QStringLiteral("select *\r\nfrom t\r\nWhere x = 'Ñandú'\r\n"), QStringLiteral("Where x = 'Ñandú'")},
-        {"no closing line break", QStringLiteral("select * from t where a = 1"), QStringLiteral("where a = 1")},
-        {"own letter case", QStringLiteral("SELECT * FROM T WhErE Nom = 'a' Order By x"), QStringLiteral("WhErE Nom = 'a'")},
-        {"ORDER BY before WHERE", QStringLiteral("select * from (select a from t order by a) s where a = 1"), QString()},
+        {"stored lines", QStringLiteral("select *\r\nfrom t\r\nWhere x = 'Ñandú'\r\n"),
+         QStringLiteral("Where x = 'Ñandú'")},
+        {"no closing line break", QStringLiteral("select * from t where a = 1"),
+         QStringLiteral("where a = 1")},
+        {"own letter case", QStringLiteral("SELECT * FROM T WhErE Nom = 'a' Order By x"),
+         QStringLiteral("WhErE Nom = 'a'")},
+        {"ORDER BY before WHERE", QStringLiteral("select * from (select a from t order by a) s where a = 1"),
+         QString()},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -161,7 +178,9 @@ TEST_F(EmployeeQuery, VerOrdenReplacesTheOrderAndReOpens) {
     qry.setCommandText(QStringLiteral("select cod_empl, nom_empl from emp\r\norder by cod_empl\r\n"));
     TDtmGnLibre::VerOrden(qry, QStringLiteral("nom_empl DESC, e.cod_empl"));
     EXPECT_TRUE(qry.Active());
-    EXPECT_EQ(qry.CommandText(), QStringLiteral("select cod_empl, nom_empl from emp\r\n ORDER BY nom_empl DESC, e.cod_empl\r\n"));
+    EXPECT_EQ(
+        qry.CommandText(),
+        QStringLiteral("select cod_empl, nom_empl from emp\r\n ORDER BY nom_empl DESC, e.cod_empl\r\n"));
     EXPECT_EQ(provider.lastCommandText(), qry.CommandText());
 }
 
@@ -193,9 +212,10 @@ TEST_F(EmployeeQuery, VerOrdenRefusesWhatIsNotAListOfTheQuerysColumns) {
         SCOPED_TRACE(c.name);
         qry.setCommandText(sql);
         if (c.open) qry.Open();
-        EXPECT_EQ(errorOf([&] { TDtmGnLibre::VerOrden(qry, c.list); }),
-                  QStringLiteral("La lista de orden \"%1\" no es una lista de columnas de la consulta QryEmpleados")
-                      .arg(c.list.trimmed()));
+        EXPECT_EQ(
+            errorOf([&] { TDtmGnLibre::VerOrden(qry, c.list); }),
+            QStringLiteral("La lista de orden \"%1\" no es una lista de columnas de la consulta QryEmpleados")
+                .arg(c.list.trimmed()));
         EXPECT_EQ(qry.CommandText(), sql);
         EXPECT_EQ(qry.Active(), c.open);
         qry.Close();
@@ -204,13 +224,14 @@ TEST_F(EmployeeQuery, VerOrdenRefusesWhatIsNotAListOfTheQuerysColumns) {
 
 // A form or data module that owns datasets by name.
 class Owner : public QObject, public TDatasetOwner {
-public:
+  public:
     Owner(const QString& name, QObject* parent) : QObject(parent) {
         setObjectName(name);
         qry.setName(QStringLiteral("QryGnEmpre"));
     }
     data::ClientDataSet* FindDataset(const QString& name) const override {
-        return name.compare(qry.Name(), Qt::CaseInsensitive) == 0 ? const_cast<data::ClientDataSet*>(&qry) : nullptr;
+        return name.compare(qry.Name(), Qt::CaseInsensitive) == 0 ? const_cast<data::ClientDataSet*>(&qry)
+                                                                  : nullptr;
     }
     data::ClientDataSet qry;
 };
@@ -227,8 +248,8 @@ TEST(BuscarDataset, AnOwnerNameWithUnderscoreFindsTheApplicationsComponent) {
 }
 
 TEST(NumeroColumna, ThePositionOfTheFirstColumnShowingTheField) {
-    const QStringList columnas{QStringLiteral("COD_EMPL"), QStringLiteral("NOM_EMPL"), QStringLiteral("nom_empl"),
-                               QStringLiteral("NOM_EMPL")};
+    const QStringList columnas{QStringLiteral("COD_EMPL"), QStringLiteral("NOM_EMPL"),
+                               QStringLiteral("nom_empl"), QStringLiteral("NOM_EMPL")};
     EXPECT_EQ(TDtmGnLibre::NumeroColumna(columnas, QStringLiteral("COD_EMPL")), 0);
     EXPECT_EQ(TDtmGnLibre::NumeroColumna(columnas, QStringLiteral("NOM_EMPL")), 1);
     EXPECT_EQ(TDtmGnLibre::NumeroColumna(columnas, QStringLiteral("nom_empl")), 2);

@@ -17,18 +17,21 @@ using veltra::library::TDtmGnLibre;
 namespace {
 
 Variant request(const char* table = "GN_DLOGF", const char* column = "RMT_FLAG") {
-    return Variant(VariantArray{Variant::smallInt(1), Variant(QString::fromLatin1(table)), Variant(QString::fromLatin1(column))});
+    return Variant(VariantArray{Variant::smallInt(1), Variant(QString::fromLatin1(table)),
+                                Variant(QString::fromLatin1(column))});
 }
 
 void addFlagRows(db::Connection& c, int upTo) {
     for (int i = 1; i <= upTo; ++i)
-        c.execute(QStringLiteral("INSERT INTO GN_DLOGF (ACT_USUA, ACT_HORA, ACT_ESTA, COD_EMPR, RMT_LOGP, COD_USUA, COD_PROG, "
-                                 "RMT_FLAG) VALUES ('ADMIN', '2024-01-01 00:00:00', 'A', 1, 0, 'ADMIN', 'VNmVadar', :N)"),
-                  {{QStringLiteral("N"), data::FieldType::Integer, Variant(i)}});
+        c.execute(
+            QStringLiteral(
+                "INSERT INTO GN_DLOGF (ACT_USUA, ACT_HORA, ACT_ESTA, COD_EMPR, RMT_LOGP, COD_USUA, COD_PROG, "
+                "RMT_FLAG) VALUES ('ADMIN', '2024-01-01 00:00:00', 'A', 1, 0, 'ADMIN', 'VNmVadar', :N)"),
+            {{QStringLiteral("N"), data::FieldType::Integer, Variant(i)}});
 }
 
 class Sequences : public ::testing::TestWithParam<std::string> {
-protected:
+  protected:
     void SetUp() override {
         QString skip;
         static int n = 0;
@@ -38,7 +41,8 @@ protected:
         m.setDBGnLibre(db.get());
     }
     Variant counter() {
-        return db->scalar(QStringLiteral("SELECT RMT_MAXI FROM GN_CORMT WHERE COD_EMPR = 1 AND NOM_TABL = 'GN_DLOGF'"));
+        return db->scalar(
+            QStringLiteral("SELECT RMT_MAXI FROM GN_CORMT WHERE COD_EMPR = 1 AND NOM_TABL = 'GN_DLOGF'"));
     }
 
     QString url;
@@ -85,7 +89,7 @@ TEST_P(Sequences, ManySessionsAtOnceDrawEveryNumberOnce) {
         EXPECT_EQ(errors[t], QString());
         for (int n : drawn[t]) all.insert(n);
     }
-    EXPECT_EQ(all.size(), kThreads * kDraws);  // no number twice
+    EXPECT_EQ(all.size(), kThreads * kDraws);                                        // no number twice
     for (int n = 1; n <= kThreads * kDraws; ++n) EXPECT_TRUE(all.contains(n)) << n;  // no gap
 }
 
@@ -121,7 +125,8 @@ TEST(SequenceConnection, DBGnLibreComesFromTheInstallationSettings) {
     sys::forceDirectories(QFileInfo(settings).absolutePath());
     IniFile ini;
     ini.WriteString(QStringLiteral("DBGnLibre"), QStringLiteral("Driver"), QStringLiteral("SQLITE"));
-    ini.WriteString(QStringLiteral("DBGnLibre"), QStringLiteral("Database"), db::DatabaseUrl::parse(url).path);
+    ini.WriteString(QStringLiteral("DBGnLibre"), QStringLiteral("Database"),
+                    db::DatabaseUrl::parse(url).path);
     ini.saveAs(settings);
     TDtmGnLibre m;
     EXPECT_EQ(m.GenerarRMT(request()), 1);
@@ -135,13 +140,18 @@ TEST(FileNames, NumberedNames) {
         QFile f(dir + QString::fromLatin1(name));
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     };
-    EXPECT_EQ(TDtmGnLibre::GenerarSecuenciaArchivo(dir + QStringLiteral("out.txt"), false), dir + QStringLiteral("out_001.txt"));
+    EXPECT_EQ(TDtmGnLibre::GenerarSecuenciaArchivo(dir + QStringLiteral("out.txt"), false),
+              dir + QStringLiteral("out_001.txt"));
     touch("out_001.txt");
     touch("out_002.txt");
-    EXPECT_EQ(TDtmGnLibre::GenerarSecuenciaArchivo(dir + QStringLiteral("out.txt"), false), dir + QStringLiteral("out_003.txt"));
-    EXPECT_EQ(TDtmGnLibre::GenerarSecuenciaArchivo(dir + QStringLiteral("out.txt"), true), dir + QStringLiteral("out_001.txt"));
-    EXPECT_EQ(TDtmGnLibre::GenerarSecuenciaArchivo(dir + QStringLiteral("out"), false), dir + QStringLiteral("out_001"));
-    EXPECT_EQ(TDtmGnLibre::GenerarSecuenciaArchivo(dir + QStringLiteral("a.b.csv"), false), dir + QStringLiteral("a.b_001.csv"));
+    EXPECT_EQ(TDtmGnLibre::GenerarSecuenciaArchivo(dir + QStringLiteral("out.txt"), false),
+              dir + QStringLiteral("out_003.txt"));
+    EXPECT_EQ(TDtmGnLibre::GenerarSecuenciaArchivo(dir + QStringLiteral("out.txt"), true),
+              dir + QStringLiteral("out_001.txt"));
+    EXPECT_EQ(TDtmGnLibre::GenerarSecuenciaArchivo(dir + QStringLiteral("out"), false),
+              dir + QStringLiteral("out_001"));
+    EXPECT_EQ(TDtmGnLibre::GenerarSecuenciaArchivo(dir + QStringLiteral("a.b.csv"), false),
+              dir + QStringLiteral("a.b_001.csv"));
 }
 
 TEST(FileNames, RandomisedNames) {
@@ -149,7 +159,8 @@ TEST(FileNames, RandomisedNames) {
     QString error;
     for (int i = 0; i < 20; ++i) {
         const QString name = TDtmGnLibre::GenerarSecuenciaArchivo(base, QStringLiteral("ERR"), error);
-        ASSERT_TRUE(QRegularExpression(QStringLiteral("^.*/Errores0\\d\\d\\.ERR$")).match(name).hasMatch()) << name.toStdString();
+        ASSERT_TRUE(QRegularExpression(QStringLiteral("^.*/Errores0\\d\\d\\.ERR$")).match(name).hasMatch())
+            << name.toStdString();
         EXPECT_EQ(error, name);
     }
 }
@@ -166,7 +177,8 @@ TEST(FileInUse, TrueOnlyWhileAnotherProcessHoldsTheFile) {
     EXPECT_FALSE(TDtmGnLibre::ArchivoenUso(file));
 
     QProcess holder;
-    holder.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("exec 3<>\"$0\"; echo ready; exec sleep 30"), file});
+    holder.start(QStringLiteral("/bin/sh"),
+                 {QStringLiteral("-c"), QStringLiteral("exec 3<>\"$0\"; echo ready; exec sleep 30"), file});
     ASSERT_TRUE(holder.waitForReadyRead(10000));
     EXPECT_TRUE(TDtmGnLibre::ArchivoenUso(file));
     holder.kill();

@@ -11,7 +11,9 @@
 
 namespace veltra::test {
 
-inline dt::TDateTime ymd(int y, int m, int d) { return dt::encodeDate(y, m, d); }
+inline dt::TDateTime ymd(int y, int m, int d) {
+    return dt::encodeDate(y, m, d);
+}
 
 inline dt::TDateTime ymdhms(int y, int m, int d, int h, int n, int s = 0, int ms = 0) {
     return dt::encodeDateTime(y, m, d, h, n, s, ms);
@@ -43,4 +45,6 @@ inline QString errorOf(const std::function<void()>& f) {
 }  // namespace veltra::test
 
 // Failing comparisons of texts show the text.
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+inline void PrintTo(const QString& s, std::ostream* os) {
+    *os << '"' << s.toStdString() << '"';
+}

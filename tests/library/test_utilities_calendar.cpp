@@ -102,7 +102,8 @@ TEST(GnLibreCalendar, SumaAFecha) {
         {"month of 2100 from the 31st", 1, 'M', ymd(2100, 1, 31), false, ymd(2100, 2, 28)},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(dateText(TDtmGnLibre::SumaAFecha(c.n, QChar(c.unit), c.date, c.fromNextDay)), dateText(c.expected))
+        EXPECT_EQ(dateText(TDtmGnLibre::SumaAFecha(c.n, QChar(c.unit), c.date, c.fromNextDay)),
+                  dateText(c.expected))
             << c.name;
     EXPECT_EQ(errorOf([] { TDtmGnLibre::SumaAFecha(1, 'x', ymd(2023, 1, 1), false); }),
               "Unidad de Tiempo inválida para la función SumaAFecha");
@@ -120,7 +121,8 @@ TEST(GnLibreCalendar, SumaAFechaComerc) {
     } cases[] = {
         {"one 31st in the window", 10, 'D', ymd(2023, 1, 25), false, 'C', ymd(2023, 2, 5)},
         {"actual calendar", 10, 'D', ymd(2023, 1, 25), false, 'A', ymd(2023, 2, 4)},
-        {"the 31st reached by the count is not counted", 46, 'D', ymd(2022, 12, 15), false, 'C', ymd(2023, 1, 31)},
+        {"the 31st reached by the count is not counted", 46, 'D', ymd(2022, 12, 15), false, 'C',
+         ymd(2023, 1, 31)},
         {"two 31sts", 60, 'd', ymd(2022, 12, 15), false, 'C', ymd(2023, 2, 15)},
         {"window from the next day", 5, 'D', ymd(2023, 1, 29), true, 'C', ymd(2023, 2, 5)},
         {"zero days from a 31st", 0, 'D', ymd(2023, 1, 31), false, 'C', ymd(2023, 2, 1)},
@@ -128,7 +130,8 @@ TEST(GnLibreCalendar, SumaAFechaComerc) {
         {"months as SumaAFecha", 1, 'M', ymd(2023, 1, 31), false, 'C', ymd(2023, 2, 28)},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(dateText(TDtmGnLibre::SumaAFechaComerc(c.n, QChar(c.unit), c.date, c.fromNextDay, QChar(c.calendar))),
+        EXPECT_EQ(dateText(TDtmGnLibre::SumaAFechaComerc(c.n, QChar(c.unit), c.date, c.fromNextDay,
+                                                         QChar(c.calendar))),
                   dateText(c.expected))
             << c.name;
     EXPECT_EQ(errorOf([] { TDtmGnLibre::SumaAFechaComerc(1, 'Q', ymd(2023, 1, 1), false, 'C'); }),
@@ -155,11 +158,13 @@ TEST(GnLibreCalendar, DiasEntreAndDiasEntreConsol) {
         {"commercial, start in February keeps its day", ymd(2023, 2, 28), ymd(2023, 3, 31), "C", 33, 33},
         {"commercial, 31st to 31st", ymd(2023, 1, 31), ymd(2023, 3, 31), "C", 61, 61},
         {"commercial, February end to the day before", ymd(2023, 2, 28), ymd(2024, 2, 28), "C", 360, 362},
-        {"commercial, leap February end to the day before", ymd(2024, 2, 29), ymd(2025, 2, 27), "C", 360, 361},
+        {"commercial, leap February end to the day before", ymd(2024, 2, 29), ymd(2025, 2, 27), "C", 360,
+         361},
         {"commercial, year", ymd(2023, 1, 1), ymd(2023, 12, 31), "C", 360, 360},
         {"commercial, end before start", ymd(2023, 3, 15), ymd(2023, 1, 15), "C", -59, -59},
         {"commercial, February of 2100", ymd(2100, 2, 1), ymd(2100, 2, 28), "C", 30, 30},
-        {"commercial, a century wraps the 16-bit count", ymd(1900, 1, 1), ymd(2000, 1, 1), "C", -29535, -29535},
+        {"commercial, a century wraps the 16-bit count", ymd(1900, 1, 1), ymd(2000, 1, 1), "C", -29535,
+         -29535},
         {"unknown calendar", ymd(2023, 1, 1), ymd(2023, 1, 31), "X", 0, 0},
         {"no calendar", ymd(2023, 1, 1), ymd(2023, 1, 31), "", 0, 0},
     };

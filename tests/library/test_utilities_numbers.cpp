@@ -41,7 +41,8 @@ TEST(GnLibreRounding, RedondearFloat) {
         {"hundredths carry the single-precision error", 1.235, -2, 124 * hundredth},
         {"exact multiple", 3000, 3, 3000},
     };
-    for (const auto& c : cases) EXPECT_DOUBLE_EQ(TDtmGnLibre::RedondearFloat(c.x, c.power), c.expected) << c.name;
+    for (const auto& c : cases)
+        EXPECT_DOUBLE_EQ(TDtmGnLibre::RedondearFloat(c.x, c.power), c.expected) << c.name;
     EXPECT_EQ(errorOf([] { TDtmGnLibre::RedondearFloat(1, -50); }), kDivisionPorCero);
 }
 
@@ -110,13 +111,12 @@ TEST(GnLibreFormatting, FormatFloatDef) {
         Variant value;
         const char* expected;
     } cases[] = {
-        {"number", Variant(3.456), "3.46"},
-        {"numeric text", Variant("2.5"), "2.50"},
-        {"integer", Variant(4), "4.00"},
-        {"text that is no number", Variant("abc"), "7.00"},
+        {"number", Variant(3.456), "3.46"}, {"numeric text", Variant("2.5"), "2.50"},
+        {"integer", Variant(4), "4.00"},    {"text that is no number", Variant("abc"), "7.00"},
         {"null", Variant::null(), "7.00"},
     };
-    for (const auto& c : cases) EXPECT_EQ(TDtmGnLibre::FormatFloatDef("0.00", c.value, 7), c.expected) << c.name;
+    for (const auto& c : cases)
+        EXPECT_EQ(TDtmGnLibre::FormatFloatDef("0.00", c.value, 7), c.expected) << c.name;
 }
 
 TEST(GnLibreFormatting, FStFormatearFlotanteAlwaysWritesAPoint) {
@@ -216,8 +216,8 @@ TEST(GnLibreTexts, CorregirLongitud) {
         {"zero length", 0, "abc", 'D', ' ', 'D', ""},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(TDtmGnLibre::CorregirLongitud(c.length, QString::fromUtf8(c.text), QChar(c.cut), QChar(c.fill),
-                                                QChar(c.justify)),
+        EXPECT_EQ(TDtmGnLibre::CorregirLongitud(c.length, QString::fromUtf8(c.text), QChar(c.cut),
+                                                QChar(c.fill), QChar(c.justify)),
                   QString::fromUtf8(c.expected))
             << c.name;
 }

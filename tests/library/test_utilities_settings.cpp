@@ -2,9 +2,9 @@
 #include "library/test_utilities.h"
 #include "platform/platformtest.h"
 
+#include <gtest/gtest.h>
 #include <QDir>
 #include <QFile>
-#include <gtest/gtest.h>
 
 using namespace veltra;
 using library::TDtmGnLibre;
@@ -17,7 +17,7 @@ const QString kSinFormato = QStringLiteral("No se ha configurado un formato para
 // Writes the installation's texts file where the suite's "C:\Veltra\Version" folder lands, and
 // removes it afterwards.
 class GnLibreSettings : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { QFile::remove(path()); }
     void TearDown() override { QFile::remove(path()); }
 
@@ -50,8 +50,8 @@ TEST_F(GnLibreSettings, FechaServidorUsesTheConfiguredPicture) {
         {"plain", "[FormatoFechaServidor]\nFormato=yyyy-mm-dd hh:nn:ss\n", "2023-02-05 10:30:15"},
         {"names in another case, blanks and a comment",
          "; servidor\r\n[formatofechaservidor]\r\n  FORMATO = dd/mm/yyyy  \r\n", "05/02/2023"},
-        {"month names of the settings in force", "[VERSION]\nMSSQL=2019\n[FormatoFechaServidor]\nFormato=d mmm yyyy\n",
-         "5 feb 2023"},
+        {"month names of the settings in force",
+         "[VERSION]\nMSSQL=2019\n[FormatoFechaServidor]\nFormato=d mmm yyyy\n", "5 feb 2023"},
         {"the key of another section does not count",
          "[Otra]\nFormato=yyyy\n[FormatoFechaServidor]\nFormato=mm/dd/yyyy\n", "02/05/2023"},
     };
@@ -62,7 +62,8 @@ TEST_F(GnLibreSettings, FechaServidorUsesTheConfiguredPicture) {
 }
 
 TEST_F(GnLibreSettings, FechaServidorWithoutAFormat) {
-    for (const char* file : {"[FormatoFechaServidor]\nFormato=\n", "[Otra]\nFormato=yyyy\n", "[VERSION]\nMSSQL=80\n"}) {
+    for (const char* file :
+         {"[FormatoFechaServidor]\nFormato=\n", "[Otra]\nFormato=yyyy\n", "[VERSION]\nMSSQL=80\n"}) {
         write(file);
         EXPECT_EQ(errorOf([this] { TDtmGnLibre::FechaServidor(fecha_); }), kSinFormato) << file;
     }

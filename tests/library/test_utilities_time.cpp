@@ -11,7 +11,9 @@ using test::ymd;
 
 namespace {
 
-dt::TDateTime hm(int h, int n, int s = 0, int ms = 0) { return dt::encodeTime(h, n, s, ms); }
+dt::TDateTime hm(int h, int n, int s = 0, int ms = 0) {
+    return dt::encodeTime(h, n, s, ms);
+}
 
 const QString kHoraInvalida = QStringLiteral("Invalid argument to time encode");
 const QString kAccionInvalida = QStringLiteral("Accion inválida para la función Cronometro");
@@ -35,7 +37,8 @@ TEST(GnLibreTime, SumaATiempo) {
         {"another unit adds nothing", 5, 'X', hm(10, 45), hm(10, 45)},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(dateText(TDtmGnLibre::SumaATiempo(c.n, QChar(c.unit), c.time)), dateText(c.expected)) << c.name;
+        EXPECT_EQ(dateText(TDtmGnLibre::SumaATiempo(c.n, QChar(c.unit), c.time)), dateText(c.expected))
+            << c.name;
     EXPECT_EQ(errorOf([] { TDtmGnLibre::SumaATiempo(-30, 'M', hm(10, 15)); }), kHoraInvalida);
     EXPECT_EQ(errorOf([] { TDtmGnLibre::SumaATiempo(14, 'H', hm(10, 0)); }), kHoraInvalida);
     EXPECT_EQ(errorOf([] { TDtmGnLibre::SumaATiempo(-11, 'h', hm(10, 0)); }), kHoraInvalida);
@@ -87,6 +90,8 @@ TEST(GnLibreTime, StopwatchNeverStartedMeasuresFromTheZeroDate) {
 TEST(GnLibreTime, StopwatchRejectsActionsAndSlots) {
     EXPECT_EQ(errorOf([] { TDtmGnLibre::Cronometro(1, 'i'); }), kAccionInvalida);
     EXPECT_EQ(errorOf([] { TDtmGnLibre::Cronometro(1, 'X'); }), kAccionInvalida);
-    EXPECT_EQ(errorOf([] { TDtmGnLibre::IniciarCronometro(0); }), "Cronómetro 0 inválido para la función Cronometro");
-    EXPECT_EQ(errorOf([] { TDtmGnLibre::GetTiempoCronometro(6); }), "Cronómetro 6 inválido para la función Cronometro");
+    EXPECT_EQ(errorOf([] { TDtmGnLibre::IniciarCronometro(0); }),
+              "Cronómetro 0 inválido para la función Cronometro");
+    EXPECT_EQ(errorOf([] { TDtmGnLibre::GetTiempoCronometro(6); }),
+              "Cronómetro 6 inválido para la función Cronometro");
 }

@@ -3,9 +3,9 @@
 #include "support/smtp_peer.h"
 #include "support/testenv.h"
 
+#include <gtest/gtest.h>
 #include <QDir>
 #include <QFile>
-#include <gtest/gtest.h>
 
 using namespace veltra;
 using namespace veltra::mail;
@@ -71,7 +71,8 @@ TEST(SmtpClient, SendsUtf8MessageWithAttachmentInClear) {
     ASSERT_EQ(mails.size(), 1);
     EXPECT_EQ(mails[0].from, "nomina@empresa.test");
     EXPECT_EQ(mails[0].to, QStringList{"ana.perez@empresa.test"});
-    EXPECT_TRUE(mails[0].raw.contains("Subject: " + encodeHeaderWord("Colilla de pago — diciembre").toUtf8()));
+    EXPECT_TRUE(
+        mails[0].raw.contains("Subject: " + encodeHeaderWord("Colilla de pago — diciembre").toUtf8()));
     EXPECT_TRUE(mails[0].raw.contains("From: =?UTF-8?B?" + QString("Nómina Zevez").toUtf8().toBase64()));
     EXPECT_TRUE(mails[0].raw.contains("charset=UTF-8"));
     EXPECT_TRUE(mails[0].raw.contains("Se=C3=B1ora Ana:"));
@@ -161,7 +162,8 @@ TEST(SmtpClient, ConnectionFailuresNameTheServer) {
             client.send(statement());
             ADD_FAILURE() << c.what << ": no error";
         } catch (const Error& e) {
-            EXPECT_TRUE(e.message().startsWith("Imposible conectar con el servidor \"127.0.0.1\"\r")) << c.what;
+            EXPECT_TRUE(e.message().startsWith("Imposible conectar con el servidor \"127.0.0.1\"\r"))
+                << c.what;
             EXPECT_GT(e.message().size(), 40) << c.what << ": the underlying message is missing";
         }
     }
@@ -211,5 +213,6 @@ TEST(SmtpSaslChoice, FollowsThePreferenceAmongWhatLibcurlSpeaks) {
         {{"xoauth2", "login"}, "LOGIN"},
         {{}, ""},
     };
-    for (const Case& c : cases) EXPECT_EQ(chooseSaslMechanism(c.offered), c.expected) << c.offered.join(' ').toStdString();
+    for (const Case& c : cases)
+        EXPECT_EQ(chooseSaslMechanism(c.offered), c.expected) << c.offered.join(' ').toStdString();
 }

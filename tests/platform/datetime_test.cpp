@@ -23,8 +23,12 @@ TEST(DateTime, RejectsImpossibleDatesAndTimes) {
     struct Case {
         const char* name;
         int y, m, d;
-    } dates[] = {{"february 29 of a common year", 2023, 2, 29}, {"month 13", 2024, 13, 1},
-                 {"day 0", 2024, 1, 0},   {"year 0", 0, 1, 1}, {"year 10000", 10000, 1, 1}, {"april 31", 2024, 4, 31}};
+    } dates[] = {{"february 29 of a common year", 2023, 2, 29},
+                 {"month 13", 2024, 13, 1},
+                 {"day 0", 2024, 1, 0},
+                 {"year 0", 0, 1, 1},
+                 {"year 10000", 10000, 1, 1},
+                 {"april 31", 2024, 4, 31}};
     for (const auto& c : dates) {
         try {
             encodeDate(c.y, c.m, c.d);
@@ -40,7 +44,7 @@ TEST(DateTime, RejectsImpossibleDatesAndTimes) {
     struct TimeCase {
         const char* name;
         int h, n, s, ms;
-    } times[] = {{"hour 25", 25, 0, 0, 0}, {"24:01", 24, 1, 0, 0}, {"minute 60", 10, 60, 0, 0},
+    } times[] = {{"hour 25", 25, 0, 0, 0},    {"24:01", 24, 1, 0, 0},        {"minute 60", 10, 60, 0, 0},
                  {"second 60", 10, 0, 60, 0}, {"msec 1000", 10, 0, 0, 1000}, {"negative", -1, 0, 0, 0}};
     for (const auto& c : times) {
         try {

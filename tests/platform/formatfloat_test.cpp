@@ -1,8 +1,8 @@
 #include "platform/fmt.h"
 #include "platform/platformtest.h"
 
-#include <cmath>
 #include <gtest/gtest.h>
+#include <cmath>
 #include <limits>
 
 using namespace veltra;

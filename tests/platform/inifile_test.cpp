@@ -1,10 +1,10 @@
-#include "platform/error.h"
 #include "platform/inifile.h"
+#include "platform/error.h"
 #include "platform/platformtest.h"
 #include "support/testenv.h"
 
-#include <QFile>
 #include <gtest/gtest.h>
+#include <QFile>
 
 using namespace veltra;
 
@@ -41,7 +41,8 @@ TEST(IniFile, ReadsWithoutRegardToCase) {
         {"missing key gives the fallback", "SQL", "NADA", "(fallback)"},
         {"missing section gives the fallback", "OTRA", "COD_EMPL", "(fallback)"},
     };
-    for (const auto& c : cases) EXPECT_EQ(ini.ReadString(c.section, c.key, "(fallback)"), c.expected) << c.name;
+    for (const auto& c : cases)
+        EXPECT_EQ(ini.ReadString(c.section, c.key, "(fallback)"), c.expected) << c.name;
     EXPECT_EQ(ini.ReadSections(), QStringList({"SQL", "ORDER"}));
     EXPECT_EQ(ini.ReadSection("SQL"), QStringList({"COD_EMPL", "NOM_EMPL", "FEC_INGR"}));
     EXPECT_EQ(ini.ReadSectionValues("order"), QStringList({"0=COD_EMPL - ASC", "1=NOM_EMPL - DESC"}));
@@ -175,6 +176,7 @@ TEST(IniFile, AFileThatCannotBeWrittenRaisesNamingIt) {
         ini.saveAs(path);
         FAIL();
     } catch (const Error& e) {
-        EXPECT_TRUE(e.message().startsWith("Cannot create file \"" + path + "\".")) << e.message().toStdString();
+        EXPECT_TRUE(e.message().startsWith("Cannot create file \"" + path + "\"."))
+            << e.message().toStdString();
     }
 }

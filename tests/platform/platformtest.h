@@ -22,8 +22,8 @@ inline fmt::FormatSettings spanishSettings() {
     s.timeAMString = "a.m.";
     s.timePMString = "p.m.";
     s.shortMonthNames = {"ene", "feb", "mar", "abr", "may", "jun", "jul", "ago", "sep", "oct", "nov", "dic"};
-    s.longMonthNames = {"enero", "febrero", "marzo", "abril", "mayo", "junio",
-                        "julio", "agosto", "septiembre", "octubre", "noviembre", "diciembre"};
+    s.longMonthNames = {"enero", "febrero", "marzo",      "abril",   "mayo",      "junio",
+                        "julio", "agosto",  "septiembre", "octubre", "noviembre", "diciembre"};
     s.shortDayNames = {"dom", "lun", "mar", "mié", "jue", "vie", "sáb"};
     s.longDayNames = {"domingo", "lunes", "martes", "miércoles", "jueves", "viernes", "sábado"};
     return s;
@@ -31,19 +31,19 @@ inline fmt::FormatSettings spanishSettings() {
 
 // Puts settings in force for one test and restores the previous ones afterwards.
 class ScopedSettings {
-public:
+  public:
     explicit ScopedSettings(const fmt::FormatSettings& s) : saved_(fmt::settings()) { fmt::setSettings(s); }
     ~ScopedSettings() { fmt::setSettings(saved_); }
     ScopedSettings(const ScopedSettings&) = delete;
     ScopedSettings& operator=(const ScopedSettings&) = delete;
 
-private:
+  private:
     fmt::FormatSettings saved_;
 };
 
 // Sets an environment variable for one test (a null value unsets it) and puts the old value back.
 class ScopedEnv {
-public:
+  public:
     ScopedEnv(const char* name, const QByteArray& value)
         : name_(name), had_(qEnvironmentVariableIsSet(name)), old_(qgetenv(name)) {
         if (value.isNull())
@@ -60,7 +60,7 @@ public:
     ScopedEnv(const ScopedEnv&) = delete;
     ScopedEnv& operator=(const ScopedEnv&) = delete;
 
-private:
+  private:
     const char* name_;
     bool had_;
     QByteArray old_;

@@ -8,7 +8,9 @@ using namespace veltra;
 
 namespace {
 
-double date(int y, int m, int d) { return dt::encodeDate(y, m, d); }
+double date(int y, int m, int d) {
+    return dt::encodeDate(y, m, d);
+}
 
 }  // namespace
 
@@ -34,7 +36,8 @@ TEST(StrToDate, DayMonthYear) {
         EXPECT_TRUE(fmt::tryStrToDate(c.text, out, s)) << c.name;
         EXPECT_EQ(out, c.expected) << c.name;
     }
-    const char* invalid[] = {"", "31/02/2024", "2024-03-05", "05/03/2024 10:00", "5", "abc", "05/13/2024", "5/3/2024x"};
+    const char* invalid[] = {"",  "31/02/2024", "2024-03-05", "05/03/2024 10:00",
+                             "5", "abc",        "05/13/2024", "5/3/2024x"};
     for (const char* t : invalid) {
         double out = -1;
         EXPECT_FALSE(fmt::tryStrToDate(t, out, s)) << t;
@@ -117,7 +120,8 @@ TEST(StrToFloat, DecimalSeparatorInForce) {
     const struct {
         const char* text;
         double expected;
-    } valid[] = {{"1.5", 1.5}, {" -2.5e3 ", -2500}, {"+4", 4}, {"1.", 1}, {".5", 0.5}, {"1E-2", 0.01}, {"007", 7}};
+    } valid[] = {{"1.5", 1.5}, {" -2.5e3 ", -2500}, {"+4", 4}, {"1.", 1},
+                 {".5", 0.5},  {"1E-2", 0.01},      {"007", 7}};
     for (const auto& c : valid) EXPECT_EQ(fmt::strToFloat(c.text, s), c.expected) << c.text;
     const char* invalid[] = {"", ".", "1,5", "1e", "abc", "1,234.5", "- 1", "1.5x", "0x10"};
     for (const char* t : invalid) {
@@ -139,9 +143,17 @@ TEST(StrToInt, DecimalAndHex) {
     const struct {
         const char* text;
         int expected;
-    } valid[] = {{"12", 12},         {" -7", -7},     {"+3", 3},       {"$FF", 255},
-                 {"0x1A", 26},       {"x10", 16},     {"-$FF", -255},  {"$FFFFFFFF", -1},
-                 {"2147483647", 2147483647}, {"-2147483648", -2147483647 - 1}, {"0012", 12}};
+    } valid[] = {{"12", 12},
+                 {" -7", -7},
+                 {"+3", 3},
+                 {"$FF", 255},
+                 {"0x1A", 26},
+                 {"x10", 16},
+                 {"-$FF", -255},
+                 {"$FFFFFFFF", -1},
+                 {"2147483647", 2147483647},
+                 {"-2147483648", -2147483647 - 1},
+                 {"0012", 12}};
     for (const auto& c : valid) EXPECT_EQ(fmt::strToInt(c.text), c.expected) << c.text;
     const char* invalid[] = {"", "2147483648", "-2147483649", "12 ", "1.5", "abc", "$", "$1FFFFFFFF", "1e3"};
     for (const char* t : invalid) {

@@ -1,11 +1,11 @@
-#include "platform/platformtest.h"
 #include "platform/sys.h"
+#include "platform/platformtest.h"
 #include "support/testenv.h"
 
+#include <gtest/gtest.h>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <gtest/gtest.h>
 
 using namespace veltra;
 

@@ -1,5 +1,5 @@
-#include "platform/platformtest.h"
 #include "platform/text.h"
+#include "platform/platformtest.h"
 
 #include <gtest/gtest.h>
 
@@ -50,12 +50,9 @@ TEST(Text, CopyClampsAsThePlatform) {
         int index, count;
         const char* expected;
     } cases[] = {
-        {"middle", 2, 3, "bcd"},
-        {"index zero starts at the first character", 0, 2, "ab"},
-        {"negative index", -3, 2, "ab"},
-        {"count past the end", 4, 10, "def"},
-        {"index past the end", 7, 2, ""},
-        {"last character", 6, 1, "f"},
+        {"middle", 2, 3, "bcd"},          {"index zero starts at the first character", 0, 2, "ab"},
+        {"negative index", -3, 2, "ab"},  {"count past the end", 4, 10, "def"},
+        {"index past the end", 7, 2, ""}, {"last character", 6, 1, "f"},
         {"negative count", 2, -1, ""},
     };
     for (const auto& c : cases) EXPECT_EQ(text::copy("abcdef", c.index, c.count), c.expected) << c.name;

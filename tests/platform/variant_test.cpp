@@ -1,11 +1,11 @@
+#include "platform/variant.h"
 #include "platform/datetime.h"
 #include "platform/error.h"
 #include "platform/fmt.h"
 #include "platform/platformtest.h"
-#include "platform/variant.h"
 
-#include <functional>
 #include <gtest/gtest.h>
+#include <functional>
 
 using namespace veltra;
 
@@ -21,7 +21,7 @@ QString errorOf(const std::function<void()>& f) {
 }
 
 class VariantTest : public ::testing::Test {
-protected:
+  protected:
     test::ScopedSettings settings_{test::spanishSettings()};
 };
 
@@ -48,7 +48,9 @@ TEST_F(VariantTest, ToText) {
         {"text", Variant("Añoranza"), "Añoranza"},
     };
     for (const auto& c : cases) EXPECT_EQ(c.value.toString(), c.expected) << c.name;
-    EXPECT_EQ(errorOf([] { Variant(VariantArray{1, 2}).toString(); }),
+    EXPECT_EQ(errorOf([] {
+                  Variant(VariantArray{1, 2}).toString();
+              }),
               "Could not convert variant of type (Array Variant) into type (UnicodeString)");
 }
 
@@ -82,10 +84,14 @@ TEST_F(VariantTest, ConversionErrors) {
         std::function<void()> call;
         const char* expected;
     } cases[] = {
-        {"null to integer", [] { Variant::null().toInt(); }, "Could not convert variant of type (Null) into type (Integer)"},
-        {"null to double", [] { Variant::null().toDouble(); }, "Could not convert variant of type (Null) into type (Double)"},
-        {"null to boolean", [] { Variant::null().toBool(); }, "Could not convert variant of type (Null) into type (Boolean)"},
-        {"null to date", [] { Variant::null().toDateTime(); }, "Could not convert variant of type (Null) into type (Date)"},
+        {"null to integer", [] { Variant::null().toInt(); },
+         "Could not convert variant of type (Null) into type (Integer)"},
+        {"null to double", [] { Variant::null().toDouble(); },
+         "Could not convert variant of type (Null) into type (Double)"},
+        {"null to boolean", [] { Variant::null().toBool(); },
+         "Could not convert variant of type (Null) into type (Boolean)"},
+        {"null to date", [] { Variant::null().toDateTime(); },
+         "Could not convert variant of type (Null) into type (Date)"},
         {"text to double", [] { Variant("abc").toDouble(); },
          "Could not convert variant of type (UnicodeString) into type (Double)"},
         {"empty text to integer", [] { Variant("").toInt(); },
@@ -124,10 +130,10 @@ TEST_F(VariantTest, ToBoolean) {
         Variant value;
         bool expected;
     } cases[] = {
-        {"unassigned", Variant(), false}, {"text true any case", Variant("tRuE"), true},
+        {"unassigned", Variant(), false},        {"text true any case", Variant("tRuE"), true},
         {"text false", Variant("FALSE"), false}, {"numeric text zero", Variant("0"), false},
-        {"numeric text", Variant("2"), true},   {"zero", Variant(0), false},
-        {"negative", Variant(-1), true},        {"double", Variant(0.5), true},
+        {"numeric text", Variant("2"), true},    {"zero", Variant(0), false},
+        {"negative", Variant(-1), true},         {"double", Variant(0.5), true},
     };
     for (const auto& c : cases) EXPECT_EQ(c.value.toBool(), c.expected) << c.name;
 }
@@ -205,8 +211,16 @@ TEST_F(VariantTest, ArrayLengthsAndBounds) {
     EXPECT_EQ(mvGetArrayLength(mvCreateArray(-1)), 0);
     EXPECT_EQ(mvGetArrayLength(Variant(VariantArray{})), 0);
     EXPECT_TRUE(Variant(VariantArray{}).isArray());
-    EXPECT_EQ(errorOf([] { Variant a = mvCreateArray(1); a[2]; }), "Variant or safe array index out of bounds");
-    EXPECT_EQ(errorOf([] { const Variant a = mvCreateArray(1); a[-1]; }), "Variant or safe array index out of bounds");
+    EXPECT_EQ(errorOf([] {
+                  Variant a = mvCreateArray(1);
+                  a[2];
+              }),
+              "Variant or safe array index out of bounds");
+    EXPECT_EQ(errorOf([] {
+                  const Variant a = mvCreateArray(1);
+                  a[-1];
+              }),
+              "Variant or safe array index out of bounds");
     EXPECT_EQ(errorOf([] { Variant(3).toArray(); }), "Variant is not an array");
 }
 

@@ -4,8 +4,8 @@
 #include "process/tcampos.h"
 #include "process/tmv_thread_ranges.h"
 
-#include <QRandomGenerator>
 #include <gtest/gtest.h>
+#include <QRandomGenerator>
 
 using namespace veltra;
 using namespace veltra::process;
@@ -37,9 +37,9 @@ TEST(NumHilos, LimitRule) {
         const char* name;
         int valor, permitidos, esperado;
     } cases[] = {
-        {"zero becomes one", 0, 20, 1},     {"negative becomes one", -3, 20, 1},
-        {"within the limit", 7, 20, 7},     {"cut to the allowed maximum", 12, 8, 8},
-        {"never above 20", 50, 64, 20},     {"an unknown limit allows one", 5, 0, 1},
+        {"zero becomes one", 0, 20, 1}, {"negative becomes one", -3, 20, 1},
+        {"within the limit", 7, 20, 7}, {"cut to the allowed maximum", 12, 8, 8},
+        {"never above 20", 50, 64, 20}, {"an unknown limit allows one", 5, 0, 1},
     };
     for (const auto& c : cases) EXPECT_EQ(limitarNumHilos(c.valor, c.permitidos), c.esperado) << c.name;
 }
@@ -50,10 +50,12 @@ TEST(RangoPorPosicion, LastWorkerEndsAtTheRecordCount) {
     ASSERT_EQ(hilos, 4);
     const int porHilo = registrosPorHilo(35, hilos, true);
     const RangoHilo esperados[] = {{1, 8}, {9, 16}, {17, 24}, {25, 35}};
-    for (int i = 1; i <= hilos; ++i) EXPECT_EQ(rangoPorPosicion(i, hilos, porHilo, 35), esperados[i - 1]) << i;
+    for (int i = 1; i <= hilos; ++i)
+        EXPECT_EQ(rangoPorPosicion(i, hilos, porHilo, 35), esperados[i - 1]) << i;
 
     const RangoHilo cien[] = {{1, 25}, {26, 50}, {51, 75}, {76, 100}};
-    for (int i = 1; i <= 4; ++i) EXPECT_EQ(rangoPorPosicion(i, 4, registrosPorHilo(100, 4, true), 100), cien[i - 1]);
+    for (int i = 1; i <= 4; ++i)
+        EXPECT_EQ(rangoPorPosicion(i, 4, registrosPorHilo(100, 4, true), 100), cien[i - 1]);
 }
 
 TEST(RangoPorPosicion, OneWorkerTakesEverythingOnlyWhenTheCopyIsOpen) {
@@ -77,7 +79,8 @@ std::unique_ptr<data::ClientDataSet> keyedDataset(const QList<std::pair<int, int
 
 QList<RangoHilo> rangosPorLlave(data::ClientDataSet& ds, const QString& llave, int hilos) {
     TCampos campos;
-    campos.setDataset(&ds).setCamposLlave(llave).setNumHilos(hilos).setRegistrosPorHilo(ds.RecordCount() / hilos);
+    campos.setDataset(&ds).setCamposLlave(llave).setNumHilos(hilos).setRegistrosPorHilo(ds.RecordCount() /
+                                                                                        hilos);
     QList<RangoHilo> out;
     for (int i = 1; i <= hilos; ++i) {
         campos.setThreadId(i);
@@ -167,8 +170,8 @@ TEST(TCampos, RandomDataMatchesABruteForcePartition) {
             const int nominal = previo + porHilo;
             const int fin = (i == hilos || nominal >= registros) ? registros : finDeGrupo[nominal];
             const RangoHilo esperado{previo + 1, fin};
-            ASSERT_EQ(rangos[i - 1], esperado) << "round " << round << " worker " << i << " of " << hilos
-                                               << " over " << registros;
+            ASSERT_EQ(rangos[i - 1], esperado)
+                << "round " << round << " worker " << i << " of " << hilos << " over " << registros;
             previo = fin;
         }
         // Whatever was started covers 1..R without splitting a group.

@@ -44,7 +44,10 @@ TEST(DatasetHelpers, CopyDataAppendsEverythingButIgnoredFields) {
     EmployeeFixture source;
     source.cds.setRecNo(3);
     ClientDataSet target;
-    target.GetFieldDefs().Add("COD_EMPL", FieldType::Integer).Add("NOM_EMPL", FieldType::String, 30).Add("OTRO", FieldType::String, 5);
+    target.GetFieldDefs()
+        .Add("COD_EMPL", FieldType::Integer)
+        .Add("NOM_EMPL", FieldType::String, 30)
+        .Add("OTRO", FieldType::String, 5);
     target.CreateDataSet();
     DataSource ds(&target);
     struct Link : DataLink {

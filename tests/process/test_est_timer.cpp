@@ -4,8 +4,8 @@
 
 #include "platform/datetime.h"
 
-#include <cmath>
 #include <gtest/gtest.h>
+#include <cmath>
 
 using namespace veltra;
 using namespace veltra::process;
@@ -28,8 +28,8 @@ struct LocalTimer : ::testing::Test {
     }
     void registrar(int hechos, int total = 0, const QString& desc = QString(), double codEmpl = 1001,
                    const QString& nombre = QStringLiteral("  Ana Pérez  ")) {
-        timer.RegistrarProceso(QStringLiteral("ADMIN"), QStringLiteral("VNmVadar"), 77, 1, codEmpl, nombre, hechos,
-                               QStringLiteral("P"), desc, inicio, total);
+        timer.RegistrarProceso(QStringLiteral("ADMIN"), QStringLiteral("VNmVadar"), 77, 1, codEmpl, nombre,
+                               hechos, QStringLiteral("P"), desc, inicio, total);
     }
 };
 
@@ -53,8 +53,8 @@ TEST_F(LocalTimer, ColourWalksFromGreenThroughYellowToRed) {
         GaugeColor color;
     };
     // Up to half the run each refresh adds 5.1 of red; past half each one takes 5.1 of green.
-    const Step steps[] = {{1, {5, 255, 0}},   {2, {10, 255, 0}},   {3, {15, 255, 0}},
-                          {50, {20, 255, 0}}, {51, {20, 250, 0}},  {52, {20, 245, 0}}};
+    const Step steps[] = {{1, {5, 255, 0}},   {2, {10, 255, 0}},  {3, {15, 255, 0}},
+                          {50, {20, 255, 0}}, {51, {20, 250, 0}}, {52, {20, 245, 0}}};
     for (const Step& s : steps) {
         registrar(s.hechos);
         EXPECT_EQ(d.barra.ForeColor(), s.color) << s.hechos;

@@ -59,12 +59,13 @@ struct FileStore {
 };
 
 class FileTransferTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         server.setGeneric([this](Variant& r, Variant& a) { return store.generic(r, a); });
         server.configure(connection);
         store.files.insert(QStringLiteral("D:\\Runs\\42\\Recibos.pdf"), QByteArray("%PDF-1.4 recibos"));
-        store.files.insert(QStringLiteral("D:\\Runs\\42\\Resumen.xlsx"), QByteArray("PK\x03\x04 resumen", 13));
+        store.files.insert(QStringLiteral("D:\\Runs\\42\\Resumen.xlsx"),
+                           QByteArray("PK\x03\x04 resumen", 13));
         store.files.insert(QStringLiteral("D:\\Runs\\42\\Notas ñ.txt"), QByteArray("línea"));
         local = test::tempDir(QStringLiteral("download"));
     }
@@ -83,17 +84,20 @@ protected:
 }  // namespace
 
 TEST_F(FileTransferTest, DownloadsAFolderIntoItsOwnSubfolderAndDeletesIt) {
-    const QString sub = TmvDCOMFileTransfer::DownloadFilesFromServerDir(connection, QStringLiteral("D:\\Runs\\42\\"), local, true);
+    const QString sub = TmvDCOMFileTransfer::DownloadFilesFromServerDir(
+        connection, QStringLiteral("D:\\Runs\\42\\"), local, true);
     EXPECT_EQ(sub, QStringLiteral("42"));
     const QString target = QDir(local).filePath(QStringLiteral("42"));
     EXPECT_EQ(read(QDir(target).filePath(QStringLiteral("Recibos.pdf"))), QByteArray("%PDF-1.4 recibos"));
-    EXPECT_EQ(read(QDir(target).filePath(QStringLiteral("Resumen.xlsx"))), QByteArray("PK\x03\x04 resumen", 13));
+    EXPECT_EQ(read(QDir(target).filePath(QStringLiteral("Resumen.xlsx"))),
+              QByteArray("PK\x03\x04 resumen", 13));
     EXPECT_EQ(read(QDir(target).filePath(QStringLiteral("Notas ñ.txt"))), QByteArray("línea"));
     EXPECT_EQ(store.deleted, QStringList{QStringLiteral("D:\\Runs\\42\\")});
 }
 
 TEST_F(FileTransferTest, WithoutTheBaseFolderFilesLandInTheChosenFolder) {
-    const QString sub = TmvDCOMFileTransfer::DownloadFilesFromServerDir(connection, QStringLiteral("D:\\Runs\\42"), local, false);
+    const QString sub = TmvDCOMFileTransfer::DownloadFilesFromServerDir(
+        connection, QStringLiteral("D:\\Runs\\42"), local, false);
     EXPECT_EQ(sub, QString());
     EXPECT_EQ(read(QDir(local).filePath(QStringLiteral("Recibos.pdf"))), QByteArray("%PDF-1.4 recibos"));
     EXPECT_EQ(store.deleted.size(), 1);
@@ -104,15 +108,17 @@ TEST_F(FileTransferTest, ServerFoldersSplitOnEitherSeparator) {
         const char* folder;
         const char* last;
     } cases[] = {
-        {"D:\\Runs\\42\\", "42"}, {"D:\\Runs\\42", "42"}, {"/srv/veltra/runs/43/", "43"},
+        {"D:\\Runs\\42\\", "42"},      {"D:\\Runs\\42", "42"},  {"/srv/veltra/runs/43/", "43"},
         {"/srv/veltra/runs/43", "43"}, {"D:\\Runs/44\\", "44"}, {"45", "45"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(TmvDCOMFileTransfer::lastFolderName(QString::fromUtf8(c.folder)), QString::fromUtf8(c.last)) << c.folder;
+        EXPECT_EQ(TmvDCOMFileTransfer::lastFolderName(QString::fromUtf8(c.folder)), QString::fromUtf8(c.last))
+            << c.folder;
 
     store.files.clear();
     store.files.insert(QStringLiteral("/srv/veltra/runs/43/total.csv"), QByteArray("1;2"));
-    EXPECT_EQ(TmvDCOMFileTransfer::DownloadFilesFromServerDir(connection, QStringLiteral("/srv/veltra/runs/43/"), local, true),
+    EXPECT_EQ(TmvDCOMFileTransfer::DownloadFilesFromServerDir(
+                  connection, QStringLiteral("/srv/veltra/runs/43/"), local, true),
               QStringLiteral("43"));
     EXPECT_EQ(read(QDir(local).filePath(QStringLiteral("43/total.csv"))), QByteArray("1;2"));
 }
@@ -126,7 +132,8 @@ TEST_F(FileTransferTest, OneFailedFileKeepsTheServerFolder) {
          [](FileStore& s) { s.failing.insert(QStringLiteral("D:\\Runs\\42\\Resumen.xlsx")); }},
         {"answer without content",
          [](FileStore& s) { s.withoutContent.insert(QStringLiteral("D:\\Runs\\42\\Resumen.xlsx")); }},
-        {"a name that leaves the folder", [](FileStore& s) { s.files.insert(QStringLiteral("D:\\Runs\\42\\.."), "x"); }},
+        {"a name that leaves the folder",
+         [](FileStore& s) { s.files.insert(QStringLiteral("D:\\Runs\\42\\.."), "x"); }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -138,7 +145,8 @@ TEST_F(FileTransferTest, OneFailedFileKeepsTheServerFolder) {
             c.spoil(store);
         }
         const QString target = test::tempDir(QStringLiteral("partial"));
-        TmvDCOMFileTransfer::DownloadFilesFromServerDir(connection, QStringLiteral("D:\\Runs\\42\\"), target, false);
+        TmvDCOMFileTransfer::DownloadFilesFromServerDir(connection, QStringLiteral("D:\\Runs\\42\\"), target,
+                                                        false);
         EXPECT_TRUE(store.deleted.isEmpty());
         // the other files still came down
         EXPECT_EQ(read(QDir(target).filePath(QStringLiteral("Recibos.pdf"))), QByteArray("%PDF-1.4 recibos"));
@@ -148,23 +156,27 @@ TEST_F(FileTransferTest, OneFailedFileKeepsTheServerFolder) {
 TEST_F(FileTransferTest, ALocalFileThatCannotBeWrittenCountsAsAFailure) {
     // a folder where the file should go cannot be replaced by the file
     QDir(local).mkpath(QStringLiteral("Recibos.pdf"));
-    TmvDCOMFileTransfer::DownloadFilesFromServerDir(connection, QStringLiteral("D:\\Runs\\42\\"), local, false);
+    TmvDCOMFileTransfer::DownloadFilesFromServerDir(connection, QStringLiteral("D:\\Runs\\42\\"), local,
+                                                    false);
     EXPECT_TRUE(store.deleted.isEmpty());
 
     QString error;
     try {
         TmvDCOMFileTransfer::GetFileFromServer(QStringLiteral("D:\\Runs\\42\\Recibos.pdf"),
-                                               QDir(local).filePath(QStringLiteral("Recibos.pdf")), connection, error);
+                                               QDir(local).filePath(QStringLiteral("Recibos.pdf")),
+                                               connection, error);
         FAIL() << "no error";
     } catch (const Error& e) {
-        EXPECT_TRUE(e.message().startsWith(QStringLiteral("Cannot create file \""))) << e.message().toStdString();
+        EXPECT_TRUE(e.message().startsWith(QStringLiteral("Cannot create file \"")))
+            << e.message().toStdString();
         EXPECT_TRUE(e.message().contains(QStringLiteral("Recibos.pdf")));
     }
 }
 
 TEST_F(FileTransferTest, AnEmptyListDeletesTheServerFolder) {
     store.files.clear();
-    TmvDCOMFileTransfer::DownloadFilesFromServerDir(connection, QStringLiteral("D:\\Runs\\50\\"), local, false);
+    TmvDCOMFileTransfer::DownloadFilesFromServerDir(connection, QStringLiteral("D:\\Runs\\50\\"), local,
+                                                    false);
     EXPECT_EQ(store.deleted, QStringList{QStringLiteral("D:\\Runs\\50\\")});
 }
 
@@ -172,22 +184,26 @@ TEST_F(FileTransferTest, ErrorTextsOfTheSingleOperations) {
     QString error;
     store.withoutContent.insert(QStringLiteral("D:\\Runs\\42\\Recibos.pdf"));
     EXPECT_FALSE(TmvDCOMFileTransfer::GetFileFromServer(QStringLiteral("D:\\Runs\\42\\Recibos.pdf"),
-                                                        QDir(local).filePath(QStringLiteral("r.pdf")), connection, error));
+                                                        QDir(local).filePath(QStringLiteral("r.pdf")),
+                                                        connection, error));
     EXPECT_EQ(error, QStringLiteral("Error: Archivo no recuperado"));
 
     store.failing.insert(QStringLiteral("D:\\Runs\\42\\Resumen.xlsx"));
     EXPECT_FALSE(TmvDCOMFileTransfer::GetFileFromServer(QStringLiteral("D:\\Runs\\42\\Resumen.xlsx"),
-                                                        QDir(local).filePath(QStringLiteral("r.xlsx")), connection, error));
+                                                        QDir(local).filePath(QStringLiteral("r.xlsx")),
+                                                        connection, error));
     EXPECT_EQ(error, QStringLiteral("Archivo bloqueado: D:\\Runs\\42\\Resumen.xlsx"));
 
     server.setGeneric([](Variant&, Variant& a) {
         a = answerOf({QString()});
         return 0;
     });
-    EXPECT_EQ(TmvDCOMFileTransfer::GetFileListFromServer(QStringLiteral("D:\\Runs\\42"), connection, error), QString());
+    EXPECT_EQ(TmvDCOMFileTransfer::GetFileListFromServer(QStringLiteral("D:\\Runs\\42"), connection, error),
+              QString());
     EXPECT_EQ(error, QStringLiteral("Error: Lista no recuperada"));
     try {
-        TmvDCOMFileTransfer::DownloadFilesFromServerDir(connection, QStringLiteral("D:\\Runs\\42"), local, false);
+        TmvDCOMFileTransfer::DownloadFilesFromServerDir(connection, QStringLiteral("D:\\Runs\\42"), local,
+                                                        false);
         FAIL() << "no error";
     } catch (const Error& e) {
         EXPECT_EQ(e.message(), QStringLiteral("Error: Lista no recuperada"));

@@ -13,7 +13,7 @@ using veltra::test::answerOf;
 namespace {
 
 class IniClientTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         server.setGeneric([this](Variant& request, Variant& answer) {
             std::lock_guard lock(mutex);
@@ -43,17 +43,22 @@ protected:
 }  // namespace
 
 TEST_F(IniClientTest, SavedSettingsReadBackInAnotherClient) {
-    files.insert(QStringLiteral("VNmVadar|1"), QStringLiteral("; parámetros del proceso\r\n[GENERAL]\r\nSalarioDia=N\r\n"));
+    files.insert(QStringLiteral("VNmVadar|1"),
+                 QStringLiteral("; parámetros del proceso\r\n[GENERAL]\r\nSalarioDia=N\r\n"));
     TmvIniClient ini(&connection);
     ini.Init(QStringLiteral("VNmVadar"), QStringLiteral("1"));
-    EXPECT_EQ(ini.ArchivoIni().ReadString(QStringLiteral("GENERAL"), QStringLiteral("SalarioDia")), QStringLiteral("N"));
-    ini.ArchivoIni().WriteString(QStringLiteral("GENERAL"), QStringLiteral("SalarioDia"), QStringLiteral("S"));
-    ini.ArchivoIni().WriteString(QStringLiteral("CORREO"), QStringLiteral("Asunto"), QStringLiteral("Tabulación de pagos"));
+    EXPECT_EQ(ini.ArchivoIni().ReadString(QStringLiteral("GENERAL"), QStringLiteral("SalarioDia")),
+              QStringLiteral("N"));
+    ini.ArchivoIni().WriteString(QStringLiteral("GENERAL"), QStringLiteral("SalarioDia"),
+                                 QStringLiteral("S"));
+    ini.ArchivoIni().WriteString(QStringLiteral("CORREO"), QStringLiteral("Asunto"),
+                                 QStringLiteral("Tabulación de pagos"));
     ini.GuardarIni();
 
     TmvIniClient other(&connection);
     other.Init(QStringLiteral("VNmVadar"), QStringLiteral("1"));
-    EXPECT_EQ(other.ArchivoIni().ReadString(QStringLiteral("GENERAL"), QStringLiteral("SalarioDia")), QStringLiteral("S"));
+    EXPECT_EQ(other.ArchivoIni().ReadString(QStringLiteral("GENERAL"), QStringLiteral("SalarioDia")),
+              QStringLiteral("S"));
     EXPECT_EQ(other.ArchivoIni().ReadString(QStringLiteral("CORREO"), QStringLiteral("Asunto")),
               QStringLiteral("Tabulación de pagos"));
     EXPECT_TRUE(other.ArchivoIni().text().startsWith(QStringLiteral("; parámetros del proceso\r\n")));
@@ -78,7 +83,8 @@ TEST_F(IniClientTest, WithoutACodeNothingLoadsAndBothOperationsRefuse) {
         ini.GuardarIni();
         FAIL();
     } catch (const Error& e) {
-        EXPECT_EQ(e.message(), QStringLiteral("No se puede guardar el archivo INI. Codigo de archivo no asignado"));
+        EXPECT_EQ(e.message(),
+                  QStringLiteral("No se puede guardar el archivo INI. Codigo de archivo no asignado"));
     }
 }
 

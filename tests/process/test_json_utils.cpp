@@ -8,7 +8,9 @@ namespace {
 
 using Json = TJsonUtils::Json;
 
-QString text(const Json& j) { return TJsonUtils::ToJSON(&j); }
+QString text(const Json& j) {
+    return TJsonUtils::ToJSON(&j);
+}
 
 struct StrCase {
     const char* name;
@@ -90,16 +92,15 @@ TEST_P(EncodeDateCases, GivesIsoDateOrEmpty) {
     EXPECT_EQ(TJsonUtils::EncodeDate(GetParam().value), QString::fromUtf8(GetParam().expected));
 }
 
-INSTANTIATE_TEST_SUITE_P(TJsonUtils, EncodeDateCases,
-                         ::testing::Values(DateCase{"zero", 0, ""}, DateCase{"dec_31_1899", 1, ""},
-                                           DateCase{"jan_1_1899", -363, ""}, DateCase{"jan_1_1900", 2, "1900-01-01"},
-                                           DateCase{"dec_31_1898", -364, "1898-12-31"},
-                                           DateCase{"with_time", 45000.99, "2023-03-15"},
-                                           DateCase{"first_day", -693593, "0001-01-01"},
-                                           DateCase{"before_calendar", -700000, ""},
-                                           DateCase{"after_calendar", 3000000, ""},
-                                           DateCase{"not_a_number", std::nan(""), ""}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    TJsonUtils, EncodeDateCases,
+    ::testing::Values(DateCase{"zero", 0, ""}, DateCase{"dec_31_1899", 1, ""},
+                      DateCase{"jan_1_1899", -363, ""}, DateCase{"jan_1_1900", 2, "1900-01-01"},
+                      DateCase{"dec_31_1898", -364, "1898-12-31"},
+                      DateCase{"with_time", 45000.99, "2023-03-15"},
+                      DateCase{"first_day", -693593, "0001-01-01"}, DateCase{"before_calendar", -700000, ""},
+                      DateCase{"after_calendar", 3000000, ""}, DateCase{"not_a_number", std::nan(""), ""}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(TJsonUtils, SetDateWritesEmptyStringForTheEmptyDate) {
     Json j = Json::object();

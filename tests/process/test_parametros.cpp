@@ -1,16 +1,18 @@
 #include "process/tmv_parametros.h"
 #include "process/tmv_utils.h"
 
+#include <gtest/gtest.h>
 #include <QObject>
 #include <QPointer>
 #include <cmath>
-#include <gtest/gtest.h>
 
 using namespace veltra;
 
 namespace {
 
-Variant arrayOf(std::initializer_list<Variant> items) { return Variant(VariantArray(items)); }
+Variant arrayOf(std::initializer_list<Variant> items) {
+    return Variant(VariantArray(items));
+}
 
 // The array's elements as "kind:text" items, so that a failure shows the whole layout.
 QString layout(const Variant& a) {
@@ -90,7 +92,8 @@ TEST_P(UnpackingForeignArrays, LeavesTheExpectedParameters) {
 INSTANTIATE_TEST_SUITE_P(
     TmvParametros, UnpackingForeignArrays,
     ::testing::Values(ForeignArray{"unassigned", Variant(), 0}, ForeignArray{"null", Variant::null(), 0},
-                      ForeignArray{"number", Variant(5), 0}, ForeignArray{"text", Variant("<%PARAMETROS%>"), 0},
+                      ForeignArray{"number", Variant(5), 0},
+                      ForeignArray{"text", Variant("<%PARAMETROS%>"), 0},
                       ForeignArray{"empty_array", arrayOf({}), 0},
                       ForeignArray{"tag_lower_case", arrayOf({"<%parametros%>", "a", 1}), 0},
                       ForeignArray{"tag_is_number", arrayOf({5, "a", 1}), 0},
@@ -139,7 +142,8 @@ INSTANTIATE_TEST_SUITE_P(TmvParametros, UnpackingNames,
                          ::testing::Values(NameSplit{"plain", "a;b", "a|b"},
                                            NameSplit{"blanks_are_part_of_names", " a ; b c", " a | b c"},
                                            NameSplit{"quoted_with_semicolon", "\"x;y\";z", "x;y|z"},
-                                           NameSplit{"doubled_quotes", "\"di \"\"hola\"\"\";z", "di \"hola\"|z"},
+                                           NameSplit{"doubled_quotes", "\"di \"\"hola\"\"\";z",
+                                                     "di \"hola\"|z"},
                                            NameSplit{"unclosed_quote", "a;\"bcd", "a|bcd"},
                                            NameSplit{"accented", "año;ÑANDÚ", "año|ÑANDÚ"}),
                          [](const auto& info) { return std::string(info.param.name); });
@@ -286,7 +290,8 @@ INSTANTIATE_TEST_SUITE_P(
                       Getter{"numeric_text", Variant("12"), "12", 12, 12, true, std::nan("")},
                       Getter{"text_not_a_number", Variant("abc"), "abc", 0, 0, false, 0},
                       Getter{"true", Variant(true), "True", -1, -1, true, -1},
-                      Getter{"date_with_time", Variant::date(45000.75), nullptr, 45001, 45000.75, true, 45000.75},
+                      Getter{"date_with_time", Variant::date(45000.75), nullptr, 45001, 45000.75, true,
+                             45000.75},
                       Getter{"too_big_for_integer", Variant(std::int64_t(1) << 40), "1099511627776", 0,
                              1099511627776.0, true, 1099511627776.0},
                       Getter{"array", arrayOf({1, 2}), "", 0, 0, false, 0},
@@ -333,8 +338,9 @@ TEST(SpecialParams, IncludeIntoPackedArrayAppendsAfterTheTrailingElement) {
     l.AssignToVarArray(v);
     TmvParametros::IncludeSpecialParam("<%__THREADID%>", "2", v);
     TmvParametros::IncludeSpecialParam("<%TEXTOLOG%>", "", v);
-    EXPECT_EQ(layout(v), QStringLiteral("UnicodeString:<%PARAMETROS%> | UnicodeString:a | Integer:1 | Empty: | "
-                                        "UnicodeString:<%__THREADID%>2 | UnicodeString:<%TEXTOLOG%>"));
+    EXPECT_EQ(layout(v),
+              QStringLiteral("UnicodeString:<%PARAMETROS%> | UnicodeString:a | Integer:1 | Empty: | "
+                             "UnicodeString:<%__THREADID%>2 | UnicodeString:<%TEXTOLOG%>"));
     // the named part still unpacks
     TmvParametros r;
     r.AssignFromVarArray(v);
@@ -361,19 +367,22 @@ TEST_P(ExtractSpecial, AnswersValueAndRemovesElement) {
 INSTANTIATE_TEST_SUITE_P(
     TmvParametros, ExtractSpecial,
     ::testing::Values(
-        Extraction{"lower_case_tag_blanks_trimmed", arrayOf({1, "<%CANCELADO%>  S \t", "z"}), "<%cancelado%>", "S",
-                   "Integer:1 | UnicodeString:z"},
+        Extraction{"lower_case_tag_blanks_trimmed", arrayOf({1, "<%CANCELADO%>  S \t", "z"}), "<%cancelado%>",
+                   "S", "Integer:1 | UnicodeString:z"},
         Extraction{"only_element", arrayOf({"<%RUTA%>/tmp/x"}), "<%RUTA%>", "/tmp/x", ""},
-        Extraction{"absent_tag", arrayOf({1, "<%OTRO%>v"}), "<%RUTA%>", "", "Integer:1 | UnicodeString:<%OTRO%>v"},
+        Extraction{"absent_tag", arrayOf({1, "<%OTRO%>v"}), "<%RUTA%>", "",
+                   "Integer:1 | UnicodeString:<%OTRO%>v"},
         Extraction{"tag_without_value", arrayOf({"<%TEXTOLOG%>", 2}), "<%TEXTOLOG%>", "NULL", "Integer:2"},
         Extraction{"tag_with_blanks_only", arrayOf({"<%TEXTOLOG%>   "}), "<%TEXTOLOG%>", "NULL", ""},
-        Extraction{"last_appended_wins", arrayOf({"<%ID%>1", "<%ID%>2"}), "<%ID%>", "2", "UnicodeString:<%ID%>1"},
+        Extraction{"last_appended_wins", arrayOf({"<%ID%>1", "<%ID%>2"}), "<%ID%>", "2",
+                   "UnicodeString:<%ID%>1"},
         Extraction{"every_occurrence_removed", arrayOf({"<%ID%>a<%ID%>b"}), "<%ID%>", "ab", ""},
         Extraction{"contained_anywhere", arrayOf({"x <%ID%>9"}), "<%ID%>", "x 9", ""},
         Extraction{"value_case_kept", arrayOf({"<%ID%>Año"}), "<%id%>", "Año", ""},
-        Extraction{"lower_case_element_not_found", arrayOf({"<%id%>1"}), "<%ID%>", "", "UnicodeString:<%id%>1"},
-        Extraction{"non_text_elements_skipped", arrayOf({Variant(5), Variant::null(), arrayOf({"<%ID%>1"})}), "<%ID%>",
-                   "", "Integer:5 | Null: | Array:?"},
+        Extraction{"lower_case_element_not_found", arrayOf({"<%id%>1"}), "<%ID%>", "",
+                   "UnicodeString:<%id%>1"},
+        Extraction{"non_text_elements_skipped", arrayOf({Variant(5), Variant::null(), arrayOf({"<%ID%>1"})}),
+                   "<%ID%>", "", "Integer:5 | Null: | Array:?"},
         Extraction{"empty_tag_finds_nothing", arrayOf({"x"}), "", "", "UnicodeString:x"},
         Extraction{"not_an_array", Variant("<%ID%>1"), "<%ID%>", "", ""},
         Extraction{"unassigned", Variant(), "<%ID%>", "", ""}),

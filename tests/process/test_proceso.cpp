@@ -3,16 +3,16 @@
 // several workers without a dataset.
 #include "process/tmv_proceso_client.h"
 
-#include "platform/rpc/dcom_connection.h"
 #include "diagnostics/dev_log.h"
 #include "host/session_context.h"
 #include "library/dtm_gn_libre.h"
 #include "platform/data/clientdataset.h"
 #include "platform/error.h"
+#include "platform/rpc/dcom_connection.h"
 #include "process/tmv_parametros.h"
 
-#include <QObject>
 #include <gtest/gtest.h>
+#include <QObject>
 
 using namespace veltra;
 using namespace veltra::process;
@@ -50,15 +50,17 @@ std::unique_ptr<data::ClientDataSet> employees(int n) {
         .Add(QStringLiteral("NRO_CONT"), data::FieldType::Integer)
         .Add(QStringLiteral("NOM_EMPL"), data::FieldType::String, 40);
     ds->CreateDataSet();
-    for (int i = n; i >= 1; --i) ds->AppendRecord({Variant(i), Variant(1), Variant(QStringLiteral("Empleado %1").arg(i))});
+    for (int i = n; i >= 1; --i)
+        ds->AppendRecord({Variant(i), Variant(1), Variant(QStringLiteral("Empleado %1").arg(i))});
     return ds;
 }
 
 TEST_F(Client, DefaultsAndSessionValues) {
     EXPECT_EQ(client->StTituloRpt(), QStringLiteral("Reporte de Errores"));
-    EXPECT_EQ(client->WarningMessage(),
-              QStringLiteral("Podrá consultar el estado del proceso en la pestaña \"Estadísticas del Proceso\".\r"
-                             "Una vez terminado el proceso se indicará la finalización del mismo."));
+    EXPECT_EQ(
+        client->WarningMessage(),
+        QStringLiteral("Podrá consultar el estado del proceso en la pestaña \"Estadísticas del Proceso\".\r"
+                       "Una vez terminado el proceso se indicará la finalización del mismo."));
     EXPECT_EQ(client->GenericProcesar(), QStringLiteral("Procesar"));
     EXPECT_EQ(client->GenericProgreso(), QStringLiteral("Progreso"));
     EXPECT_EQ(client->NumeroHilos(), 1);
@@ -84,7 +86,8 @@ TEST_F(Client, WorkerLimitFromTheSessionOrTheProcessForm) {
     struct {
         int pedido, esperado;
     } cases[] = {{0, 1}, {-2, 1}, {5, 5}, {12, 8}};
-    for (const auto& c : cases) EXPECT_EQ(client->setNumHilos(c.pedido).NumeroHilos(), c.esperado) << c.pedido;
+    for (const auto& c : cases)
+        EXPECT_EQ(client->setNumHilos(c.pedido).NumeroHilos(), c.esperado) << c.pedido;
     client->setCantHilosSesion(64);
     EXPECT_EQ(client->setNumHilos(40).NumeroHilos(), 20) << "never above 20";
 
@@ -100,7 +103,8 @@ TEST_F(Client, SetConsultaCopiesTheRecordsInKeyOrder) {
     auto ds = employees(30);
     ds->setCommandText(QStringLiteral("SELECT * FROM NM_EMPLE"));
     ds->CreateDataSet();
-    for (int i = 30; i >= 1; --i) ds->AppendRecord({Variant(i), Variant(1), Variant(QStringLiteral("E%1").arg(i))});
+    for (int i = 30; i >= 1; --i)
+        ds->AppendRecord({Variant(i), Variant(1), Variant(QStringLiteral("E%1").arg(i))});
     client->setConsulta(ds.get(), QStringLiteral("COD_EMPL"));
     EXPECT_EQ(client->StConsulta(), QStringLiteral("SELECT * FROM NM_EMPLE"));
     EXPECT_EQ(client->CantReg(), 30);
@@ -153,7 +157,8 @@ TEST_F(Client, ErrorTextsAreCutTo4000CharactersWhileTheLogKeepsThemWhole) {
     const QString cortado = TmvProcesoClient::RecortarError(largo);
     EXPECT_EQ(cortado.size(), 4000);
     EXPECT_EQ(cortado, QString(3997, QLatin1Char('e')) + QStringLiteral("..."));
-    EXPECT_EQ(TmvProcesoClient::RecortarError(QString(4000, QLatin1Char('a'))), QString(4000, QLatin1Char('a')));
+    EXPECT_EQ(TmvProcesoClient::RecortarError(QString(4000, QLatin1Char('a'))),
+              QString(4000, QLatin1Char('a')));
 
     client->SetDebugMode(true);
     client->gDtmLibre().InicLog();

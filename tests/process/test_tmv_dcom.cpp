@@ -15,7 +15,7 @@ using veltra::test::answerOf;
 namespace {
 
 class EnvelopeTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         server.configure(connection);
         client.mvLog().setDebugMode(true);
@@ -34,7 +34,9 @@ protected:
     TmvDCOMClient client{&connection};
 };
 
-bool same(const Variant& a, const Variant& b) { return a.identical(b); }
+bool same(const Variant& a, const Variant& b) {
+    return a.identical(b);
+}
 
 QString serverErrorsXml() {
     diagnostics::TmvLogErrores errors;
@@ -58,7 +60,9 @@ TEST_F(EnvelopeTest, UnassignedInputSendsOnlyTheFunctionName) {
 TEST_F(EnvelopeTest, ParametersReplaceThePreviousInput) {
     answer(answerOf({QString()}));
     client.setDataIn(Variant(VariantArray{Variant(1), Variant(2), Variant(3)}));
-    client.mvParams().SetParam(QStringLiteral("json"), QStringLiteral("{\"a\":1}")).SetParam(QStringLiteral("n"), 7);
+    client.mvParams()
+        .SetParam(QStringLiteral("json"), QStringLiteral("{\"a\":1}"))
+        .SetParam(QStringLiteral("n"), 7);
     ASSERT_EQ(client.ExecRemoteFunction(QStringLiteral("GenerarReporte")), 0);
 
     const Variant request = server.lastRequest();
@@ -116,7 +120,8 @@ TEST_F(EnvelopeTest, AnswersAreSplitIntoErrorTextAndOutput) {
 TEST_F(EnvelopeTest, AnAnswerArrayWithoutElementsFails) {
     answer(Variant(VariantArray()));
     EXPECT_EQ(client.ExecRemoteFunction(QStringLiteral("F")), 1);
-    EXPECT_TRUE(client.StError().startsWith(QStringLiteral("Error al llamar la función remota 'F'\r\nError: ")))
+    EXPECT_TRUE(
+        client.StError().startsWith(QStringLiteral("Error al llamar la función remota 'F'\r\nError: ")))
         << client.StError().toStdString();
 }
 
@@ -180,8 +185,10 @@ TEST_F(EnvelopeTest, BadErrorListsLeaveAUsableEmptyLog) {
 TEST_F(EnvelopeTest, AServerThatRaisesGivesTheDispatchFailureText) {
     server.setGeneric([](Variant&, Variant&) -> int { throw Error(QStringLiteral("Sesión vencida")); });
     EXPECT_EQ(client.ExecRemoteFunction(QStringLiteral("Mi'Función")), 1);
-    EXPECT_EQ(client.StError(),
-              QStringLiteral("Error al llamar la función remota 'Mi''Función'\r\nError: [AppServer.Generic].Sesión vencida"));
+    EXPECT_EQ(
+        client.StError(),
+        QStringLiteral(
+            "Error al llamar la función remota 'Mi''Función'\r\nError: [AppServer.Generic].Sesión vencida"));
 }
 
 TEST(EnvelopeUnreachable, AServerThatIsNotThereGivesResultOne) {
@@ -192,17 +199,21 @@ TEST(EnvelopeUnreachable, AServerThatIsNotThereGivesResultOne) {
     }  // stopped: nothing listens on that port any more
     TmvDCOMClient client(&connection);
     EXPECT_EQ(client.ExecRemoteFunction(QStringLiteral("&Ping")), 1);
-    EXPECT_TRUE(client.StError().startsWith(QStringLiteral("Error al llamar la función remota '&Ping'\r\nError: ")));
+    EXPECT_TRUE(
+        client.StError().startsWith(QStringLiteral("Error al llamar la función remota '&Ping'\r\nError: ")));
     EXPECT_TRUE(client.StError().contains(QStringLiteral("[AppServer.Generic].")));
     EXPECT_TRUE(client.vDataOut.isArray());
 }
 
 TEST_F(EnvelopeTest, GetValueFromAnswersTheElementOrTheDefault) {
     answer(answerOf({QString(), QStringLiteral("uno"), QStringLiteral("dos")}));
-    EXPECT_EQ(client.getValueFrom(QStringLiteral("F"), QStringLiteral("def"), 1).toString(), QStringLiteral("dos"));
-    EXPECT_EQ(client.getValueFrom(QStringLiteral("F"), QStringLiteral("def"), 2).toString(), QStringLiteral("def"));
+    EXPECT_EQ(client.getValueFrom(QStringLiteral("F"), QStringLiteral("def"), 1).toString(),
+              QStringLiteral("dos"));
+    EXPECT_EQ(client.getValueFrom(QStringLiteral("F"), QStringLiteral("def"), 2).toString(),
+              QStringLiteral("def"));
     answer(answerOf({QStringLiteral("falló"), QStringLiteral("uno")}), 2);
-    EXPECT_EQ(client.getValueFrom(QStringLiteral("F"), QStringLiteral("def"), 0).toString(), QStringLiteral("def"));
+    EXPECT_EQ(client.getValueFrom(QStringLiteral("F"), QStringLiteral("def"), 0).toString(),
+              QStringLiteral("def"));
 }
 
 TEST(EnvelopeData, ElementsOrDefaults) {

@@ -17,7 +17,7 @@
 namespace veltra::test {
 
 class GenericServer {
-public:
+  public:
     // The server's Generic: the request array and the answer variable, by reference.
     using Generic = std::function<int(Variant& request, Variant& answer)>;
     // Any other method of the server object: the arguments by reference, the result returned.
@@ -31,7 +31,8 @@ public:
         http_.Post("/rpc", [this](const httplib::Request& req, httplib::Response& res) {
             rpc::Response out;
             try {
-                const rpc::Request in = rpc::decodeRequest(QByteArray(req.body.data(), qsizetype(req.body.size())));
+                const rpc::Request in =
+                    rpc::decodeRequest(QByteArray(req.body.data(), qsizetype(req.body.size())));
                 std::lock_guard lock(mutex_);
                 lastMethod_ = in.method;
                 if (methods_.contains(in.method)) {
@@ -95,7 +96,7 @@ public:
         c.setServerName(QString::fromLatin1(rpc::ServerRegistry::kModuleProgId));
     }
 
-private:
+  private:
     httplib::Server http_;
     std::thread thread_;
     std::mutex mutex_;
@@ -108,6 +109,8 @@ private:
 };
 
 // An answer array from its elements.
-inline Variant answerOf(std::initializer_list<Variant> elements) { return Variant(VariantArray(elements)); }
+inline Variant answerOf(std::initializer_list<Variant> elements) {
+    return Variant(VariantArray(elements));
+}
 
 }  // namespace veltra::test

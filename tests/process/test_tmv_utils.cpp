@@ -6,11 +6,11 @@
 #include "platform/sys.h"
 #include "support/testenv.h"
 
+#include <gtest/gtest.h>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QStringDecoder>
-#include <gtest/gtest.h>
 
 using namespace veltra;
 
@@ -79,7 +79,8 @@ TEST_P(Splits, FillsTheList) {
 INSTANTIATE_TEST_SUITE_P(TmvUtils, Splits,
                          ::testing::Values(SplitCase{"comma", "1,2,3", ",", "[1]|[2]|[3]"},
                                            SplitCase{"first_character_only", "a;b,c", ";,", "[a]|[b,c]"},
-                                           SplitCase{"empty_separator_is_blank", "a b  c", "", "[a]|[b]|[]|[c]"},
+                                           SplitCase{"empty_separator_is_blank", "a b  c", "",
+                                                     "[a]|[b]|[]|[c]"},
                                            SplitCase{"blanks_kept", " a , b ", ",", "[ a ]|[ b ]"},
                                            SplitCase{"empty_parts", ",a,,", ",", "[]|[a]|[]|[]"},
                                            SplitCase{"empty_text", "", ",", ""},
@@ -89,7 +90,9 @@ INSTANTIATE_TEST_SUITE_P(TmvUtils, Splits,
 
 // ---- variant helpers -----------------------------------------------------------------------------
 
-Variant arrayOf(std::initializer_list<Variant> items) { return Variant(VariantArray(items)); }
+Variant arrayOf(std::initializer_list<Variant> items) {
+    return Variant(VariantArray(items));
+}
 
 TEST(TmvUtils, VariantQuestions) {
     struct {
@@ -98,12 +101,9 @@ TEST(TmvUtils, VariantQuestions) {
         int length;
         bool esArray, esNulo;
     } cases[] = {
-        {"unassigned", Variant(), 0, false, true},
-        {"null", Variant::null(), 0, false, true},
-        {"number", Variant(0), 0, false, false},
-        {"empty_text", Variant(""), 0, false, false},
-        {"empty_array", arrayOf({}), 0, false, false},
-        {"array", arrayOf({Variant(), 2}), 2, true, false},
+        {"unassigned", Variant(), 0, false, true},     {"null", Variant::null(), 0, false, true},
+        {"number", Variant(0), 0, false, false},       {"empty_text", Variant(""), 0, false, false},
+        {"empty_array", arrayOf({}), 0, false, false}, {"array", arrayOf({Variant(), 2}), 2, true, false},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(Length(c.v), c.length) << c.name;
@@ -146,7 +146,8 @@ TEST(TmvUtils, LeftPad) {
         {"", 2, ' ', "  "},   {"ab", 0, '0', ""},     {"ab", -1, '0', ""},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(LeftPad(QString::fromUtf8(c.s), c.len, QLatin1Char(c.ch)), QString::fromUtf8(c.expected)) << c.s;
+        EXPECT_EQ(LeftPad(QString::fromUtf8(c.s), c.len, QLatin1Char(c.ch)), QString::fromUtf8(c.expected))
+            << c.s;
     EXPECT_EQ(LeftPad(QStringLiteral("ñ"), 3, QChar(0x00E1)), QStringLiteral("ááñ"));
 }
 
@@ -156,12 +157,19 @@ TEST(TmvUtils, StrMaxLen) {
         int max;
         const char* expected;
     } cases[] = {
-        {"abcdefghij", 5, "ab..."}, {"abcdefghij", 10, "abcdefghij"}, {"abcdefghij", 11, "abcdefghij"},
-        {"abcdefghij", 4, "a..."},  {"abcdefghij", 3, "..."},         {"abcdefghij", 2, ".."},
-        {"abcdefghij", 0, ""},      {"abc", -2, ""},                  {"áéíóúñ", 5, "áé..."},
+        {"abcdefghij", 5, "ab..."},
+        {"abcdefghij", 10, "abcdefghij"},
+        {"abcdefghij", 11, "abcdefghij"},
+        {"abcdefghij", 4, "a..."},
+        {"abcdefghij", 3, "..."},
+        {"abcdefghij", 2, ".."},
+        {"abcdefghij", 0, ""},
+        {"abc", -2, ""},
+        {"áéíóúñ", 5, "áé..."},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(StrMaxLen(QString::fromUtf8(c.s), c.max), QString::fromUtf8(c.expected)) << c.s << " " << c.max;
+        EXPECT_EQ(StrMaxLen(QString::fromUtf8(c.s), c.max), QString::fromUtf8(c.expected))
+            << c.s << " " << c.max;
 }
 
 // ---- paths ---------------------------------------------------------------------------------------
@@ -202,7 +210,8 @@ TEST(TmvUtils, SuiteFoldersUnderTheLocalApplicationData) {
 
 TEST(TmvUtils, TextToFileWritesReplacesAndAppends) {
     const QString dir = test::tempDir(QStringLiteral("texttofile"));
-    const QString path = TmvUtils::TextToFile(QStringLiteral("uno ñ"), dir + QStringLiteral("\\\\sub\\log.txt"));
+    const QString path =
+        TmvUtils::TextToFile(QStringLiteral("uno ñ"), dir + QStringLiteral("\\\\sub\\log.txt"));
     EXPECT_EQ(path, dir + QStringLiteral("/sub/log.txt"));
     EXPECT_EQ(readAll(path), QStringLiteral("uno ñ"));
 
@@ -220,14 +229,16 @@ TEST(TmvUtils, TextToFileWritesReplacesAndAppends) {
 
 TEST(TmvUtils, TextToFileFolders) {
     const QString suite = sys::localAppDataDir() + QStringLiteral("/Tessalworks/Veltra/");
-    EXPECT_EQ(TmvUtils::TextToFile(QStringLiteral("x"), QStringLiteral("\\Wrk\\prueba.log"), false, true, true),
-              suite + QStringLiteral("Wrk/prueba.log"));
+    EXPECT_EQ(
+        TmvUtils::TextToFile(QStringLiteral("x"), QStringLiteral("\\Wrk\\prueba.log"), false, true, true),
+        suite + QStringLiteral("Wrk/prueba.log"));
     EXPECT_EQ(TmvUtils::TextToFile(QStringLiteral("x"), QStringLiteral("suelto.txt")),
               suite + QStringLiteral("Tmp/suelto.txt"));
     EXPECT_EQ(TmvUtils::TextToFile(QStringLiteral("x"), QStringLiteral("suelto2.txt"), false, true, true),
               suite + QStringLiteral("Tmp/suelto2.txt"));
     EXPECT_EQ(readAll(suite + QStringLiteral("Tmp/suelto.txt")), QStringLiteral("x"));
-    const QString mapped = TmvUtils::TextToFile(QStringLiteral("x"), QStringLiteral("C:\\Veltra\\Wrk\\m.txt"));
+    const QString mapped =
+        TmvUtils::TextToFile(QStringLiteral("x"), QStringLiteral("C:\\Veltra\\Wrk\\m.txt"));
     EXPECT_EQ(mapped, sys::veltraRoot() + QStringLiteral("/Wrk/m.txt"));
     EXPECT_TRUE(QFileInfo(mapped).isFile());
 }
@@ -248,7 +259,8 @@ TEST(TmvUtils, TextToFileFailureRaises) {
 
 TEST(TmvUtils, TextToFileInTheSystemEncoding) {
     const QString dir = test::tempDir(QStringLiteral("texttofile-enc"));
-    const QString path = TmvUtils::TextToFile(QStringLiteral("año"), dir + QStringLiteral("/s.txt"), false, false);
+    const QString path =
+        TmvUtils::TextToFile(QStringLiteral("año"), dir + QStringLiteral("/s.txt"), false, false);
     QStringDecoder system(QStringConverter::System);
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
@@ -256,7 +268,7 @@ TEST(TmvUtils, TextToFileInTheSystemEncoding) {
 }
 
 class RecordingOpener : public diagnostics::FileOpener {
-public:
+  public:
     void open(const QString& path) override { opened << path; }
     QStringList opened;
 };
@@ -264,7 +276,8 @@ public:
 TEST(TmvUtils, AbrirArchivoOpensOnlyExistingFiles) {
     RecordingOpener rec;
     diagnostics::FileOpener* previous = diagnostics::setFileOpener(&rec);
-    const QString path = TmvUtils::TextToFile(QStringLiteral("x"), QStringLiteral("C:\\Veltra\\Wrk\\abrir.txt"));
+    const QString path =
+        TmvUtils::TextToFile(QStringLiteral("x"), QStringLiteral("C:\\Veltra\\Wrk\\abrir.txt"));
     TmvUtils::AbrirArchivo(QStringLiteral("C:\\Veltra\\Wrk\\abrir.txt"), true);
     TmvUtils::AbrirArchivo(QStringLiteral("C:\\Veltra\\Wrk\\no-existe.txt"));
     TmvUtils::AbrirArchivo(QStringLiteral("C:\\Veltra\\Wrk"));
@@ -272,6 +285,8 @@ TEST(TmvUtils, AbrirArchivoOpensOnlyExistingFiles) {
     EXPECT_EQ(rec.opened, QStringList{path});
 }
 
-TEST(TmvUtils, IsIDEVisibleFollowsTheDebugger) { EXPECT_EQ(IsIDEVisible(), sys::isDebuggerPresent()); }
+TEST(TmvUtils, IsIDEVisibleFollowsTheDebugger) {
+    EXPECT_EQ(IsIDEVisible(), sys::isDebuggerPresent());
+}
 
 }  // namespace

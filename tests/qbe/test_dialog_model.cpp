@@ -1,15 +1,15 @@
 // The dialog model: what it shows when it opens, what it reads back on accept or cancel, the
 // closing checks, the editing aids, and the saved queries on disk.
+#include "platform/error.h"
 #include "platform/fmt.h"
 #include "platform/sys.h"
 #include "platform/ui/scripted_dialogs.h"
-#include "platform/error.h"
 #include "qbe/operator_codes.h"
 #include "qbe/qbe_dialog_model.h"
 
+#include <gtest/gtest.h>
 #include <QDir>
 #include <QFile>
-#include <gtest/gtest.h>
 
 #include "qstring_printer.h"
 
@@ -19,7 +19,7 @@ using namespace veltra::qbe;
 namespace {
 
 class DialogModel : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         saved_ = fmt::settings();
         fmt::FormatSettings s = saved_;
@@ -35,11 +35,11 @@ protected:
     void TearDown() override { fmt::setSettings(saved_); }
 
     // Opens the dialog with the component's usual arguments; `user` plays the user.
-    bool open(QbeDialogModel& m, QString& sql, std::function<bool(QbeDialogModel&)> user, bool restringe = false,
-              bool permite = false, const QString& tabla = "A", qint16 where = 0) {
+    bool open(QbeDialogModel& m, QString& sql, std::function<bool(QbeDialogModel&)> user,
+              bool restringe = false, bool permite = false, const QString& tabla = "A", qint16 where = 0) {
         m.setPresenter(std::move(user));
-        return m.FboGn_LlamarQBE(false, false, permite, tabla, filters_, campos_, qint16(campos_.size()), where, sql,
-                                 restringe, false, "dd/mm/yyyy");
+        return m.FboGn_LlamarQBE(false, false, permite, tabla, filters_, campos_, qint16(campos_.size()),
+                                 where, sql, restringe, false, "dd/mm/yyyy");
     }
 
     fmt::FormatSettings saved_;
@@ -94,7 +94,8 @@ TEST_F(DialogModel, AcceptWritesClauseAndKeptCriteria) {
         },
         false, false, "A", 1);
     EXPECT_TRUE(ok);
-    EXPECT_EQ(sql, "prefix where  (A.COD_EMPL > 100) and (A.NOTAS like '%urgente%') order by A.NOM_EMPL DESC");
+    EXPECT_EQ(sql,
+              "prefix where  (A.COD_EMPL > 100) and (A.NOTAS like '%urgente%') order by A.NOM_EMPL DESC");
     EXPECT_EQ(campos_[0].lStValoCampo, "> 100");
     EXPECT_EQ(campos_[1].lStValoCampo, "drop table");  // kept, though it wrote nothing
     EXPECT_EQ(campos_[2].lStValoCampo, "dd/mm/yyyy");
@@ -103,9 +104,18 @@ TEST_F(DialogModel, AcceptWritesClauseAndKeptCriteria) {
 TEST_F(DialogModel, TableWithCommaOrWithoutEmployeeCodeGivesNoPrefix) {
     QbeDialogModel m("TFrmPrefix");
     QString sql;
-    open(m, sql, [](QbeDialogModel& d) { EXPECT_EQ(d.gStTabla, ""); return false; }, false, false, "A,B");
+    open(
+        m, sql,
+        [](QbeDialogModel& d) {
+            EXPECT_EQ(d.gStTabla, "");
+            return false;
+        },
+        false, false, "A,B");
     campos_.removeAt(0);  // no COD_EMPL left
-    open(m, sql, [](QbeDialogModel& d) { EXPECT_EQ(d.gStTabla, ""); return false; });
+    open(m, sql, [](QbeDialogModel& d) {
+        EXPECT_EQ(d.gStTabla, "");
+        return false;
+    });
 }
 
 TEST_F(DialogModel, CancelChangesNothing) {
@@ -184,7 +194,10 @@ TEST_F(DialogModel, LayoutFollowsTheJoinedTables) {
         return false;
     });
     m.FboGn_LlamarQBE(true, false, true, "A", filters_, campos_, 4, 0, sql, false, false, "dd/mm/yyyy");
-    m.setPresenter([](QbeDialogModel& d) { EXPECT_FALSE(d.layout().consultasVisible); return false; });
+    m.setPresenter([](QbeDialogModel& d) {
+        EXPECT_FALSE(d.layout().consultasVisible);
+        return false;
+    });
     m.FboGn_LlamarQBE(false, false, false, "A", filters_, campos_, 4, 0, sql, false, false, "dd/mm/yyyy");
 }
 
@@ -314,7 +327,8 @@ TEST_F(DialogModel, SavedQueriesCreateShowRenameDelete) {
     // A hand-made query with a mask of another date format and a missing key.
     QFile hand(folder + "/Mias.vqb");
     ASSERT_TRUE(hand.open(QIODevice::WriteOnly));
-    hand.write("[SQL]\r\nA.FEC_INGR=mm/dd/yyyy\r\nNOTAS=%x%\r\n[ORDER]\r\n0=NOTAS - DESC\r\n1=NOM_EMPL - ASC\r\n");
+    hand.write(
+        "[SQL]\r\nA.FEC_INGR=mm/dd/yyyy\r\nNOTAS=%x%\r\n[ORDER]\r\n0=NOTAS - DESC\r\n1=NOM_EMPL - ASC\r\n");
     hand.close();
 
     open(m, sql, [&](QbeDialogModel& d) {

@@ -11,7 +11,8 @@ using veltra::data::FieldType;
 
 namespace {
 
-QbeFieldInfo field(const QString& name, FieldType type = FieldType::String, const QString& label = QString()) {
+QbeFieldInfo field(const QString& name, FieldType type = FieldType::String,
+                   const QString& label = QString()) {
     QbeFieldInfo f;
     f.name = name;
     f.type = type;
@@ -35,11 +36,20 @@ struct OfferCase {
 class OfferRules : public ::testing::TestWithParam<OfferCase> {};
 
 TEST_P(OfferRules, OffersOnlyWhatACriterionCanUse) {
-    QList<QbeFieldInfo> fields = {field("COD_EMPR", FieldType::SmallInt), field("COD_EMPL", FieldType::Float),
-                                  field("NOM_EMPL"), field("FOTO", FieldType::Blob), field("NOTAS", FieldType::Memo),
-                                  field("ADJ_GUID"), field("ACT_USUA"), field("ACT_HORA", FieldType::DateTime),
-                                  field("ACT_ESTA"), field("TOTAL", FieldType::Float), field("NOM_CARG"),
-                                  field("OCULTO"), field("FEC_FINA", FieldType::Date), field("CAS_CONT")};
+    QList<QbeFieldInfo> fields = {field("COD_EMPR", FieldType::SmallInt),
+                                  field("COD_EMPL", FieldType::Float),
+                                  field("NOM_EMPL"),
+                                  field("FOTO", FieldType::Blob),
+                                  field("NOTAS", FieldType::Memo),
+                                  field("ADJ_GUID"),
+                                  field("ACT_USUA"),
+                                  field("ACT_HORA", FieldType::DateTime),
+                                  field("ACT_ESTA"),
+                                  field("TOTAL", FieldType::Float),
+                                  field("NOM_CARG"),
+                                  field("OCULTO"),
+                                  field("FEC_FINA", FieldType::Date),
+                                  field("CAS_CONT")};
     fields[9].calculated = true;
     fields[10].lookup = true;
     fields[11].visible = false;
@@ -56,7 +66,10 @@ INSTANTIATE_TEST_SUITE_P(
     Settings, OfferRules,
     ::testing::Values(OfferCase{"Plain", false, false, {"COD_EMPL", "NOM_EMPL", "NOTAS"}},
                       OfferCase{"Refrescar", true, false, {"COD_EMPR", "COD_EMPL", "NOM_EMPL", "NOTAS"}},
-                      OfferCase{"Auditor", false, true, {"COD_EMPL", "NOM_EMPL", "NOTAS", "ACT_USUA", "ACT_HORA", "ACT_ESTA"}}),
+                      OfferCase{"Auditor",
+                                false,
+                                true,
+                                {"COD_EMPL", "NOM_EMPL", "NOTAS", "ACT_USUA", "ACT_HORA", "ACT_ESTA"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(FieldOffer, VisibleCasContIsTakenOutOfTheExclusions) {
@@ -70,10 +83,14 @@ TEST(FieldOffer, VisibleCasContIsTakenOutOfTheExclusions) {
 }
 
 TEST(FieldOffer, NamesAndTypeLetters) {
-    const QList<QbeFieldInfo> fields = {field("COD_EMPL", FieldType::Float, "Identificación"), field("NOM_EMPL"),
-                                        field("NRO_CONT", FieldType::FixedChar), field("FEC_INGR", FieldType::DateTime),
-                                        field("FEC_NACI", FieldType::Date), field("NOTAS", FieldType::Memo),
-                                        field("NOM_WIDE", FieldType::WideString), field("HORA", FieldType::Time)};
+    const QList<QbeFieldInfo> fields = {field("COD_EMPL", FieldType::Float, "Identificación"),
+                                        field("NOM_EMPL"),
+                                        field("NRO_CONT", FieldType::FixedChar),
+                                        field("FEC_INGR", FieldType::DateTime),
+                                        field("FEC_NACI", FieldType::Date),
+                                        field("NOTAS", FieldType::Memo),
+                                        field("NOM_WIDE", FieldType::WideString),
+                                        field("HORA", FieldType::Time)};
     QStringList excluir;
     FieldOfferSettings plain;
     QList<TArCampos> out = ActualizarCampos(fields, {}, excluir, plain);
@@ -91,9 +108,10 @@ TEST(FieldOffer, NamesAndTypeLetters) {
     join.exJoin = true;
     join.tabEmpr = "A";
     join.campos = {"A.COD_EMPR", "A.COD_EMPL", "NOM_EMPL", "CG.NOM_CARG"};
-    EXPECT_EQ(names(ActualizarCampos({field("COD_EMPR"), field("COD_EMPL"), field("NOM_EMPL"), field("NOM_CARG")}, {},
-                                     excluir, join)),
-              (QStringList{"A.COD_EMPL", "NOM_EMPL", "CG.NOM_CARG"}));
+    EXPECT_EQ(
+        names(ActualizarCampos({field("COD_EMPR"), field("COD_EMPL"), field("NOM_EMPL"), field("NOM_CARG")},
+                               {}, excluir, join)),
+        (QStringList{"A.COD_EMPL", "NOM_EMPL", "CG.NOM_CARG"}));
 }
 
 TEST(FieldOffer, KeptCriteriaComeBackByFieldName) {
@@ -105,8 +123,9 @@ TEST(FieldOffer, KeptCriteriaComeBackByFieldName) {
     join.exJoin = true;
     join.campos = {"A.COD_EMPL", "NOM_EMPL", "APE_EMPL", "CG.NOM_CARG"};
     QStringList excluir;
-    const auto out = ActualizarCampos({field("COD_EMPL"), field("NOM_EMPL"), field("APE_EMPL"), field("NOM_CARG")},
-                                      previous, excluir, join);
+    const auto out =
+        ActualizarCampos({field("COD_EMPL"), field("NOM_EMPL"), field("APE_EMPL"), field("NOM_CARG")},
+                         previous, excluir, join);
     ASSERT_EQ(out.size(), 4);
     EXPECT_EQ(out[0].lStValoCampo, "> 100");
     EXPECT_EQ(out[1].lStValoCampo, "");

@@ -20,10 +20,12 @@ TEST(HyperlinkCondition, AcceptedForms) {
     };
     const Case cases[] = {
         {" AND COD_EMPL = 80123", " AND COD_EMPL = :PIN_HPV1"},
-        {"and cod_empl>=1 AND nom_empl like 'ANA%'", " AND COD_EMPL >= :PIN_HPV1 AND NOM_EMPL LIKE :PST_HPV2"},
+        {"and cod_empl>=1 AND nom_empl like 'ANA%'",
+         " AND COD_EMPL >= :PIN_HPV1 AND NOM_EMPL LIKE :PST_HPV2"},
         {"AND SUE_BASI <> 1500.50", " AND SUE_BASI <> :PFL_HPV1"},
         {"AND NOM_EMPL = 'O''NEIL; DROP TABLE X'  ", " AND NOM_EMPL = :PST_HPV1"},
-        {"AND COD_EMPL < -5 AND COD_EMPL <= 9 AND COD_EMPL > 1", " AND COD_EMPL < :PIN_HPV1 AND COD_EMPL <= :PIN_HPV2 AND COD_EMPL > :PIN_HPV3"},
+        {"AND COD_EMPL < -5 AND COD_EMPL <= 9 AND COD_EMPL > 1",
+         " AND COD_EMPL < :PIN_HPV1 AND COD_EMPL <= :PIN_HPV2 AND COD_EMPL > :PIN_HPV3"},
     };
     for (const Case& c : cases) {
         const auto h = parseHyperlinkCondition(c.text, kFields);
@@ -33,7 +35,8 @@ TEST(HyperlinkCondition, AcceptedForms) {
 }
 
 TEST(HyperlinkCondition, ValuesAreBoundWithTheirTypes) {
-    const auto h = parseHyperlinkCondition("AND COD_EMPL = 9000000000 AND NOM_EMPL = 'O''NEIL' AND SUE_BASI > 2.5", kFields);
+    const auto h = parseHyperlinkCondition(
+        "AND COD_EMPL = 9000000000 AND NOM_EMPL = 'O''NEIL' AND SUE_BASI > 2.5", kFields);
     ASSERT_TRUE(h.has_value());
     ASSERT_EQ(h->params.size(), 3);
     EXPECT_EQ(h->params[0].name, "PIN_HPV1");
@@ -51,18 +54,18 @@ TEST(HyperlinkCondition, RefusedForms) {
     const char* refused[] = {
         "",
         "   ",
-        "COD_EMPL = 1",                          // no AND
-        "AND COD_EMPL = 1 OR 1=1",               // another connector
+        "COD_EMPL = 1",                            // no AND
+        "AND COD_EMPL = 1 OR 1=1",                 // another connector
         "AND COD_EMPL = 1; DELETE FROM BI_EMPLE",  // a second statement
-        "AND OTRO = 1",                          // not a field of the dataset
-        "AND A.COD_EMPL = 1",                    // qualified names are not fields
-        "AND COD_EMPL IN (1,2)",                 // operator not allowed
-        "AND COD_EMPL = COD_EMPR",               // a column is not a value
-        "AND NOM_EMPL = 'open",                  // unterminated text
-        "AND COD_EMPL = 1e5",                    // not a plain number
-        "AND COD_EMPL = 1 --",                   // a comment
-        "AND NOM_EMPL LIKE'A' AND",              // a dangling AND
-        "AND NOM_EMPL = \"A\"",                  // not a quoted text
+        "AND OTRO = 1",                            // not a field of the dataset
+        "AND A.COD_EMPL = 1",                      // qualified names are not fields
+        "AND COD_EMPL IN (1,2)",                   // operator not allowed
+        "AND COD_EMPL = COD_EMPR",                 // a column is not a value
+        "AND NOM_EMPL = 'open",                    // unterminated text
+        "AND COD_EMPL = 1e5",                      // not a plain number
+        "AND COD_EMPL = 1 --",                     // a comment
+        "AND NOM_EMPL LIKE'A' AND",                // a dangling AND
+        "AND NOM_EMPL = \"A\"",                    // not a quoted text
     };
     for (const char* t : refused) EXPECT_FALSE(parseHyperlinkCondition(t, kFields).has_value()) << t;
 }

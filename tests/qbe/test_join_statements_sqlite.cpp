@@ -3,9 +3,9 @@
 #include "qbe/query_text.h"
 #include "qbe/statement_analysis.h"
 
+#include <gtest/gtest.h>
 #include <QProcess>
 #include <QStandardPaths>
-#include <gtest/gtest.h>
 
 #include "qstring_printer.h"
 
@@ -57,7 +57,7 @@ QueryState stateFor(const QString& base, int tag, const QString& company, bool p
 }
 
 class JoinOnSqlite : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         if (QStandardPaths::findExecutable("sqlite3").isEmpty()) GTEST_SKIP() << "sqlite3 is not installed";
     }
@@ -99,7 +99,8 @@ TEST_F(JoinOnSqlite, PerContractJoin) {
 
 TEST_F(JoinOnSqlite, OwnWhereWithAliasedEmployeeTable) {
     QueryState s = stateFor(
-        "SELECT N.COD_EMPL, N.NRO_CONT, B.NOM_EMPL FROM NM_NOVED N, BI_EMPLE B WHERE N.COD_EMPR = B.COD_EMPR AND "
+        "SELECT N.COD_EMPL, N.NRO_CONT, B.NOM_EMPL FROM NM_NOVED N, BI_EMPLE B WHERE N.COD_EMPR = B.COD_EMPR "
+        "AND "
         "N.COD_EMPL = B.COD_EMPL",
         1, "1", true);
     s.filters.filtroAdicionalEmple = true;
@@ -110,7 +111,8 @@ TEST_F(JoinOnSqlite, OwnWhereWithAliasedEmployeeTable) {
 }
 
 TEST_F(JoinOnSqlite, OwnWherePerEmployee) {
-    QueryState s = stateFor("SELECT V.COD_EMPL, V.DIA_VACA FROM NM_VACAC V WHERE V.DIA_VACA > 0", 1, "1", false);
+    QueryState s =
+        stateFor("SELECT V.COD_EMPL, V.DIA_VACA FROM NM_VACAC V WHERE V.DIA_VACA > 0", 1, "1", false);
     s.filters.valorIndicador = "I";
     expectRows(buildVqueryJoin(s, " and (V.DIA_VACA < 100)").statement, {"11.0|5"});
 }

@@ -17,14 +17,17 @@ namespace {
 
 data::Packet employees() {
     data::Packet p;
-    p.fields = {{"COD_EMPR", FieldType::SmallInt}, {"COD_EMPL", FieldType::Float}, {"NOM_EMPL", FieldType::String, 40},
-                {"NRO_CONT", FieldType::FixedChar, 12}, {"FEC_INGR", FieldType::DateTime}};
+    p.fields = {{"COD_EMPR", FieldType::SmallInt},
+                {"COD_EMPL", FieldType::Float},
+                {"NOM_EMPL", FieldType::String, 40},
+                {"NRO_CONT", FieldType::FixedChar, 12},
+                {"FEC_INGR", FieldType::DateTime}};
     p.rows = {{Variant::smallInt(1), Variant(10.0), Variant("ANA"), Variant("1"), Variant::date(43831)}};
     return p;
 }
 
 class Engine : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         provider_.setHandler("DtsP", [this](const QString& text, const QList<data::ParamValue>&) {
             statements_ << text;
@@ -56,7 +59,8 @@ TEST_F(Engine, VqueryOpensBaseCompanyAndClause) {
     engine_.setOnSetupParametros([&] { seenBySetup = ds_.CommandText(); });
     base("SELECT COD_EMPL, NOM_EMPL FROM BI_EMPLE", 1, "5");
     engine_.Vquery(" and (NOM_EMPL = 'A')");
-    EXPECT_EQ(statements_, QStringList{"SELECT COD_EMPL, NOM_EMPL FROM BI_EMPLE AND COD_EMPR = 5 and (NOM_EMPL = 'A')"});
+    EXPECT_EQ(statements_,
+              QStringList{"SELECT COD_EMPL, NOM_EMPL FROM BI_EMPLE AND COD_EMPR = 5 and (NOM_EMPL = 'A')"});
     EXPECT_EQ(seenBySetup, "SELECT COD_EMPL, NOM_EMPL FROM BI_EMPLE AND COD_EMPR = 5");
     EXPECT_TRUE(ds_.Active());
     EXPECT_EQ(engine_.baseStatement(), "SELECT COD_EMPL, NOM_EMPL FROM BI_EMPLE");
@@ -87,8 +91,9 @@ TEST_F(Engine, ClickWritesTheClauseAndKeepsTheCriterion) {
         return true;
     });
     EXPECT_EQ(statements_,
-              QStringList{"SELECT A.COD_EMPR, A.COD_EMPL, A.NOM_EMPL, A.NRO_CONT, A.FEC_INGR FROM NM_CONTR A where  "
-                          "(UPPER(A.NOM_EMPL) like UPPER('ana%'))"});
+              QStringList{
+                  "SELECT A.COD_EMPR, A.COD_EMPL, A.NOM_EMPL, A.NRO_CONT, A.FEC_INGR FROM NM_CONTR A where  "
+                  "(UPPER(A.NOM_EMPL) like UPPER('ana%'))"});
     // The next click shows it again, though the name was offered qualified.
     engine_.Click([](QbeDialogModel& d) {
         EXPECT_EQ(d.rows()[1].expresion, "ana%");
@@ -99,9 +104,10 @@ TEST_F(Engine, ClickWritesTheClauseAndKeepsTheCriterion) {
 }
 
 TEST_F(Engine, JoinNamesStayAsTheSelectListWritesThem) {
-    base("SELECT A.COD_EMPR, A.COD_EMPL, NOM_EMPL, A.NRO_CONT, A.FEC_INGR FROM NM_CONTR A, BI_EMPLE B WHERE "
-         "A.COD_EMPL = B.COD_EMPL",
-         1, "5");
+    base(
+        "SELECT A.COD_EMPR, A.COD_EMPL, NOM_EMPL, A.NRO_CONT, A.FEC_INGR FROM NM_CONTR A, BI_EMPLE B WHERE "
+        "A.COD_EMPL = B.COD_EMPL",
+        1, "5");
     engine_.Click([](QbeDialogModel& d) {
         EXPECT_EQ(d.rows()[1].campo, "NOM_EMPL");
         d.rows()[1].expresion = "ANA";
@@ -124,9 +130,10 @@ TEST_F(Engine, ClickWithFiltersJoinsTheContracts) {
     });
     ASSERT_EQ(statements_.size(), 1);
     // The dataset has NRO_CONT: one row per contract, joined on the contract number.
-    EXPECT_EQ(statements_[0],
-              "SELECT V.* FROM NM_VACAC V, NM_CONTR  WHERE V.COD_EMPR =5  AND  V.COD_EMPR = NM_CONTR.COD_EMPR AND "
-              "V.COD_EMPL = NM_CONTR.COD_EMPL AND V.NRO_CONT = NM_CONTR.NRO_CONT AND NM_CONTR.IND_ACTI in ('A') ");
+    EXPECT_EQ(
+        statements_[0],
+        "SELECT V.* FROM NM_VACAC V, NM_CONTR  WHERE V.COD_EMPR =5  AND  V.COD_EMPR = NM_CONTR.COD_EMPR AND "
+        "V.COD_EMPL = NM_CONTR.COD_EMPL AND V.NRO_CONT = NM_CONTR.NRO_CONT AND NM_CONTR.IND_ACTI in ('A') ");
     EXPECT_EQ(engine_.filters().valorIndicador, "A");
     EXPECT_EQ(engine_.gStDriver(), "MSSQL");
 }
@@ -138,8 +145,9 @@ TEST_F(Engine, FailingStatementRaisesWithTheStatement) {
         engine_.Vquery(" and (NOM_EMPLX = 1)");
         ADD_FAILURE() << "no exception";
     } catch (const Error& e) {
-        const QString expected = "no such column: NOM_EMPLX\rCriterio de Busqueda :\r"
-                                 "SELECT COD_EMPL, NOM_EMPL FROM BI_EMPLE WHERE COD_EMPR = 5 and (NOM_EMPLX = 1)";
+        const QString expected =
+            "no such column: NOM_EMPLX\rCriterio de Busqueda :\r"
+            "SELECT COD_EMPL, NOM_EMPL FROM BI_EMPLE WHERE COD_EMPR = 5 and (NOM_EMPLX = 1)";
         EXPECT_EQ(e.message(), expected);
         EXPECT_EQ(engine_.FMensajeError(), expected);
     }

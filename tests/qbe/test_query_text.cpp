@@ -1,7 +1,7 @@
 // The statements the component opens: Vquery's company condition and clause, and VqueryJoin's
 // contract and employee joins for each shape of base statement.
-#include "qbe/query_text.h"
 #include "qbe/filter_condition.h"
+#include "qbe/query_text.h"
 
 #include <gtest/gtest.h>
 
@@ -41,19 +41,20 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         VqueryCase{"NoCompany", "SELECT COD_EMPL FROM BI_EMPLE\r\n", "BI_EMPLE", false, false, 0, "",
                    " where  (COD_EMPL=1)", "SELECT COD_EMPL FROM BI_EMPLE where  (COD_EMPL=1)"},
-        VqueryCase{"CompanyZero", "SELECT COD_EMPL FROM BI_EMPLE", "BI_EMPLE", false, false, 0, "0", " And  1=0",
-                   "SELECT COD_EMPL FROM BI_EMPLE And  1=0"},
-        VqueryCase{"TagOneCompanyFive", "SELECT * FROM BI_EMPLE WHERE IND_ACTI = 'A'\r\n", "BI_EMPLE", false, false, 1,
-                   "5", " and (NOM_EMPL = 'X')",
+        VqueryCase{"CompanyZero", "SELECT COD_EMPL FROM BI_EMPLE", "BI_EMPLE", false, false, 0, "0",
+                   " And  1=0", "SELECT COD_EMPL FROM BI_EMPLE And  1=0"},
+        VqueryCase{"TagOneCompanyFive", "SELECT * FROM BI_EMPLE WHERE IND_ACTI = 'A'\r\n", "BI_EMPLE", false,
+                   false, 1, "5", " and (NOM_EMPL = 'X')",
                    "SELECT * FROM BI_EMPLE WHERE IND_ACTI = 'A' AND COD_EMPR = 5 and (NOM_EMPL = 'X')"},
-        VqueryCase{"TagZeroAliasUpperCased", "SELECT a.COD_EMPL FROM NM_VACAC a", "a", false, true, 0, "7", "",
-                   "SELECT a.COD_EMPL FROM NM_VACAC a WHERE A.COD_EMPR = 7"},
-        VqueryCase{"JoinWithOwnWhere", "SELECT A.X FROM NM_CONTR A, BI_EMPLE B WHERE A.COD_EMPL = B.COD_EMPL", "A", true,
-                   true, 1, "5", " And  1=0",
-                   "SELECT A.X FROM NM_CONTR A, BI_EMPLE B WHERE A.COD_EMPL = B.COD_EMPL AND A.COD_EMPR = 5 And  1=0"},
+        VqueryCase{"TagZeroAliasUpperCased", "SELECT a.COD_EMPL FROM NM_VACAC a", "a", false, true, 0, "7",
+                   "", "SELECT a.COD_EMPL FROM NM_VACAC a WHERE A.COD_EMPR = 7"},
+        VqueryCase{"JoinWithOwnWhere", "SELECT A.X FROM NM_CONTR A, BI_EMPLE B WHERE A.COD_EMPL = B.COD_EMPL",
+                   "A", true, true, 1, "5", " And  1=0",
+                   "SELECT A.X FROM NM_CONTR A, BI_EMPLE B WHERE A.COD_EMPL = B.COD_EMPL AND A.COD_EMPR = 5 "
+                   "And  1=0"},
         // A clause without its own leading blank would glue to the company code ("5AND").
-        VqueryCase{"ClauseWithoutLeadingBlank", "SELECT * FROM BI_EMPLE WHERE 1=1", "BI_EMPLE", false, false, 1, "5",
-                   "AND 1=0", "SELECT * FROM BI_EMPLE WHERE 1=1 AND COD_EMPR = 5 AND 1=0"}),
+        VqueryCase{"ClauseWithoutLeadingBlank", "SELECT * FROM BI_EMPLE WHERE 1=1", "BI_EMPLE", false, false,
+                   1, "5", "AND 1=0", "SELECT * FROM BI_EMPLE WHERE 1=1 AND COD_EMPR = 5 AND 1=0"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 QueryState joinState(const QString& base, const QString& tabEmpr, int tag, const QString& company) {
@@ -74,7 +75,8 @@ TEST(VqueryJoinText, PerEmployeeSubqueryWithCompany) {
     s.filters.valorIndicador = "PA";
     const BuiltQuery q = buildVqueryJoin(s, " and (A.DIA_VACA=15)");
     const QString inner =
-        "SELECT DISTINCT A.COD_EMPL FROM NM_VACAC A, NM_CONTR  WHERE A.COD_EMPR =5  AND  A.COD_EMPR = NM_CONTR.COD_EMPR "
+        "SELECT DISTINCT A.COD_EMPL FROM NM_VACAC A, NM_CONTR  WHERE A.COD_EMPR =5  AND  A.COD_EMPR = "
+        "NM_CONTR.COD_EMPR "
         "AND A.COD_EMPL = NM_CONTR.COD_EMPL AND (NM_CONTR.COD_CCOS=100) AND NM_CONTR.IND_ACTI in ('A','P')";
     EXPECT_EQ(q.beforeSetup, inner);
     EXPECT_EQ(q.statement, "SELECT A.*  FROM NM_VACAC A  WHERE A.COD_EMPR =5  AND A.COD_EMPL IN ( " + inner +
@@ -85,12 +87,13 @@ TEST(VqueryJoinText, PerContractJoinWithEmployeeFilters) {
     QueryState s = joinState("SELECT A.COD_EMPL, A.NRO_CONT FROM NM_VACAC A", "A", 0, "5");
     s.perContract = true;
     s.filters.filtroAdicionalEmple = true;
-    s.filters.empleado[0] = "ana%";      // NOM_EMPL
+    s.filters.empleado[0] = "ana%";        // NOM_EMPL
     s.filters.empleado[6] = "1980-01-31";  // FEC_NACI
-    EXPECT_EQ(buildVqueryJoin(s, " and (A.NRO_CONT = '1')").statement,
-              "SELECT A.* FROM NM_VACAC A, BI_EMPLE  WHERE A.COD_EMPR =5  AND  A.COD_EMPR = BI_EMPLE.COD_EMPR AND "
-              "A.COD_EMPL = BI_EMPLE.COD_EMPL AND (UPPER (BI_EMPLE.NOM_EMPL) LIKE UPPER ('ana%')) AND "
-              "(BI_EMPLE.FEC_NACI='1980-01-31')  and (A.NRO_CONT = '1')");
+    EXPECT_EQ(
+        buildVqueryJoin(s, " and (A.NRO_CONT = '1')").statement,
+        "SELECT A.* FROM NM_VACAC A, BI_EMPLE  WHERE A.COD_EMPR =5  AND  A.COD_EMPR = BI_EMPLE.COD_EMPR AND "
+        "A.COD_EMPL = BI_EMPLE.COD_EMPL AND (UPPER (BI_EMPLE.NOM_EMPL) LIKE UPPER ('ana%')) AND "
+        "(BI_EMPLE.FEC_NACI='1980-01-31')  and (A.NRO_CONT = '1')");
 }
 
 TEST(VqueryJoinText, PerContractBothGroups) {
@@ -101,15 +104,19 @@ TEST(VqueryJoinText, PerContractBothGroups) {
     s.filters.filtroAdicionalEmple = true;
     s.filters.empleado[4] = "F";  // SEX_EMPL
     EXPECT_EQ(buildVqueryJoin(s, "").statement,
-              "SELECT A.* FROM NM_VACAC A, NM_CONTR, BI_EMPLE  WHERE A.COD_EMPR =5  AND  A.COD_EMPR = NM_CONTR.COD_EMPR "
-              "AND A.COD_EMPL = NM_CONTR.COD_EMPL AND A.NRO_CONT = NM_CONTR.NRO_CONT AND (UPPER (NM_CONTR.COD_CARG) LIKE "
-              "UPPER ('o''neil%')) AND  A.COD_EMPR = BI_EMPLE.COD_EMPR AND A.COD_EMPL = BI_EMPLE.COD_EMPL AND (UPPER "
+              "SELECT A.* FROM NM_VACAC A, NM_CONTR, BI_EMPLE  WHERE A.COD_EMPR =5  AND  A.COD_EMPR = "
+              "NM_CONTR.COD_EMPR "
+              "AND A.COD_EMPL = NM_CONTR.COD_EMPL AND A.NRO_CONT = NM_CONTR.NRO_CONT AND (UPPER "
+              "(NM_CONTR.COD_CARG) LIKE "
+              "UPPER ('o''neil%')) AND  A.COD_EMPR = BI_EMPLE.COD_EMPR AND A.COD_EMPL = BI_EMPLE.COD_EMPL "
+              "AND (UPPER "
               "(BI_EMPLE.SEX_EMPL) LIKE UPPER ('F')) ");
 }
 
 TEST(VqueryJoinText, OwnWhereWithAliasedTablesKeepsSelectList) {
     QueryState s = joinState(
-        "SELECT A.COD_EMPL, A.NRO_CONT, B.NOM_EMPL FROM NM_CONTR A, BI_EMPLE B WHERE A.COD_EMPL = B.COD_EMPL", "A", 1, "5");
+        "SELECT A.COD_EMPL, A.NRO_CONT, B.NOM_EMPL FROM NM_CONTR A, BI_EMPLE B WHERE A.COD_EMPL = B.COD_EMPL",
+        "A", 1, "5");
     s.exJoin = true;
     s.perContract = true;
     s.filters.filtroAdicionalContr = true;
@@ -117,42 +124,52 @@ TEST(VqueryJoinText, OwnWhereWithAliasedTablesKeepsSelectList) {
     s.filters.filtroAdicionalEmple = true;
     s.filters.empleado[1] = "PEREZ";
     EXPECT_EQ(buildVqueryJoin(s, " and (B.NOM_EMPL like 'X')").statement,
-              "SELECT A.COD_EMPL, A.NRO_CONT, B.NOM_EMPL FROM NM_CONTR A, BI_EMPLE B WHERE A.COD_EMPL = B.COD_EMPL  AND "
-              "A.COD_EMPR = 5  AND  A.COD_EMPR = A.COD_EMPR AND A.COD_EMPL = A.COD_EMPL AND A.NRO_CONT = A.NRO_CONT AND "
-              "(A.COD_CCOS > 100) AND  A.COD_EMPR = B.COD_EMPR AND A.COD_EMPL = B.COD_EMPL AND (UPPER (B.APE_EMPL) LIKE "
+              "SELECT A.COD_EMPL, A.NRO_CONT, B.NOM_EMPL FROM NM_CONTR A, BI_EMPLE B WHERE A.COD_EMPL = "
+              "B.COD_EMPL  AND "
+              "A.COD_EMPR = 5  AND  A.COD_EMPR = A.COD_EMPR AND A.COD_EMPL = A.COD_EMPL AND A.NRO_CONT = "
+              "A.NRO_CONT AND "
+              "(A.COD_CCOS > 100) AND  A.COD_EMPR = B.COD_EMPR AND A.COD_EMPL = B.COD_EMPL AND (UPPER "
+              "(B.APE_EMPL) LIKE "
               "UPPER ('PEREZ'))  and (B.NOM_EMPL like 'X')");
 }
 
 TEST(VqueryJoinText, OwnWhereCompanyPerEmployee) {
-    QueryState s = joinState("SELECT V.COD_EMPL, V.DIA_VACA FROM NM_VACAC V WHERE V.DIA_VACA > 0", "V", 1, "5");
+    QueryState s =
+        joinState("SELECT V.COD_EMPL, V.DIA_VACA FROM NM_VACAC V WHERE V.DIA_VACA > 0", "V", 1, "5");
     s.filters.valorIndicador = "A";
     const QString inner =
         "SELECT DISTINCT V.COD_EMPL FROM NM_VACAC V, NM_CONTR WHERE V.DIA_VACA > 0  AND V.COD_EMPR = 5  AND  "
         "V.COD_EMPR = NM_CONTR.COD_EMPR AND V.COD_EMPL = NM_CONTR.COD_EMPL AND NM_CONTR.IND_ACTI in ('A')";
     EXPECT_EQ(buildVqueryJoin(s, " and (V.DIA_VACA=15)").statement,
-              "SELECT V.COD_EMPL, V.DIA_VACA FROM NM_VACAC V WHERE V.DIA_VACA > 0 AND V.COD_EMPR = 5 AND V.COD_EMPL IN ( " +
+              "SELECT V.COD_EMPL, V.DIA_VACA FROM NM_VACAC V WHERE V.DIA_VACA > 0 AND V.COD_EMPR = 5 AND "
+              "V.COD_EMPL IN ( " +
                   inner + ")  and (V.DIA_VACA=15)");
 }
 
 TEST(VqueryJoinText, ContractTableUnderItsOwnAlias) {
-    QueryState s = joinState("SELECT V.COD_EMPL, V.NRO_CONT FROM NM_VACAC V, NM_CONTR C WHERE V.COD_EMPL = C.COD_EMPL",
-                             "V", 1, "5");
+    QueryState s =
+        joinState("SELECT V.COD_EMPL, V.NRO_CONT FROM NM_VACAC V, NM_CONTR C WHERE V.COD_EMPL = C.COD_EMPL",
+                  "V", 1, "5");
     s.exJoin = true;
     s.perContract = true;
     s.filters.filtroAdicionalContr = true;
     s.filters.contrato[0] = "gerente%";
-    EXPECT_EQ(buildVqueryJoin(s, "").statement,
-              "SELECT V.COD_EMPL, V.NRO_CONT FROM NM_VACAC V, NM_CONTR C WHERE V.COD_EMPL = C.COD_EMPL  AND V.COD_EMPR = 5 "
-              " AND  V.COD_EMPR = C.COD_EMPR AND V.COD_EMPL = C.COD_EMPL AND V.NRO_CONT = C.NRO_CONT AND (UPPER "
-              "(C.COD_CARG) LIKE UPPER ('gerente%')) ");
+    EXPECT_EQ(
+        buildVqueryJoin(s, "").statement,
+        "SELECT V.COD_EMPL, V.NRO_CONT FROM NM_VACAC V, NM_CONTR C WHERE V.COD_EMPL = C.COD_EMPL  AND "
+        "V.COD_EMPR = 5 "
+        " AND  V.COD_EMPR = C.COD_EMPR AND V.COD_EMPL = C.COD_EMPL AND V.NRO_CONT = C.NRO_CONT AND (UPPER "
+        "(C.COD_CARG) LIKE UPPER ('gerente%')) ");
 }
 
 TEST(VqueryJoinText, NoCompanyPairsOnCompanyAndEmployee) {
     QueryState s = joinState("SELECT A.COD_EMPL FROM NM_VACAC A", "A", 0, "");
     s.filters.valorIndicador = "I";
     EXPECT_EQ(buildVqueryJoin(s, " where  (A.DIA_VACA=15)").statement,
-              "SELECT A.* FROM NM_VACAC A, ( SELECT DISTINCT A.COD_EMPR, A.COD_EMPL FROM NM_VACAC A, NM_CONTR  WHERE   "
-              "A.COD_EMPR = NM_CONTR.COD_EMPR AND A.COD_EMPL = NM_CONTR.COD_EMPL AND NM_CONTR.IND_ACTI in ('I')) QBE WHERE "
+              "SELECT A.* FROM NM_VACAC A, ( SELECT DISTINCT A.COD_EMPR, A.COD_EMPL FROM NM_VACAC A, "
+              "NM_CONTR  WHERE   "
+              "A.COD_EMPR = NM_CONTR.COD_EMPR AND A.COD_EMPL = NM_CONTR.COD_EMPL AND NM_CONTR.IND_ACTI in "
+              "('I')) QBE WHERE "
               "A.COD_EMPR = QBE.COD_EMPR AND A.COD_EMPL = QBE.COD_EMPL  and  (A.DIA_VACA=15)");
 }
 
@@ -202,4 +219,3 @@ TEST(AsignarValorCampoCases, Table) {
 }
 
 }  // namespace
-

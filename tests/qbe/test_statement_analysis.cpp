@@ -43,33 +43,37 @@ TEST_P(CalificarQryTest, ReadsTheFromClause) {
 
 INSTANTIATE_TEST_SUITE_P(
     Statements, CalificarQryTest,
-    ::testing::Values(
-        AnalysisCase{"EmployeeTableAlone", "SELECT COD_EMPL, NOM_EMPL FROM BI_EMPLE", "BI_EMPLE", false, false, false, true},
-        AnalysisCase{"LowerCaseKeywordsAndTrailingLineBreak", "select cod_empl from bi_emple\r\n", "bi_emple", false,
-                     false, false, true},
-        AnalysisCase{"AliasedSingleTable", "SELECT A.COD_EMPL FROM NM_VACAC A WHERE A.COD_EMPR = 1", "A", false, true,
-                     false, false},
-        AnalysisCase{"ThreeTablesWithAliases", kEmployeeStatement, "A", true, true, true, true},
-        AnalysisCase{"WhereCutsTheFromPart", "SELECT * FROM NM_VACAC WHERE COD_EMPL IN (SELECT COD_EMPL FROM NM_CONTR)",
-                     "NM_VACAC", false, false, false, false},
-        AnalysisCase{"ContractTableUnaliased", "SELECT * FROM NM_CONTR", "NM_CONTR", false, false, true, false},
-        AnalysisCase{"NoFrom", "SELECT 1", "", false, false, false, false}),
+    ::testing::Values(AnalysisCase{"EmployeeTableAlone", "SELECT COD_EMPL, NOM_EMPL FROM BI_EMPLE",
+                                   "BI_EMPLE", false, false, false, true},
+                      AnalysisCase{"LowerCaseKeywordsAndTrailingLineBreak",
+                                   "select cod_empl from bi_emple\r\n", "bi_emple", false, false, false,
+                                   true},
+                      AnalysisCase{"AliasedSingleTable",
+                                   "SELECT A.COD_EMPL FROM NM_VACAC A WHERE A.COD_EMPR = 1", "A", false, true,
+                                   false, false},
+                      AnalysisCase{"ThreeTablesWithAliases", kEmployeeStatement, "A", true, true, true, true},
+                      AnalysisCase{"WhereCutsTheFromPart",
+                                   "SELECT * FROM NM_VACAC WHERE COD_EMPL IN (SELECT COD_EMPL FROM NM_CONTR)",
+                                   "NM_VACAC", false, false, false, false},
+                      AnalysisCase{"ContractTableUnaliased", "SELECT * FROM NM_CONTR", "NM_CONTR", false,
+                                   false, true, false},
+                      AnalysisCase{"NoFrom", "SELECT 1", "", false, false, false, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(CalificarQry, JoinOffersTheLastWordOfEachSelectItem) {
     const StatementAnalysis a = CalificarQry(kEmployeeStatement);
-    const QStringList expected = {"A.COD_EMPR", "A.COD_EMPL", "NOM_EMPL",   "APE_EMPL",   "NRO_CONT",   "A.IND_ACTI",
-                                  "COD_TNOM",   "COD_CCOS",   "COD_CENP",   "COD_GPRO",   "A.SUE_BASI", "CON_FIJ1",
-                                  "CON_FIJ2",   "CON_FIJ3",   "COD_INTE",   "A.COD_CARG", "CG.NOM_CARG", "RMT_NIVE",
-                                  "A.ACT_ESTA", "A.ACT_USUA", "A.ACT_HORA", "A.COD_NIV1", "A.COD_NIV2", "A.COD_NIV3",
-                                  "A.COD_NIV4", "A.COD_NIV5", "A.COD_NIV6", "A.COD_NIV7", "A.TIP_SALA", "A.FEC_INGR",
-                                  "B.REL_EMPL"};
+    const QStringList expected = {
+        "A.COD_EMPR", "A.COD_EMPL", "NOM_EMPL",    "APE_EMPL",   "NRO_CONT",   "A.IND_ACTI", "COD_TNOM",
+        "COD_CCOS",   "COD_CENP",   "COD_GPRO",    "A.SUE_BASI", "CON_FIJ1",   "CON_FIJ2",   "CON_FIJ3",
+        "COD_INTE",   "A.COD_CARG", "CG.NOM_CARG", "RMT_NIVE",   "A.ACT_ESTA", "A.ACT_USUA", "A.ACT_HORA",
+        "A.COD_NIV1", "A.COD_NIV2", "A.COD_NIV3",  "A.COD_NIV4", "A.COD_NIV5", "A.COD_NIV6", "A.COD_NIV7",
+        "A.TIP_SALA", "A.FEC_INGR", "B.REL_EMPL"};
     EXPECT_EQ(a.campos, expected);
 }
 
 TEST(CalificarQry, ColumnAliasesAndDistinctItems) {
-    const StatementAnalysis a =
-        CalificarQry("SELECT DISTINCT(A.COD_EMPL), A.NOM_EMPL NOMBRE, B.NOM_CARG AS CARGO FROM BI_EMPLE A, BI_CARGO B");
+    const StatementAnalysis a = CalificarQry(
+        "SELECT DISTINCT(A.COD_EMPL), A.NOM_EMPL NOMBRE, B.NOM_CARG AS CARGO FROM BI_EMPLE A, BI_CARGO B");
     EXPECT_EQ(a.campos, (QStringList{"NOMBRE", "CARGO"}));
 }
 
@@ -78,7 +82,8 @@ TEST(CalificarQry, NoSelectListWithoutJoin) {
 }
 
 TEST(StatementPieces, SplitsSelectFromAndWhere) {
-    const StatementPieces p = splitStatement("SELECT A.*, B.X FROM NM_CONTR A, BI_EMPLE B WHERE A.COD_EMPL = B.COD_EMPL");
+    const StatementPieces p =
+        splitStatement("SELECT A.*, B.X FROM NM_CONTR A, BI_EMPLE B WHERE A.COD_EMPL = B.COD_EMPL");
     EXPECT_EQ(p.selectList, "A.*, B.X");
     EXPECT_EQ(p.fromList, "NM_CONTR A, BI_EMPLE B");
     EXPECT_EQ(p.where, "A.COD_EMPL = B.COD_EMPL");

@@ -2,10 +2,10 @@
 #include "platform/report/pdf_writer.h"
 #include "support/testenv.h"
 
+#include <gtest/gtest.h>
 #include <QDir>
 #include <QProcess>
 #include <QThread>
-#include <gtest/gtest.h>
 #include <atomic>
 #include <vector>
 

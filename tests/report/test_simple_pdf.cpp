@@ -2,9 +2,9 @@
 #include "platform/report/simple_pdf.h"
 #include "support/testenv.h"
 
+#include <gtest/gtest.h>
 #include <QDir>
 #include <QProcess>
-#include <gtest/gtest.h>
 
 using namespace veltra;
 using report::SimplePdf;
@@ -40,7 +40,8 @@ QString saved(const SimplePdf& pdf, const QString& name) {
 TEST(SimplePdf, AccentedTextAndTitleReadBackExactly) {
     SimplePdf pdf;
     pdf.setTitle("Desprendible de Pago - Ana María Núñez (Ω)");
-    pdf.setFont(StandardFont::HelveticaBold, 14).drawText(306, 60, "Compañía Demostración S.A.", SimplePdf::Align::Center);
+    pdf.setFont(StandardFont::HelveticaBold, 14)
+        .drawText(306, 60, "Compañía Demostración S.A.", SimplePdf::Align::Center);
     pdf.setFont(StandardFont::Helvetica, 9).drawText(40, 90, "Señora Ana <Pérez> (\\ única) €");
     pdf.drawText(572, 110, "Neto a Pagar: 1.234.567,89", SimplePdf::Align::Right);
     const QString path = saved(pdf, "acentos.pdf");
@@ -52,7 +53,8 @@ TEST(SimplePdf, AccentedTextAndTitleReadBackExactly) {
     const Tool info = runTool("pdfinfo", {path});
     EXPECT_EQ(pdfInfo(info, "Title"), "Desprendible de Pago - Ana María Núñez (Ω)");
     EXPECT_EQ(pdfInfo(info, "Pages"), "1");
-    EXPECT_TRUE(info.err.isEmpty()) << "a broken cross-reference table makes poppler complain: " << info.err.toStdString();
+    EXPECT_TRUE(info.err.isEmpty()) << "a broken cross-reference table makes poppler complain: "
+                                    << info.err.toStdString();
 }
 
 TEST(SimplePdf, ManyPagesWithCorrectOffsets) {
@@ -61,7 +63,8 @@ TEST(SimplePdf, ManyPagesWithCorrectOffsets) {
         pdf.newPage();
         pdf.setGray(0.9).fillRect(QRectF(34, 34, 544, 14)).setGray(0);
         pdf.strokeRect(QRectF(34, 34, 544, 14)).drawLine(34, 60, 578, 60);
-        for (int i = 1; i <= 40; ++i) pdf.drawText(40, 60 + i * 16, QString("Página %1 renglón %2").arg(p).arg(i));
+        for (int i = 1; i <= 40; ++i)
+            pdf.drawText(40, 60 + i * 16, QString("Página %1 renglón %2").arg(p).arg(i));
     }
     EXPECT_EQ(pdf.pageCount(), 7);
     const QString path = saved(pdf, "paginas.pdf");
@@ -85,10 +88,16 @@ TEST(SimplePdf, TextOutsideWinAnsiIsReplacedNotBroken) {
         QString text;
         const char* winAnsi;
     } cases[] = {
-        {"spanish letters", "ñÑáéíóúÁÉÍÓÚüÜ¿¡", "\xF1\xD1\xE1\xE9\xED\xF3\xFA\xC1\xC9\xCD\xD3\xDA\xFC\xDC\xBF\xA1"},
+        {"spanish letters", "ñÑáéíóúÁÉÍÓÚüÜ¿¡",
+         "\xF1\xD1\xE1\xE9\xED\xF3\xFA\xC1\xC9\xCD\xD3\xDA\xFC\xDC\xBF\xA1"},
         {"euro and quotes", "€ “x” – —", "\x80 \x93x\x94 \x96 \x97"},
-        {"polish letters", "Łódź", "?\xF3" "d?"},
-        {"emoji is one mark", QString::fromUtf8("a\xF0\x9F\x98\x80" "b"), "a?b"},
+        {"polish letters", "Łódź",
+         "?\xF3"
+         "d?"},
+        {"emoji is one mark",
+         QString::fromUtf8("a\xF0\x9F\x98\x80"
+                           "b"),
+         "a?b"},
         {"line breaks and tabs", "a\r\nb\tc", "a  b c"},
         {"control character", QString("a") + QChar(7) + "b", "a?b"},
     };
@@ -112,15 +121,18 @@ TEST(SimplePdf, WidthsAreHelveticasAndPlaceAlignedText) {
         {"accents as their letters", "Pérez", StandardFont::Helvetica, 1000, 667 + 556 + 333 + 556 + 500},
         {"empty", "", StandardFont::Helvetica, 9, 0},
     };
-    for (const Case& c : cases) EXPECT_NEAR(report::textWidth(c.text, c.font, c.size), c.width, 1e-6) << c.name;
+    for (const Case& c : cases)
+        EXPECT_NEAR(report::textWidth(c.text, c.font, c.size), c.width, 1e-6) << c.name;
 
     // right-aligned text ends at x: poppler's bounding box says where the run lies
     SimplePdf pdf;
     pdf.setFont(StandardFont::Helvetica, 10).drawText(500, 100, "1234567890", SimplePdf::Align::Right);
     pdf.drawText(306, 140, "1234567890", SimplePdf::Align::Center);
     const QString html = runTool("pdftotext", {"-bbox", saved(pdf, "alineado.pdf"), "-"}).out;
-    EXPECT_TRUE(html.contains("xMin=\"444.400000\" ") && html.contains("xMax=\"500.000000\"")) << html.toStdString();
-    EXPECT_TRUE(html.contains("xMin=\"278.200000\" ") && html.contains("xMax=\"333.800000\"")) << html.toStdString();
+    EXPECT_TRUE(html.contains("xMin=\"444.400000\" ") && html.contains("xMax=\"500.000000\""))
+        << html.toStdString();
+    EXPECT_TRUE(html.contains("xMin=\"278.200000\" ") && html.contains("xMax=\"333.800000\""))
+        << html.toStdString();
 }
 
 TEST(SimplePdf, ElidedTextFitsItsColumn) {

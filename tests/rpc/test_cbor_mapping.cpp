@@ -9,7 +9,9 @@ using namespace veltra;
 
 namespace {
 
-QByteArray hex(const char* h) { return QByteArray::fromHex(h); }
+QByteArray hex(const char* h) {
+    return QByteArray::fromHex(h);
+}
 
 struct MappingCase {
     const char* name;
@@ -47,7 +49,7 @@ TEST(CborMapping, everyVariantKindEncodesToTheContractBytes) {
         EXPECT_EQ(data::encodeVariant(c.value).toHex(), QByteArray(c.cbor)) << c.name;
         const Variant back = data::decodeVariant(hex(c.cbor));
         // Currency and SmallInt come back as the wire's kinds: Double and Integer
-        const Variant expected = c.value.type() == VarType::Currency ? Variant(c.value.toDouble())
+        const Variant expected = c.value.type() == VarType::Currency   ? Variant(c.value.toDouble())
                                  : c.value.type() == VarType::SmallInt ? Variant(c.value.toInt())
                                                                        : c.value;
         EXPECT_TRUE(back.identical(expected)) << c.name << ": " << back.typeName().toStdString();
@@ -77,13 +79,15 @@ TEST(CborMapping, requestAndResponseMaps) {
     rpc::Request req;
     req.method = QStringLiteral("Echo");
     req.args = {1, Variant()};
-    EXPECT_EQ(rpc::encodeRequest(req).toHex(), QByteArray("a2616d644563686f6161820" "1f7"));
+    EXPECT_EQ(rpc::encodeRequest(req).toHex(), QByteArray("a2616d644563686f6161820"
+                                                          "1f7"));
 
     rpc::Response ok;
     ok.result = 0;
     ok.args = {QStringLiteral("x")};
     ok.token = QStringLiteral("t1");
-    EXPECT_EQ(rpc::encodeResponse(ok).toHex(), QByteArray("a3617200616181617861746274" "31"));
+    EXPECT_EQ(rpc::encodeResponse(ok).toHex(), QByteArray("a3617200616181617861746274"
+                                                          "31"));
 
     rpc::Response failed;
     failed.failed = true;
@@ -129,12 +133,15 @@ TEST(CborMapping, malformedRequestsAreRefused) {
         {"not a map", hex("80")},
         {"method not text", hex("a2616d01616180")},
         {"no arguments", hex("a1616d6145")},
-        {"arguments not an array", hex("a2616d61456161" "05")},
+        {"arguments not an array", hex("a2616d61456161"
+                                       "05")},
         {"nested without bound", hex("a2616d61456161") + deep},
         {"impossible array length", hex("a2616d614561619b0000100000000000")},
         {"impossible text length", hex("a2616d7b0000100000000000")},
         {"truncated float", hex("a2616d6145616181fb3ff8")},
-        {"packet with an unknown type", hex("a2616d61456161" "81a166666965" "6c647381a2646e616d656141647479706563426f6775")},
+        {"packet with an unknown type", hex("a2616d61456161"
+                                            "81a166666965"
+                                            "6c647381a2646e616d656141647479706563426f6775")},
         {"map key not text", hex("a2016d6145616180")},
     };
     for (const auto& c : cases) EXPECT_THROW(rpc::decodeRequest(c.bytes), rpc::WireError) << c.name;
@@ -145,12 +152,9 @@ TEST(CborMapping, malformedValuesAreRefused) {
         const char* name;
         const char* cbor;
     } cases[] = {
-        {"reserved additional information", "1c"},
-        {"stray break", "ff"},
-        {"text chunk of another kind", "7f4161ff"},
-        {"simple value below 32 in two bytes", "f810"},
-        {"text that is not UTF-8", "62c328"},
-        {"truncated text", "6461"},
+        {"reserved additional information", "1c"},  {"stray break", "ff"},
+        {"text chunk of another kind", "7f4161ff"}, {"simple value below 32 in two bytes", "f810"},
+        {"text that is not UTF-8", "62c328"},       {"truncated text", "6461"},
         {"text cut inside a character", "61c3"},
     };
     for (const auto& c : cases) EXPECT_THROW(data::decodeVariant(hex(c.cbor)), Error) << c.name;

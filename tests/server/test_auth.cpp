@@ -6,19 +6,21 @@
 #include "server/auth/session_token.h"
 #include "support/testenv.h"
 
+#include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
 #include <QSet>
-#include <gtest/gtest.h>
-#include <sys/stat.h>
 
 using namespace veltra;
 using namespace veltra::auth;
 
 namespace {
 
-QByteArray testKey(char fill = 7) { return QByteArray(32, fill); }
+QByteArray testKey(char fill = 7) {
+    return QByteArray(32, fill);
+}
 
 }  // namespace
 
@@ -43,7 +45,8 @@ TEST(PasswordHash, VerifiesOnlyTheSamePassword) {
 TEST(PasswordHash, StoredFormCarriesSchemeIterationsAndAFreshSalt) {
     const QString a = PasswordHash::hash(QStringLiteral("clave"));
     const QString b = PasswordHash::hash(QStringLiteral("clave"));
-    EXPECT_TRUE(QRegularExpression(QStringLiteral("^pbkdf2-sha256\\$120000\\$[A-Za-z0-9+/=]{24}\\$[A-Za-z0-9+/=]{44}$"))
+    EXPECT_TRUE(QRegularExpression(
+                    QStringLiteral("^pbkdf2-sha256\\$120000\\$[A-Za-z0-9+/=]{24}\\$[A-Za-z0-9+/=]{44}$"))
                     .match(a)
                     .hasMatch())
         << a.toStdString();
@@ -63,7 +66,8 @@ TEST(PasswordHash, RefusesMalformedStoredTexts) {
     const QList<Case> cases{
         {"empty", QString()},
         {"plain password kept by mistake", QStringLiteral("x")},
-        {"other scheme", QString(good).replace(QStringLiteral("pbkdf2-sha256"), QStringLiteral("pbkdf2-sha1"))},
+        {"other scheme",
+         QString(good).replace(QStringLiteral("pbkdf2-sha256"), QStringLiteral("pbkdf2-sha1"))},
         {"iterations below the floor", QStringList{parts[0], "1", parts[2], parts[3]}.join('$')},
         {"iterations not a number", QStringList{parts[0], "mil", parts[2], parts[3]}.join('$')},
         {"hash cut short", QStringList{parts[0], parts[1], parts[2], parts[3].left(20)}.join('$')},
@@ -76,7 +80,8 @@ TEST(PasswordHash, RefusesMalformedStoredTexts) {
 
 TEST(SecretBox, RoundTripsTextsOfAnyLength) {
     const SecretBox box(testKey());
-    for (const QByteArray& plain : {QByteArray(), QByteArray("a"), QByteArray("Contraseña del buzón ñÑ €"), QByteArray(5000, 'z')}) {
+    for (const QByteArray& plain :
+         {QByteArray(), QByteArray("a"), QByteArray("Contraseña del buzón ñÑ €"), QByteArray(5000, 'z')}) {
         const QByteArray sealed = box.seal(plain, "ctx");
         EXPECT_EQ(sealed.size(), 1 + 12 + plain.size() + 16);
         const auto opened = box.open(sealed, "ctx");
@@ -93,7 +98,8 @@ TEST(SecretBox, RefusesAnyTamperingWrongKeyOrWrongContext) {
         const char* name;
         int byte;
     };
-    const QList<Case> flips{{"version", 0}, {"nonce", 5}, {"cipher text", 14}, {"tag", int(sealed.size()) - 1}};
+    const QList<Case> flips{
+        {"version", 0}, {"nonce", 5}, {"cipher text", 14}, {"tag", int(sealed.size()) - 1}};
     for (const Case& c : flips) {
         QByteArray bad = sealed;
         bad[c.byte] = char(bad[c.byte] ^ 0x01);
@@ -113,9 +119,11 @@ TEST(SecretBox, MailPasswordsCarryTheGraveAccentMarker) {
     EXPECT_TRUE(stored.startsWith(QChar(0x60)));
     EXPECT_FALSE(stored.contains(QStringLiteral("buzón")));
     EXPECT_TRUE(SecretBox::isProtected(stored));
-    EXPECT_EQ(box.unprotectMailPassword(stored).value_or(QStringLiteral("<nada>")), QStringLiteral("buzón-123"));
+    EXPECT_EQ(box.unprotectMailPassword(stored).value_or(QStringLiteral("<nada>")),
+              QStringLiteral("buzón-123"));
     // a password stored without the marker is used as it stands
-    EXPECT_EQ(box.unprotectMailPassword(QStringLiteral("plana")).value_or(QString()), QStringLiteral("plana"));
+    EXPECT_EQ(box.unprotectMailPassword(QStringLiteral("plana")).value_or(QString()),
+              QStringLiteral("plana"));
     EXPECT_FALSE(box.unprotectMailPassword(QStringLiteral("`no-es-base64***")).has_value());
     EXPECT_FALSE(SecretBox(testKey(9)).unprotectMailPassword(stored).has_value());
     // sealed for another purpose, it does not open as a mail password

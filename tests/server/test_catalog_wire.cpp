@@ -11,7 +11,7 @@ namespace {
 using data::FieldType;
 
 class CatalogTest : public WireTest {
-protected:
+  protected:
     data::Packet records(rpc::DCOMConnection& c, const QString& provider, const QString& sql,
                          const QList<data::ParamValue>& params = {}) {
         return c.Provider().getRecords(provider, sql, params);
@@ -20,14 +20,16 @@ protected:
 
 TEST_P(CatalogTest, ClientStatementsRunReadOnlyWithUpperCaseNames) {
     auto c = server->session("NOMINA", 1);
-    const data::Packet users = records(*c, "DtsPGnUsuar", "select cod_usua,nom_usua from gn_usuar order by cod_usua");
+    const data::Packet users =
+        records(*c, "DtsPGnUsuar", "select cod_usua,nom_usua from gn_usuar order by cod_usua");
     ASSERT_EQ(users.fields.size(), 2);
     EXPECT_EQ(users.fields[0].name, "COD_USUA");
     ASSERT_EQ(users.rows.size(), 3);
     EXPECT_EQ(users.rows[0][0].toString().trimmed(), "AUDITOR");
 
-    const data::Packet count = records(*c, "DtsPTemporal", "SELECT COUNT(*) AS N FROM BI_EMPLE WHERE COD_EMPR = :PSM_COD_EMPR",
-                                       {{"PSM_COD_EMPR", FieldType::SmallInt, 1}});
+    const data::Packet count =
+        records(*c, "DtsPTemporal", "SELECT COUNT(*) AS N FROM BI_EMPLE WHERE COD_EMPR = :PSM_COD_EMPR",
+                {{"PSM_COD_EMPR", FieldType::SmallInt, 1}});
     EXPECT_GT(count.rows.value(0).value(0).toInt(), 0);
 }
 
@@ -43,7 +45,9 @@ TEST_P(CatalogTest, ClientStatementsNeverReachCredentialsWritesOrASecondStatemen
         {"delete", "DELETE FROM GN_EMPRE"},
         {"update", "UPDATE GN_EMPRE SET NOM_EMPR = 'X'"},
         {"second statement", "SELECT 1 AS A; DELETE FROM GN_EMPRE"},
-        {"role switch", "SELECT set_config('role', 'postgres', false) AS R, query_to_xml('select * from sv_clave', true, true, '') AS X"},
+        {"role switch",
+         "SELECT set_config('role', 'postgres', false) AS R, query_to_xml('select * from sv_clave', true, "
+         "true, '') AS X"},
     };
     for (const auto& [name, sql] : refused) {
         SCOPED_TRACE(name);
@@ -56,7 +60,8 @@ TEST_P(CatalogTest, ClientStatementsNeverReachCredentialsWritesOrASecondStatemen
 
 TEST_P(CatalogTest, FixedStatementsTakeTheClientsParameters) {
     auto c = server->session("SUPERVIS", 1);
-    const data::Packet empre = records(*c, "DtsGnEmpre", QString(), {{"PSM_COD_EMPR", FieldType::SmallInt, 2}});
+    const data::Packet empre =
+        records(*c, "DtsGnEmpre", QString(), {{"PSM_COD_EMPR", FieldType::SmallInt, 2}});
     ASSERT_EQ(empre.rows.size(), 1);
     EXPECT_EQ(empre.fields.size(), 6);
     EXPECT_EQ(empre.rows[0][empre.fieldIndex("COD_EMPR")].toInt(), 2);
@@ -85,13 +90,14 @@ TEST_P(CatalogTest, NotesAreWrittenWithTheServersAuditColumns) {
     for (const char* f : {"FOR_NOTA", "RMT_NOTA", "TEM_NOTA", "USU_NOTA", "ACT_USUA", "ACT_ESTA"})
         delta.fields << data::PacketField{QString::fromLatin1(f), FieldType::String};
     delta.fields[1].type = FieldType::Integer;
-    delta.rows << VariantArray{Variant(form), Variant(1), Variant("Tema"), Variant("NOMINA"), Variant("OTRO"), Variant("Z")};
+    delta.rows << VariantArray{Variant(form),     Variant(1),      Variant("Tema"),
+                               Variant("NOMINA"), Variant("OTRO"), Variant("Z")};
     delta.rowStatus << data::RowStatus::Inserted;
     const data::ApplyResult r = c->Provider().applyUpdates("DtsPGnNotas", delta, -1);
     EXPECT_EQ(r.errorCount, 0);
-    const data::Packet back = records(*c, "DtsPTemporal",
-                                      "SELECT ACT_USUA, ACT_ESTA, ACT_HORA FROM GN_NOTAS WHERE FOR_NOTA = :F",
-                                      {{"F", FieldType::String, form}});
+    const data::Packet back =
+        records(*c, "DtsPTemporal", "SELECT ACT_USUA, ACT_ESTA, ACT_HORA FROM GN_NOTAS WHERE FOR_NOTA = :F",
+                {{"F", FieldType::String, form}});
     ASSERT_EQ(back.rows.size(), 1);
     EXPECT_EQ(back.rows[0][0].toString().trimmed(), "NOMINA");
     EXPECT_EQ(back.rows[0][1].toString().trimmed(), "A");
@@ -108,9 +114,15 @@ TEST_P(CatalogTest, DiviPolAnswersOneNamePerCode) {
         QStringList names;
     };
     const QList<Case> cases{
-        {"municipality", {Variant(170), Variant(5), Variant(88), Variant(0)}, {"COLOMBIA", "ANTIOQUIA", "BELLO", ""}},
-        {"locality", {Variant(170), Variant(11), Variant(1), Variant(2)}, {"COLOMBIA", "BOGOTÁ, D.C.", "BOGOTÁ, D.C.", "CHAPINERO"}},
-        {"unknown", {Variant(999), Variant(5), Variant::null(), Variant(7)}, {"NO EXISTE", "NO EXISTE", "NO EXISTE", "NO EXISTE"}},
+        {"municipality",
+         {Variant(170), Variant(5), Variant(88), Variant(0)},
+         {"COLOMBIA", "ANTIOQUIA", "BELLO", ""}},
+        {"locality",
+         {Variant(170), Variant(11), Variant(1), Variant(2)},
+         {"COLOMBIA", "BOGOTÁ, D.C.", "BOGOTÁ, D.C.", "CHAPINERO"}},
+        {"unknown",
+         {Variant(999), Variant(5), Variant::null(), Variant(7)},
+         {"NO EXISTE", "NO EXISTE", "NO EXISTE", "NO EXISTE"}},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
@@ -122,7 +134,8 @@ TEST_P(CatalogTest, DiviPolAnswersOneNamePerCode) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Db, CatalogTest, ::testing::Values(ServerDb::SQLite, ServerDb::PostgreSQL), serverDbName);
+INSTANTIATE_TEST_SUITE_P(Db, CatalogTest, ::testing::Values(ServerDb::SQLite, ServerDb::PostgreSQL),
+                         serverDbName);
 
 }  // namespace
 }  // namespace veltra::test

@@ -4,12 +4,12 @@
 #include "support/postgres_server.h"
 #include "support/testenv.h"
 
+#include <gtest/gtest.h>
 #include <QDateTime>
 #include <QDir>
 #include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlRecord>
-#include <gtest/gtest.h>
 
 namespace veltra::test {
 
@@ -33,11 +33,13 @@ QString pgReason;
 
 }  // namespace
 
-QByteArray demoKey() { return QByteArray(32, 'K'); }
+QByteArray demoKey() {
+    return QByteArray(32, 'K');
+}
 
 DemoDb& sqliteDemo() {
-    static std::unique_ptr<DemoDb> db =
-        makeDemo(QStringLiteral("sqlite:") + QDir(tempDir("demo-sqlite")).filePath(QStringLiteral("demo.db")));
+    static std::unique_ptr<DemoDb> db = makeDemo(
+        QStringLiteral("sqlite:") + QDir(tempDir("demo-sqlite")).filePath(QStringLiteral("demo.db")));
     return *db;
 }
 
@@ -58,7 +60,9 @@ DemoDb* postgresDemo() {
     return db.get();
 }
 
-QString postgresUnavailableReason() { return pgReason; }
+QString postgresUnavailableReason() {
+    return pgReason;
+}
 
 QList<QVariantList> rows(schema::Connection& c, const QString& sql, const QVariantMap& values) {
     // named values become positional ones, so that a name used twice is bound twice
@@ -92,7 +96,8 @@ QVariant value(schema::Connection& c, const QString& sql, const QVariantMap& val
 
 QString normalized(const QVariant& v) {
     if (v.isNull()) return QStringLiteral("<null>");
-    if (v.typeId() == QMetaType::QDateTime) return v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    if (v.typeId() == QMetaType::QDateTime)
+        return v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     if (v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Int || v.typeId() == QMetaType::LongLong)
         return QString::number(v.toDouble(), 'f', 2);
     return v.toString().trimmed();

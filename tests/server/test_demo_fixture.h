@@ -14,7 +14,9 @@ namespace veltra::test {
 constexpr int kDemoEmployees = 60;
 constexpr std::uint64_t kDemoSeed = 77;
 const QString kDemoPassword = QStringLiteral("Clave-Demo-Ñandú");
-inline QDate demoToday() { return QDate(2024, 3, 15); }
+inline QDate demoToday() {
+    return QDate(2024, 3, 15);
+}
 QByteArray demoKey();
 
 struct DemoDb {

@@ -12,7 +12,8 @@ using Call = AppServerFixture::Call;
 
 // A worker's input: the packed parameters, then the special parameters of its range.
 VariantArray workerInput(int run, int first, int last, const QList<QPair<QString, Variant>>& params = {}) {
-    VariantArray in = SpecialParams::pack(params.isEmpty() ? QList<QPair<QString, Variant>>{{"json", Variant("{}")}} : params);
+    VariantArray in = SpecialParams::pack(
+        params.isEmpty() ? QList<QPair<QString, Variant>>{{"json", Variant("{}")}} : params);
     SpecialParams::append(in, "<%__THREADID%>", "1");
     SpecialParams::append(in, "<%__SESSIONID%>", QString::number(run));
     SpecialParams::append(in, "<%__IDXMINIMO%>", QString::number(first));
@@ -21,11 +22,13 @@ VariantArray workerInput(int run, int first, int last, const QList<QPair<QString
 }
 
 const QString kDeleteRgpro = QStringLiteral(
-    " DELETE FROM GN_RGPRO  WHERE (COD_EMPR = :PSM_COD_EMPR) AND        (RMT_IPRO = :PIN_RMT_IPRO) AND        "
+    " DELETE FROM GN_RGPRO  WHERE (COD_EMPR = :PSM_COD_EMPR) AND        (RMT_IPRO = :PIN_RMT_IPRO) AND       "
+    " "
     "(UPPER (COD_USUA) = UPPER (:PST_COD_USUA)) AND        (UPPER (COD_PROG) = UPPER (:PST_COD_PROG)) ");
 const QString kDeleteDloge = QStringLiteral(
     " DELETE FROM GN_DLOGE  WHERE (COD_EMPR = :PSM_COD_EMPR)    AND (RMT_LOGP = :PIN_RMT_LOGP)    AND "
-    "(UPPER(RTRIM(COD_USUA)) = UPPER(RTRIM(:PST_COD_USUA)))    AND (UPPER(RTRIM(COD_PROG)) = UPPER(RTRIM(:PST_COD_PROG))) ");
+    "(UPPER(RTRIM(COD_USUA)) = UPPER(RTRIM(:PST_COD_USUA)))    AND (UPPER(RTRIM(COD_PROG)) = "
+    "UPPER(RTRIM(:PST_COD_PROG))) ");
 
 int ejecutarSql(rpc::DCOMConnection& c, const VariantArray& statement, QString* error = nullptr) {
     VariantArray args{Variant(statement), Variant(), Variant(QString())};
@@ -35,12 +38,13 @@ int ejecutarSql(rpc::DCOMConnection& c, const VariantArray& statement, QString* 
 }
 
 class GenericTest : public WireTest {
-protected:
+  protected:
     int registrations(int run, int company) {
         auto c = server->session("SUPERVIS", company);
         return c->Provider()
             .getRecords("DtsPGnRgpro", QString(),
-                        {{"PSM_COD_EMPR", data::FieldType::SmallInt, company}, {"PIN_RMT_IPRO", data::FieldType::Integer, run}})
+                        {{"PSM_COD_EMPR", data::FieldType::SmallInt, company},
+                         {"PIN_RMT_IPRO", data::FieldType::Integer, run}})
             .rows.size();
     }
 };
@@ -49,7 +53,8 @@ TEST_P(GenericTest, ControlFunctionsAndUnknownNames) {
     auto c = server->session("NOMINA", 1);
     const Call ping = AppServerFixture::generic(*c, "&Ping");
     EXPECT_EQ(ping.code, 0);
-    EXPECT_TRUE(ping.error.startsWith("Servidor de aplicaciones Veltra 1.0.0 activo")) << ping.error.toStdString();
+    EXPECT_TRUE(ping.error.startsWith("Servidor de aplicaciones Veltra 1.0.0 activo"))
+        << ping.error.toStdString();
     const Call unknown = AppServerFixture::generic(*c, "GenerarReporteX", {Variant(1)});
     EXPECT_EQ(unknown.code, 1);
     EXPECT_EQ(unknown.error, "Función remota no encontrada: GenerarReporteX");
@@ -59,15 +64,29 @@ TEST_P(GenericTest, ControlFunctionsAndUnknownNames) {
 TEST_P(GenericTest, SettingsFilesRoundTripPerProgramAndDifferentiator) {
     auto c = server->session("NOMINA", 1);
     const QString text = "[GENERAL]\r\nSalarioDia=S\r\nNombre=Ñandú\r\n";
-    EXPECT_EQ(AppServerFixture::generic(*c, "setIniFile", {Variant("VNmVadar"), Variant("1"), Variant(text)}).code, 0);
-    EXPECT_EQ(AppServerFixture::generic(*c, "setIniFile", {Variant("VNmVadar"), Variant("2"), Variant("[A]\r\n")}).code, 0);
+    EXPECT_EQ(
+        AppServerFixture::generic(*c, "setIniFile", {Variant("VNmVadar"), Variant("1"), Variant(text)}).code,
+        0);
+    EXPECT_EQ(
+        AppServerFixture::generic(*c, "setIniFile", {Variant("VNmVadar"), Variant("2"), Variant("[A]\r\n")})
+            .code,
+        0);
     Call got = AppServerFixture::generic(*c, "getIniFile", {Variant("VNmVadar"), Variant("1")});
     ASSERT_EQ(got.code, 0);
     EXPECT_EQ(got.output.value(0).toString(), text);
     // saved again: replaced, not added
-    EXPECT_EQ(AppServerFixture::generic(*c, "setIniFile", {Variant("VNmVadar"), Variant("1"), Variant("[B]\r\n")}).code, 0);
-    EXPECT_EQ(AppServerFixture::generic(*c, "getIniFile", {Variant("VNmVadar"), Variant("1")}).output.value(0).toString(), "[B]\r\n");
-    EXPECT_EQ(AppServerFixture::generic(*c, "getIniFile", {Variant("VNmOtro"), Variant("1")}).output.value(0).toString(), "");
+    EXPECT_EQ(
+        AppServerFixture::generic(*c, "setIniFile", {Variant("VNmVadar"), Variant("1"), Variant("[B]\r\n")})
+            .code,
+        0);
+    EXPECT_EQ(AppServerFixture::generic(*c, "getIniFile", {Variant("VNmVadar"), Variant("1")})
+                  .output.value(0)
+                  .toString(),
+              "[B]\r\n");
+    EXPECT_EQ(AppServerFixture::generic(*c, "getIniFile", {Variant("VNmOtro"), Variant("1")})
+                  .output.value(0)
+                  .toString(),
+              "");
     const Call noCode = AppServerFixture::generic(*c, "getIniFile", {Variant(""), Variant("1")});
     EXPECT_EQ(noCode.code, 1);
     EXPECT_EQ(noCode.error, "Código de archivo INI no asignado");
@@ -77,7 +96,8 @@ TEST_P(GenericTest, AWorkersRunIsRegisteredCountedAndRemovedByTheClientsDelete) 
     int run = 0;
     auto form = server->session("NOMINA", 1, &run);
     auto worker = server->session("NOMINA", 1, nullptr, true);
-    const Call r = AppServerFixture::generic(*worker, "Procesar", workerInput(run, 5, 12, {{"json", Variant("{\"a\":1}")}}));
+    const Call r = AppServerFixture::generic(*worker, "Procesar",
+                                             workerInput(run, 5, 12, {{"json", Variant("{\"a\":1}")}}));
     ASSERT_EQ(r.code, 0) << r.error.toStdString();
     VariantArray out = r.output;
     EXPECT_EQ(SpecialParams::value(out, "<%REGPROC%>").value_or(""), "8");
@@ -90,15 +110,24 @@ TEST_P(GenericTest, AWorkersRunIsRegisteredCountedAndRemovedByTheClientsDelete) 
     ASSERT_EQ(AppServerFixture::generic(*worker2, "Procesar", workerInput(run, 13, 14)).code, 0);
     auto sup = server->session("SUPERVIS", 1);
     const data::Packet row = sup->Provider().getRecords(
-        "DtsPGnRgpro", QString(), {{"PSM_COD_EMPR", data::FieldType::SmallInt, 1}, {"PIN_RMT_IPRO", data::FieldType::Integer, run}});
+        "DtsPGnRgpro", QString(),
+        {{"PSM_COD_EMPR", data::FieldType::SmallInt, 1}, {"PIN_RMT_IPRO", data::FieldType::Integer, run}});
     ASSERT_EQ(row.rows.size(), 1);
     EXPECT_EQ(row.rows[0][row.fieldIndex("NRO_REGI")].toInt(), 10);
 
     // another user's delete does nothing; the owner's removes the row
     QString error;
-    EXPECT_EQ(ejecutarSql(*sup, {Variant(kDeleteRgpro), Variant(1), Variant(run), Variant("SUPERVIS"), Variant("VNmVadar")}, &error), 0);
+    EXPECT_EQ(
+        ejecutarSql(
+            *sup, {Variant(kDeleteRgpro), Variant(1), Variant(run), Variant("SUPERVIS"), Variant("VNmVadar")},
+            &error),
+        0);
     EXPECT_EQ(registrations(run, 1), 1);
-    EXPECT_EQ(ejecutarSql(*form, {Variant(kDeleteRgpro), Variant(1), Variant(run), Variant("nomina"), Variant("VNmVadar")}, &error), 1)
+    EXPECT_EQ(
+        ejecutarSql(*form,
+                    {Variant(kDeleteRgpro), Variant(1), Variant(run), Variant("nomina"), Variant("VNmVadar")},
+                    &error),
+        1)
         << error.toStdString();
     EXPECT_EQ(registrations(run, 1), 0);
 }
@@ -113,17 +142,31 @@ TEST_P(GenericTest, EjecutarSqlRunsOnlyTheKnownDeletesOfTheCallersOwnRun) {
         QString error;
     };
     const QList<Case> cases{
-        {"log delete", {Variant(kDeleteDloge), Variant(1), Variant(run), Variant("NOMINA"), Variant("VNmVadar")}, 1, ""},
-        {"other shape", {Variant("DELETE FROM GN_EMPRE WHERE COD_EMPR = :P"), Variant(1)}, 0, "EjecutarSQL no admite esa sentencia"},
-        {"stacked statement",
-         {Variant(kDeleteDloge + "; DELETE FROM GN_EMPRE"), Variant(1), Variant(run), Variant("NOMINA"), Variant("VNmVadar")},
+        {"log delete",
+         {Variant(kDeleteDloge), Variant(1), Variant(run), Variant("NOMINA"), Variant("VNmVadar")},
+         1,
+         ""},
+        {"other shape",
+         {Variant("DELETE FROM GN_EMPRE WHERE COD_EMPR = :P"), Variant(1)},
          0,
          "EjecutarSQL no admite esa sentencia"},
-        {"other company", {Variant(kDeleteDloge), Variant(2), Variant(run), Variant("NOMINA"), Variant("VNmVadar")}, 0,
+        {"stacked statement",
+         {Variant(kDeleteDloge + "; DELETE FROM GN_EMPRE"), Variant(1), Variant(run), Variant("NOMINA"),
+          Variant("VNmVadar")},
+         0,
+         "EjecutarSQL no admite esa sentencia"},
+        {"other company",
+         {Variant(kDeleteDloge), Variant(2), Variant(run), Variant("NOMINA"), Variant("VNmVadar")},
+         0,
          "La empresa 2 no es la de la sesión"},
-        {"other user", {Variant(kDeleteDloge), Variant(1), Variant(run), Variant("AUDITOR"), Variant("VNmVadar")}, 0,
+        {"other user",
+         {Variant(kDeleteDloge), Variant(1), Variant(run), Variant("AUDITOR"), Variant("VNmVadar")},
+         0,
          "El usuario AUDITOR no es el de la sesión"},
-        {"missing values", {Variant(kDeleteDloge), Variant(1)}, 0, "EjecutarSQL espera cuatro valores para la sentencia"},
+        {"missing values",
+         {Variant(kDeleteDloge), Variant(1)},
+         0,
+         "EjecutarSQL espera cuatro valores para la sentencia"},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
@@ -132,7 +175,8 @@ TEST_P(GenericTest, EjecutarSqlRunsOnlyTheKnownDeletesOfTheCallersOwnRun) {
         EXPECT_EQ(error, k.error);
     }
     auto other = server->session("AUDITOR", 1);
-    const Variant companies = other->Provider().getRecords("DtsPTemporal", "SELECT COUNT(*) AS N FROM GN_EMPRE", {}).rows[0][0];
+    const Variant companies =
+        other->Provider().getRecords("DtsPTemporal", "SELECT COUNT(*) AS N FROM GN_EMPRE", {}).rows[0][0];
     EXPECT_EQ(companies.toInt(), 2);
 }
 
@@ -142,7 +186,8 @@ TEST_P(GenericTest, AWorkerMayNotWorkForAnotherUsersRun) {
     auto intruder = server->session("NOMINA", 1, nullptr, true);
     const Call r = AppServerFixture::generic(*intruder, "Procesar", workerInput(run, 1, 3));
     EXPECT_EQ(r.code, 1);
-    EXPECT_TRUE(r.error.startsWith(QStringLiteral("La sesión %1 no corresponde").arg(run))) << r.error.toStdString();
+    EXPECT_TRUE(r.error.startsWith(QStringLiteral("La sesión %1 no corresponde").arg(run)))
+        << r.error.toStdString();
     // nor for a run of the same user in another company
     auto otherCompany = server->session("SUPERVIS", 2, nullptr, true);
     EXPECT_EQ(AppServerFixture::generic(*otherCompany, "Procesar", workerInput(run, 1, 3)).code, 1);
@@ -176,7 +221,8 @@ TEST_P(GenericTest, CancellationMarksTheRunForItsOwnUserOnly) {
 TEST_P(GenericTest, TheTestFunctionFailsOnTheRecordItIsToldTo) {
     int run = 0;
     auto form = server->session("SUPERVIS", 1, &run);
-    const Call r = AppServerFixture::generic(*form, "Procesar", workerInput(run, 1, 10, {{"PruebaFallaEn", Variant(4)}}));
+    const Call r = AppServerFixture::generic(*form, "Procesar",
+                                             workerInput(run, 1, 10, {{"PruebaFallaEn", Variant(4)}}));
     EXPECT_EQ(r.code, 1);
     EXPECT_EQ(r.error, "Error en el registro 4");
     EXPECT_EQ(SpecialParams::value(r.output, "<%REGPROC%>").value_or(""), "3");
@@ -192,7 +238,8 @@ TEST_P(GenericTest, ProcesarMethodAnswersAsTheProcessFunction) {
     EXPECT_EQ(args[2].toString(), "");
 }
 
-INSTANTIATE_TEST_SUITE_P(Db, GenericTest, ::testing::Values(ServerDb::SQLite, ServerDb::PostgreSQL), serverDbName);
+INSTANTIATE_TEST_SUITE_P(Db, GenericTest, ::testing::Values(ServerDb::SQLite, ServerDb::PostgreSQL),
+                         serverDbName);
 
 }  // namespace
 }  // namespace veltra::test

@@ -105,7 +105,8 @@ TEST(HttpServer, statusesForTokensBodiesAndSizes) {
         {"not CBOR", QByteArray("hola, servidor"), test::kGoodToken, 400},
         {"nested without bound", deep, test::kGoodToken, 400},
         {"wrong types", QByteArray::fromHex("a2616d01616180"), test::kGoodToken, 400},
-        {"over the limit", request(QStringLiteral("Echo"), {QString(5000, QLatin1Char('a'))}), test::kGoodToken, 413},
+        {"over the limit", request(QStringLiteral("Echo"), {QString(5000, QLatin1Char('a'))}),
+         test::kGoodToken, 413},
     };
     for (const auto& c : cases) EXPECT_EQ(rawPost(s.port, c.body, c.token), c.status) << c.name;
     EXPECT_EQ(rawPost(s.port, echo, test::kGoodToken), 200) << "still serving";
@@ -175,8 +176,10 @@ TEST(HttpsServer, verifiesCertificateAndHostName) {
 
     // the same server, reached by the bridge with protocol HTTPS
     rpc::DCOMConnection bridge;
-    bridge.setServerName(QString::fromLatin1(rpc::ServerRegistry::kBridgeProgId)).setTransportSettings(trusted);
-    bridge.AppServer().invoke(QStringLiteral("Set_Appserver"), VariantArray{QStringLiteral("HTTPS"), s.address()});
+    bridge.setServerName(QString::fromLatin1(rpc::ServerRegistry::kBridgeProgId))
+        .setTransportSettings(trusted);
+    bridge.AppServer().invoke(QStringLiteral("Set_Appserver"),
+                              VariantArray{QStringLiteral("HTTPS"), s.address()});
     test::login(bridge);
 
     // without the private CA the certificate is not trusted
@@ -194,7 +197,8 @@ TEST(HttpsServer, verifiesCertificateAndHostName) {
         test::connectTo(QStringLiteral("https://") + wrongHost.address(), trusted)->Open();
         FAIL() << "host name not verified";
     } catch (const Error& e) {
-        EXPECT_TRUE(e.message().contains(QStringLiteral("no corresponde al nombre del servidor"))) << e.message().toStdString();
+        EXPECT_TRUE(e.message().contains(QStringLiteral("no corresponde al nombre del servidor")))
+            << e.message().toStdString();
     }
 }
 
@@ -212,8 +216,12 @@ TEST(HttpClient, downRefusingOrGarbageServersGiveTheFailureText) {
     // answers, but not as one of ours
     RawServer garbageServer;
     httplib::Server& garbage = garbageServer.http;
-    garbage.Get("/rpc", [](const httplib::Request&, httplib::Response& res) { res.set_content("<html>hola</html>", "text/html"); });
-    garbage.Post("/rpc", [](const httplib::Request&, httplib::Response& res) { res.set_content("\xff\xfe basura", "application/cbor"); });
+    garbage.Get("/rpc", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content("<html>hola</html>", "text/html");
+    });
+    garbage.Post("/rpc", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content("\xff\xfe basura", "application/cbor");
+    });
     // accepts and never answers
     std::atomic<bool> release{false};
     RawServer silentServer;
@@ -244,12 +252,14 @@ TEST(HttpClient, downRefusingOrGarbageServersGiveTheFailureText) {
             c.SetConnected(true);
             ADD_FAILURE() << k.name << ": connected";
         } catch (const Error& e) {
-            const QString prefix = QStringLiteral(
-                                       "SDCOM DCOMCnction. Non successful connection Server!\r\rComputerName: 127.0.0.1:%1\r"
-                                       "Server Name: VNmVadar.VNmVadarDmr\r\rError message:\r")
-                                       .arg(k.port);
+            const QString prefix =
+                QStringLiteral(
+                    "SDCOM DCOMCnction. Non successful connection Server!\r\rComputerName: 127.0.0.1:%1\r"
+                    "Server Name: VNmVadar.VNmVadarDmr\r\rError message:\r")
+                    .arg(k.port);
             EXPECT_TRUE(e.message().startsWith(prefix)) << k.name << ": " << e.message().toStdString();
-            EXPECT_TRUE(e.message().contains(QString::fromUtf8(k.contains))) << k.name << ": " << e.message().toStdString();
+            EXPECT_TRUE(e.message().contains(QString::fromUtf8(k.contains)))
+                << k.name << ": " << e.message().toStdString();
         }
         EXPECT_FALSE(c.Connected()) << k.name;
     }
@@ -263,7 +273,9 @@ TEST(HttpClient, garbageAnswersToCallsAreErrors) {
         const QByteArray v = rpc::encodeVersion();
         res.set_content(v.constData(), size_t(v.size()), "application/cbor");
     });
-    garbage.Post("/rpc", [](const httplib::Request&, httplib::Response& res) { res.set_content("\xa1\x61", "application/cbor"); });
+    garbage.Post("/rpc", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content("\xa1\x61", "application/cbor");
+    });
     garbageServer.start();
     auto c = test::connectTo(QStringLiteral("127.0.0.1:%1").arg(garbageServer.port));
     try {

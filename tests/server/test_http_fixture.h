@@ -16,15 +16,16 @@ inline constexpr const char* kGoodToken = "sesion-valida";
 
 inline void addTestMethods(server::MethodRegistry& m) {
     using server::CallContext;
-    m.add(QStringLiteral("ProgramLogin"),
-          [](CallContext& ctx, VariantArray& args) -> Variant {
-              if (args.size() < 3) throw Error(QStringLiteral("faltan argumentos"));
-              args[1] = Variant(VariantArray{QStringLiteral("PG"), QStringLiteral("demo")});
-              args[2] = QString();
-              ctx.newToken = QString::fromLatin1(kGoodToken);
-              return 0;
-          },
-          server::Access::Public);
+    m.add(
+        QStringLiteral("ProgramLogin"),
+        [](CallContext& ctx, VariantArray& args) -> Variant {
+            if (args.size() < 3) throw Error(QStringLiteral("faltan argumentos"));
+            args[1] = Variant(VariantArray{QStringLiteral("PG"), QStringLiteral("demo")});
+            args[2] = QString();
+            ctx.newToken = QString::fromLatin1(kGoodToken);
+            return 0;
+        },
+        server::Access::Public);
     // Echo(in, var out): out := in + " de " + client address; answers the argument count.
     m.add(QStringLiteral("Echo"), [](CallContext& ctx, VariantArray& args) -> Variant {
         if (args.size() > 1) args[1] = args[0].toString() + QStringLiteral(" de ") + ctx.clientAddress;
@@ -33,7 +34,8 @@ inline void addTestMethods(server::MethodRegistry& m) {
     m.add(QStringLiteral("Falla"), [](CallContext&, VariantArray&) -> Variant {
         throw Error(QStringLiteral("La función falló: código 7"));
     });
-    m.add(QStringLiteral("Revienta"), [](CallContext&, VariantArray&) -> Variant { throw std::runtime_error("boom"); });
+    m.add(QStringLiteral("Revienta"),
+          [](CallContext&, VariantArray&) -> Variant { throw std::runtime_error("boom"); });
 }
 
 inline server::SessionValidator testValidator() {
@@ -52,10 +54,12 @@ struct TestServer {
 };
 
 // A connection to the application server class at the given address.
-inline std::unique_ptr<rpc::DCOMConnection> connectTo(const QString& address,
-                                                      const rpc::TransportSettings& s = rpc::TransportSettings()) {
+inline std::unique_ptr<rpc::DCOMConnection> connectTo(
+    const QString& address, const rpc::TransportSettings& s = rpc::TransportSettings()) {
     auto c = std::make_unique<rpc::DCOMConnection>(QStringLiteral("DCOMCnction"));
-    c->setComputerName(address).setServerName(QString::fromLatin1(rpc::ServerRegistry::kModuleProgId)).setTransportSettings(s);
+    c->setComputerName(address)
+        .setServerName(QString::fromLatin1(rpc::ServerRegistry::kModuleProgId))
+        .setTransportSettings(s);
     return c;
 }
 

@@ -34,17 +34,20 @@ TEST(SDCOMConnection, secondIdentityFollowsTheRegistry) {
 }
 
 TEST(SDCOMConnection, failureTextNamesConnectionComputerAndServer) {
-    EXPECT_EQ(SDCOMConnection::connectionFailureText(QStringLiteral("DCOMCnction"), QString(),
-                                                     QStringLiteral("VNmVadar.VNmVadarDmr"), QStringLiteral("sin red")),
-              QStringLiteral("SDCOM DCOMCnction. Non successful connection Server!\r\rComputerName: LocalMachine\r"
-                             "Server Name: VNmVadar.VNmVadarDmr\r\rError message:\rsin red"));
+    EXPECT_EQ(
+        SDCOMConnection::connectionFailureText(QStringLiteral("DCOMCnction"), QString(),
+                                               QStringLiteral("VNmVadar.VNmVadarDmr"),
+                                               QStringLiteral("sin red")),
+        QStringLiteral("SDCOM DCOMCnction. Non successful connection Server!\r\rComputerName: LocalMachine\r"
+                       "Server Name: VNmVadar.VNmVadarDmr\r\rError message:\rsin red"));
     SDCOMConnection c(QStringLiteral("Cnx"));
     try {
         c.SetConnected(true);  // no server class at all
         FAIL() << "must raise";
     } catch (const Error& e) {
-        EXPECT_TRUE(e.message().startsWith(QStringLiteral("SDCOM Cnx. Non successful connection Server!\r\r"
-                                                          "ComputerName: LocalMachine\rServer Name: \r\rError message:\r")))
+        EXPECT_TRUE(e.message().startsWith(
+            QStringLiteral("SDCOM Cnx. Non successful connection Server!\r\r"
+                           "ComputerName: LocalMachine\rServer Name: \r\rError message:\r")))
             << e.message().toStdString();
     }
 }

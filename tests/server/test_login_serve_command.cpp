@@ -10,7 +10,9 @@
 namespace veltra::test {
 namespace {
 
-QString program() { return binaryDir() + QStringLiteral("/server/veltra-appserver"); }
+QString program() {
+    return binaryDir() + QStringLiteral("/server/veltra-appserver");
+}
 
 TEST(ServeCommand, HelpNamesTheOptions) {
     if (!QFile::exists(program())) GTEST_SKIP() << "veltra-appserver is not built";
@@ -19,7 +21,8 @@ TEST(ServeCommand, HelpNamesTheOptions) {
     ASSERT_TRUE(p.waitForFinished(20000));
     EXPECT_EQ(p.exitCode(), 0);
     const QString help = QString::fromUtf8(p.readAllStandardOutput());
-    for (const char* option : {"--db", "--alias", "--listen", "--tls-cert", "--tls-key", "--files", "--test-functions"})
+    for (const char* option :
+         {"--db", "--alias", "--listen", "--tls-cert", "--tls-key", "--files", "--test-functions"})
         EXPECT_TRUE(help.contains(QLatin1String(option))) << option;
     p.start(program(), {"serve", "--alias", "SIN_URL"});
     ASSERT_TRUE(p.waitForFinished(20000));
@@ -30,8 +33,8 @@ TEST(ServeCommand, ListensPrintsItsAddressAndStopsOnSigterm) {
     if (!QFile::exists(program())) GTEST_SKIP() << "veltra-appserver is not built";
     const QString url = demoDatabaseUrl(ServerDb::SQLite);
     QProcess p;
-    p.start(program(), {"serve", "--db", url, "--alias", "VELTRA=" + url, "--listen", "127.0.0.1:0", "--files",
-                        tempDir("serve-files")});
+    p.start(program(), {"serve", "--db", url, "--alias", "VELTRA=" + url, "--listen", "127.0.0.1:0",
+                        "--files", tempDir("serve-files")});
     ASSERT_TRUE(p.waitForStarted());
     QString line;
     for (int i = 0; i < 100 && !line.contains('\n'); ++i) {

@@ -11,8 +11,10 @@ using std::chrono::milliseconds;
 
 TEST(LoginThrottle, DelaysDoubleAfterTheFreeFailuresUpToTheCeiling) {
     const LoginThrottle::Policy p;  // 3 free, 250 ms, ceiling 8 s
-    const QList<QPair<int, int>> cases{{1, 0}, {3, 0}, {4, 250}, {5, 500}, {6, 1000}, {8, 4000}, {9, 8000}, {20, 8000}};
-    for (const auto& [failures, ms] : cases) EXPECT_EQ(LoginThrottle::delayFor(p, failures), milliseconds(ms)) << failures;
+    const QList<QPair<int, int>> cases{{1, 0},    {3, 0},    {4, 250},  {5, 500},
+                                       {6, 1000}, {8, 4000}, {9, 8000}, {20, 8000}};
+    for (const auto& [failures, ms] : cases)
+        EXPECT_EQ(LoginThrottle::delayFor(p, failures), milliseconds(ms)) << failures;
 }
 
 TEST(LoginThrottle, CountsPerUserAndForgetsOnSuccess) {

@@ -1,9 +1,9 @@
 // ProgramLogin and sessions over the wire, on SQLite and PostgreSQL: the answer of each user type,
 // the refusals, the worker login, 401 without a valid token, the end of a program's session.
+#include "controls/sdcomconnection.h"
 #include "platform/datetime.h"
 #include "platform/rpc/http_transport.h"
 #include "platform/rpc/wire_message.h"
-#include "controls/sdcomconnection.h"
 #include "support/appserver_fixture.h"
 
 namespace veltra::test {
@@ -101,11 +101,13 @@ TEST_P(LoginTest, AWorkerLoginOpensItsOwnSessionForTheSameUser) {
 }
 
 TEST_P(LoginTest, CallsWithoutAValidTokenAnswer401) {
-    rpc::HttpTransport t(rpc::Endpoint::parse(server->computerName(), false), rpc::TransportSettings::defaults());
+    rpc::HttpTransport t(rpc::Endpoint::parse(server->computerName(), false),
+                         rpc::TransportSettings::defaults());
     rpc::Request r;
     r.method = QStringLiteral("Generic");
     r.args = {Variant(VariantArray{Variant("&Ping")}), Variant(VariantArray())};
-    for (const QString& token : {QString(), QStringLiteral("VELTRA~inventado"), QStringLiteral("sin-alias")}) {
+    for (const QString& token :
+         {QString(), QStringLiteral("VELTRA~inventado"), QStringLiteral("sin-alias")}) {
         try {
             t.post(rpc::encodeRequest(r), token);
             ADD_FAILURE() << "answered without a session: " << token.toStdString();
@@ -151,7 +153,8 @@ TEST_P(LoginTest, TheModulesConnectionComponentLogsIn) {
     EXPECT_NEAR(now.toDateTime(), dt::now(), 1.0 / 24);
 }
 
-INSTANTIATE_TEST_SUITE_P(Db, LoginTest, ::testing::Values(ServerDb::SQLite, ServerDb::PostgreSQL), serverDbName);
+INSTANTIATE_TEST_SUITE_P(Db, LoginTest, ::testing::Values(ServerDb::SQLite, ServerDb::PostgreSQL),
+                         serverDbName);
 
 }  // namespace
 }  // namespace veltra::test

@@ -13,14 +13,15 @@ using test::DbKind;
 namespace {
 
 class ProviderTest : public test::DbTest {
-protected:
+  protected:
     void SetUp() override {
         test::DbTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
         {
             db::Connection c(db::DatabaseUrl::parse(url));
-            c.execute("CREATE TABLE EMPL (COD VARCHAR(10) PRIMARY KEY, NOM VARCHAR(30) NOT NULL, N INTEGER, "
-                      "SECRETO VARCHAR(60))");
+            c.execute(
+                "CREATE TABLE EMPL (COD VARCHAR(10) PRIMARY KEY, NOM VARCHAR(30) NOT NULL, N INTEGER, "
+                "SECRETO VARCHAR(60))");
             for (int i = 1; i <= 3; ++i)
                 c.execute("INSERT INTO EMPL (COD, NOM, N, SECRETO) VALUES (:C, :NOM, :N, 'clave')",
                           {{"C", FieldType::String, QStringLiteral("E%1").arg(i)},
@@ -29,7 +30,8 @@ protected:
         }
         providers.setDeniedColumns({{"EMPL", "SECRETO"}});
         providers.add("DtsPTemporal");
-        providers.add("DtsPEmpl").setStatement("SELECT COD, NOM, N FROM EMPL WHERE N >= :PIN_N ORDER BY COD")
+        providers.add("DtsPEmpl")
+            .setStatement("SELECT COD, NOM, N FROM EMPL WHERE N >= :PIN_N ORDER BY COD")
             .setMainTable("EMPL", {"COD"});
         server::ServerOptions o;
         o.databaseUrl = url;
@@ -45,10 +47,13 @@ protected:
     }
 
     data::IProvider& provider() { return connection->Provider(); }
-    data::Packet all() { return provider().getRecords("DtsPTemporal", "SELECT COD, NOM, N FROM EMPL ORDER BY COD", {}); }
+    data::Packet all() {
+        return provider().getRecords("DtsPTemporal", "SELECT COD, NOM, N FROM EMPL ORDER BY COD", {});
+    }
     QStringList rowsText() {
         QStringList out;
-        for (const VariantArray& r : all().rows) out << r[0].toString() + "|" + r[1].toString() + "|" + r[2].toString();
+        for (const VariantArray& r : all().rows)
+            out << r[0].toString() + "|" + r[1].toString() + "|" + r[2].toString();
         return out;
     }
 
@@ -78,7 +83,8 @@ TEST_P(ProviderTest, opensWithParameters) {
         const char* name;
         FieldType type;
         int size;
-    } fields[] = {{"COD", FieldType::String, 10}, {"NOM", FieldType::String, 30}, {"N", FieldType::Integer, 0}};
+    } fields[] = {
+        {"COD", FieldType::String, 10}, {"NOM", FieldType::String, 30}, {"N", FieldType::Integer, 0}};
     for (int i = 0; i < 3; ++i) {
         EXPECT_EQ(p.fields[i].name.toUpper(), QString::fromLatin1(fields[i].name));
         EXPECT_EQ(p.fields[i].type, fields[i].type) << fields[i].name;
@@ -91,7 +97,9 @@ TEST_P(ProviderTest, opensWithParameters) {
 }
 
 TEST_P(ProviderTest, clientStatementsRunReadOnly) {
-    EXPECT_EQ(provider().getRecords("DtsPTemporal", "SELECT COUNT(*) AS TOTAL FROM EMPL", {}).rows[0][0].toInt(), 3);
+    EXPECT_EQ(
+        provider().getRecords("DtsPTemporal", "SELECT COUNT(*) AS TOTAL FROM EMPL", {}).rows[0][0].toInt(),
+        3);
     const char* refused[] = {
         "DELETE FROM EMPL",
         "UPDATE EMPL SET NOM = 'x'",
@@ -142,14 +150,18 @@ TEST_P(ProviderTest, deltaFieldsMustBeColumnsOfTheTable) {
     delta.fields[1].name = "NOM) VALUES ('x'); DROP TABLE EMPL; --";
     const data::ApplyResult r = provider().applyUpdates("DtsPEmpl", delta, -1);
     ASSERT_EQ(r.failures.size(), 1);
-    EXPECT_EQ(r.failures[0].message, QStringLiteral("El campo \"NOM) VALUES ('x'); DROP TABLE EMPL; --\" no pertenece a la tabla EMPL"));
+    EXPECT_EQ(
+        r.failures[0].message,
+        QStringLiteral("El campo \"NOM) VALUES ('x'); DROP TABLE EMPL; --\" no pertenece a la tabla EMPL"));
     EXPECT_EQ(rowsText(), kInitial);
 }
 
 TEST_P(ProviderTest, missingRowsAndUnknownProviders) {
-    const data::ApplyResult r = provider().applyUpdates("DtsPEmpl", deltaOf({{RowStatus::Deleted, {"E8", "x", 8}}}), -1);
+    const data::ApplyResult r =
+        provider().applyUpdates("DtsPEmpl", deltaOf({{RowStatus::Deleted, {"E8", "x", 8}}}), -1);
     ASSERT_EQ(r.failures.size(), 1);
-    EXPECT_EQ(r.failures[0].message, QStringLiteral("No se encontró el registro: fue modificado o eliminado por otro usuario"));
+    EXPECT_EQ(r.failures[0].message,
+              QStringLiteral("No se encontró el registro: fue modificado o eliminado por otro usuario"));
     try {
         provider().getRecords("DtsPNadie", "SELECT 1", {});
         FAIL() << "unknown provider";
@@ -160,9 +172,11 @@ TEST_P(ProviderTest, missingRowsAndUnknownProviders) {
 }
 
 TEST_P(ProviderTest, credentialColumnsStayHidden) {
-    if (GetParam() == DbKind::PostgreSQL) GTEST_SKIP() << "PostgreSQL hides them through the reader role's privileges";
+    if (GetParam() == DbKind::PostgreSQL)
+        GTEST_SKIP() << "PostgreSQL hides them through the reader role's privileges";
     EXPECT_THROW(provider().getRecords("DtsPTemporal", "SELECT SECRETO FROM EMPL", {}), Error);
     EXPECT_EQ(provider().getRecords("DtsPTemporal", "SELECT COD FROM EMPL", {}).rows.size(), 3);
 }
 
-INSTANTIATE_TEST_SUITE_P(Engines, ProviderTest, ::testing::Values(DbKind::SQLite, DbKind::PostgreSQL), test::dbKindName);
+INSTANTIATE_TEST_SUITE_P(Engines, ProviderTest, ::testing::Values(DbKind::SQLite, DbKind::PostgreSQL),
+                         test::dbKindName);

@@ -105,7 +105,7 @@ TEST(SecurityReviewHttp, BodiesOverTheLimitAnswer413HoweverTheyArrive) {
 // ---- client statements -----------------------------------------------------------------------
 
 class SecurityReviewStatements : public WireTest {
-protected:
+  protected:
     data::Packet records(rpc::DCOMConnection& c, const QString& sql) {
         return c.Provider().getRecords(QStringLiteral("DtsPTemporal"), sql, {});
     }
@@ -129,7 +129,10 @@ TEST_P(SecurityReviewStatements, PostgresQuotingDoesNotHideASecondStatement) {
         SCOPED_TRACE(name);
         EXPECT_THROW(records(*c, sql), Error);
     }
-    EXPECT_EQ(owner().scalar("SELECT COUNT(*) FROM pg_stat_activity WHERE application_name LIKE 'intruso%'").toInt(), 0);
+    EXPECT_EQ(owner()
+                  .scalar("SELECT COUNT(*) FROM pg_stat_activity WHERE application_name LIKE 'intruso%'")
+                  .toInt(),
+              0);
     // quoted texts of either kind still read as one statement
     const data::Packet p = records(*c, "SELECT E'a\\'b;' AS A, $$c;'d$$ AS B, $x$e$$f$x$ AS C");
     ASSERT_EQ(p.rows.size(), 1);
@@ -162,8 +165,8 @@ TEST_P(SecurityReviewStatements, SqliteFunctionsThatTouchMemoryOrFilesAreRefused
     EXPECT_EQ(records(*c, "SELECT upper('ñandú') AS U").rows.value(0).value(0).toString(), "ÑANDÚ");
 }
 
-INSTANTIATE_TEST_SUITE_P(Db, SecurityReviewStatements, ::testing::Values(ServerDb::SQLite, ServerDb::PostgreSQL),
-                         serverDbName);
+INSTANTIATE_TEST_SUITE_P(Db, SecurityReviewStatements,
+                         ::testing::Values(ServerDb::SQLite, ServerDb::PostgreSQL), serverDbName);
 
 }  // namespace
 }  // namespace veltra::test

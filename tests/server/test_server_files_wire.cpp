@@ -13,7 +13,7 @@ namespace {
 using server::SpecialParams;
 
 class ServerFilesTest : public WireTest {
-protected:
+  protected:
     // A run of NOMINA that left `files` files; answers the folder.
     QString runWithFiles(rpc::DCOMConnection& form, int run, int files) {
         VariantArray in = SpecialParams::pack({{"PruebaArchivos", Variant(files)}});
@@ -38,7 +38,8 @@ TEST_P(ServerFilesTest, TheOwnerListsReadsAndDeletesTheRunsFolder) {
     const AppServerFixture::Call file = AppServerFixture::generic(*c, "GetFile", {Variant(files[1])});
     ASSERT_EQ(file.code, 0);
     EXPECT_EQ(file.output.value(0).type(), VarType::ByteArray);
-    EXPECT_EQ(file.output.value(0).toByteArray(), QStringLiteral("Archivo 2 del proceso %1\n").arg(run).toUtf8());
+    EXPECT_EQ(file.output.value(0).toByteArray(),
+              QStringLiteral("Archivo 2 del proceso %1\n").arg(run).toUtf8());
     EXPECT_EQ(AppServerFixture::generic(*c, "DeleteServerDir", {Variant(folder)}).code, 0);
     EXPECT_FALSE(QDir(folder).exists());
     EXPECT_EQ(AppServerFixture::generic(*c, "GetFileList", {Variant(folder)}).code, 1);
@@ -93,7 +94,8 @@ TEST_P(ServerFilesTest, EveryOtherPathIsRefused) {
     EXPECT_TRUE(QFile::exists(store + "/../fuera.txt"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Db, ServerFilesTest, ::testing::Values(ServerDb::SQLite, ServerDb::PostgreSQL), serverDbName);
+INSTANTIATE_TEST_SUITE_P(Db, ServerFilesTest, ::testing::Values(ServerDb::SQLite, ServerDb::PostgreSQL),
+                         serverDbName);
 
 }  // namespace
 }  // namespace veltra::test

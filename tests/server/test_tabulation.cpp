@@ -12,11 +12,11 @@
 #include "support/testenv.h"
 #include "test_tabulation_fixture.h"
 
+#include <gtest/gtest.h>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
-#include <gtest/gtest.h>
 
 namespace veltra::test {
 namespace {
@@ -46,19 +46,26 @@ struct RequestCase {
 };
 
 TEST(TabulationRequest, acceptsTheFormsDocumentAndRefusesOthersWithItsTexts) {
-    const std::string ok = R"({"fec_inic":"2024-03-01","fec_fina":"2024-03-31","cod_prot":2,"tip_nomi":"'V','P'",)"
-                           R"("env_mail":false,"mai_asun":"","mai_mens":"","mai_terc":"","origen":0})";
+    const std::string ok =
+        R"({"fec_inic":"2024-03-01","fec_fina":"2024-03-31","cod_prot":2,"tip_nomi":"'V','P'",)"
+        R"("env_mail":false,"mai_asun":"","mai_mens":"","mai_terc":"","origen":0})";
     const RequestCase cases[] = {
         {"form", ok, nullptr},
-        {"emptyDate", R"({"fec_inic":"","fec_fina":"2024-03-31","tip_nomi":"'N'","origen":1})", "No ingresado el rango de fechas..."},
-        {"badDate", R"({"fec_inic":"2024-13-01","fec_fina":"2024-03-31","tip_nomi":"'N'"})", "Inconsistencia en el formato de las fechas..."},
+        {"emptyDate", R"({"fec_inic":"","fec_fina":"2024-03-31","tip_nomi":"'N'","origen":1})",
+         "No ingresado el rango de fechas..."},
+        {"badDate", R"({"fec_inic":"2024-13-01","fec_fina":"2024-03-31","tip_nomi":"'N'"})",
+         "Inconsistencia en el formato de las fechas..."},
         {"reversed", R"({"fec_inic":"2024-04-01","fec_fina":"2024-03-31","tip_nomi":"'N'"})",
-         "Se encontró una inconsistencia en el rango de fecha:\rLa Fecha Inicial no puede ser mayor a la Fecha Final"},
-        {"noTypes", R"({"fec_inic":"2024-03-01","fec_fina":"2024-03-31","tip_nomi":""})", "Debe seleccionar por lo menos un tipo de nómina..."},
+         "Se encontró una inconsistencia en el rango de fecha:\rLa Fecha Inicial no puede ser mayor a la "
+         "Fecha Final"},
+        {"noTypes", R"({"fec_inic":"2024-03-01","fec_fina":"2024-03-31","tip_nomi":""})",
+         "Debe seleccionar por lo menos un tipo de nómina..."},
         {"injectedType", R"({"fec_inic":"2024-03-01","fec_fina":"2024-03-31","tip_nomi":"'N') OR (1=1"})",
          "Tipo de nómina no válido: 'N') OR (1=1"},
-        {"unknownLetter", R"({"fec_inic":"2024-03-01","fec_fina":"2024-03-31","tip_nomi":"'N','Z'"})", "Tipo de nómina no válido: 'Z'"},
-        {"badSource", R"({"fec_inic":"2024-03-01","fec_fina":"2024-03-31","tip_nomi":"'N'","origen":2})", "Fuente de datos no válida: 2"},
+        {"unknownLetter", R"({"fec_inic":"2024-03-01","fec_fina":"2024-03-31","tip_nomi":"'N','Z'"})",
+         "Tipo de nómina no válido: 'Z'"},
+        {"badSource", R"({"fec_inic":"2024-03-01","fec_fina":"2024-03-31","tip_nomi":"'N'","origen":2})",
+         "Fuente de datos no válida: 2"},
     };
     for (const RequestCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -105,7 +112,7 @@ TEST(TabulationOrder, numbersNumericallyThenContractsByCodePoint) {
 // ---- whole runs ----
 
 class Tabulation : public ::testing::TestWithParam<ServerDb> {
-protected:
+  protected:
     void SetUp() override {
         QString reason;
         server = tabulationServer(GetParam(), &reason);
@@ -152,7 +159,8 @@ TEST_P(Tabulation, totalsEqualAnAggregateOfTheSameMovementsWithOneAndSeveralWork
         ASSERT_EQ(lines.size(), o.contracts + 1);
         const QStringList head = lines.takeFirst().split(';');
         EXPECT_EQ(head.first(), "Identificación");
-        EXPECT_EQ(head.mid(head.size() - 3), (QStringList{"Total Devengos", "Total Deducciones", "Neto a Pagar"}));
+        EXPECT_EQ(head.mid(head.size() - 3),
+                  (QStringList{"Total Devengos", "Total Deducciones", "Neto a Pagar"}));
         double dev = 0, ded = 0, prevEmpl = -1;
         for (const QString& l : lines) {
             const QStringList f = l.split(';');
@@ -178,7 +186,8 @@ TEST_P(Tabulation, prototypePayrollTypesAndSourceEachChangeTheTotalsAsTheMovemen
     struct Case {
         const char* name;
         TabulationCase t;
-    } cases[] = {{"prototype 2 excluded", prototype}, {"vacations and bonuses", types}, {"pre-payroll", preNomina}};
+    } cases[] = {
+        {"prototype 2 excluded", prototype}, {"vacations and bonuses", types}, {"pre-payroll", preNomina}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const SqlTotals expected = sqlTotals(testDb(*server), c.t);
@@ -197,14 +206,17 @@ TEST_P(Tabulation, statementPdfNamesTheEmployeeAndNetPayAndTheSpreadsheetHoldsEv
     ASSERT_EQ(o.close.code, 0);
     // one contract's figures, straight from the database
     const data::Packet k = testDb(*server).select(
-        "SELECT E.NOM_EMPL, E.APE_EMPL, M.COD_EMPL, M.NRO_CONT, SUM(CASE WHEN M.TIP_CONC = 'D' THEN M.VAL_CONC ELSE -M.VAL_CONC END) "
+        "SELECT E.NOM_EMPL, E.APE_EMPL, M.COD_EMPL, M.NRO_CONT, SUM(CASE WHEN M.TIP_CONC = 'D' THEN "
+        "M.VAL_CONC ELSE -M.VAL_CONC END) "
         "FROM NM_ACUMU M JOIN BI_EMPLE E ON (E.COD_EMPR = M.COD_EMPR AND E.COD_EMPL = M.COD_EMPL) "
-        "WHERE M.COD_EMPR = 1 AND M.FEC_ACUM >= '2024-03-01 00:00:00' AND M.FEC_ACUM <= '2024-03-31 00:00:00' "
+        "WHERE M.COD_EMPR = 1 AND M.FEC_ACUM >= '2024-03-01 00:00:00' AND M.FEC_ACUM <= '2024-03-31 "
+        "00:00:00' "
         "GROUP BY E.NOM_EMPL, E.APE_EMPL, M.COD_EMPL, M.NRO_CONT ORDER BY M.COD_EMPL, M.NRO_CONT");
     ASSERT_FALSE(k.rows.isEmpty());
     const VariantArray& r = k.rows[0];
-    const QString pdf = QDir(o.ruta).filePath(QStringLiteral("Desprendible_%1_%2.pdf")
-                                                  .arg(QString::number(r[2].toDouble(), 'f', 0), r[3].toString().trimmed()));
+    const QString pdf =
+        QDir(o.ruta).filePath(QStringLiteral("Desprendible_%1_%2.pdf")
+                                  .arg(QString::number(r[2].toDouble(), 'f', 0), r[3].toString().trimmed()));
     ASSERT_TRUE(QFile::exists(pdf)) << pdf.toStdString();
     const QString text = run("pdftotext", {"-layout", pdf, "-"}).simplified();
     EXPECT_TRUE(text.contains(r[0].toString().trimmed())) << text.toStdString();
@@ -223,21 +235,25 @@ TEST_P(Tabulation, statementPdfNamesTheEmployeeAndNetPayAndTheSpreadsheetHoldsEv
 TEST_P(Tabulation, progressReachesTheTotalAndDebugModeSendsTheServersLog) {
     const TabulationCase month;
     int run = 0;
-    const TabulationOutcome o = runTabulation(*server, month, 2, true, [&](rpc::DCOMConnection&, int r) { run = r; });
-    const data::Packet p = testDb(*server).select("SELECT NRO_REGI, NUM_RGPR FROM GN_RGPRO WHERE RMT_IPRO = :RUN",
-                                                  {{"RUN", data::FieldType::Integer, run}});
+    const TabulationOutcome o =
+        runTabulation(*server, month, 2, true, [&](rpc::DCOMConnection&, int r) { run = r; });
+    const data::Packet p =
+        testDb(*server).select("SELECT NRO_REGI, NUM_RGPR FROM GN_RGPRO WHERE RMT_IPRO = :RUN",
+                               {{"RUN", data::FieldType::Integer, run}});
     ASSERT_EQ(p.rows.size(), 1);
     EXPECT_EQ(p.rows[0][0].toInt(), o.contracts);
     EXPECT_EQ(p.rows[0][1].toInt(), o.contracts);
-    for (const WorkerAnswer& w : o.workers) EXPECT_TRUE(w.log.contains("GenerarReporte hilo #")) << w.log.toStdString();
+    for (const WorkerAnswer& w : o.workers)
+        EXPECT_TRUE(w.log.contains("GenerarReporte hilo #")) << w.log.toStdString();
 }
 
 TEST_P(Tabulation, aCancelledRunAnswersCancelledAndProcessesNothing) {
     const TabulationCase month;
-    const TabulationOutcome o = runTabulation(*server, month, 1, false, [](rpc::DCOMConnection& form, int run) {
-        const VariantArray cancel = server::SpecialParams::pack({{"gInSesionID", Variant(run)}});
-        ASSERT_EQ(AppServerFixture::generic(form, "&SolicitarCancelacion", cancel).code, 0);
-    });
+    const TabulationOutcome o =
+        runTabulation(*server, month, 1, false, [](rpc::DCOMConnection& form, int run) {
+            const VariantArray cancel = server::SpecialParams::pack({{"gInSesionID", Variant(run)}});
+            ASSERT_EQ(AppServerFixture::generic(form, "&SolicitarCancelacion", cancel).code, 0);
+        });
     ASSERT_EQ(o.workers.size(), 1);
     EXPECT_EQ(o.workers[0].code, 0);
     EXPECT_TRUE(o.workers[0].cancelled);
@@ -250,8 +266,13 @@ TEST_P(Tabulation, selfServiceStatementIsWrittenInTheServersFolderWhateverTheCli
         "ORDER BY COD_EMPL, NRO_CONT");
     ASSERT_FALSE(k.rows.isEmpty());
     auto form = server->session("SUPERVIS", 1);
-    const VariantArray input{k.rows[0][0], Variant(k.rows[0][1].toString().trimmed()), "2024-03-01", "2024-03-31", -1,
-                             "'N','V','D','A','C','X','E','P'", "C:\\Veltra\\Reri\\Nm\\Wrk\\VNmVadar\\SelfService\\"};
+    const VariantArray input{k.rows[0][0],
+                             Variant(k.rows[0][1].toString().trimmed()),
+                             "2024-03-01",
+                             "2024-03-31",
+                             -1,
+                             "'N','V','D','A','C','X','E','P'",
+                             "C:\\Veltra\\Reri\\Nm\\Wrk\\VNmVadar\\SelfService\\"};
     const AppServerFixture::Call r = AppServerFixture::generic(*form, "GenerarReporteWeb", input);
     ASSERT_EQ(r.code, 0) << r.error.toStdString();
     ASSERT_EQ(r.output.size(), 1);
@@ -265,7 +286,8 @@ TEST_P(Tabulation, selfServiceStatementIsWrittenInTheServersFolderWhateverTheCli
     EXPECT_EQ(m.error, "No existe el contrato 999 del empleado 12345 en la empresa 1");
 }
 
-INSTANTIATE_TEST_SUITE_P(Db, Tabulation, ::testing::Values(ServerDb::SQLite, ServerDb::PostgreSQL), serverDbName);
+INSTANTIATE_TEST_SUITE_P(Db, Tabulation, ::testing::Values(ServerDb::SQLite, ServerDb::PostgreSQL),
+                         serverDbName);
 
 // ---- the service ping ----
 
@@ -281,8 +303,10 @@ TEST(PingServicio, answersZeroForAServerThatAnswersAndTheReasonOtherwise) {
         const char* error;  // start of the text
     } cases[] = {
         {"answering server", f->server().address() + "/no/existe?x=1", 0, ""},
-        {"ftp", "ftp://127.0.0.1/", 1, "La dirección \"ftp://127.0.0.1/\" no es una dirección http o https válida"},
-        {"file", "file:///etc/passwd", 1, "La dirección \"file:///etc/passwd\" no es una dirección http o https válida"},
+        {"ftp", "ftp://127.0.0.1/", 1,
+         "La dirección \"ftp://127.0.0.1/\" no es una dirección http o https válida"},
+        {"file", "file:///etc/passwd", 1,
+         "La dirección \"file:///etc/passwd\" no es una dirección http o https válida"},
         {"closed port", "http://127.0.0.1:1/", 1, "El servicio http://127.0.0.1:1/ no responde: "},
     };
     for (const Case& c : cases) {

@@ -28,7 +28,7 @@ Servers& servers() {
     return s;
 }
 class StopServers : public ::testing::Environment {
-public:
+  public:
     void TearDown() override {
         servers().connections.clear();
         servers().servers.clear();
@@ -64,7 +64,8 @@ QString TabulationCase::statement() const {
         if (l == "E") t.extranomina = true;
         if (l == "P") t.primas = true;
     }
-    return forms::TDtmNmVadar::sentenciaEmpleados(origen == 0 ? forms::FuenteDatos::Prenomina : forms::FuenteDatos::Acumulados, t) +
+    return forms::TDtmNmVadar::sentenciaEmpleados(
+               origen == 0 ? forms::FuenteDatos::Prenomina : forms::FuenteDatos::Acumulados, t) +
            QStringLiteral("\r\nAND A.COD_EMPR = %1").arg(company);
 }
 
@@ -86,7 +87,8 @@ AppServerFixture* tabulationServer(ServerDb kind, QString* reason) {
         });
         it = s.servers.emplace(kind, std::move(f)).first;
     }
-    if (!it->second && reason) *reason = s.reasons[kind].isEmpty() ? QStringLiteral("sin base de datos") : s.reasons[kind];
+    if (!it->second && reason)
+        *reason = s.reasons[kind].isEmpty() ? QStringLiteral("sin base de datos") : s.reasons[kind];
     return it->second.get();
 }
 
@@ -116,7 +118,8 @@ TabulationOutcome runTabulation(AppServerFixture& f, const TabulationCase& c, in
     for (int i = 1; i <= n; ++i) {
         const int first = n > 1 ? per * (i - 1) + 1 : (out.contracts > 0 ? 1 : 0);
         const int last = n > 1 ? (i == n ? out.contracts : per * i) : out.contracts;
-        VariantArray input = SpecialParams::pack({{QStringLiteral("json"), Variant(QString::fromStdString(c.json()))}});
+        VariantArray input =
+            SpecialParams::pack({{QStringLiteral("json"), Variant(QString::fromStdString(c.json()))}});
         SpecialParams::append(input, "<%__THREADID%>", QString::number(i));
         SpecialParams::append(input, "<%__SESSIONID%>", QString::number(out.runNumber));
         SpecialParams::append(input, "<%__IDXMINIMO%>", QString::number(first));
@@ -129,14 +132,16 @@ TabulationOutcome runTabulation(AppServerFixture& f, const TabulationCase& c, in
         SpecialParams::append(input, "<%__XMLDADA%>", QString());
         calls.push_back(std::async(std::launch::async, [&f, c, input] {
             auto worker = f.session(QStringLiteral("SUPERVIS"), c.company, nullptr, true);
-            const AppServerFixture::Call r = AppServerFixture::generic(*worker, QStringLiteral("GenerarReporte"), input);
+            const AppServerFixture::Call r =
+                AppServerFixture::generic(*worker, QStringLiteral("GenerarReporte"), input);
             WorkerAnswer a;
             a.code = r.code;
             a.error = r.error;
             a.output = r.output;
             if (auto j = SpecialParams::named(r.output, "json"); j && !j->isEmptyOrNull())
                 a.summary = nlohmann::ordered_json::parse(j->toString().toStdString());
-            if (auto p = SpecialParams::named(r.output, "ruta"); p && !p->isEmptyOrNull()) a.ruta = p->toString();
+            if (auto p = SpecialParams::named(r.output, "ruta"); p && !p->isEmptyOrNull())
+                a.ruta = p->toString();
             a.regproc = SpecialParams::value(r.output, "<%REGPROC%>").value_or("0").toInt();
             a.cancelled = SpecialParams::value(r.output, "<%CANCELADO%>").has_value();
             a.xmlErrors = SpecialParams::value(r.output, "<%XMLERRORS%>").value_or(QString());
@@ -165,11 +170,12 @@ SqlTotals sqlTotals(db::Connection& c, const TabulationCase& t) {
     for (const QString& l : letters) quoted << QStringLiteral("'%1'").arg(l);
     const QString table = t.origen == 0 ? QStringLiteral("NM_PRENO") : QStringLiteral("NM_ACUMU");
     const data::Packet p = c.select(
-        QStringLiteral("SELECT SUM(CASE WHEN TIP_CONC = 'D' THEN VAL_CONC ELSE 0 END), "
-                       "SUM(CASE WHEN TIP_CONC = 'R' THEN VAL_CONC ELSE 0 END), COUNT(*), "
-                       "COUNT(DISTINCT CAST(COD_EMPL AS VARCHAR(20)) || '/' || NRO_CONT) FROM %1 M "
-                       "WHERE COD_EMPR = :EMPR AND FEC_ACUM >= :INIC AND FEC_ACUM <= :FINA AND TIP_NOMI IN (%2) "
-                       "AND COD_CONC NOT IN (SELECT COD_CONC FROM NM_PROTO WHERE COD_EMPR = :EMPR AND COD_PROT = :PROT)")
+        QStringLiteral(
+            "SELECT SUM(CASE WHEN TIP_CONC = 'D' THEN VAL_CONC ELSE 0 END), "
+            "SUM(CASE WHEN TIP_CONC = 'R' THEN VAL_CONC ELSE 0 END), COUNT(*), "
+            "COUNT(DISTINCT CAST(COD_EMPL AS VARCHAR(20)) || '/' || NRO_CONT) FROM %1 M "
+            "WHERE COD_EMPR = :EMPR AND FEC_ACUM >= :INIC AND FEC_ACUM <= :FINA AND TIP_NOMI IN (%2) "
+            "AND COD_CONC NOT IN (SELECT COD_CONC FROM NM_PROTO WHERE COD_EMPR = :EMPR AND COD_PROT = :PROT)")
             .arg(table, quoted.join(',')),
         {{QStringLiteral("EMPR"), FieldType::SmallInt, t.company},
          {QStringLiteral("INIC"), FieldType::DateTime, Variant::date(dt::fromQDate(t.fecInic))},

@@ -14,7 +14,7 @@ namespace {
 using data::FieldType;
 
 class TabulationMail : public ::testing::TestWithParam<ServerDb> {
-protected:
+  protected:
     void SetUp() override {
         QString reason;
         server = tabulationServer(GetParam(), &reason);
@@ -25,16 +25,18 @@ protected:
 
 TEST_P(TabulationMail, everyEmployeeGetsTheStatementAndUndeliverableOnesBecomeErrorRows) {
     db::Connection& db = testDb(*server);
-    const QString sender = db.scalar("SELECT USU_MBOX FROM GN_USUAR WHERE COD_USUA = 'SUPERVIS'").toString().trimmed();
+    const QString sender =
+        db.scalar("SELECT USU_MBOX FROM GN_USUAR WHERE COD_USUA = 'SUPERVIS'").toString().trimmed();
     TabulationCase month;
     month.envMail = true;
     month.asunto = "Desprendible de marzo";
     month.mensaje = "Adjunto su desprendible de pago.\nCordialmente, Nómina";
 
     // the first employee keeps no address; the second one's is refused by the server
-    const data::Packet people = db.select(month.statement(), {{"pFEC_INIC", FieldType::DateTime, Variant::date(dt::fromQDate(month.fecInic))},
-                                                             {"pFEC_FINA", FieldType::DateTime, Variant::date(dt::fromQDate(month.fecFina))},
-                                                             {"pCOD_PROT", FieldType::Integer, -1}});
+    const data::Packet people = db.select(
+        month.statement(), {{"pFEC_INIC", FieldType::DateTime, Variant::date(dt::fromQDate(month.fecInic))},
+                            {"pFEC_FINA", FieldType::DateTime, Variant::date(dt::fromQDate(month.fecFina))},
+                            {"pCOD_PROT", FieldType::Integer, -1}});
     QList<double> ids;
     for (const VariantArray& r : people.rows)
         if (!ids.contains(r[1].toDouble())) ids << r[1].toDouble();
@@ -42,11 +44,13 @@ TEST_P(TabulationMail, everyEmployeeGetsTheStatementAndUndeliverableOnesBecomeEr
     std::sort(ids.begin(), ids.end());
     const double noAddress = ids[0], refused = ids[1];
     const QString refusedAddress =
-        db.scalar("SELECT MAI_EMPL FROM BI_EMPLE WHERE COD_EMPR = 1 AND COD_EMPL = :E", {{"E", FieldType::Float, refused}})
+        db.scalar("SELECT MAI_EMPL FROM BI_EMPLE WHERE COD_EMPR = 1 AND COD_EMPL = :E",
+                  {{"E", FieldType::Float, refused}})
             .toString()
             .trimmed();
     const QString keptAddress =
-        db.scalar("SELECT MAI_EMPL FROM BI_EMPLE WHERE COD_EMPR = 1 AND COD_EMPL = :E", {{"E", FieldType::Float, noAddress}})
+        db.scalar("SELECT MAI_EMPL FROM BI_EMPLE WHERE COD_EMPR = 1 AND COD_EMPL = :E",
+                  {{"E", FieldType::Float, noAddress}})
             .toString();
 
     SmtpPeerOptions options;
@@ -58,7 +62,8 @@ TEST_P(TabulationMail, everyEmployeeGetsTheStatementAndUndeliverableOnesBecomeEr
     if (!peer.started()) GTEST_SKIP() << peer.error().toStdString();
     db.execute("UPDATE GN_EMPRE SET SER_CORR = '127.0.0.1', PUE_RTOC = :P, USA_ETLS = 'N' WHERE COD_EMPR = 1",
                {{"P", FieldType::Integer, peer.port()}});
-    db.execute("UPDATE BI_EMPLE SET MAI_EMPL = NULL WHERE COD_EMPR = 1 AND COD_EMPL = :E", {{"E", FieldType::Float, noAddress}});
+    db.execute("UPDATE BI_EMPLE SET MAI_EMPL = NULL WHERE COD_EMPR = 1 AND COD_EMPL = :E",
+               {{"E", FieldType::Float, noAddress}});
 
     const TabulationOutcome o = runTabulation(*server, month, 2);
     db.execute("UPDATE BI_EMPLE SET MAI_EMPL = :M WHERE COD_EMPR = 1 AND COD_EMPL = :E",
@@ -95,7 +100,8 @@ TEST_P(TabulationMail, everyEmployeeGetsTheStatementAndUndeliverableOnesBecomeEr
     EXPECT_TRUE(text.contains("<b>" + id + ":</b>  Contrato ")) << text.toStdString();
 }
 
-INSTANTIATE_TEST_SUITE_P(Db, TabulationMail, ::testing::Values(ServerDb::SQLite, ServerDb::PostgreSQL), serverDbName);
+INSTANTIATE_TEST_SUITE_P(Db, TabulationMail, ::testing::Values(ServerDb::SQLite, ServerDb::PostgreSQL),
+                         serverDbName);
 
 }  // namespace
 }  // namespace veltra::test

@@ -6,11 +6,11 @@
 #include "server/tabulation/statement_document.h"
 #include "support/testenv.h"
 
+#include <gtest/gtest.h>
 #include <QDir>
 #include <QProcess>
 #include <QRegularExpression>
 #include <cmath>
-#include <gtest/gtest.h>
 #include <limits>
 
 namespace veltra::test {
@@ -142,7 +142,8 @@ TEST(StatementPages, aLongStatementFlowsOverPagesWithItsHeadingAndTotalsTogether
         QString err;
         const QString info = run("pdfinfo", {path}, &err);
         EXPECT_TRUE(err.isEmpty()) << err.toStdString();
-        EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Pages:\\s+%1\\n").arg(c.pages)))) << info.toStdString();
+        EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Pages:\\s+%1\\n").arg(c.pages))))
+            << info.toStdString();
 
         const QString neto = "Neto a Pagar: " + StatementDocument::amount(s.neto(), header().format);
         const QString totals = "Totales " + StatementDocument::amount(s.devengos, header().format) + " " +
@@ -150,16 +151,20 @@ TEST(StatementPages, aLongStatementFlowsOverPagesWithItsHeadingAndTotalsTogether
         int seen = 0;
         for (int page = 1; page <= c.pages; ++page) {
             SCOPED_TRACE(page);
-            const QString text = run("pdftotext", {"-layout", "-f", QString::number(page), "-l", QString::number(page), path, "-"})
+            const QString text = run("pdftotext", {"-layout", "-f", QString::number(page), "-l",
+                                                   QString::number(page), path, "-"})
                                      .simplified();
             const bool last = page == c.pages;
             EXPECT_EQ(text.contains("Desprendible de Pago"), page == 1);
-            EXPECT_EQ(text.contains("Código Concepto Cantidad Devengos Deducciones"), !(last && c.totalsAlone))
+            EXPECT_EQ(text.contains("Código Concepto Cantidad Devengos Deducciones"),
+                      !(last && c.totalsAlone))
                 << text.toStdString();
             EXPECT_EQ(text.contains(totals), last) << text.toStdString();
             EXPECT_EQ(text.contains(neto), last) << text.toStdString();
             for (int i = 1; i <= c.lines; ++i)
-                if (text.contains(QStringLiteral("%1 Concepto %2 ").arg(1000 + i).arg(i, 3, 10, QLatin1Char('0')))) ++seen;
+                if (text.contains(
+                        QStringLiteral("%1 Concepto %2 ").arg(1000 + i).arg(i, 3, 10, QLatin1Char('0'))))
+                    ++seen;
         }
         EXPECT_EQ(seen, c.lines) << "every concept line once";
     }

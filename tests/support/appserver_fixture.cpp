@@ -16,11 +16,13 @@ QAtomicInt counter;
 
 QString freshSqliteFile(const QString& name) {
     const int n = counter.fetchAndAddRelaxed(1);
-    return QDir(tempDir(QStringLiteral("%1-%2").arg(name).arg(n))).filePath(QStringLiteral("%1.db").arg(name));
+    return QDir(tempDir(QStringLiteral("%1-%2").arg(name).arg(n)))
+        .filePath(QStringLiteral("%1.db").arg(name));
 }
 
 QString sqliteTemplateFile() {
-    static const QString file = QDir(tempDir(QStringLiteral("appserver-template"))).filePath(QStringLiteral("demo.db"));
+    static const QString file =
+        QDir(tempDir(QStringLiteral("appserver-template"))).filePath(QStringLiteral("demo.db"));
     return file;
 }
 

@@ -28,7 +28,6 @@ inline const QString kAppPassword = QStringLiteral("Clave-Prueba-Ñandú");
 inline const QString kAppAlias = QStringLiteral("VELTRA");
 constexpr int kAppEmployees = 20;
 
-
 inline void makeDemoDatabase(const QString& url) {
     schema::Connection c(schema::DatabaseUrl::parse(url));
     schema::SchemaLoader::load(c);
@@ -59,11 +58,11 @@ inline QString demoDatabaseUrl(ServerDb kind, QString* reason = nullptr) {
 }
 
 class AppServerFixture {
-public:
+  public:
     // Nothing (and the reason) when the database cannot be had; `configure` runs before start.
-    static std::unique_ptr<AppServerFixture> start(ServerDb kind, QString* reason = nullptr,
-                                                   const std::function<void(server::AppConfig&)>& config = {},
-                                                   const std::function<void(server::AppServer&)>& configure = {}) {
+    static std::unique_ptr<AppServerFixture> start(
+        ServerDb kind, QString* reason = nullptr, const std::function<void(server::AppConfig&)>& config = {},
+        const std::function<void(server::AppServer&)>& configure = {}) {
         const QString url = demoDatabaseUrl(kind, reason);
         if (url.isEmpty()) return nullptr;
         server::AppConfig c;
@@ -71,7 +70,8 @@ public:
         c.aliases = {{kAppAlias, url}};
         c.listenHost = QStringLiteral("127.0.0.1");
         c.listenPort = 0;
-        c.filesDir = QFileInfo(freshSqliteFile(QStringLiteral("files"))).absolutePath() + QStringLiteral("/files");
+        c.filesDir =
+            QFileInfo(freshSqliteFile(QStringLiteral("files"))).absolutePath() + QStringLiteral("/files");
         c.testFunctions = true;
         c.requestThreads = 64;
         c.throttle.firstDelay = std::chrono::milliseconds(1);
@@ -101,9 +101,14 @@ public:
     // The eight-element login of a form (nine with `worker`).
     static VariantArray loginArray(const QString& user, int company, const QString& password = kAppPassword,
                                    bool worker = false, const QString& alias = kAppAlias) {
-        VariantArray a{Variant(alias),          Variant(user),       Variant(password),
-                       Variant(QStringLiteral("C")), Variant(company), Variant(QStringLiteral("VNmVadar")),
-                       Variant(QStringLiteral("127.0.0.1")), Variant(QStringLiteral("DCOM"))};
+        VariantArray a{Variant(alias),
+                       Variant(user),
+                       Variant(password),
+                       Variant(QStringLiteral("C")),
+                       Variant(company),
+                       Variant(QStringLiteral("VNmVadar")),
+                       Variant(QStringLiteral("127.0.0.1")),
+                       Variant(QStringLiteral("DCOM"))};
         if (worker) a << Variant(QStringLiteral("N"));
         return a;
     }
@@ -123,8 +128,8 @@ public:
     }
 
     // A connection with an open session of the user on the company; raises when refused.
-    std::unique_ptr<rpc::DCOMConnection> session(const QString& user, int company, int* sessionNumber = nullptr,
-                                                 bool worker = false) const {
+    std::unique_ptr<rpc::DCOMConnection> session(const QString& user, int company,
+                                                 int* sessionNumber = nullptr, bool worker = false) const {
         auto c = connect();
         const Login l = login(*c, loginArray(user, company, kAppPassword, worker));
         if (l.code != 0) throw Error(QStringLiteral("Error al iniciar sesión: ") + l.error);
@@ -152,7 +157,7 @@ public:
 
     ~AppServerFixture() { server_->stop(); }
 
-private:
+  private:
     AppServerFixture(ServerDb kind, QString url, const server::AppConfig& c)
         : kind_(kind), url_(std::move(url)), server_(std::make_unique<server::AppServer>(c)) {}
 
@@ -180,7 +185,7 @@ inline SharedServers& sharedServers() {
 }
 // The shared servers stop while the Qt application object still lives.
 class SharedServersEnvironment : public ::testing::Environment {
-public:
+  public:
     void TearDown() override { sharedServers().servers.clear(); }
 };
 inline ::testing::Environment* const sharedServersEnvironment =
@@ -193,9 +198,11 @@ inline ::testing::Environment* const sharedServersEnvironment =
 inline AppServerFixture* sharedAppServer(ServerDb kind, QString* reason = nullptr) {
     auto& s = detail::sharedServers();
     auto it = s.servers.find(kind);
-    if (it == s.servers.end()) it = s.servers.emplace(kind, AppServerFixture::start(kind, &s.reasons[kind])).first;
+    if (it == s.servers.end())
+        it = s.servers.emplace(kind, AppServerFixture::start(kind, &s.reasons[kind])).first;
     if (!it->second && reason)
-        *reason = s.reasons[kind].isEmpty() ? QStringLiteral("no se pudo preparar la base de datos") : s.reasons[kind];
+        *reason = s.reasons[kind].isEmpty() ? QStringLiteral("no se pudo preparar la base de datos")
+                                            : s.reasons[kind];
     return it->second.get();
 }
 
@@ -205,7 +212,7 @@ inline std::string serverDbName(const ::testing::TestParamInfo<ServerDb>& info) 
 
 // A test on both databases with the shared server of the case's kind.
 class WireTest : public ::testing::TestWithParam<ServerDb> {
-protected:
+  protected:
     void SetUp() override {
         QString reason;
         server = sharedAppServer(GetParam(), &reason);

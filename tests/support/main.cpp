@@ -1,10 +1,10 @@
 // The test programs' entry: a private VELTRA_ROOT and data home (tests never touch the user's
 // files), then a Qt application object (timers, sockets and event loops need one) around
 // GoogleTest. A test program that needs widgets defines its own main with a QApplication.
+#include <gtest/gtest.h>
 #include <QCoreApplication>
 #include <QDir>
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
 
 int main(int argc, char** argv) {
     QTemporaryDir root;

@@ -10,12 +10,12 @@
 #include <QVersionNumber>
 
 #include <arpa/inet.h>
-#include <cstdlib>
 #include <netinet/in.h>
 #include <pwd.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cstdlib>
 
 namespace veltra::test {
 
@@ -28,7 +28,9 @@ QString findBinDir() {
     QVersionNumber bestVersion;
     for (const QString& v : lib.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
         const QString bin = lib.filePath(v + QStringLiteral("/bin"));
-        if (!QFile::exists(bin + QStringLiteral("/initdb")) || !QFile::exists(bin + QStringLiteral("/pg_ctl"))) continue;
+        if (!QFile::exists(bin + QStringLiteral("/initdb")) ||
+            !QFile::exists(bin + QStringLiteral("/pg_ctl")))
+            continue;
         const QVersionNumber n = QVersionNumber::fromString(v);
         if (best.isEmpty() || n > bestVersion) {
             best = bin;
@@ -83,7 +85,8 @@ PostgresServer& PostgresServer::instance() {
 PostgresServer::PostgresServer() {
     binDir_ = findBinDir();
     if (binDir_.isEmpty()) {
-        reason_ = QStringLiteral("PostgreSQL server binaries (initdb, pg_ctl) not found; install the Debian package postgresql");
+        reason_ = QStringLiteral(
+            "PostgreSQL server binaries (initdb, pg_ctl) not found; install the Debian package postgresql");
         return;
     }
     asPostgres_ = ::geteuid() == 0;
@@ -91,15 +94,19 @@ PostgresServer::PostgresServer() {
     }
 }
 
-PostgresServer::~PostgresServer() { stop(); }
+PostgresServer::~PostgresServer() {
+    stop();
+}
 
-bool PostgresServer::runTool(const QString& tool, const QStringList& args, bool asServerUser, QString* output) {
+bool PostgresServer::runTool(const QString& tool, const QStringList& args, bool asServerUser,
+                             QString* output) {
     QProcess p;
     p.setProcessChannelMode(QProcess::MergedChannels);
     const QString exe = binDir_ + QLatin1Char('/') + tool;
     if (asServerUser && asPostgres_) {
         p.setProgram(QStringLiteral("runuser"));
-        p.setArguments(QStringList{QStringLiteral("-u"), QStringLiteral("postgres"), QStringLiteral("--"), exe} + args);
+        p.setArguments(
+            QStringList{QStringLiteral("-u"), QStringLiteral("postgres"), QStringLiteral("--"), exe} + args);
     } else {
         p.setProgram(exe);
         p.setArguments(args);
@@ -109,7 +116,8 @@ bool PostgresServer::runTool(const QString& tool, const QStringList& args, bool 
     const QString out = QString::fromLocal8Bit(p.readAll());
     if (output) *output = out;
     if (!finished || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
-        reason_ = QStringLiteral("%1 failed: %2").arg(tool, out.trimmed().isEmpty() ? p.errorString() : out.trimmed());
+        reason_ = QStringLiteral("%1 failed: %2")
+                      .arg(tool, out.trimmed().isEmpty() ? p.errorString() : out.trimmed());
         if (!finished) p.kill();
         return false;
     }
@@ -146,9 +154,9 @@ bool PostgresServer::start() {
     ::chmod(QFile::encodeName(dataDir_).constData(), 0700);
 
     if (!runTool(QStringLiteral("initdb"),
-                 {QStringLiteral("-D"), dataDir_, QStringLiteral("-U"), user(), QStringLiteral("--auth=trust"),
-                  QStringLiteral("-E"), QStringLiteral("UTF8"), QStringLiteral("--locale=C.UTF-8"),
-                  QStringLiteral("--no-sync")},
+                 {QStringLiteral("-D"), dataDir_, QStringLiteral("-U"), user(),
+                  QStringLiteral("--auth=trust"), QStringLiteral("-E"), QStringLiteral("UTF8"),
+                  QStringLiteral("--locale=C.UTF-8"), QStringLiteral("--no-sync")},
                  true))
         return false;
 
@@ -158,16 +166,19 @@ bool PostgresServer::start() {
         return false;
     }
     // Enough connections for many request threads of several servers; durability is not wanted.
-    const QString options = QStringLiteral("-p %1 -h 127.0.0.1 -k %2 -c fsync=off -c synchronous_commit=off "
-                                           "-c full_page_writes=off -c max_connections=300 -c shared_buffers=32MB")
+    const QString options = QStringLiteral(
+                                "-p %1 -h 127.0.0.1 -k %2 -c fsync=off -c synchronous_commit=off "
+                                "-c full_page_writes=off -c max_connections=300 -c shared_buffers=32MB")
                                 .arg(port)
                                 .arg(socketDir_);
     if (!runTool(QStringLiteral("pg_ctl"),
                  {QStringLiteral("-D"), dataDir_, QStringLiteral("-l"), logFile_, QStringLiteral("-w"),
-                  QStringLiteral("-t"), QStringLiteral("60"), QStringLiteral("-o"), options, QStringLiteral("start")},
+                  QStringLiteral("-t"), QStringLiteral("60"), QStringLiteral("-o"), options,
+                  QStringLiteral("start")},
                  true)) {
         QFile log(logFile_);
-        if (log.open(QIODevice::ReadOnly)) reason_ += QStringLiteral("\n") + QString::fromLocal8Bit(log.readAll());
+        if (log.open(QIODevice::ReadOnly))
+            reason_ += QStringLiteral("\n") + QString::fromLocal8Bit(log.readAll());
         return false;
     }
     port_ = port;
@@ -178,8 +189,8 @@ bool PostgresServer::start() {
 void PostgresServer::stop() {
     if (port_ > 0) {
         runTool(QStringLiteral("pg_ctl"),
-                {QStringLiteral("-D"), dataDir_, QStringLiteral("-m"), QStringLiteral("immediate"), QStringLiteral("-w"),
-                 QStringLiteral("stop")},
+                {QStringLiteral("-D"), dataDir_, QStringLiteral("-m"), QStringLiteral("immediate"),
+                 QStringLiteral("-w"), QStringLiteral("stop")},
                 true);
         port_ = 0;
     }
@@ -200,13 +211,13 @@ QString PostgresServer::createDatabase(const QString& name) {
         reason_ = QStringLiteral("invalid database name \"%1\"").arg(name);
         return QString();
     }
-    const QStringList conn{QStringLiteral("-h"), QStringLiteral("127.0.0.1"), QStringLiteral("-p"),
-                           QString::number(port_), QStringLiteral("-U"), user()};
-    if (!runTool(QStringLiteral("dropdb"), conn + QStringList{QStringLiteral("--if-exists"), QStringLiteral("--force"), name},
-                 false))
+    const QStringList conn{QStringLiteral("-h"),   QStringLiteral("127.0.0.1"), QStringLiteral("-p"),
+                           QString::number(port_), QStringLiteral("-U"),        user()};
+    if (!runTool(QStringLiteral("dropdb"),
+                 conn + QStringList{QStringLiteral("--if-exists"), QStringLiteral("--force"), name}, false))
         return QString();
-    if (!runTool(QStringLiteral("createdb"), conn + QStringList{QStringLiteral("-T"), QStringLiteral("template0"), name},
-                 false))
+    if (!runTool(QStringLiteral("createdb"),
+                 conn + QStringList{QStringLiteral("-T"), QStringLiteral("template0"), name}, false))
         return QString();
     return url(name);
 }

@@ -13,7 +13,7 @@
 namespace veltra::test {
 
 class PostgresServer {
-public:
+  public:
     // The process-wide server, started on the first call. Never raises: check available().
     static PostgresServer& instance();
 
@@ -31,7 +31,7 @@ public:
     void stop();  // also done at program exit
     ~PostgresServer();
 
-private:
+  private:
     PostgresServer();
     bool start();
     bool runTool(const QString& tool, const QStringList& args, bool asServerUser, QString* output = nullptr);

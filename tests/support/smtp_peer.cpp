@@ -16,8 +16,8 @@ bool makeCertificate(const QString& dir, QString& cert, QString& key, QString& e
     cert = QDir(dir).filePath("cert.pem");
     key = QDir(dir).filePath("key.pem");
     QProcess p;
-    p.start("openssl", {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2", "-subj", "/CN=localhost",
-                        "-addext", "subjectAltName=DNS:localhost,IP:127.0.0.1", "-addext",
+    p.start("openssl", {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2", "-subj",
+                        "/CN=localhost", "-addext", "subjectAltName=DNS:localhost,IP:127.0.0.1", "-addext",
                         "basicConstraints=critical,CA:TRUE", "-keyout", key, "-out", cert});
     if (!p.waitForFinished(30000) || p.exitCode() != 0) {
         error = "openssl: " + QString::fromUtf8(p.readAllStandardError());

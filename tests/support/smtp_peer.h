@@ -30,7 +30,7 @@ struct ReceivedMail {
 };
 
 class SmtpPeer {
-public:
+  public:
     explicit SmtpPeer(const SmtpPeerOptions& options = {});
     ~SmtpPeer();
 
@@ -40,7 +40,7 @@ public:
     QString caFile() const { return certFile_; }  // the certificate doubles as its own CA
     QList<ReceivedMail> messages() const;
 
-private:
+  private:
     std::unique_ptr<QProcess> process_;
     QString dir_, certFile_, error_;
     int port_ = 0;

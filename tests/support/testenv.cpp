@@ -16,11 +16,16 @@ std::vector<std::unique_ptr<QTemporaryDir>>& dirs() {
 
 }  // namespace
 
-QString sourceDir() { return QStringLiteral(VELTRA_SOURCE_DIR); }
-QString binaryDir() { return QStringLiteral(VELTRA_BINARY_DIR); }
+QString sourceDir() {
+    return QStringLiteral(VELTRA_SOURCE_DIR);
+}
+QString binaryDir() {
+    return QStringLiteral(VELTRA_BINARY_DIR);
+}
 
 QString tempDir(const QString& name) {
-    auto d = std::make_unique<QTemporaryDir>(QDir::temp().filePath((name.isEmpty() ? "veltra" : name) + "-XXXXXX"));
+    auto d = std::make_unique<QTemporaryDir>(
+        QDir::temp().filePath((name.isEmpty() ? "veltra" : name) + "-XXXXXX"));
     QString p = d->path();
     dirs().push_back(std::move(d));
     return p;

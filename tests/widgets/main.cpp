@@ -1,9 +1,9 @@
 // The widget tests' entry: like the other test programs (a private VELTRA_ROOT and data home), but
 // with a QApplication on the offscreen platform so that widgets can be created without a screen.
+#include <gtest/gtest.h>
 #include <QApplication>
 #include <QDir>
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
 
 int main(int argc, char** argv) {
     QTemporaryDir root;

@@ -5,10 +5,10 @@
 #include "diagnostics/widgets/debug_menu.h"
 #include "platform/ui/application.h"
 
+#include <gtest/gtest.h>
 #include <QAction>
 #include <QMenu>
 #include <QMenuBar>
-#include <gtest/gtest.h>
 
 using namespace veltra;
 using namespace veltra::diagnostics;
@@ -53,10 +53,12 @@ TEST(DebugMenu, LogFileWithoutAFileReachesTheErrorHandler) {
     log.setCodPrograma("VNmVadarSinArchivo");
     QMenu* menu = ConfigurarMenuDebug(log, &bar);
     QStringList errors;
-    ui::application().setOnException([&](const std::exception& e) { errors << ui::Application::messageOf(e); });
+    ui::application().setOnException(
+        [&](const std::exception& e) { errors << ui::Application::messageOf(e); });
     item(menu, "Log File")->trigger();
     ui::application().setOnException(nullptr);
-    EXPECT_EQ(errors, QStringList{"No se ha definido nombre de archivo o no existe archivo en la ruta especificada"});
+    EXPECT_EQ(errors,
+              QStringList{"No se ha definido nombre de archivo o no existe archivo en la ruta especificada"});
 }
 
 TEST(DebugMenu, LogFileOpensTheSavedLog) {

@@ -7,6 +7,7 @@
 #include "process/widgets/frm_tmv_progreso.h"
 #include "process/widgets/proceso_debug_menu.h"
 
+#include <gtest/gtest.h>
 #include <QAction>
 #include <QLabel>
 #include <QLayout>
@@ -14,7 +15,6 @@
 #include <QMenuBar>
 #include <QProgressBar>
 #include <QPushButton>
-#include <gtest/gtest.h>
 
 using namespace veltra;
 using namespace veltra::process;

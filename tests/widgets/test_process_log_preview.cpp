@@ -45,8 +45,8 @@ TEST(ErrorReportPreview, ExportsAPdfWithTheReportsTexts) {
     text.start(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
     if (!text.waitForFinished(20000) || text.exitCode() != 0) GTEST_SKIP() << "pdftotext is not available";
     const QString out = QString::fromUtf8(text.readAllStandardOutput());
-    for (const char* expected : {"Reporte Errores", "Página: 1", "Usuario: ADMIN", "3:", "Empleado 3 sin contrato",
-                                 "Error del servidor"})
+    for (const char* expected : {"Reporte Errores", "Página: 1", "Usuario: ADMIN",
+                                 "3:", "Empleado 3 sin contrato", "Error del servidor"})
         EXPECT_TRUE(out.contains(QString::fromUtf8(expected))) << expected << "\n" << out.toStdString();
 
     EXPECT_THROW(preview.exportPdf(QStringLiteral("/proc/no/such/errores.pdf")), Error);

@@ -3,12 +3,12 @@
 #include "platform/ui/application.h"
 #include "platform/ui/widgets/qt_dialogs.h"
 
+#include <gtest/gtest.h>
 #include <QApplication>
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
-#include <gtest/gtest.h>
 
 using namespace veltra::ui;
 
@@ -49,7 +49,9 @@ TEST(QtDialogs, MessageBoxAnswersThePressedButton) {
         for (QAbstractButton* b : box->buttons())
             if (b->text() == "No") b->click();
     });
-    EXPECT_EQ(d.MessageDlg("Se han generado archivos en el servidor.¿Desea descargarlos?", mtConfirmation, mbYes | mbNo), mrNo);
+    EXPECT_EQ(d.MessageDlg("Se han generado archivos en el servidor.¿Desea descargarlos?", mtConfirmation,
+                           mbYes | mbNo),
+              mrNo);
     EXPECT_EQ(captions, QStringList({"No", "Sí"}));
     EXPECT_EQ(title, "Confirmación");
     EXPECT_EQ(text, "Se han generado archivos en el servidor.¿Desea descargarlos?");

@@ -16,14 +16,17 @@
 namespace veltra::library {
 
 TFrmRptErroresPreview::TFrmRptErroresPreview(RptErroresDocument document, QWidget* parent)
-    : QDialog(parent), document_(std::move(document)), printer_(std::make_unique<QPrinter>(QPrinter::HighResolution)) {
+    : QDialog(parent),
+      document_(std::move(document)),
+      printer_(std::make_unique<QPrinter>(QPrinter::HighResolution)) {
     setWindowTitle(document_.setup.title);
     printer_->setPageSize(QPageSize(document_.setup.size));
     printer_->setPageOrientation(document_.setup.landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
     printer_->setPageMargins(document_.setup.marginsMm, QPageLayout::Millimeter);
 
     preview_ = new QPrintPreviewWidget(printer_.get(), this);
-    connect(preview_, &QPrintPreviewWidget::paintRequested, this, [this](QPrinter* p) { paint(document_, *p); });
+    connect(preview_, &QPrintPreviewWidget::paintRequested, this,
+            [this](QPrinter* p) { paint(document_, *p); });
 
     auto* buttons = new QDialogButtonBox(this);
     QPushButton* print = buttons->addButton(QStringLiteral("Imprimir"), QDialogButtonBox::ActionRole);

@@ -16,7 +16,7 @@ namespace veltra::library {
 class TFrmRptErroresPreview : public QDialog {
     Q_OBJECT
 
-public:
+  public:
     explicit TFrmRptErroresPreview(RptErroresDocument document, QWidget* parent = nullptr);
     ~TFrmRptErroresPreview() override;
 
@@ -27,7 +27,7 @@ public:
     // Lays the document out on printer's pages and paints them; answers the number of pages.
     static int paint(const RptErroresDocument& document, QPrinter& printer);
 
-private:
+  private:
     void askAndExport();
 
     RptErroresDocument document_;

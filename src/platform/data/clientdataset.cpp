@@ -13,13 +13,27 @@
 namespace veltra::data {
 
 namespace msg {
-QString fieldNotFound(const QString& name) { return QStringLiteral("Field '%1' not found").arg(name); }
-QString closed() { return QStringLiteral("Cannot perform this operation on a closed dataset"); }
-QString open() { return QStringLiteral("Cannot perform this operation on an open dataset"); }
-QString empty() { return QStringLiteral("Cannot perform this operation on an empty dataset"); }
-QString notEditing() { return QStringLiteral("Dataset not in edit or insert mode"); }
-QString readOnlyDataSet() { return QStringLiteral("Cannot modify a read-only dataset"); }
-QString noProvider() { return QStringLiteral("Missing data provider or data packet"); }
+QString fieldNotFound(const QString& name) {
+    return QStringLiteral("Field '%1' not found").arg(name);
+}
+QString closed() {
+    return QStringLiteral("Cannot perform this operation on a closed dataset");
+}
+QString open() {
+    return QStringLiteral("Cannot perform this operation on an open dataset");
+}
+QString empty() {
+    return QStringLiteral("Cannot perform this operation on an empty dataset");
+}
+QString notEditing() {
+    return QStringLiteral("Dataset not in edit or insert mode");
+}
+QString readOnlyDataSet() {
+    return QStringLiteral("Cannot modify a read-only dataset");
+}
+QString noProvider() {
+    return QStringLiteral("Missing data provider or data packet");
+}
 }  // namespace msg
 
 ClientDataSet::ClientDataSet() : d_(std::make_unique<Impl>()) {}
@@ -28,11 +42,26 @@ ClientDataSet::~ClientDataSet() {
     for (DataSource* ds : std::vector<DataSource*>(dataSources_)) ds->datasetGone();
 }
 
-ClientDataSet& ClientDataSet::setName(const QString& v) { name_ = v; return *this; }
-ClientDataSet& ClientDataSet::setRemoteServer(IProvider* provider) { provider_ = provider; return *this; }
-ClientDataSet& ClientDataSet::setProviderName(const QString& v) { providerName_ = v; return *this; }
-ClientDataSet& ClientDataSet::setReadOnly(bool v) { readOnly_ = v; return *this; }
-ClientDataSet& ClientDataSet::setLogChanges(bool v) { logChanges_ = v; return *this; }
+ClientDataSet& ClientDataSet::setName(const QString& v) {
+    name_ = v;
+    return *this;
+}
+ClientDataSet& ClientDataSet::setRemoteServer(IProvider* provider) {
+    provider_ = provider;
+    return *this;
+}
+ClientDataSet& ClientDataSet::setProviderName(const QString& v) {
+    providerName_ = v;
+    return *this;
+}
+ClientDataSet& ClientDataSet::setReadOnly(bool v) {
+    readOnly_ = v;
+    return *this;
+}
+ClientDataSet& ClientDataSet::setLogChanges(bool v) {
+    logChanges_ = v;
+    return *this;
+}
 
 ClientDataSet& ClientDataSet::setCommandText(const QString& v) {
     commandText_ = v;
@@ -58,9 +87,13 @@ void ClientDataSet::openOn(Packet&& packet) {
     for (int i = 0; i < packet.rows.size(); ++i)
         if (packet.rows[i].size() != n)
             throw Error(QStringLiteral("Invalid data packet: row %1 has %2 values for %3 fields")
-                            .arg(i + 1).arg(packet.rows[i].size()).arg(n));
+                            .arg(i + 1)
+                            .arg(packet.rows[i].size())
+                            .arg(n));
     if (packet.isDelta() && packet.rowStatus.size() != packet.rows.size())
-        throw Error(QStringLiteral("Invalid data packet: %1 row statuses for %2 rows").arg(packet.rowStatus.size()).arg(packet.rows.size()));
+        throw Error(QStringLiteral("Invalid data packet: %1 row statuses for %2 rows")
+                        .arg(packet.rowStatus.size())
+                        .arg(packet.rows.size()));
 
     auto d = std::make_unique<Impl>();
     d->fields = packet.fields;
@@ -89,7 +122,8 @@ void ClientDataSet::openOn(Packet&& packet) {
         d->rows.push_back(std::move(e));
     }
     for (auto& e : d->rows)
-        if (e.status == RowStatus::Original) e.status = RowStatus::Unmodified;  // an original without its change
+        if (e.status == RowStatus::Original)
+            e.status = RowStatus::Unmodified;  // an original without its change
     d->recount();
     d->natural.resize(d->rows.size());
     for (int i = 0; i < int(d->rows.size()); ++i) d->natural[i] = i;
@@ -288,20 +322,25 @@ QString ClientDataSet::XMLData() const {
     return packetToXml(Data());
 }
 
-void ClientDataSet::setXMLData(const QString& xml) { setData(packetFromXml(xml)); }
+void ClientDataSet::setXMLData(const QString& xml) {
+    setData(packetFromXml(xml));
+}
 
 void ClientDataSet::SaveToFile(const QString& fileName) const {
     checkActive();
     QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly)) throw Error(QStringLiteral("Cannot create file \"%1\". %2").arg(fileName, file.errorString()));
+    if (!file.open(QIODevice::WriteOnly))
+        throw Error(QStringLiteral("Cannot create file \"%1\". %2").arg(fileName, file.errorString()));
     const bool xml = QFileInfo(fileName).suffix().compare(QLatin1String("xml"), Qt::CaseInsensitive) == 0;
     file.write(xml ? packetToXmlBytes(Data()) : encodePacket(Data()));
-    if (!file.commit()) throw Error(QStringLiteral("Cannot create file \"%1\". %2").arg(fileName, file.errorString()));
+    if (!file.commit())
+        throw Error(QStringLiteral("Cannot create file \"%1\". %2").arg(fileName, file.errorString()));
 }
 
 void ClientDataSet::LoadFromFile(const QString& fileName) {
     QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly)) throw Error(QStringLiteral("Cannot open file \"%1\". %2").arg(fileName, file.errorString()));
+    if (!file.open(QIODevice::ReadOnly))
+        throw Error(QStringLiteral("Cannot open file \"%1\". %2").arg(fileName, file.errorString()));
     const QByteArray bytes = file.readAll();
     // the packet's first byte tells the two forms apart: XML starts with '<' or a BOM
     const QByteArray head = bytes.left(16).trimmed();
@@ -311,7 +350,9 @@ void ClientDataSet::LoadFromFile(const QString& fileName) {
 
 // ---- data-aware controls --------------------------------------------------------------------
 
-void ClientDataSet::DisableControls() { ++disableCount_; }
+void ClientDataSet::DisableControls() {
+    ++disableCount_;
+}
 
 void ClientDataSet::EnableControls() {
     if (disableCount_ == 0) return;
@@ -332,9 +373,12 @@ void ClientDataSet::dataEvent(int kind, Field* field) {
 }
 
 void ClientDataSet::attach(DataSource* ds) {
-    if (std::find(dataSources_.begin(), dataSources_.end(), ds) == dataSources_.end()) dataSources_.push_back(ds);
+    if (std::find(dataSources_.begin(), dataSources_.end(), ds) == dataSources_.end())
+        dataSources_.push_back(ds);
 }
 
-void ClientDataSet::detach(DataSource* ds) { std::erase(dataSources_, ds); }
+void ClientDataSet::detach(DataSource* ds) {
+    std::erase(dataSources_, ds);
+}
 
 }  // namespace veltra::data

@@ -54,8 +54,8 @@ struct LocateOptions {
 };
 
 struct FilterOptions {
-    bool caseInsensitive = false;    // foCaseInsensitive
-    bool noPartialCompare = false;   // foNoPartialCompare: a trailing '*' is literal
+    bool caseInsensitive = false;   // foCaseInsensitive
+    bool noPartialCompare = false;  // foNoPartialCompare: a trailing '*' is literal
 };
 
 // A record kept across sorting and filtering; invalid after the record is deleted or the
@@ -63,7 +63,7 @@ struct FilterOptions {
 using TBookmark = std::int64_t;
 
 class ClientDataSet {
-public:
+  public:
     using Event = std::function<void(ClientDataSet&)>;
     using ReconcileEvent =
         std::function<void(ClientDataSet&, const EReconcileError&, TUpdateKind, TReconcileAction&)>;
@@ -124,8 +124,8 @@ public:
     void ClearFields();
     int FieldCount() const { return int(fields_.size()); }
     Field& Fields(int i) const { return *fields_.at(i); }
-    Field* FindField(const QString& name) const;   // without regard to case
-    Field& FieldByName(const QString& name) const; // raises "Field 'X' not found"
+    Field* FindField(const QString& name) const;    // without regard to case
+    Field& FieldByName(const QString& name) const;  // raises "Field 'X' not found"
     QStringList FieldNames() const;
     // Values of one field, or an array for ";"-separated names.
     Variant FieldValues(const QString& names) const;
@@ -202,7 +202,7 @@ public:
     void EnableControls();
     bool ControlsDisabled() const { return disableCount_ > 0; }
 
-private:
+  private:
     friend class Field;
     friend class DataSource;
     struct Impl;

@@ -12,7 +12,8 @@ namespace veltra::data {
 
 Variant ClientDataSet::fieldValue(const Field& f) const {
     if (state_ == dsInactive || f.column_ < 0) return Variant::null();
-    if (f.Kind() != FieldKind::Data) return f.column_ < d_->calc.size() ? d_->calc[f.column_] : Variant::null();
+    if (f.Kind() != FieldKind::Data)
+        return f.column_ < d_->calc.size() ? d_->calc[f.column_] : Variant::null();
     if (state_ == dsEdit || state_ == dsInsert) return d_->editBuffer[f.column_];
     const QByteArray* row = d_->currentData();
     return row ? d_->layout->value(*row, f.column_) : Variant::null();
@@ -30,7 +31,8 @@ Variant ClientDataSet::oldFieldValue(const Field& f) const {
 
 void ClientDataSet::setFieldValue(Field& f, const Variant& v) {
     if (state_ == dsCalcFields) {
-        if (f.Kind() == FieldKind::Data) throw Error(QStringLiteral("Field '%1' cannot be modified").arg(f.DisplayLabel()));
+        if (f.Kind() == FieldKind::Data)
+            throw Error(QStringLiteral("Field '%1' cannot be modified").arg(f.DisplayLabel()));
         d_->calc[f.column_] = v.isUnassigned() ? Variant::null() : v;
         return;
     }
@@ -39,7 +41,8 @@ void ClientDataSet::setFieldValue(Field& f, const Variant& v) {
         throw Error(QStringLiteral("Field '%1' cannot be modified").arg(f.DisplayLabel()));
     Variant value = d_->layout->coerce(v, f.column_);
     if (value.isString() && f.Size() > 0 &&
-        (f.DataType() == FieldType::String || f.DataType() == FieldType::FixedChar || f.DataType() == FieldType::WideString)) {
+        (f.DataType() == FieldType::String || f.DataType() == FieldType::FixedChar ||
+         f.DataType() == FieldType::WideString)) {
         const QString s = value.toString();
         if (s.size() > f.Size()) value = s.left(f.Size());
     }
@@ -62,7 +65,8 @@ void ClientDataSet::calcFields() {
             key = FieldValues(f->Def().KeyFields);
             ClientDataSet* other = f->Def().LookupDataSet;
             if (other->Active() && !key.isEmptyOrNull())
-                d_->calc[f->column_] = other->Lookup(f->Def().LookupKeyFields, key, f->Def().LookupResultField);
+                d_->calc[f->column_] =
+                    other->Lookup(f->Def().LookupKeyFields, key, f->Def().LookupResultField);
         } catch (const Error&) {
             d_->calc[f->column_] = Variant::null();
         }
@@ -183,8 +187,10 @@ void ClientDataSet::writeEditBuffer() {
         }
         d.changes += Impl::pending(e);
         pos = d.cur;
-        if (pos >= 0 && pos < int(d.view.size()) && d.view[pos] == row) d.view.erase(d.view.begin() + pos);
-        else pos = std::clamp(pos, 0, int(d.view.size()));
+        if (pos >= 0 && pos < int(d.view.size()) && d.view[pos] == row)
+            d.view.erase(d.view.begin() + pos);
+        else
+            pos = std::clamp(pos, 0, int(d.view.size()));
     }
     state_ = dsBrowse;
     modified_ = false;
@@ -250,8 +256,10 @@ void ClientDataSet::CheckBrowseMode() {
     checkActive();
     if (state_ != dsEdit && state_ != dsInsert) return;
     dataEvent(DataSource::UpdateData);
-    if (modified_) Post();
-    else Cancel();
+    if (modified_)
+        Post();
+    else
+        Cancel();
 }
 
 void ClientDataSet::Delete() {
@@ -281,8 +289,10 @@ void ClientDataSet::Delete() {
     }
     d.changes += Impl::pending(e);
     const int pos = d.cur;
-    if (pos >= 0 && pos < int(d.view.size()) && d.view[pos] == row) d.view.erase(d.view.begin() + pos);
-    else rebuildView(-1);
+    if (pos >= 0 && pos < int(d.view.size()) && d.view[pos] == row)
+        d.view.erase(d.view.begin() + pos);
+    else
+        rebuildView(-1);
     d.cur = d.view.empty() ? -1 : std::clamp(pos, 0, int(d.view.size()) - 1);
     resetCursorFlags();
     calcFields();
@@ -295,7 +305,8 @@ void ClientDataSet::AppendRecord(const VariantArray& values) {
     Append();
     try {
         for (int i = 0; i < values.size() && i < int(fields_.size()); ++i)
-            if (fields_[i]->Kind() == FieldKind::Data && !values[i].isUnassigned()) fields_[i]->setValue(values[i]);
+            if (fields_[i]->Kind() == FieldKind::Data && !values[i].isUnassigned())
+                fields_[i]->setValue(values[i]);
         Post();
     } catch (...) {
         Cancel();

@@ -18,13 +18,13 @@ struct ClientDataSet::RowEntry {
     QByteArray data;      // current values
     QByteArray original;  // values before the pending change (Modified), else empty
     RowStatus status = RowStatus::Unmodified;
-    bool dead = false;    // gone for good: an inserted record deleted, or merged deletions
+    bool dead = false;  // gone for good: an inserted record deleted, or merged deletions
 };
 
 // Record buffers live in large blocks, so that a big table does not scatter small allocations
 // among the packet it was loaded from; a record's QByteArray points into its block.
 class RowArena {
-public:
+  public:
     QByteArray keep(const QByteArray& row) {
         const qsizetype n = row.size();
         if (n > kBlock / 4) {  // a large record gets a block of its own
@@ -48,7 +48,7 @@ public:
         used_ = 0;
     }
 
-private:
+  private:
     static constexpr qsizetype kBlock = 1 << 20;
     std::vector<std::unique_ptr<char[]>> blocks_;
     char* current_ = nullptr;
@@ -71,7 +71,7 @@ struct ClientDataSet::Impl {
     int insertNatural = -1;   // where an inserted record goes in the natural order
     int insertView = -1;      // where it shows while being inserted
     int cursorBeforeInsert = -1;
-    VariantArray calc;        // values of calculated and lookup fields for the current record
+    VariantArray calc;  // values of calculated and lookup fields for the current record
     bool applying = false;
     int changes = 0;  // records with a pending change
 

@@ -116,8 +116,12 @@ void ClientDataSet::Last() {
     });
 }
 
-void ClientDataSet::Next() { MoveBy(1); }
-void ClientDataSet::Prior() { MoveBy(-1); }
+void ClientDataSet::Next() {
+    MoveBy(1);
+}
+void ClientDataSet::Prior() {
+    MoveBy(-1);
+}
 
 int ClientDataSet::MoveBy(int distance) {
     int moved = 0;
@@ -142,9 +146,13 @@ int ClientDataSet::MoveBy(int distance) {
     return moved;
 }
 
-bool ClientDataSet::IsEmpty() const { return !Active() || (d_->view.empty() && state_ != dsInsert); }
+bool ClientDataSet::IsEmpty() const {
+    return !Active() || (d_->view.empty() && state_ != dsInsert);
+}
 
-int ClientDataSet::RecordCount() const { return Active() ? int(d_->view.size()) : 0; }
+int ClientDataSet::RecordCount() const {
+    return Active() ? int(d_->view.size()) : 0;
+}
 
 int ClientDataSet::RecNo() const {
     if (!Active() || state_ == dsInsert || d_->cur < 0) return -1;
@@ -199,8 +207,9 @@ void ClientDataSet::applyFilter(const QString& text, bool filtered) {
     CheckBrowseMode();
     std::unique_ptr<FilterExpression> f;
     if (filtered && !text.trimmed().isEmpty())
-        f = std::make_unique<FilterExpression>(text, *d_->layout, [this](const QString& name) { return d_->column(name); },
-                                               filterOptions_.caseInsensitive, !filterOptions_.noPartialCompare);
+        f = std::make_unique<FilterExpression>(
+            text, *d_->layout, [this](const QString& name) { return d_->column(name); },
+            filterOptions_.caseInsensitive, !filterOptions_.noPartialCompare);
     filterText_ = text;
     filtered_ = filtered;
     d_->filter = std::move(f);
@@ -255,26 +264,32 @@ struct KeyMatcher {
             if (cellNull) return false;
             if (layout.cell(c) == RecordLayout::Cell::Text) {
                 const QStringView cell = layout.text(row, c);
-                const Qt::CaseSensitivity cs = options.caseInsensitive ? Qt::CaseInsensitive : Qt::CaseSensitive;
-                if (options.partialKey ? !cell.startsWith(texts[i], cs) : cell.compare(texts[i], cs) != 0) return false;
+                const Qt::CaseSensitivity cs =
+                    options.caseInsensitive ? Qt::CaseInsensitive : Qt::CaseSensitive;
+                if (options.partialKey ? !cell.startsWith(texts[i], cs) : cell.compare(texts[i], cs) != 0)
+                    return false;
                 continue;
             }
             switch (layout.cell(c)) {
-            case RecordLayout::Cell::Int:
-            case RecordLayout::Cell::Bool:
-                if (layout.integer(row, c) != (keys[i].type() == VarType::Boolean ? (keys[i].toBool() ? 1 : 0) : keys[i].toInt64()))
-                    return false;
-                break;
-            case RecordLayout::Cell::Currency:
-                if (layout.integer(row, c) != keys[i].currencyScaled()) return false;
-                break;
-            case RecordLayout::Cell::Real:
-                if (layout.real(row, c) != (keys[i].type() == VarType::Date ? keys[i].toDateTime() : keys[i].toDouble())) return false;
-                break;
-            case RecordLayout::Cell::Bytes:
-                if (layout.bytes(row, c) != keys[i].toByteArray()) return false;
-                break;
-            default: break;
+                case RecordLayout::Cell::Int:
+                case RecordLayout::Cell::Bool:
+                    if (layout.integer(row, c) !=
+                        (keys[i].type() == VarType::Boolean ? (keys[i].toBool() ? 1 : 0) : keys[i].toInt64()))
+                        return false;
+                    break;
+                case RecordLayout::Cell::Currency:
+                    if (layout.integer(row, c) != keys[i].currencyScaled()) return false;
+                    break;
+                case RecordLayout::Cell::Real:
+                    if (layout.real(row, c) !=
+                        (keys[i].type() == VarType::Date ? keys[i].toDateTime() : keys[i].toDouble()))
+                        return false;
+                    break;
+                case RecordLayout::Cell::Bytes:
+                    if (layout.bytes(row, c) != keys[i].toByteArray()) return false;
+                    break;
+                default:
+                    break;
             }
         }
         return true;
@@ -289,9 +304,13 @@ bool ClientDataSet::Locate(const QString& keyFields, const Variant& keyValues, L
     KeyMatcher m{*d_->layout, keyColumns(keyFields), {}, {}, options};
     if (m.cols.empty()) throw Error(msg::fieldNotFound(keyFields));
     VariantArray values;
-    if (m.cols.size() == 1) values = keyValues.isArray() && keyValues.arrayLength() == 1 ? keyValues.toArray() : VariantArray{keyValues};
-    else if (keyValues.isArray() && keyValues.arrayLength() == int(m.cols.size())) values = keyValues.toArray();
-    else throw Error(QStringLiteral("Locate of %1 fields needs %1 values").arg(m.cols.size()));
+    if (m.cols.size() == 1)
+        values = keyValues.isArray() && keyValues.arrayLength() == 1 ? keyValues.toArray()
+                                                                     : VariantArray{keyValues};
+    else if (keyValues.isArray() && keyValues.arrayLength() == int(m.cols.size()))
+        values = keyValues.toArray();
+    else
+        throw Error(QStringLiteral("Locate of %1 fields needs %1 values").arg(m.cols.size()));
     for (std::size_t i = 0; i < m.cols.size(); ++i) {
         const Variant k = d_->layout->coerce(values[int(i)], m.cols[i]);
         m.keys.push_back(k);
@@ -308,14 +327,19 @@ bool ClientDataSet::Locate(const QString& keyFields, const Variant& keyValues, L
     return false;
 }
 
-Variant ClientDataSet::Lookup(const QString& keyFields, const Variant& keyValues, const QString& resultFields) {
+Variant ClientDataSet::Lookup(const QString& keyFields, const Variant& keyValues,
+                              const QString& resultFields) {
     checkActive();
     KeyMatcher m{*d_->layout, keyColumns(keyFields), {}, {}, {}};
     if (m.cols.empty()) throw Error(msg::fieldNotFound(keyFields));
     VariantArray values;
-    if (m.cols.size() == 1) values = keyValues.isArray() && keyValues.arrayLength() == 1 ? keyValues.toArray() : VariantArray{keyValues};
-    else if (keyValues.isArray() && keyValues.arrayLength() == int(m.cols.size())) values = keyValues.toArray();
-    else throw Error(QStringLiteral("Lookup of %1 fields needs %1 values").arg(m.cols.size()));
+    if (m.cols.size() == 1)
+        values = keyValues.isArray() && keyValues.arrayLength() == 1 ? keyValues.toArray()
+                                                                     : VariantArray{keyValues};
+    else if (keyValues.isArray() && keyValues.arrayLength() == int(m.cols.size()))
+        values = keyValues.toArray();
+    else
+        throw Error(QStringLiteral("Lookup of %1 fields needs %1 values").arg(m.cols.size()));
     for (std::size_t i = 0; i < m.cols.size(); ++i) {
         Variant k;
         try {

@@ -26,8 +26,8 @@ struct DeltaBuild {
 }  // namespace
 
 template <typename Rows>
-static DeltaBuild buildDelta(const QList<PacketField>& fields, const RecordLayout& L, const std::vector<int>& natural,
-                             const Rows& rows) {
+static DeltaBuild buildDelta(const QList<PacketField>& fields, const RecordLayout& L,
+                             const std::vector<int>& natural, const Rows& rows) {
     DeltaBuild b;
     b.packet.fields = fields;
     for (int r : natural) {
@@ -61,17 +61,20 @@ Packet ClientDataSet::Delta() const {
 void ClientDataSet::undoEntry(int row) {
     RowEntry& e = d_->rows[row];
     switch (e.status) {
-    case RowStatus::Modified:
-        e.data = e.original;
-        e.original.clear();
-        e.status = RowStatus::Unmodified;
-        break;
-    case RowStatus::Inserted:
-        e.dead = true;
-        std::erase(d_->natural, row);
-        break;
-    case RowStatus::Deleted: e.status = RowStatus::Unmodified; break;
-    default: break;
+        case RowStatus::Modified:
+            e.data = e.original;
+            e.original.clear();
+            e.status = RowStatus::Unmodified;
+            break;
+        case RowStatus::Inserted:
+            e.dead = true;
+            std::erase(d_->natural, row);
+            break;
+        case RowStatus::Deleted:
+            e.status = RowStatus::Unmodified;
+            break;
+        default:
+            break;
     }
 }
 
@@ -145,7 +148,9 @@ int ClientDataSet::ApplyUpdates(int maxErrors) {
         const int r = failedOrder[i];
         RowEntry& e = d_->rows[r];
         if (e.dead) continue;
-        const TUpdateKind kind = e.status == RowStatus::Inserted ? ukInsert : (e.status == RowStatus::Deleted ? ukDelete : ukModify);
+        const TUpdateKind kind = e.status == RowStatus::Inserted
+                                     ? ukInsert
+                                     : (e.status == RowStatus::Deleted ? ukDelete : ukModify);
         cancelSilently();
         const auto it = std::find(d_->view.begin(), d_->view.end(), r);
         if (it != d_->view.end()) {
@@ -157,30 +162,31 @@ int ClientDataSet::ApplyUpdates(int maxErrors) {
         if (OnReconcileError) OnReconcileError(*this, failed.value(r), kind, action);
         if (action == raAbort) break;
         switch (action) {
-        case raMerge:
-            cancelSilently();
-            mergeEntry(r);
-            break;
-        case raCancel:
-        case raRefresh:
-            cancelSilently();
-            undoEntry(r);
-            break;
-        case raCorrect:
-            // the handler's corrections stay in the change log for the next apply
-            if (state_ == dsEdit && modified_ && d_->editRow == r) {
-                RowEntry& fixed = d_->rows[r];
-                const QByteArray data = d_->arena.keep(d_->layout->encode(d_->editBuffer));
-                if (fixed.status == RowStatus::Unmodified) {
-                    fixed.original = fixed.data;
-                    fixed.status = RowStatus::Modified;
+            case raMerge:
+                cancelSilently();
+                mergeEntry(r);
+                break;
+            case raCancel:
+            case raRefresh:
+                cancelSilently();
+                undoEntry(r);
+                break;
+            case raCorrect:
+                // the handler's corrections stay in the change log for the next apply
+                if (state_ == dsEdit && modified_ && d_->editRow == r) {
+                    RowEntry& fixed = d_->rows[r];
+                    const QByteArray data = d_->arena.keep(d_->layout->encode(d_->editBuffer));
+                    if (fixed.status == RowStatus::Unmodified) {
+                        fixed.original = fixed.data;
+                        fixed.status = RowStatus::Modified;
+                    }
+                    fixed.data = data;
+                    d_->editBuffer = d_->layout->decode(data);
+                    modified_ = false;
                 }
-                fixed.data = data;
-                d_->editBuffer = d_->layout->decode(data);
-                modified_ = false;
-            }
-            break;
-        default: break;
+                break;
+            default:
+                break;
         }
         if (action != raSkip && action != raCorrect && state_ != dsBrowse) cancelSilently();
     }

@@ -30,7 +30,9 @@ DataSource& DataSource::setAutoEdit(bool v) {
     return *this;
 }
 
-TDataSetState DataSource::State() const { return dataSet_ && enabled_ ? dataSet_->State() : dsInactive; }
+TDataSetState DataSource::State() const {
+    return dataSet_ && enabled_ ? dataSet_->State() : dsInactive;
+}
 
 void DataSource::Edit() {
     if (autoEdit_ && State() == dsBrowse) dataSet_->Edit();
@@ -45,24 +47,27 @@ void DataSource::notify(int kind, Field* field) {
     if (!enabled_) return;
     for (DataLink* link : std::vector<DataLink*>(links_)) link->dispatch(kind, field);
     switch (kind) {
-    case StateChanged:
-    case ActiveChanged:
-        if (OnStateChange) OnStateChange(*this);
-        if (kind == ActiveChanged && OnDataChange && dataSet_ && dataSet_->Active()) OnDataChange(*this, nullptr);
-        break;
-    case UpdateData:
-        if (OnUpdateData) OnUpdateData(*this);
-        break;
-    case FieldChanged:
-        if (OnDataChange) OnDataChange(*this, field);
-        break;
-    default:
-        if (OnDataChange) OnDataChange(*this, nullptr);
-        break;
+        case StateChanged:
+        case ActiveChanged:
+            if (OnStateChange) OnStateChange(*this);
+            if (kind == ActiveChanged && OnDataChange && dataSet_ && dataSet_->Active())
+                OnDataChange(*this, nullptr);
+            break;
+        case UpdateData:
+            if (OnUpdateData) OnUpdateData(*this);
+            break;
+        case FieldChanged:
+            if (OnDataChange) OnDataChange(*this, field);
+            break;
+        default:
+            if (OnDataChange) OnDataChange(*this, nullptr);
+            break;
     }
 }
 
-DataLink::~DataLink() { setDataSource(nullptr); }
+DataLink::~DataLink() {
+    setDataSource(nullptr);
+}
 
 void DataLink::setDataSource(DataSource* ds) {
     if (ds == dataSource_) return;
@@ -74,7 +79,8 @@ void DataLink::setDataSource(DataSource* ds) {
 }
 
 bool DataLink::Active() const {
-    return dataSource_ && dataSource_->Enabled() && dataSource_->DataSet() && dataSource_->DataSet()->Active();
+    return dataSource_ && dataSource_->Enabled() && dataSource_->DataSet() &&
+           dataSource_->DataSet()->Active();
 }
 
 bool DataLink::Editing() const {
@@ -91,23 +97,33 @@ bool DataLink::Edit() {
 
 void DataLink::dispatch(int kind, Field* field) {
     switch (kind) {
-    case DataSource::ActiveChanged:
-        editing_ = Editing();
-        ActiveChanged();
-        break;
-    case DataSource::DataSetChanged: DataSetChanged(); break;
-    case DataSource::DataSetScrolled: DataSetScrolled(); break;
-    case DataSource::RecordChanged: RecordChanged(nullptr); break;
-    case DataSource::FieldChanged: RecordChanged(field); break;
-    case DataSource::StateChanged: {
-        const bool now = Editing();
-        if (now != editing_) {
-            editing_ = now;
-            EditingChanged();
+        case DataSource::ActiveChanged:
+            editing_ = Editing();
+            ActiveChanged();
+            break;
+        case DataSource::DataSetChanged:
+            DataSetChanged();
+            break;
+        case DataSource::DataSetScrolled:
+            DataSetScrolled();
+            break;
+        case DataSource::RecordChanged:
+            RecordChanged(nullptr);
+            break;
+        case DataSource::FieldChanged:
+            RecordChanged(field);
+            break;
+        case DataSource::StateChanged: {
+            const bool now = Editing();
+            if (now != editing_) {
+                editing_ = now;
+                EditingChanged();
+            }
+            break;
         }
-        break;
-    }
-    case DataSource::UpdateData: UpdateData(); break;
+        case DataSource::UpdateData:
+            UpdateData();
+            break;
     }
 }
 

@@ -17,7 +17,7 @@ namespace veltra::data {
 class DataLink;
 
 class DataSource {
-public:
+  public:
     DataSource() = default;
     explicit DataSource(ClientDataSet* dataSet) { setDataSet(dataSet); }
     virtual ~DataSource();
@@ -40,11 +40,19 @@ public:
 
     const std::vector<DataLink*>& links() const { return links_; }
 
-private:
+  private:
     friend class ClientDataSet;
     friend class DataLink;
     // Event kinds a dataset sends.
-    enum Kind { ActiveChanged, DataSetChanged, DataSetScrolled, RecordChanged, FieldChanged, StateChanged, UpdateData };
+    enum Kind {
+        ActiveChanged,
+        DataSetChanged,
+        DataSetScrolled,
+        RecordChanged,
+        FieldChanged,
+        StateChanged,
+        UpdateData
+    };
     void notify(int kind, Field* field);
     void datasetGone();
 
@@ -56,7 +64,7 @@ private:
 
 // A control's connection to a data source; override the hooks to follow the dataset.
 class DataLink {
-public:
+  public:
     DataLink() = default;
     virtual ~DataLink();
     DataLink(const DataLink&) = delete;
@@ -71,7 +79,7 @@ public:
     void setReadOnly(bool v) { readOnly_ = v; }
     bool Edit();  // starts editing through the data source; false when it cannot
 
-protected:
+  protected:
     virtual void ActiveChanged() {}
     virtual void DataSetChanged() { RecordChanged(nullptr); }
     virtual void DataSetScrolled() { DataSetChanged(); }
@@ -79,7 +87,7 @@ protected:
     virtual void EditingChanged() {}
     virtual void UpdateData() {}
 
-private:
+  private:
     friend class DataSource;
     void dispatch(int kind, Field* field);
     DataSource* dataSource_ = nullptr;
@@ -89,7 +97,7 @@ private:
 
 // A link to one field of the dataset, as an edit box uses it.
 class FieldDataLink : public DataLink {
-public:
+  public:
     const QString& FieldName() const { return fieldName_; }
     FieldDataLink& setFieldName(const QString& v);
     Field* GetField() const;  // nullptr when closed or absent
@@ -97,18 +105,18 @@ public:
     void setModified() { modified_ = true; }
     void Reset();  // forgets the control's pending change and shows the field again
 
-    std::function<void()> OnDataChange;     // the field's value to show changed
+    std::function<void()> OnDataChange;  // the field's value to show changed
     std::function<void()> OnEditingChange;
-    std::function<void()> OnUpdateData;     // write the control's text into the field
+    std::function<void()> OnUpdateData;  // write the control's text into the field
     std::function<void()> OnActiveChange;
 
-protected:
+  protected:
     void ActiveChanged() override;
     void RecordChanged(Field* field) override;
     void EditingChanged() override;
     void UpdateData() override;
 
-private:
+  private:
     QString fieldName_;
     bool modified_ = false;
 };

@@ -18,7 +18,7 @@ namespace veltra::data {
 class ClientDataSet;
 
 class Field {
-public:
+  public:
     Field(ClientDataSet& dataSet, const FieldDef& def, bool persistent);
     Field(const Field&) = delete;
     Field& operator=(const Field&) = delete;
@@ -29,9 +29,9 @@ public:
     int Size() const { return def_.Size; }
     FieldKind Kind() const { return def_.Kind; }
     bool IsBlob() const { return def_.DataType == FieldType::Memo || def_.DataType == FieldType::Blob; }
-    bool IsText() const;     // String, FixedChar, WideString, Memo
-    bool IsNumeric() const;  // SmallInt, Integer, LargeInt, Float, Currency
-    bool IsDateTime() const; // Date, Time, DateTime
+    bool IsText() const;      // String, FixedChar, WideString, Memo
+    bool IsNumeric() const;   // SmallInt, Integer, LargeInt, Float, Currency
+    bool IsDateTime() const;  // Date, Time, DateTime
     bool Persistent() const { return persistent_; }
     int Index() const;  // position among the dataset's fields
     const FieldDef& Def() const { return def_; }
@@ -87,7 +87,7 @@ public:
     QString Text() const;
     void setText(const QString& v);
 
-private:
+  private:
     friend class ClientDataSet;
     ClientDataSet* dataSet_;
     FieldDef def_;

@@ -45,7 +45,7 @@ struct FieldDef {
 };
 
 class FieldDefs {
-public:
+  public:
     FieldDefs& Add(const QString& name, FieldType type, int size = 0, bool required = false);
     FieldDefs& Add(const FieldDef& def);
     FieldDefs& Clear();
@@ -61,7 +61,7 @@ public:
     QList<PacketField> toPacketFields() const;
     static FieldDefs fromPacketFields(const QList<PacketField>& fields);
 
-private:
+  private:
     QList<FieldDef> items_;
 };
 

@@ -11,14 +11,14 @@ namespace veltra::data {
 struct FilterExpression::Node {
     enum Kind { Or, And, Not, Compare, IsNull, Like, In, Const } kind = Const;
     enum Op { Eq, Ne, Lt, Le, Gt, Ge } op = Eq;
-    bool negate = false;        // IS NOT NULL, NOT LIKE, NOT IN
-    bool constant = false;      // Const
-    int column = -1;            // left operand when it is a field
-    Variant left, right;        // literal operands
-    int rightColumn = -1;       // right operand when it is a field
-    std::vector<Variant> list;  // IN
-    QRegularExpression pattern; // LIKE
-    bool prefix = false;        // a text ending in '*'
+    bool negate = false;         // IS NOT NULL, NOT LIKE, NOT IN
+    bool constant = false;       // Const
+    int column = -1;             // left operand when it is a field
+    Variant left, right;         // literal operands
+    int rightColumn = -1;        // right operand when it is a field
+    std::vector<Variant> list;   // IN
+    QRegularExpression pattern;  // LIKE
+    bool prefix = false;         // a text ending in '*'
     std::vector<std::unique_ptr<Node>> children;
 };
 
@@ -31,8 +31,9 @@ struct Token {
 };
 
 class Parser {
-public:
-    Parser(const QString& text, const RecordLayout& layout, const FilterExpression::Resolver& resolve, bool ci, bool partial)
+  public:
+    Parser(const QString& text, const RecordLayout& layout, const FilterExpression::Resolver& resolve,
+           bool ci, bool partial)
         : src_(text), layout_(layout), resolve_(resolve), ci_(ci), partial_(partial) {
         tokenize();
     }
@@ -43,7 +44,7 @@ public:
         return n;
     }
 
-private:
+  private:
     using NodeP = std::unique_ptr<FilterExpression::Node>;
     using N = FilterExpression::Node;
 
@@ -56,7 +57,10 @@ private:
         const int n = int(src_.size());
         while (i < n) {
             const QChar c = src_[i];
-            if (c.isSpace()) { ++i; continue; }
+            if (c.isSpace()) {
+                ++i;
+                continue;
+            }
             Token t;
             t.pos = i;
             if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
@@ -65,7 +69,11 @@ private:
                 bool closed = false;
                 while (i < n) {
                     if (src_[i] == q) {
-                        if (i + 1 < n && src_[i + 1] == q) { t.text += q; i += 2; continue; }
+                        if (i + 1 < n && src_[i + 1] == q) {
+                            t.text += q;
+                            i += 2;
+                            continue;
+                        }
                         ++i;
                         closed = true;
                         break;
@@ -96,8 +104,9 @@ private:
                 i = j;
             } else if (c.isLetter() || c == QLatin1Char('_')) {
                 int j = i;
-                while (j < n && (src_[j].isLetterOrNumber() || src_[j] == QLatin1Char('_') || src_[j] == QLatin1Char('.') ||
-                                 src_[j] == QLatin1Char('$') || src_[j] == QLatin1Char('#')))
+                while (j < n && (src_[j].isLetterOrNumber() || src_[j] == QLatin1Char('_') ||
+                                 src_[j] == QLatin1Char('.') || src_[j] == QLatin1Char('$') ||
+                                 src_[j] == QLatin1Char('#')))
                     ++j;
                 t.type = Token::Name;
                 t.text = src_.mid(i, j - i);
@@ -109,8 +118,10 @@ private:
                     if (src_.mid(i, 2) == QLatin1String(s)) t.text = QLatin1String(s);
                 }
                 if (t.text.isEmpty()) {
-                    if (QStringLiteral("=<>(),-+").contains(c)) t.text = c;
-                    else fail(QStringLiteral("unexpected '%1'").arg(c));
+                    if (QStringLiteral("=<>(),-+").contains(c))
+                        t.text = c;
+                    else
+                        fail(QStringLiteral("unexpected '%1'").arg(c));
                 }
                 i += int(t.text.size());
             }
@@ -182,39 +193,52 @@ private:
         Operand o;
         const Token t = take();
         switch (t.type) {
-        case Token::Text:
-            o.value = t.text;
-            o.isText = true;
-            return o;
-        case Token::Number: {
-            bool ok = false;
-            const qlonglong i = t.text.toLongLong(&ok);
-            if (ok) o.value = i >= INT32_MIN && i <= INT32_MAX ? Variant(int(i)) : Variant(qint64(i));
-            else {
-                const double d = t.text.toDouble(&ok);
-                if (!ok) fail(QStringLiteral("'%1' is not a number").arg(t.text));
-                o.value = d;
+            case Token::Text:
+                o.value = t.text;
+                o.isText = true;
+                return o;
+            case Token::Number: {
+                bool ok = false;
+                const qlonglong i = t.text.toLongLong(&ok);
+                if (ok)
+                    o.value = i >= INT32_MIN && i <= INT32_MAX ? Variant(int(i)) : Variant(qint64(i));
+                else {
+                    const double d = t.text.toDouble(&ok);
+                    if (!ok) fail(QStringLiteral("'%1' is not a number").arg(t.text));
+                    o.value = d;
+                }
+                return o;
             }
-            return o;
-        }
-        case Token::Symbol:
-            if (t.text == QLatin1String("-") || t.text == QLatin1String("+")) {
-                Operand inner = parseOperand();
-                if (inner.column >= 0 || !inner.value.isNumeric()) fail(QStringLiteral("a sign before something that is not a number"));
-                if (t.text == QLatin1String("-"))
-                    inner.value = inner.value.type() == VarType::Double ? Variant(-inner.value.toDouble())
-                                                                        : Variant(qint64(-inner.value.toInt64()));
-                return inner;
-            }
-            fail(QStringLiteral("unexpected '%1'").arg(t.text));
-        case Token::Name:
-            if (isKeyword(t, "NULL")) { o.value = Variant::null(); return o; }
-            if (isKeyword(t, "TRUE")) { o.value = true; return o; }
-            if (isKeyword(t, "FALSE")) { o.value = false; return o; }
-            o.column = resolve_(t.text);
-            if (o.column < 0) throw Error(QStringLiteral("Field '%1' not found").arg(t.text));
-            return o;
-        case Token::End: fail(QStringLiteral("incomplete expression"));
+            case Token::Symbol:
+                if (t.text == QLatin1String("-") || t.text == QLatin1String("+")) {
+                    Operand inner = parseOperand();
+                    if (inner.column >= 0 || !inner.value.isNumeric())
+                        fail(QStringLiteral("a sign before something that is not a number"));
+                    if (t.text == QLatin1String("-"))
+                        inner.value = inner.value.type() == VarType::Double
+                                          ? Variant(-inner.value.toDouble())
+                                          : Variant(qint64(-inner.value.toInt64()));
+                    return inner;
+                }
+                fail(QStringLiteral("unexpected '%1'").arg(t.text));
+            case Token::Name:
+                if (isKeyword(t, "NULL")) {
+                    o.value = Variant::null();
+                    return o;
+                }
+                if (isKeyword(t, "TRUE")) {
+                    o.value = true;
+                    return o;
+                }
+                if (isKeyword(t, "FALSE")) {
+                    o.value = false;
+                    return o;
+                }
+                o.column = resolve_(t.text);
+                if (o.column < 0) throw Error(QStringLiteral("Field '%1' not found").arg(t.text));
+                return o;
+            case Token::End:
+                fail(QStringLiteral("incomplete expression"));
         }
         fail(QStringLiteral("incomplete expression"));
     }
@@ -246,7 +270,8 @@ private:
             return n;
         }
         bool negate = false;
-        if (isKeyword(peek(), "NOT") && (isKeyword(tokens_[pos_ + 1], "LIKE") || isKeyword(tokens_[pos_ + 1], "IN"))) {
+        if (isKeyword(peek(), "NOT") &&
+            (isKeyword(tokens_[pos_ + 1], "LIKE") || isKeyword(tokens_[pos_ + 1], "IN"))) {
             ++pos_;
             negate = true;
         }
@@ -256,16 +281,20 @@ private:
             if (pat.type != Token::Text) fail(QStringLiteral("LIKE needs a quoted pattern"));
             QString rx;
             for (QChar c : pat.text) {
-                if (c == QLatin1Char('%')) rx += QLatin1String(".*");
-                else if (c == QLatin1Char('_')) rx += QLatin1Char('.');
-                else rx += QRegularExpression::escape(QString(c));
+                if (c == QLatin1Char('%'))
+                    rx += QLatin1String(".*");
+                else if (c == QLatin1Char('_'))
+                    rx += QLatin1Char('.');
+                else
+                    rx += QRegularExpression::escape(QString(c));
             }
             n->kind = N::Like;
             n->negate = negate;
             n->column = left.column;
-            n->pattern = QRegularExpression(QRegularExpression::anchoredPattern(rx),
-                                            (ci_ ? QRegularExpression::CaseInsensitiveOption : QRegularExpression::NoPatternOption) |
-                                                QRegularExpression::DotMatchesEverythingOption);
+            n->pattern = QRegularExpression(
+                QRegularExpression::anchoredPattern(rx),
+                (ci_ ? QRegularExpression::CaseInsensitiveOption : QRegularExpression::NoPatternOption) |
+                    QRegularExpression::DotMatchesEverythingOption);
             return n;
         }
         if (acceptKeyword("IN")) {
@@ -283,15 +312,17 @@ private:
             return n;
         }
         const Token opTok = peek();
-        static const std::pair<const char*, N::Op> ops[] = {{"=", N::Eq}, {"<>", N::Ne}, {"!=", N::Ne}, {"<", N::Lt},
-                                                             {"<=", N::Le}, {">", N::Gt}, {">=", N::Ge}};
+        static const std::pair<const char*, N::Op> ops[] = {{"=", N::Eq}, {"<>", N::Ne}, {"!=", N::Ne},
+                                                            {"<", N::Lt}, {"<=", N::Le}, {">", N::Gt},
+                                                            {">=", N::Ge}};
         bool found = false;
         if (opTok.type == Token::Symbol) {
             for (const auto& [s, op] : ops)
                 if (opTok.text == QLatin1String(s)) n->op = op, found = true;
         }
         if (!found) {
-            if (left.column >= 0 && left.value.isUnassigned() && layout_.type(left.column) == FieldType::Boolean) {
+            if (left.column >= 0 && left.value.isUnassigned() &&
+                layout_.type(left.column) == FieldType::Boolean) {
                 // a lone boolean field is a condition of its own
                 n->kind = N::Compare;
                 n->op = N::Eq;
@@ -315,10 +346,15 @@ private:
             n->kind = N::Const;
             const Variant& a = left.value;
             const Variant& b = right.value;
-            if (a.isEmptyOrNull() || b.isEmptyOrNull()) n->constant = false;
+            if (a.isEmptyOrNull() || b.isEmptyOrNull())
+                n->constant = false;
             else {
                 int r = 0;
-                try { r = a.compare(b); } catch (const Error& e) { fail(e.message()); }
+                try {
+                    r = a.compare(b);
+                } catch (const Error& e) {
+                    fail(e.message());
+                }
                 n->constant = apply(n->op, r);
             }
             return n;
@@ -341,21 +377,27 @@ private:
         return n;
     }
 
-public:
+  public:
     static bool apply(FilterExpression::Node::Op op, int r) {
         using N = FilterExpression::Node;
         switch (op) {
-        case N::Eq: return r == 0;
-        case N::Ne: return r != 0;
-        case N::Lt: return r < 0;
-        case N::Le: return r <= 0;
-        case N::Gt: return r > 0;
-        case N::Ge: return r >= 0;
+            case N::Eq:
+                return r == 0;
+            case N::Ne:
+                return r != 0;
+            case N::Lt:
+                return r < 0;
+            case N::Le:
+                return r <= 0;
+            case N::Gt:
+                return r > 0;
+            case N::Ge:
+                return r >= 0;
         }
         return false;
     }
 
-private:
+  private:
     QString src_;
     const RecordLayout& layout_;
     const FilterExpression::Resolver& resolve_;
@@ -373,27 +415,30 @@ struct Evaluator {
     std::optional<int> compareCell(const QByteArray& row, int c, const Variant& v, bool prefix) const {
         if (layout.isNull(row, c) || v.isEmptyOrNull()) return std::nullopt;
         switch (layout.cell(c)) {
-        case RecordLayout::Cell::Text: {
-            const QStringView cell = layout.text(row, c);
-            const QString s = v.toString();
-            const Qt::CaseSensitivity cs = ci ? Qt::CaseInsensitive : Qt::CaseSensitive;
-            if (prefix) return cell.startsWith(s, cs) ? 0 : 1;
-            return cell.compare(s, cs);
-        }
-        case RecordLayout::Cell::Int:
-        case RecordLayout::Cell::Bool: {
-            const std::int64_t a = layout.integer(row, c), b = v.type() == VarType::Boolean ? (v.toBool() ? 1 : 0) : v.toInt64();
-            return a < b ? -1 : (a > b ? 1 : 0);
-        }
-        case RecordLayout::Cell::Currency: {
-            const std::int64_t a = layout.integer(row, c), b = v.currencyScaled();
-            return a < b ? -1 : (a > b ? 1 : 0);
-        }
-        case RecordLayout::Cell::Real: {
-            const double a = layout.real(row, c), b = v.type() == VarType::Date ? v.toDateTime() : v.toDouble();
-            return a < b ? -1 : (a > b ? 1 : 0);
-        }
-        case RecordLayout::Cell::Bytes: return layout.bytes(row, c).compare(v.toByteArray());
+            case RecordLayout::Cell::Text: {
+                const QStringView cell = layout.text(row, c);
+                const QString s = v.toString();
+                const Qt::CaseSensitivity cs = ci ? Qt::CaseInsensitive : Qt::CaseSensitive;
+                if (prefix) return cell.startsWith(s, cs) ? 0 : 1;
+                return cell.compare(s, cs);
+            }
+            case RecordLayout::Cell::Int:
+            case RecordLayout::Cell::Bool: {
+                const std::int64_t a = layout.integer(row, c),
+                                   b = v.type() == VarType::Boolean ? (v.toBool() ? 1 : 0) : v.toInt64();
+                return a < b ? -1 : (a > b ? 1 : 0);
+            }
+            case RecordLayout::Cell::Currency: {
+                const std::int64_t a = layout.integer(row, c), b = v.currencyScaled();
+                return a < b ? -1 : (a > b ? 1 : 0);
+            }
+            case RecordLayout::Cell::Real: {
+                const double a = layout.real(row, c),
+                             b = v.type() == VarType::Date ? v.toDateTime() : v.toDouble();
+                return a < b ? -1 : (a > b ? 1 : 0);
+            }
+            case RecordLayout::Cell::Bytes:
+                return layout.bytes(row, c).compare(v.toByteArray());
         }
         return std::nullopt;
     }
@@ -401,45 +446,53 @@ struct Evaluator {
     bool eval(const FilterExpression::Node& n, const QByteArray& row) const {
         using N = FilterExpression::Node;
         switch (n.kind) {
-        case N::Or: return eval(*n.children[0], row) || eval(*n.children[1], row);
-        case N::And: return eval(*n.children[0], row) && eval(*n.children[1], row);
-        case N::Not: return !eval(*n.children[0], row);
-        case N::Const: return n.constant;
-        case N::IsNull: {
-            const bool isNull = n.column >= 0 ? layout.isNull(row, n.column) : n.left.isEmptyOrNull();
-            return isNull != n.negate;
-        }
-        case N::Like: {
-            if (layout.isNull(row, n.column)) return false;
-            const QString s = layout.cell(n.column) == RecordLayout::Cell::Text ? layout.text(row, n.column).toString()
-                                                                                : layout.value(row, n.column).toString();
-            return n.pattern.match(s).hasMatch() != n.negate;
-        }
-        case N::In: {
-            if (layout.isNull(row, n.column)) return false;
-            bool found = false;
-            for (const auto& v : n.list) {
-                const auto r = compareCell(row, n.column, v, false);
-                if (r && *r == 0) { found = true; break; }
+            case N::Or:
+                return eval(*n.children[0], row) || eval(*n.children[1], row);
+            case N::And:
+                return eval(*n.children[0], row) && eval(*n.children[1], row);
+            case N::Not:
+                return !eval(*n.children[0], row);
+            case N::Const:
+                return n.constant;
+            case N::IsNull: {
+                const bool isNull = n.column >= 0 ? layout.isNull(row, n.column) : n.left.isEmptyOrNull();
+                return isNull != n.negate;
             }
-            return found != n.negate;
-        }
-        case N::Compare: {
-            std::optional<int> r;
-            if (n.rightColumn >= 0) {
-                if (layout.isNull(row, n.column) || layout.isNull(row, n.rightColumn)) return false;
-                const Variant rv = layout.value(row, n.rightColumn);
-                try {
-                    r = compareCell(row, n.column, layout.coerce(rv, n.column), false);
-                } catch (const Error&) {
-                    return false;  // values of two fields that cannot be compared do not match
+            case N::Like: {
+                if (layout.isNull(row, n.column)) return false;
+                const QString s = layout.cell(n.column) == RecordLayout::Cell::Text
+                                      ? layout.text(row, n.column).toString()
+                                      : layout.value(row, n.column).toString();
+                return n.pattern.match(s).hasMatch() != n.negate;
+            }
+            case N::In: {
+                if (layout.isNull(row, n.column)) return false;
+                bool found = false;
+                for (const auto& v : n.list) {
+                    const auto r = compareCell(row, n.column, v, false);
+                    if (r && *r == 0) {
+                        found = true;
+                        break;
+                    }
                 }
-            } else {
-                r = compareCell(row, n.column, n.right, n.prefix);
+                return found != n.negate;
             }
-            if (!r) return false;
-            return Parser::apply(n.op, *r);
-        }
+            case N::Compare: {
+                std::optional<int> r;
+                if (n.rightColumn >= 0) {
+                    if (layout.isNull(row, n.column) || layout.isNull(row, n.rightColumn)) return false;
+                    const Variant rv = layout.value(row, n.rightColumn);
+                    try {
+                        r = compareCell(row, n.column, layout.coerce(rv, n.column), false);
+                    } catch (const Error&) {
+                        return false;  // values of two fields that cannot be compared do not match
+                    }
+                } else {
+                    r = compareCell(row, n.column, n.right, n.prefix);
+                }
+                if (!r) return false;
+                return Parser::apply(n.op, *r);
+            }
         }
         return false;
     }

@@ -16,7 +16,7 @@
 namespace veltra::data {
 
 class FilterExpression {
-public:
+  public:
     // Column of a field name, -1 when the dataset has no such data field.
     using Resolver = std::function<int(const QString& name)>;
 
@@ -30,7 +30,7 @@ public:
 
     struct Node;
 
-private:
+  private:
     const RecordLayout& layout_;
     std::unique_ptr<Node> root_;
     bool ci_ = false;

@@ -8,7 +8,9 @@ namespace veltra::data {
 
 namespace {
 
-QString keyOf(const QString& providerName) { return providerName.trimmed().toUpper(); }
+QString keyOf(const QString& providerName) {
+    return providerName.trimmed().toUpper();
+}
 
 bool sameValue(const Variant& a, const Variant& b) {
     if (a.isEmptyOrNull() || b.isEmptyOrNull()) return a.isEmptyOrNull() && b.isEmptyOrNull();
@@ -20,7 +22,8 @@ bool sameValue(const Variant& a, const Variant& b) {
 }
 
 // The row of the table that the delta's original values name; -1 when none does.
-int findRow(const Packet& table, const VariantArray& original, const QList<PacketField>& deltaFields, const QStringList& keys) {
+int findRow(const Packet& table, const VariantArray& original, const QList<PacketField>& deltaFields,
+            const QStringList& keys) {
     QList<QPair<int, int>> cols;  // table column, delta column
     if (keys.isEmpty()) {
         for (int c = 0; c < deltaFields.size(); ++c) {
@@ -39,7 +42,10 @@ int findRow(const Packet& table, const VariantArray& original, const QList<Packe
     for (int r = 0; r < table.rows.size(); ++r) {
         bool all = true;
         for (const auto& [t, c] : cols)
-            if (!sameValue(table.rows[r][t], original[c])) { all = false; break; }
+            if (!sameValue(table.rows[r][t], original[c])) {
+                all = false;
+                break;
+            }
         if (all) return r;
     }
     return -1;
@@ -78,19 +84,36 @@ Packet LocalProvider::table(const QString& providerName) const {
     return entries_.value(keyOf(providerName)).table;
 }
 
-int LocalProvider::getRecordsCalls() const { QMutexLocker lock(&mutex_); return getCalls_; }
-int LocalProvider::applyCalls() const { QMutexLocker lock(&mutex_); return applyCalls_; }
-Packet LocalProvider::lastDelta() const { QMutexLocker lock(&mutex_); return lastDelta_; }
-QList<ParamValue> LocalProvider::lastParams() const { QMutexLocker lock(&mutex_); return lastParams_; }
-QString LocalProvider::lastCommandText() const { QMutexLocker lock(&mutex_); return lastCommand_; }
+int LocalProvider::getRecordsCalls() const {
+    QMutexLocker lock(&mutex_);
+    return getCalls_;
+}
+int LocalProvider::applyCalls() const {
+    QMutexLocker lock(&mutex_);
+    return applyCalls_;
+}
+Packet LocalProvider::lastDelta() const {
+    QMutexLocker lock(&mutex_);
+    return lastDelta_;
+}
+QList<ParamValue> LocalProvider::lastParams() const {
+    QMutexLocker lock(&mutex_);
+    return lastParams_;
+}
+QString LocalProvider::lastCommandText() const {
+    QMutexLocker lock(&mutex_);
+    return lastCommand_;
+}
 
-Packet LocalProvider::getRecords(const QString& providerName, const QString& commandText, const QList<ParamValue>& params) {
+Packet LocalProvider::getRecords(const QString& providerName, const QString& commandText,
+                                 const QList<ParamValue>& params) {
     Handler handler;
     Packet table;
     {
         QMutexLocker lock(&mutex_);
         const auto it = entries_.constFind(keyOf(providerName));
-        if (it == entries_.constEnd()) throw Error(QStringLiteral("Provider '%1' not found").arg(providerName));
+        if (it == entries_.constEnd())
+            throw Error(QStringLiteral("Provider '%1' not found").arg(providerName));
         ++getCalls_;
         lastCommand_ = commandText;
         lastParams_ = params;
@@ -137,8 +160,10 @@ ApplyResult LocalProvider::applyUpdates(const QString& providerName, const Packe
             table.rows.push_back(row);
         } else if (st == RowStatus::Deleted) {
             const int r = findRow(table, delta.rows[i], delta.fields, entry.keyFields);
-            if (r < 0) fail(i, notFound);
-            else table.rows.removeAt(r);
+            if (r < 0)
+                fail(i, notFound);
+            else
+                table.rows.removeAt(r);
         } else if (st == RowStatus::Modified) {
             if (i == 0 || delta.rowStatus.value(i - 1) != RowStatus::Original) {
                 fail(i, QStringLiteral("A modified row without its original"));

@@ -15,7 +15,7 @@
 namespace veltra::data {
 
 class LocalProvider : public IProvider {
-public:
+  public:
     using Handler = std::function<Packet(const QString& commandText, const QList<ParamValue>& params)>;
     // Answers an error text for a row of the delta that must fail, empty text to apply it.
     using Validator = std::function<QString(const Packet& delta, int row)>;
@@ -36,7 +36,7 @@ public:
                       const QList<ParamValue>& params) override;
     ApplyResult applyUpdates(const QString& providerName, const Packet& delta, int maxErrors) override;
 
-private:
+  private:
     struct Entry {
         Packet table;
         Handler handler;

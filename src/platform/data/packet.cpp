@@ -6,8 +6,8 @@ namespace veltra::data {
 
 namespace {
 constexpr std::array<const char*, 14> kTypeNames = {
-    "String", "FixedChar", "WideString", "SmallInt", "Integer", "LargeInt", "Float",
-    "Currency", "Date", "Time", "DateTime", "Boolean", "Memo", "Blob",
+    "String",   "FixedChar", "WideString", "SmallInt", "Integer", "LargeInt", "Float",
+    "Currency", "Date",      "Time",       "DateTime", "Boolean", "Memo",     "Blob",
 };
 }
 

@@ -53,7 +53,7 @@ enum class RowStatus : std::uint8_t {
 
 struct Packet {
     QList<PacketField> fields;
-    QList<VariantArray> rows;     // each row has fields.size() values
+    QList<VariantArray> rows;    // each row has fields.size() values
     QList<RowStatus> rowStatus;  // empty for plain data; one per row in a delta
 
     bool isDelta() const { return !rowStatus.isEmpty(); }

@@ -14,12 +14,15 @@ namespace {
 constexpr int kMaxFieldSize = 1 << 24;
 constexpr int kMaxFields = 4096;
 
-[[noreturn]] void packetError(const QString& what) { throw Error(QStringLiteral("Invalid data packet: %1").arg(what)); }
+[[noreturn]] void packetError(const QString& what) {
+    throw Error(QStringLiteral("Invalid data packet: %1").arg(what));
+}
 
 CborReader::Container enter(CborReader& r, bool map, const char* what) {
     if (map ? !r.isMap() : !r.isArray()) packetError(QStringLiteral("%1 expected").arg(QLatin1String(what)));
     const CborReader::Head h = r.readHead();
-    if (!h.indefinite && h.value > quint64(r.bytesLeft())) packetError(QStringLiteral("%1 longer than the data").arg(QLatin1String(what)));
+    if (!h.indefinite && h.value > quint64(r.bytesLeft()))
+        packetError(QStringLiteral("%1 longer than the data").arg(QLatin1String(what)));
     return CborReader::open(h);
 }
 
@@ -81,19 +84,27 @@ bool isInteger(const Variant& v) {
 bool keepsFieldType(const Variant& v, FieldType t) {
     if (v.isNull()) return true;
     switch (t) {
-    case FieldType::String:
-    case FieldType::FixedChar:
-    case FieldType::WideString:
-    case FieldType::Memo: return v.type() == VarType::String;
-    case FieldType::Integer: return v.type() == VarType::Integer;  // the reader makes Integer only of 32-bit values
-    case FieldType::LargeInt: return v.type() == VarType::Int64;
-    case FieldType::Float: return v.type() == VarType::Double;
-    case FieldType::Date:
-    case FieldType::Time:
-    case FieldType::DateTime: return v.type() == VarType::Date;
-    case FieldType::Boolean: return v.type() == VarType::Boolean;
-    case FieldType::Blob: return v.type() == VarType::ByteArray;
-    default: return false;
+        case FieldType::String:
+        case FieldType::FixedChar:
+        case FieldType::WideString:
+        case FieldType::Memo:
+            return v.type() == VarType::String;
+        case FieldType::Integer:
+            return v.type() == VarType::Integer;  // the reader makes Integer only of 32-bit values
+        case FieldType::LargeInt:
+            return v.type() == VarType::Int64;
+        case FieldType::Float:
+            return v.type() == VarType::Double;
+        case FieldType::Date:
+        case FieldType::Time:
+        case FieldType::DateTime:
+            return v.type() == VarType::Date;
+        case FieldType::Boolean:
+            return v.type() == VarType::Boolean;
+        case FieldType::Blob:
+            return v.type() == VarType::ByteArray;
+        default:
+            return false;
     }
 }
 
@@ -101,17 +112,23 @@ bool keepsFieldType(const Variant& v, FieldType t) {
 
 QString rowStatusName(RowStatus s) {
     switch (s) {
-    case RowStatus::Unmodified: return QStringLiteral("Unmodified");
-    case RowStatus::Original: return QStringLiteral("Original");
-    case RowStatus::Modified: return QStringLiteral("Modified");
-    case RowStatus::Inserted: return QStringLiteral("Inserted");
-    case RowStatus::Deleted: return QStringLiteral("Deleted");
+        case RowStatus::Unmodified:
+            return QStringLiteral("Unmodified");
+        case RowStatus::Original:
+            return QStringLiteral("Original");
+        case RowStatus::Modified:
+            return QStringLiteral("Modified");
+        case RowStatus::Inserted:
+            return QStringLiteral("Inserted");
+        case RowStatus::Deleted:
+            return QStringLiteral("Deleted");
     }
     return QString();
 }
 
 bool rowStatusFromName(const QString& name, RowStatus& out) {
-    for (RowStatus s : {RowStatus::Unmodified, RowStatus::Original, RowStatus::Modified, RowStatus::Inserted, RowStatus::Deleted}) {
+    for (RowStatus s : {RowStatus::Unmodified, RowStatus::Original, RowStatus::Modified, RowStatus::Inserted,
+                        RowStatus::Deleted}) {
         if (name.compare(rowStatusName(s), Qt::CaseInsensitive) == 0) {
             out = s;
             return true;
@@ -124,43 +141,49 @@ Variant coerceToFieldType(const Variant& v, FieldType t) {
     if (v.isEmptyOrNull()) return v;
     const VarType k = v.type();
     auto wrong = [&]() -> Variant {
-        throw Error(QStringLiteral("Invalid data packet: a %1 value in a %2 field").arg(v.typeName(), fieldTypeName(t)));
+        throw Error(QStringLiteral("Invalid data packet: a %1 value in a %2 field")
+                        .arg(v.typeName(), fieldTypeName(t)));
     };
     switch (t) {
-    case FieldType::String:
-    case FieldType::FixedChar:
-    case FieldType::WideString:
-    case FieldType::Memo:
-        return k == VarType::String ? v : wrong();
-    case FieldType::SmallInt: {
-        if (!isInteger(v)) return wrong();
-        const qint64 i = v.toInt64();
-        if (i < -32768 || i > 32767) return wrong();
-        return Variant::smallInt(std::int16_t(i));
-    }
-    case FieldType::Integer: {
-        if (!isInteger(v)) return wrong();
-        const qint64 i = v.toInt64();
-        if (i < std::numeric_limits<qint32>::min() || i > std::numeric_limits<qint32>::max()) return wrong();
-        return Variant(int(i));
-    }
-    case FieldType::LargeInt: return isInteger(v) ? Variant(qint64(v.toInt64())) : wrong();
-    case FieldType::Float:
-        if (isInteger(v) || k == VarType::Double || k == VarType::Currency) return Variant(v.toDouble());
-        return wrong();
-    case FieldType::Currency:
-        if (k == VarType::Currency) return v;
-        if (isInteger(v) || k == VarType::Double) {
-            const double d = v.toDouble();
-            if (!std::isfinite(d) || std::fabs(d) > 9.2e14) return wrong();
-            return Variant::currency(d);
+        case FieldType::String:
+        case FieldType::FixedChar:
+        case FieldType::WideString:
+        case FieldType::Memo:
+            return k == VarType::String ? v : wrong();
+        case FieldType::SmallInt: {
+            if (!isInteger(v)) return wrong();
+            const qint64 i = v.toInt64();
+            if (i < -32768 || i > 32767) return wrong();
+            return Variant::smallInt(std::int16_t(i));
         }
-        return wrong();
-    case FieldType::Date:
-    case FieldType::Time:
-    case FieldType::DateTime: return k == VarType::Date ? v : wrong();
-    case FieldType::Boolean: return k == VarType::Boolean ? v : wrong();
-    case FieldType::Blob: return k == VarType::ByteArray ? v : wrong();
+        case FieldType::Integer: {
+            if (!isInteger(v)) return wrong();
+            const qint64 i = v.toInt64();
+            if (i < std::numeric_limits<qint32>::min() || i > std::numeric_limits<qint32>::max())
+                return wrong();
+            return Variant(int(i));
+        }
+        case FieldType::LargeInt:
+            return isInteger(v) ? Variant(qint64(v.toInt64())) : wrong();
+        case FieldType::Float:
+            if (isInteger(v) || k == VarType::Double || k == VarType::Currency) return Variant(v.toDouble());
+            return wrong();
+        case FieldType::Currency:
+            if (k == VarType::Currency) return v;
+            if (isInteger(v) || k == VarType::Double) {
+                const double d = v.toDouble();
+                if (!std::isfinite(d) || std::fabs(d) > 9.2e14) return wrong();
+                return Variant::currency(d);
+            }
+            return wrong();
+        case FieldType::Date:
+        case FieldType::Time:
+        case FieldType::DateTime:
+            return k == VarType::Date ? v : wrong();
+        case FieldType::Boolean:
+            return k == VarType::Boolean ? v : wrong();
+        case FieldType::Blob:
+            return k == VarType::ByteArray ? v : wrong();
     }
     return v;
 }
@@ -213,7 +236,8 @@ Packet readPacket(CborReader& r, int depth) {
         if (key == QLatin1String("fields")) {
             CborReader::Container list = enter(r, false, "the field list");
             while (r.next(list)) {
-                if (p.fields.size() >= kMaxFields) packetError(QStringLiteral("more than %1 fields").arg(kMaxFields));
+                if (p.fields.size() >= kMaxFields)
+                    packetError(QStringLiteral("more than %1 fields").arg(kMaxFields));
                 p.fields.push_back(readField(r, depth + 2));
             }
             leave(list, "field list");
@@ -227,16 +251,20 @@ Packet readPacket(CborReader& r, int depth) {
             if (!list.indefinite) p.rows.reserve(qsizetype(list.left));
             const int n = p.fields.size();
             while (r.next(list)) {
-                if (!r.isArray()) packetError(QStringLiteral("row %1 is not an array").arg(p.rows.size() + 1));
+                if (!r.isArray())
+                    packetError(QStringLiteral("row %1 is not an array").arg(p.rows.size() + 1));
                 CborReader::Container values = enter(r, false, "a row");
                 VariantArray row;
-                row.reserve(values.indefinite ? n : qsizetype(std::min<quint64>(values.left, kMaxFields + 1)));
+                row.reserve(values.indefinite ? n
+                                              : qsizetype(std::min<quint64>(values.left, kMaxFields + 1)));
                 while (r.next(values)) {
-                    if (row.size() > kMaxFields) packetError(QStringLiteral("row %1 is too long").arg(p.rows.size() + 1));
+                    if (row.size() > kMaxFields)
+                        packetError(QStringLiteral("row %1 is too long").arg(p.rows.size() + 1));
                     Variant v = readVariant(r, depth + 3);
                     const int c = int(row.size());
                     if (rowsTyped && !firstFault && c < n) {
-                        if (v.isUnassigned()) unassignedSeen = true;
+                        if (v.isUnassigned())
+                            unassignedSeen = true;
                         else if (!keepsFieldType(v, p.fields[c].type)) {
                             try {
                                 v = coerceToFieldType(v, p.fields[c].type);
@@ -250,8 +278,12 @@ Packet readPacket(CborReader& r, int depth) {
                 leave(values, "row");
                 // a row of the wrong length is its first fault, before any of its values
                 if (rowsTyped && row.size() != n && (!firstFault || firstFault->row == p.rows.size()))
-                    firstFault = Fault{int(p.rows.size()), QStringLiteral("Invalid data packet: row %1 has %2 values for %3 fields")
-                                                              .arg(p.rows.size() + 1).arg(row.size()).arg(n)};
+                    firstFault =
+                        Fault{int(p.rows.size()),
+                              QStringLiteral("Invalid data packet: row %1 has %2 values for %3 fields")
+                                  .arg(p.rows.size() + 1)
+                                  .arg(row.size())
+                                  .arg(n)};
                 p.rows.push_back(std::move(row));
             }
             leave(list, "row list");
@@ -289,11 +321,15 @@ Packet readPacket(CborReader& r, int depth) {
     }
     for (int i = 0; i < p.rows.size(); ++i) {
         VariantArray& row = p.rows[i];
-        if (row.size() != n) packetError(QStringLiteral("row %1 has %2 values for %3 fields").arg(i + 1).arg(row.size()).arg(n));
+        if (row.size() != n)
+            packetError(
+                QStringLiteral("row %1 has %2 values for %3 fields").arg(i + 1).arg(row.size()).arg(n));
         for (int c = 0; c < n; ++c) {
             // Unassigned marks an unchanged value of a delta's modified row only
-            if (row[c].isUnassigned() && !(p.isDelta() && p.rowStatus[i] == RowStatus::Modified)) row[c] = Variant::null();
-            else row[c] = coerceToFieldType(row[c], p.fields[c].type);
+            if (row[c].isUnassigned() && !(p.isDelta() && p.rowStatus[i] == RowStatus::Modified))
+                row[c] = Variant::null();
+            else
+                row[c] = coerceToFieldType(row[c], p.fields[c].type);
         }
     }
     return p;

@@ -15,7 +15,9 @@ namespace {
 
 constexpr int kMaxWidth = 1 << 24;
 
-[[noreturn]] void xmlError(const QString& what) { throw Error(QStringLiteral("Invalid XML data packet: %1").arg(what)); }
+[[noreturn]] void xmlError(const QString& what) {
+    throw Error(QStringLiteral("Invalid XML data packet: %1").arg(what));
+}
 
 // Windows-1252 differs from Latin-1 only in 0x80..0x9F; undefined bytes keep their Latin-1 value.
 constexpr char16_t kCp1252High[32] = {
@@ -70,7 +72,9 @@ bool isXmlName(const QString& s) {
     return !s.startsWith(QLatin1String("xml"), Qt::CaseInsensitive);
 }
 
-QString two(int v) { return QString::number(v).rightJustified(2, QLatin1Char('0')); }
+QString two(int v) {
+    return QString::number(v).rightJustified(2, QLatin1Char('0'));
+}
 
 QString dateText(double v) {
     const auto d = dt::decodeDate(v);
@@ -98,33 +102,42 @@ QString currencyText(std::int64_t scaled) {
 
 QString valueText(const Variant& v, const XmlField& xf) {
     switch (xf.field.type) {
-    case FieldType::String:
-    case FieldType::FixedChar:
-    case FieldType::WideString: return v.toString();
-    case FieldType::SmallInt:
-    case FieldType::Integer:
-    case FieldType::LargeInt: return QString::number(v.toInt64());
-    case FieldType::Float: return QString::number(v.toDouble(), 'g', QLocale::FloatingPointShortest);
-    case FieldType::Currency:
-        return currencyText(v.type() == VarType::Currency ? v.currencyScaled() : std::llround(v.toDouble() * 10000.0));
-    case FieldType::Date: return dateText(v.toDateTime());
-    case FieldType::Time: return timeText(v.toDateTime());
-    case FieldType::DateTime: return dateText(v.toDateTime()) + QLatin1Char('T') + timeText(v.toDateTime());
-    case FieldType::Boolean: return v.toBool() ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
-    case FieldType::Memo: {
-        const QString s = v.toString();
-        QByteArray bytes;
-        if (xf.text == BlobText::Wide) {
-            bytes = QByteArray(reinterpret_cast<const char*>(s.utf16()), s.size() * 2);
-            // the packet's wide text is little-endian
-            if constexpr (QSysInfo::ByteOrder == QSysInfo::BigEndian)
-                for (int i = 0; i + 1 < bytes.size(); i += 2) std::swap(bytes[i], bytes[i + 1]);
-        } else {
-            toCp1252(s, bytes);
+        case FieldType::String:
+        case FieldType::FixedChar:
+        case FieldType::WideString:
+            return v.toString();
+        case FieldType::SmallInt:
+        case FieldType::Integer:
+        case FieldType::LargeInt:
+            return QString::number(v.toInt64());
+        case FieldType::Float:
+            return QString::number(v.toDouble(), 'g', QLocale::FloatingPointShortest);
+        case FieldType::Currency:
+            return currencyText(v.type() == VarType::Currency ? v.currencyScaled()
+                                                              : std::llround(v.toDouble() * 10000.0));
+        case FieldType::Date:
+            return dateText(v.toDateTime());
+        case FieldType::Time:
+            return timeText(v.toDateTime());
+        case FieldType::DateTime:
+            return dateText(v.toDateTime()) + QLatin1Char('T') + timeText(v.toDateTime());
+        case FieldType::Boolean:
+            return v.toBool() ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
+        case FieldType::Memo: {
+            const QString s = v.toString();
+            QByteArray bytes;
+            if (xf.text == BlobText::Wide) {
+                bytes = QByteArray(reinterpret_cast<const char*>(s.utf16()), s.size() * 2);
+                // the packet's wide text is little-endian
+                if constexpr (QSysInfo::ByteOrder == QSysInfo::BigEndian)
+                    for (int i = 0; i + 1 < bytes.size(); i += 2) std::swap(bytes[i], bytes[i + 1]);
+            } else {
+                toCp1252(s, bytes);
+            }
+            return QString::fromLatin1(bytes.toBase64());
         }
-        return QString::fromLatin1(bytes.toBase64());
-    }
-    case FieldType::Blob: return QString::fromLatin1(v.toByteArray().toBase64());
+        case FieldType::Blob:
+            return QString::fromLatin1(v.toByteArray().toBase64());
     }
     return QString();
 }
@@ -137,20 +150,55 @@ void writeFieldAttributes(QXmlStreamWriter& w, const XmlField& xf) {
     auto sub = [&](const char* t) { w.writeAttribute(QStringLiteral("SUBTYPE"), QLatin1String(t)); };
     auto width = [&](int n) { w.writeAttribute(QStringLiteral("WIDTH"), QString::number(n)); };
     switch (f.type) {
-    case FieldType::String: type("string"); width(f.size); break;
-    case FieldType::FixedChar: type("string"); sub("FixedChar"); width(f.size); break;
-    case FieldType::WideString: type("string.uni"); width(f.size * 2); break;
-    case FieldType::SmallInt: type("i2"); break;
-    case FieldType::Integer: type("i4"); break;
-    case FieldType::LargeInt: type("i8"); break;
-    case FieldType::Float: type("r8"); break;
-    case FieldType::Currency: type("r8"); sub("Money"); break;
-    case FieldType::Date: type("date"); break;
-    case FieldType::Time: type("time"); break;
-    case FieldType::DateTime: type("dateTime"); break;
-    case FieldType::Boolean: type("boolean"); break;
-    case FieldType::Memo: type("bin.hex"); sub(xf.text == BlobText::Wide ? "WideText" : "Text"); break;
-    case FieldType::Blob: type("bin.hex"); sub("Binary"); break;
+        case FieldType::String:
+            type("string");
+            width(f.size);
+            break;
+        case FieldType::FixedChar:
+            type("string");
+            sub("FixedChar");
+            width(f.size);
+            break;
+        case FieldType::WideString:
+            type("string.uni");
+            width(f.size * 2);
+            break;
+        case FieldType::SmallInt:
+            type("i2");
+            break;
+        case FieldType::Integer:
+            type("i4");
+            break;
+        case FieldType::LargeInt:
+            type("i8");
+            break;
+        case FieldType::Float:
+            type("r8");
+            break;
+        case FieldType::Currency:
+            type("r8");
+            sub("Money");
+            break;
+        case FieldType::Date:
+            type("date");
+            break;
+        case FieldType::Time:
+            type("time");
+            break;
+        case FieldType::DateTime:
+            type("dateTime");
+            break;
+        case FieldType::Boolean:
+            type("boolean");
+            break;
+        case FieldType::Memo:
+            type("bin.hex");
+            sub(xf.text == BlobText::Wide ? "WideText" : "Text");
+            break;
+        case FieldType::Blob:
+            type("bin.hex");
+            sub("Binary");
+            break;
     }
     if (f.required) w.writeAttribute(QStringLiteral("required"), QStringLiteral("true"));
     if (f.readOnly) w.writeAttribute(QStringLiteral("readonly"), QStringLiteral("true"));
@@ -158,11 +206,16 @@ void writeFieldAttributes(QXmlStreamWriter& w, const XmlField& xf) {
 
 int rowStateOf(RowStatus s) {
     switch (s) {
-    case RowStatus::Unmodified: return 0;
-    case RowStatus::Original: return 1;
-    case RowStatus::Deleted: return 2;
-    case RowStatus::Inserted: return 4;
-    case RowStatus::Modified: return 8;
+        case RowStatus::Unmodified:
+            return 0;
+        case RowStatus::Original:
+            return 1;
+        case RowStatus::Deleted:
+            return 2;
+        case RowStatus::Inserted:
+            return 4;
+        case RowStatus::Modified:
+            return 8;
     }
     return 0;
 }
@@ -179,22 +232,36 @@ bool mapFieldType(const QString& type, const QString& subtype, FieldType& out, B
     const QString t = type.toLower();
     const QString s = subtype.toLower();
     text = BlobText::None;
-    if (t == QLatin1String("string")) out = s == QLatin1String("fixedchar") ? FieldType::FixedChar : FieldType::String;
-    else if (t == QLatin1String("string.uni")) out = FieldType::WideString;
-    else if (t == QLatin1String("i1") || t == QLatin1String("i2") || t == QLatin1String("ui1")) out = FieldType::SmallInt;
-    else if (t == QLatin1String("i4") || t == QLatin1String("ui2")) out = FieldType::Integer;
-    else if (t == QLatin1String("i8") || t == QLatin1String("ui4")) out = FieldType::LargeInt;
-    else if (t == QLatin1String("r8") || t == QLatin1String("r4") || t == QLatin1String("fixed") || t == QLatin1String("fixedfmt"))
+    if (t == QLatin1String("string"))
+        out = s == QLatin1String("fixedchar") ? FieldType::FixedChar : FieldType::String;
+    else if (t == QLatin1String("string.uni"))
+        out = FieldType::WideString;
+    else if (t == QLatin1String("i1") || t == QLatin1String("i2") || t == QLatin1String("ui1"))
+        out = FieldType::SmallInt;
+    else if (t == QLatin1String("i4") || t == QLatin1String("ui2"))
+        out = FieldType::Integer;
+    else if (t == QLatin1String("i8") || t == QLatin1String("ui4"))
+        out = FieldType::LargeInt;
+    else if (t == QLatin1String("r8") || t == QLatin1String("r4") || t == QLatin1String("fixed") ||
+             t == QLatin1String("fixedfmt"))
         out = s == QLatin1String("money") ? FieldType::Currency : FieldType::Float;
-    else if (t == QLatin1String("date")) out = FieldType::Date;
-    else if (t == QLatin1String("time")) out = FieldType::Time;
-    else if (t == QLatin1String("datetime") || t == QLatin1String("sqldatetime")) out = FieldType::DateTime;
-    else if (t == QLatin1String("boolean")) out = FieldType::Boolean;
+    else if (t == QLatin1String("date"))
+        out = FieldType::Date;
+    else if (t == QLatin1String("time"))
+        out = FieldType::Time;
+    else if (t == QLatin1String("datetime") || t == QLatin1String("sqldatetime"))
+        out = FieldType::DateTime;
+    else if (t == QLatin1String("boolean"))
+        out = FieldType::Boolean;
     else if (t == QLatin1String("bin.hex")) {
-        if (s == QLatin1String("text")) out = FieldType::Memo, text = BlobText::Ansi;
-        else if (s == QLatin1String("widetext")) out = FieldType::Memo, text = BlobText::Wide;
-        else out = FieldType::Blob;
-    } else return false;
+        if (s == QLatin1String("text"))
+            out = FieldType::Memo, text = BlobText::Ansi;
+        else if (s == QLatin1String("widetext"))
+            out = FieldType::Memo, text = BlobText::Wide;
+        else
+            out = FieldType::Blob;
+    } else
+        return false;
     return true;
 }
 
@@ -208,7 +275,8 @@ bool parseInt(QStringView s, int from, int len, int& out) {
 bool parseDate(QStringView s, double& out) {
     int y, m, d;
     if (s.size() == 10 && s[4] == QLatin1Char('-'))  // tolerated: yyyy-mm-dd
-        return parseInt(s, 0, 4, y) && parseInt(s, 5, 2, m) && parseInt(s, 8, 2, d) && dt::tryEncodeDate(y, m, d, out);
+        return parseInt(s, 0, 4, y) && parseInt(s, 5, 2, m) && parseInt(s, 8, 2, d) &&
+               dt::tryEncodeDate(y, m, d, out);
     return s.size() == 8 && parseInt(s, 0, 4, y) && parseInt(s, 4, 2, m) && parseInt(s, 6, 2, d) &&
            dt::tryEncodeDate(y, m, d, out);
 }
@@ -230,89 +298,100 @@ bool parseTime(QStringView s, double& out) {
 Variant parseValue(const QString& text, const XmlField& xf) {
     const FieldType t = xf.field.type;
     auto bad = [&]() -> Variant {
-        xmlError(QStringLiteral("'%1' is not a valid %2 value of field '%3'").arg(text, fieldTypeName(t), xf.field.name));
+        xmlError(QStringLiteral("'%1' is not a valid %2 value of field '%3'")
+                     .arg(text, fieldTypeName(t), xf.field.name));
     };
     switch (t) {
-    case FieldType::String:
-    case FieldType::FixedChar:
-    case FieldType::WideString: return Variant(text);
-    case FieldType::SmallInt:
-    case FieldType::Integer:
-    case FieldType::LargeInt: {
-        bool ok = false;
-        const qint64 v = text.trimmed().toLongLong(&ok);
-        if (!ok) return bad();
-        if (t == FieldType::SmallInt) {
-            if (v < -32768 || v > 32767) return bad();
-            return Variant::smallInt(std::int16_t(v));
+        case FieldType::String:
+        case FieldType::FixedChar:
+        case FieldType::WideString:
+            return Variant(text);
+        case FieldType::SmallInt:
+        case FieldType::Integer:
+        case FieldType::LargeInt: {
+            bool ok = false;
+            const qint64 v = text.trimmed().toLongLong(&ok);
+            if (!ok) return bad();
+            if (t == FieldType::SmallInt) {
+                if (v < -32768 || v > 32767) return bad();
+                return Variant::smallInt(std::int16_t(v));
+            }
+            if (t == FieldType::Integer) {
+                if (v < std::numeric_limits<qint32>::min() || v > std::numeric_limits<qint32>::max())
+                    return bad();
+                return Variant(int(v));
+            }
+            return Variant(v);
         }
-        if (t == FieldType::Integer) {
-            if (v < std::numeric_limits<qint32>::min() || v > std::numeric_limits<qint32>::max()) return bad();
-            return Variant(int(v));
+        case FieldType::Float:
+        case FieldType::Currency: {
+            bool ok = false;
+            const double d = text.trimmed().toDouble(&ok);
+            if (!ok || !std::isfinite(d)) return bad();
+            if (t == FieldType::Currency) {
+                if (std::fabs(d) > 9.2e14) return bad();
+                return Variant::currency(d);
+            }
+            return Variant(d);
         }
-        return Variant(v);
-    }
-    case FieldType::Float:
-    case FieldType::Currency: {
-        bool ok = false;
-        const double d = text.trimmed().toDouble(&ok);
-        if (!ok || !std::isfinite(d)) return bad();
-        if (t == FieldType::Currency) {
-            if (std::fabs(d) > 9.2e14) return bad();
-            return Variant::currency(d);
+        case FieldType::Date: {
+            double d;
+            return parseDate(text, d) ? Variant::date(d) : bad();
         }
-        return Variant(d);
-    }
-    case FieldType::Date: {
-        double d;
-        return parseDate(text, d) ? Variant::date(d) : bad();
-    }
-    case FieldType::Time: {
-        double d;
-        return parseTime(text, d) ? Variant::date(d) : bad();
-    }
-    case FieldType::DateTime: {
-        double d, tm = 0;
-        const qsizetype tpos = text.indexOf(QLatin1Char('T'));
-        const QStringView datePart = tpos < 0 ? QStringView(text) : QStringView(text).left(tpos);
-        if (!parseDate(datePart, d)) return bad();
-        if (tpos >= 0 && !parseTime(QStringView(text).mid(tpos + 1), tm)) return bad();
-        return Variant::date(d < 0 ? d - tm : d + tm);
-    }
-    case FieldType::Boolean: {
-        const QString s = text.trimmed();
-        if (s.compare(QLatin1String("TRUE"), Qt::CaseInsensitive) == 0 || s == QLatin1String("1")) return Variant(true);
-        if (s.compare(QLatin1String("FALSE"), Qt::CaseInsensitive) == 0 || s == QLatin1String("0")) return Variant(false);
-        return bad();
-    }
-    case FieldType::Memo:
-    case FieldType::Blob: {
-        auto decoded = QByteArray::fromBase64Encoding(text.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
-        if (!decoded) return bad();
-        const QByteArray& bytes = *decoded;
-        if (t == FieldType::Blob) return Variant(bytes);
-        if (xf.text == BlobText::Wide) {
-            if (bytes.size() % 2) return bad();
-            QString s(bytes.size() / 2, Qt::Uninitialized);
-            for (int i = 0; i < s.size(); ++i)
-                s[i] = QChar(char16_t(uchar(bytes[2 * i]) | (uchar(bytes[2 * i + 1]) << 8)));
-            return Variant(s);
+        case FieldType::Time: {
+            double d;
+            return parseTime(text, d) ? Variant::date(d) : bad();
         }
-        return Variant(fromCp1252(bytes));
-    }
+        case FieldType::DateTime: {
+            double d, tm = 0;
+            const qsizetype tpos = text.indexOf(QLatin1Char('T'));
+            const QStringView datePart = tpos < 0 ? QStringView(text) : QStringView(text).left(tpos);
+            if (!parseDate(datePart, d)) return bad();
+            if (tpos >= 0 && !parseTime(QStringView(text).mid(tpos + 1), tm)) return bad();
+            return Variant::date(d < 0 ? d - tm : d + tm);
+        }
+        case FieldType::Boolean: {
+            const QString s = text.trimmed();
+            if (s.compare(QLatin1String("TRUE"), Qt::CaseInsensitive) == 0 || s == QLatin1String("1"))
+                return Variant(true);
+            if (s.compare(QLatin1String("FALSE"), Qt::CaseInsensitive) == 0 || s == QLatin1String("0"))
+                return Variant(false);
+            return bad();
+        }
+        case FieldType::Memo:
+        case FieldType::Blob: {
+            auto decoded =
+                QByteArray::fromBase64Encoding(text.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+            if (!decoded) return bad();
+            const QByteArray& bytes = *decoded;
+            if (t == FieldType::Blob) return Variant(bytes);
+            if (xf.text == BlobText::Wide) {
+                if (bytes.size() % 2) return bad();
+                QString s(bytes.size() / 2, Qt::Uninitialized);
+                for (int i = 0; i < s.size(); ++i)
+                    s[i] = QChar(char16_t(uchar(bytes[2 * i]) | (uchar(bytes[2 * i + 1]) << 8)));
+                return Variant(s);
+            }
+            return Variant(fromCp1252(bytes));
+        }
     }
     return bad();
 }
 
 QString readerError(const QXmlStreamReader& r) {
-    return QStringLiteral("%1 (line %2, column %3)").arg(r.errorString()).arg(r.lineNumber()).arg(r.columnNumber());
+    return QStringLiteral("%1 (line %2, column %3)")
+        .arg(r.errorString())
+        .arg(r.lineNumber())
+        .arg(r.columnNumber());
 }
 
 void readField(QXmlStreamReader& r, QList<XmlField>& out) {
     const auto a = r.attributes();
     XmlField xf;
     xf.attrName = a.value(QLatin1String("attrname")).toString();
-    xf.field.name = a.hasAttribute(QLatin1String("fieldname")) ? a.value(QLatin1String("fieldname")).toString() : xf.attrName;
+    xf.field.name = a.hasAttribute(QLatin1String("fieldname"))
+                        ? a.value(QLatin1String("fieldname")).toString()
+                        : xf.attrName;
     if (xf.attrName.isEmpty()) xmlError(QStringLiteral("a field without attrname"));
     const QString type = a.value(QLatin1String("fieldtype")).toString();
     const QString sub = a.value(QLatin1String("SUBTYPE")).toString();
@@ -322,9 +401,12 @@ void readField(QXmlStreamReader& r, QList<XmlField>& out) {
         bool ok = false;
         const qint64 width = a.value(QLatin1String("WIDTH")).toLongLong(&ok);
         if (!ok || width < 0 || width > kMaxWidth)
-            xmlError(QStringLiteral("width '%1' of field '%2'").arg(a.value(QLatin1String("WIDTH")).toString(), xf.field.name));
-        if (xf.field.type == FieldType::String || xf.field.type == FieldType::FixedChar) xf.field.size = int(width);
-        else if (xf.field.type == FieldType::WideString) xf.field.size = int(width / 2);
+            xmlError(QStringLiteral("width '%1' of field '%2'")
+                         .arg(a.value(QLatin1String("WIDTH")).toString(), xf.field.name));
+        if (xf.field.type == FieldType::String || xf.field.type == FieldType::FixedChar)
+            xf.field.size = int(width);
+        else if (xf.field.type == FieldType::WideString)
+            xf.field.size = int(width / 2);
     }
     auto flag = [&](const char* name) {
         return a.value(QLatin1String(name)).compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
@@ -350,13 +432,15 @@ Packet parse(QXmlStreamReader& r) {
         }
         const auto name = r.name();
         if (!sawPacket) {
-            if (name != QLatin1String("DATAPACKET")) xmlError(QStringLiteral("the document is not a DATAPACKET"));
+            if (name != QLatin1String("DATAPACKET"))
+                xmlError(QStringLiteral("the document is not a DATAPACKET"));
             sawPacket = true;
         } else if (name == QLatin1String("FIELDS")) {
             sawFields = true;
         } else if (name == QLatin1String("FIELD")) {
             readField(r, fields);
-            if (fields.last().field.type == FieldType::Blob && r.attributes().value(QLatin1String("fieldtype")) == QLatin1String("nested"))
+            if (fields.last().field.type == FieldType::Blob &&
+                r.attributes().value(QLatin1String("fieldtype")) == QLatin1String("nested"))
                 xmlError(QStringLiteral("nested datasets are not supported"));
         } else if (name == QLatin1String("ROWDATA")) {
             inRows = true;
@@ -421,7 +505,8 @@ QString packetToXml(const Packet& packet) {
         xf.attrName = xf.field.name;
         if (!isXmlName(xf.attrName) || used.contains(xf.attrName)) {
             QString safe;
-            for (QChar c : xf.field.name) safe += (c.isLetterOrNumber() || c == QLatin1Char('_')) ? c : QLatin1Char('_');
+            for (QChar c : xf.field.name)
+                safe += (c.isLetterOrNumber() || c == QLatin1Char('_')) ? c : QLatin1Char('_');
             if (safe.isEmpty() || !isXmlName(safe)) safe.prepend(QLatin1Char('_'));
             while (used.contains(safe)) safe += QString::number(i);
             xf.attrName = safe;
@@ -431,7 +516,8 @@ QString packetToXml(const Packet& packet) {
             xf.text = BlobText::Ansi;
             QByteArray scratch;
             for (const auto& row : packet.rows)
-                if (i < row.size() && row[i].isString() && !toCp1252(row[i].toString(), scratch)) xf.text = BlobText::Wide;
+                if (i < row.size() && row[i].isString() && !toCp1252(row[i].toString(), scratch))
+                    xf.text = BlobText::Wide;
         }
         fields.push_back(xf);
     }
@@ -466,6 +552,8 @@ QString packetToXml(const Packet& packet) {
     return out;
 }
 
-QByteArray packetToXmlBytes(const Packet& packet) { return packetToXml(packet).toUtf8(); }
+QByteArray packetToXmlBytes(const Packet& packet) {
+    return packetToXml(packet).toUtf8();
+}
 
 }  // namespace veltra::data

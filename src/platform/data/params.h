@@ -17,7 +17,7 @@ namespace veltra::data {
 enum class ParamType : std::uint8_t { Unknown, Input, Output, InputOutput, Result };
 
 class Param {
-public:
+  public:
     Param() = default;
     Param(const QString& name, FieldType dataType, ParamType paramType = ParamType::Input);
 
@@ -36,22 +36,22 @@ public:
     Param& Clear();
 
     QString AsString() const;
-    Param& setAsString(const QString& v);     // also sets the type to String
+    Param& setAsString(const QString& v);  // also sets the type to String
     std::int32_t AsInteger() const;
-    Param& setAsInteger(std::int32_t v);      // Integer
+    Param& setAsInteger(std::int32_t v);  // Integer
     std::int64_t AsLargeInt() const;
-    Param& setAsLargeInt(std::int64_t v);     // LargeInt
+    Param& setAsLargeInt(std::int64_t v);  // LargeInt
     double AsFloat() const;
-    Param& setAsFloat(double v);              // Float
+    Param& setAsFloat(double v);  // Float
     dt::TDateTime AsDateTime() const;
-    Param& setAsDateTime(dt::TDateTime v);    // DateTime
-    Param& setAsDate(dt::TDateTime v);        // Date
+    Param& setAsDateTime(dt::TDateTime v);  // DateTime
+    Param& setAsDate(dt::TDateTime v);      // Date
     bool AsBoolean() const;
-    Param& setAsBoolean(bool v);              // Boolean
+    Param& setAsBoolean(bool v);  // Boolean
 
     ParamValue toParamValue() const { return {name_, dataType_, value_}; }
 
-private:
+  private:
     QString name_;
     FieldType dataType_ = FieldType::String;
     ParamType paramType_ = ParamType::Input;
@@ -59,7 +59,7 @@ private:
 };
 
 class Params {
-public:
+  public:
     Params() = default;
     Params(const Params& other);
     Params& operator=(const Params& other);
@@ -84,7 +84,7 @@ public:
     // Replaces the list by parameters built from values as they travel.
     Params& assign(const QList<ParamValue>& values);
 
-private:
+  private:
     std::vector<std::unique_ptr<Param>> items_;
 };
 

@@ -30,7 +30,7 @@ struct ApplyResult {
 };
 
 class IProvider {
-public:
+  public:
     virtual ~IProvider() = default;
     // Raises veltra::Error with the provider's or the connection's error text.
     virtual Packet getRecords(const QString& providerName, const QString& commandText,

@@ -15,7 +15,7 @@
 namespace veltra::data {
 
 class RecordLayout {
-public:
+  public:
     enum class Cell : std::uint8_t { Text, Bytes, Int, Currency, Real, Bool };
 
     explicit RecordLayout(const QList<PacketField>& fields);
@@ -34,13 +34,13 @@ public:
     QStringView text(const QByteArray& row, int c) const;
     QByteArray bytes(const QByteArray& row, int c) const;
     std::int64_t integer(const QByteArray& row, int c) const;  // Int, Currency (scaled), Bool
-    double real(const QByteArray& row, int c) const;            // any numeric or date column
+    double real(const QByteArray& row, int c) const;           // any numeric or date column
     // Null first; texts by code point, numbers and dates by value.
     int compare(const QByteArray& a, const QByteArray& b, int c) const;
     // A value converted to the column's type, as encode would store it (Null stays Null).
     Variant coerce(const Variant& v, int c) const;
 
-private:
+  private:
     const char* slot(const QByteArray& row, int c) const { return row.constData() + fixed_ + 8 * c; }
     std::vector<Cell> cells_;
     std::vector<FieldType> types_;

@@ -11,7 +11,9 @@
 
 namespace veltra::data {
 
-void cborError(const QString& what) { throw Error(QStringLiteral("Invalid CBOR data: %1").arg(what)); }
+void cborError(const QString& what) {
+    throw Error(QStringLiteral("Invalid CBOR data: %1").arg(what));
+}
 
 namespace {
 
@@ -29,9 +31,13 @@ double fromHalf(quint16 h) {
     const int exponent = (h >> 10) & 0x1F;
     const int mantissa = h & 0x3FF;
     double v;
-    if (exponent == 0) v = std::ldexp(double(mantissa), -24);
-    else if (exponent != 31) v = std::ldexp(double(mantissa + 1024), exponent - 25);
-    else v = mantissa == 0 ? std::numeric_limits<double>::infinity() : std::numeric_limits<double>::quiet_NaN();
+    if (exponent == 0)
+        v = std::ldexp(double(mantissa), -24);
+    else if (exponent != 31)
+        v = std::ldexp(double(mantissa + 1024), exponent - 25);
+    else
+        v = mantissa == 0 ? std::numeric_limits<double>::infinity()
+                          : std::numeric_limits<double>::quiet_NaN();
     return (h & 0x8000) ? -v : v;
 }
 
@@ -48,12 +54,17 @@ double floatValue(const CborReader::Head& h) {
     return d;
 }
 
-bool isFloat(const CborReader::Head& h) { return h.major == CborReader::Simple && h.info >= 25 && h.info <= 27; }
+bool isFloat(const CborReader::Head& h) {
+    return h.major == CborReader::Simple && h.info >= 25 && h.info <= 27;
+}
 
 // A declared count of items: each takes at least a byte of what is left.
 void checkCount(const CborReader& r, const CborReader::Head& h, const char* what) {
     if (!h.indefinite && h.value > quint64(r.bytesLeft()))
-        cborError(QStringLiteral("%1 of %2 bytes with %3 left").arg(QLatin1String(what)).arg(h.value).arg(r.bytesLeft()));
+        cborError(QStringLiteral("%1 of %2 bytes with %3 left")
+                      .arg(QLatin1String(what))
+                      .arg(h.value)
+                      .arg(r.bytesLeft()));
 }
 
 // UTF-8 to UTF-16, refusing malformed input. The converter marks malformed bytes with U+FFFD,
@@ -113,7 +124,8 @@ CborReader::Head CborReader::readHead() {
         if (end_ - p_ <= n) cborError(QStringLiteral("truncated input"));
         h.value = bigEndian(p_ + 1, n);
         p_ += 1 + n;
-        if (h.major == Simple && h.info == 24 && h.value < 32) cborError(QStringLiteral("simple value %1 in two bytes").arg(h.value));
+        if (h.major == Simple && h.info == 24 && h.value < 32)
+            cborError(QStringLiteral("simple value %1 in two bytes").arg(h.value));
     } else if (h.info == 31 && h.major >= Bytes && h.major <= Map) {
         h.indefinite = true;
         ++p_;
@@ -128,7 +140,10 @@ CborReader::Head CborReader::readHead() {
 QByteArrayView CborReader::readStringBody(const Head& h, QByteArray& scratch, const char* what) {
     if (!h.indefinite) {
         if (h.value > quint64(end_ - p_))
-            cborError(QStringLiteral("%1 of %2 bytes with %3 left").arg(QLatin1String(what)).arg(h.value).arg(end_ - p_));
+            cborError(QStringLiteral("%1 of %2 bytes with %3 left")
+                          .arg(QLatin1String(what))
+                          .arg(h.value)
+                          .arg(end_ - p_));
         const QByteArrayView body(p_, qsizetype(h.value));
         p_ += h.value;
         return body;
@@ -142,9 +157,13 @@ QByteArrayView CborReader::readStringBody(const Head& h, QByteArray& scratch, co
             return QByteArrayView(scratch);
         }
         const Head chunk = readHead();
-        if (chunk.major != h.major || chunk.indefinite) cborError(QStringLiteral("a chunk of %1 of another kind").arg(QLatin1String(what)));
+        if (chunk.major != h.major || chunk.indefinite)
+            cborError(QStringLiteral("a chunk of %1 of another kind").arg(QLatin1String(what)));
         if (chunk.value > quint64(end_ - p_))
-            cborError(QStringLiteral("%1 of %2 bytes with %3 left").arg(QLatin1String(what)).arg(chunk.value).arg(end_ - p_));
+            cborError(QStringLiteral("%1 of %2 bytes with %3 left")
+                          .arg(QLatin1String(what))
+                          .arg(chunk.value)
+                          .arg(end_ - p_));
         scratch.append(p_, qsizetype(chunk.value));
         p_ += chunk.value;
     }
@@ -250,23 +269,41 @@ CborWriter& CborWriter::appendBytes(QByteArrayView b) {
 
 void writeVariant(CborWriter& w, const Variant& v) {
     switch (v.type()) {
-    case VarType::Unassigned: w.appendUndefined(); break;
-    case VarType::Null: w.appendNull(); break;
-    case VarType::Boolean: w.appendBool(v.toBool()); break;
-    case VarType::SmallInt:
-    case VarType::Integer:
-    case VarType::Int64: w.appendInteger(qint64(v.toInt64())); break;
-    case VarType::Double: w.appendDouble(v.toDouble()); break;
-    case VarType::Currency: w.appendDouble(double(v.currencyScaled()) / 10000.0); break;
-    case VarType::Date: w.appendTag(quint64(QCborKnownTags::UnixTime_t)).appendDouble(dt::toUnixSeconds(v.toDateTime())); break;
-    case VarType::String: w.appendText(v.toString()); break;
-    case VarType::ByteArray: w.appendBytes(v.toByteArray()); break;
-    case VarType::Array: {
-        const VariantArray& items = v.toArray();
-        w.startArray(quint64(items.size()));
-        for (const auto& item : items) writeVariant(w, item);
-        break;
-    }
+        case VarType::Unassigned:
+            w.appendUndefined();
+            break;
+        case VarType::Null:
+            w.appendNull();
+            break;
+        case VarType::Boolean:
+            w.appendBool(v.toBool());
+            break;
+        case VarType::SmallInt:
+        case VarType::Integer:
+        case VarType::Int64:
+            w.appendInteger(qint64(v.toInt64()));
+            break;
+        case VarType::Double:
+            w.appendDouble(v.toDouble());
+            break;
+        case VarType::Currency:
+            w.appendDouble(double(v.currencyScaled()) / 10000.0);
+            break;
+        case VarType::Date:
+            w.appendTag(quint64(QCborKnownTags::UnixTime_t)).appendDouble(dt::toUnixSeconds(v.toDateTime()));
+            break;
+        case VarType::String:
+            w.appendText(v.toString());
+            break;
+        case VarType::ByteArray:
+            w.appendBytes(v.toByteArray());
+            break;
+        case VarType::Array: {
+            const VariantArray& items = v.toArray();
+            w.startArray(quint64(items.size()));
+            for (const auto& item : items) writeVariant(w, item);
+            break;
+        }
     }
 }
 
@@ -274,45 +311,53 @@ Variant readVariant(CborReader& r, int depth) {
     if (depth > kCborMaxDepth) cborError(QStringLiteral("nesting deeper than %1").arg(kCborMaxDepth));
     const CborReader::Head h = r.readHead();
     switch (h.major) {
-    case CborReader::Unsigned:
-        if (h.value > kInt64Max) cborError(QStringLiteral("integer out of range"));
-        if (h.value <= kInt32Max) return Variant(int(h.value));
-        return Variant(qint64(h.value));
-    case CborReader::Negative: {
-        if (h.value > kInt64Max) cborError(QStringLiteral("integer out of range"));
-        const qint64 value = -1 - qint64(h.value);
-        if (value >= std::numeric_limits<qint32>::min()) return Variant(int(value));
-        return Variant(value);
-    }
-    case CborReader::Text: return Variant(textBody(r, h));
-    case CborReader::Bytes: {
-        QByteArray scratch;
-        const QByteArrayView body = r.readStringBody(h, scratch, "bytes");
-        return Variant(h.indefinite ? scratch : body.toByteArray());
-    }
-    case CborReader::Array: {
-        checkCount(r, h, "an array");
-        VariantArray items;
-        if (!h.indefinite) items.reserve(qsizetype(h.value));
-        CborReader::Container c = CborReader::open(h);
-        while (r.next(c)) items.push_back(readVariant(r, depth + 1));
-        if (!c.closed) cborError(QStringLiteral("truncated array"));
-        return Variant(std::move(items));
-    }
-    case CborReader::Map: cborError(QStringLiteral("a map where a value was expected"));
-    case CborReader::Tag:
-        if (h.value == quint64(QCborKnownTags::UnixTime_t) || h.value == quint64(QCborKnownTags::DateTimeString))
-            return readDate(r, h.value);
-        return readVariant(r, depth + 1);  // other tags add nothing a Variant can keep
-    case CborReader::Simple:
-        if (isFloat(h)) return Variant(floatValue(h));
-        switch (h.value) {
-        case 20: return Variant(false);
-        case 21: return Variant(true);
-        case 22: return Variant::null();
-        case 23: return Variant();
-        default: cborError(QStringLiteral("simple value %1").arg(h.value));
+        case CborReader::Unsigned:
+            if (h.value > kInt64Max) cborError(QStringLiteral("integer out of range"));
+            if (h.value <= kInt32Max) return Variant(int(h.value));
+            return Variant(qint64(h.value));
+        case CborReader::Negative: {
+            if (h.value > kInt64Max) cborError(QStringLiteral("integer out of range"));
+            const qint64 value = -1 - qint64(h.value);
+            if (value >= std::numeric_limits<qint32>::min()) return Variant(int(value));
+            return Variant(value);
         }
+        case CborReader::Text:
+            return Variant(textBody(r, h));
+        case CborReader::Bytes: {
+            QByteArray scratch;
+            const QByteArrayView body = r.readStringBody(h, scratch, "bytes");
+            return Variant(h.indefinite ? scratch : body.toByteArray());
+        }
+        case CborReader::Array: {
+            checkCount(r, h, "an array");
+            VariantArray items;
+            if (!h.indefinite) items.reserve(qsizetype(h.value));
+            CborReader::Container c = CborReader::open(h);
+            while (r.next(c)) items.push_back(readVariant(r, depth + 1));
+            if (!c.closed) cborError(QStringLiteral("truncated array"));
+            return Variant(std::move(items));
+        }
+        case CborReader::Map:
+            cborError(QStringLiteral("a map where a value was expected"));
+        case CborReader::Tag:
+            if (h.value == quint64(QCborKnownTags::UnixTime_t) ||
+                h.value == quint64(QCborKnownTags::DateTimeString))
+                return readDate(r, h.value);
+            return readVariant(r, depth + 1);  // other tags add nothing a Variant can keep
+        case CborReader::Simple:
+            if (isFloat(h)) return Variant(floatValue(h));
+            switch (h.value) {
+                case 20:
+                    return Variant(false);
+                case 21:
+                    return Variant(true);
+                case 22:
+                    return Variant::null();
+                case 23:
+                    return Variant();
+                default:
+                    cborError(QStringLiteral("simple value %1").arg(h.value));
+            }
     }
     cborError(QStringLiteral("truncated input"));
 }

@@ -3,9 +3,9 @@
 // when they fit 32 bits, else Int64), Double and Currency as 64-bit floats, Date as tag 1 around
 // a 64-bit float of Unix seconds (read as UTC; tag 0 RFC 3339 text is read too), String as text,
 // ByteArray as bytes, Array as array. Writing goes through CborWriter, straight into the output
-// bytes; reading through CborReader, straight over the bytes in memory; reading checks nesting depth and declared lengths against the bytes left, so hostile input
-// cannot recurse or allocate without bound.
-// Pure functions; thread-safe. A CborReader or CborWriter belongs to one thread, like its bytes.
+// bytes; reading through CborReader, straight over the bytes in memory; reading checks nesting depth and
+// declared lengths against the bytes left, so hostile input cannot recurse or allocate without bound. Pure
+// functions; thread-safe. A CborReader or CborWriter belongs to one thread, like its bytes.
 #pragma once
 
 #include "platform/variant.h"
@@ -23,8 +23,17 @@ constexpr int kCborMaxDepth = 64;
 // The items of one CBOR message, read in order from bytes it does not own (they must outlive it).
 // Malformed or truncated input raises veltra::Error ("Invalid CBOR data: ...").
 class CborReader {
-public:
-    enum Major : quint8 { Unsigned = 0, Negative = 1, Bytes = 2, Text = 3, Array = 4, Map = 5, Tag = 6, Simple = 7 };
+  public:
+    enum Major : quint8 {
+        Unsigned = 0,
+        Negative = 1,
+        Bytes = 2,
+        Text = 3,
+        Array = 4,
+        Map = 5,
+        Tag = 6,
+        Simple = 7
+    };
 
     // An item's first bytes: its major type and argument (a length, a count, a number, a tag, a
     // simple value or a float's bits); 'indefinite' for strings and containers closed by a break.
@@ -42,7 +51,8 @@ public:
         bool closed = false;  // its end was reached: the count ran out or the break was read
     };
 
-    explicit CborReader(QByteArrayView bytes) : begin_(bytes.data()), p_(bytes.data()), end_(bytes.data() + bytes.size()) {}
+    explicit CborReader(QByteArrayView bytes)
+        : begin_(bytes.data()), p_(bytes.data()), end_(bytes.data() + bytes.size()) {}
 
     qint64 offset() const { return p_ - begin_; }
     qint64 bytesLeft() const { return end_ - p_; }
@@ -56,7 +66,10 @@ public:
     bool isInteger() const { return isMajor(Unsigned) || isMajor(Negative); }
     bool isBool() const { return p_ != end_ && (quint8(*p_) == 0xF4 || quint8(*p_) == 0xF5); }
     // The declared length of the array, map or string that is next, when it has one.
-    bool isLengthKnown() const { return p_ != end_ && quint8(*p_) >> 5 >= Bytes && quint8(*p_) >> 5 <= Map && (quint8(*p_) & 0x1F) != 31; }
+    bool isLengthKnown() const {
+        return p_ != end_ && quint8(*p_) >> 5 >= Bytes && quint8(*p_) >> 5 <= Map &&
+               (quint8(*p_) & 0x1F) != 31;
+    }
     quint64 peekLength() const;
 
     Head readHead();
@@ -80,10 +93,10 @@ public:
     // The bytes of the string whose head was read: a view of the input, or for a string sent in
     // chunks the chunks joined in 'scratch'. 'what' names it in errors ("text", "bytes").
     QByteArrayView readStringBody(const Head& h, QByteArray& scratch, const char* what);
-    bool readBool();  // true/false, raises on anything else
+    bool readBool();       // true/false, raises on anything else
     qint64 readInteger();  // an integer that fits 64 bits, raises on anything else
 
-private:
+  private:
     const char* begin_;
     const char* p_;
     const char* end_;
@@ -93,12 +106,14 @@ private:
 // writes them (the wire's bytes are pinned); floats always in 64 bits; arrays and maps of a
 // declared length.
 class CborWriter {
-public:
+  public:
     explicit CborWriter(QByteArray& out) : out_(out) {}
 
     CborWriter& startArray(quint64 n) { return head(CborReader::Array, n); }
     CborWriter& startMap(quint64 n) { return head(CborReader::Map, n); }
-    CborWriter& appendInteger(qint64 v) { return v >= 0 ? head(CborReader::Unsigned, quint64(v)) : head(CborReader::Negative, quint64(-1 - v)); }
+    CborWriter& appendInteger(qint64 v) {
+        return v >= 0 ? head(CborReader::Unsigned, quint64(v)) : head(CborReader::Negative, quint64(-1 - v));
+    }
     CborWriter& appendDouble(double d);
     CborWriter& appendBool(bool b) { return appendByte(b ? 0xF5 : 0xF4); }
     CborWriter& appendNull() { return appendByte(0xF6); }
@@ -108,7 +123,7 @@ public:
     CborWriter& appendKey(QLatin1StringView ascii);  // a map key of plain ASCII
     CborWriter& appendBytes(QByteArrayView b);
 
-private:
+  private:
     CborWriter& head(CborReader::Major m, quint64 v);
     CborWriter& appendByte(quint8 b) {
         out_.append(char(b));

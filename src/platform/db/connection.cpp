@@ -33,19 +33,23 @@ QString nextName() {
 }
 
 QString sqlErrorText(const QSqlError& e) {
-    const QString text = e.databaseText().trimmed().isEmpty() ? e.text().trimmed() : e.databaseText().trimmed();
+    const QString text =
+        e.databaseText().trimmed().isEmpty() ? e.text().trimmed() : e.databaseText().trimmed();
     return text.isEmpty() ? QStringLiteral("error desconocido de la base de datos") : text;
 }
 
-QString sqliteError(sqlite3* h) { return QString(static_cast<const QChar*>(sqlite3_errmsg16(h))); }
+QString sqliteError(sqlite3* h) {
+    return QString(static_cast<const QChar*>(sqlite3_errmsg16(h)));
+}
 
 // The values in marker order; a name that is not given is an error, as the platform's was.
 QList<Variant> orderedValues(const QStringList& names, const Params& params) {
     QList<Variant> values;
     values.reserve(names.size());
     for (const QString& name : names) {
-        auto it = std::find_if(params.begin(), params.end(),
-                               [&](const data::ParamValue& p) { return p.name.compare(name, Qt::CaseInsensitive) == 0; });
+        auto it = std::find_if(params.begin(), params.end(), [&](const data::ParamValue& p) {
+            return p.name.compare(name, Qt::CaseInsensitive) == 0;
+        });
         if (it == params.end()) throw Error(QStringLiteral("Falta el valor del parámetro '%1'").arg(name));
         values << it->value;
     }
@@ -55,30 +59,39 @@ QList<Variant> orderedValues(const QStringList& names, const Params& params) {
 void bindSqlite(sqlite3* h, sqlite3_stmt* st, int i, const Variant& v) {
     int rc = SQLITE_OK;
     switch (v.type()) {
-    case VarType::Unassigned:
-    case VarType::Null: rc = sqlite3_bind_null(st, i); break;
-    case VarType::SmallInt:
-    case VarType::Integer:
-    case VarType::Int64: rc = sqlite3_bind_int64(st, i, v.toInt64()); break;
-    case VarType::Boolean: rc = sqlite3_bind_int(st, i, v.toBool() ? 1 : 0); break;
-    case VarType::Double:
-    case VarType::Currency: rc = sqlite3_bind_double(st, i, v.toDouble()); break;
-    case VarType::Date: {
-        const QString s = dateTimeText(v.toDateTime());
-        rc = sqlite3_bind_text16(st, i, s.utf16(), int(s.size() * 2), SQLITE_TRANSIENT);
-        break;
-    }
-    case VarType::String: {
-        const QString s = v.toString();
-        rc = sqlite3_bind_text16(st, i, s.utf16(), int(s.size() * 2), SQLITE_TRANSIENT);
-        break;
-    }
-    case VarType::ByteArray: {
-        const QByteArray b = v.toByteArray();
-        rc = sqlite3_bind_blob(st, i, b.constData(), int(b.size()), SQLITE_TRANSIENT);
-        break;
-    }
-    case VarType::Array: throw Error(QStringLiteral("Un arreglo no puede ser el valor de un parámetro"));
+        case VarType::Unassigned:
+        case VarType::Null:
+            rc = sqlite3_bind_null(st, i);
+            break;
+        case VarType::SmallInt:
+        case VarType::Integer:
+        case VarType::Int64:
+            rc = sqlite3_bind_int64(st, i, v.toInt64());
+            break;
+        case VarType::Boolean:
+            rc = sqlite3_bind_int(st, i, v.toBool() ? 1 : 0);
+            break;
+        case VarType::Double:
+        case VarType::Currency:
+            rc = sqlite3_bind_double(st, i, v.toDouble());
+            break;
+        case VarType::Date: {
+            const QString s = dateTimeText(v.toDateTime());
+            rc = sqlite3_bind_text16(st, i, s.utf16(), int(s.size() * 2), SQLITE_TRANSIENT);
+            break;
+        }
+        case VarType::String: {
+            const QString s = v.toString();
+            rc = sqlite3_bind_text16(st, i, s.utf16(), int(s.size() * 2), SQLITE_TRANSIENT);
+            break;
+        }
+        case VarType::ByteArray: {
+            const QByteArray b = v.toByteArray();
+            rc = sqlite3_bind_blob(st, i, b.constData(), int(b.size()), SQLITE_TRANSIENT);
+            break;
+        }
+        case VarType::Array:
+            throw Error(QStringLiteral("Un arreglo no puede ser el valor de un parámetro"));
     }
     if (rc != SQLITE_OK) throw Error(sqliteError(h));
 }
@@ -91,42 +104,45 @@ Variant sqliteValue(sqlite3_stmt* st, int i, FieldType type) {
         return QString::fromUtf8(p, sqlite3_column_bytes(st, i));
     };
     switch (type) {
-    case FieldType::SmallInt:
-    case FieldType::Integer:
-    case FieldType::LargeInt:
-        if (storage == SQLITE_INTEGER) {
-            const sqlite3_int64 n = sqlite3_column_int64(st, i);
-            if (type == FieldType::SmallInt) return Variant::smallInt(std::int16_t(n));
-            if (type == FieldType::Integer && n >= INT32_MIN && n <= INT32_MAX) return Variant(int(n));
-            return Variant(std::int64_t(n));
+        case FieldType::SmallInt:
+        case FieldType::Integer:
+        case FieldType::LargeInt:
+            if (storage == SQLITE_INTEGER) {
+                const sqlite3_int64 n = sqlite3_column_int64(st, i);
+                if (type == FieldType::SmallInt) return Variant::smallInt(std::int16_t(n));
+                if (type == FieldType::Integer && n >= INT32_MIN && n <= INT32_MAX) return Variant(int(n));
+                return Variant(std::int64_t(n));
+            }
+            if (storage == SQLITE_FLOAT) return Variant(sqlite3_column_double(st, i));
+            return Variant(text());
+        case FieldType::Float:
+        case FieldType::Currency:
+            if (storage == SQLITE_INTEGER || storage == SQLITE_FLOAT) {
+                const double d = sqlite3_column_double(st, i);
+                return type == FieldType::Currency ? Variant::currency(d) : Variant(d);
+            }
+            return Variant(text());
+        case FieldType::Boolean:
+            if (storage == SQLITE_INTEGER) return Variant(sqlite3_column_int64(st, i) != 0);
+            return Variant(text());
+        case FieldType::Date:
+        case FieldType::Time:
+        case FieldType::DateTime: {
+            if (storage == SQLITE_FLOAT || storage == SQLITE_INTEGER)
+                return Variant::date(sqlite3_column_double(st, i));
+            const QString s = text();
+            dt::TDateTime d = 0;
+            if (parseDateTimeText(s, d)) return Variant::date(d);
+            return Variant(s);
         }
-        if (storage == SQLITE_FLOAT) return Variant(sqlite3_column_double(st, i));
-        return Variant(text());
-    case FieldType::Float:
-    case FieldType::Currency:
-        if (storage == SQLITE_INTEGER || storage == SQLITE_FLOAT) {
-            const double d = sqlite3_column_double(st, i);
-            return type == FieldType::Currency ? Variant::currency(d) : Variant(d);
-        }
-        return Variant(text());
-    case FieldType::Boolean:
-        if (storage == SQLITE_INTEGER) return Variant(sqlite3_column_int64(st, i) != 0);
-        return Variant(text());
-    case FieldType::Date:
-    case FieldType::Time:
-    case FieldType::DateTime: {
-        if (storage == SQLITE_FLOAT || storage == SQLITE_INTEGER) return Variant::date(sqlite3_column_double(st, i));
-        const QString s = text();
-        dt::TDateTime d = 0;
-        if (parseDateTimeText(s, d)) return Variant::date(d);
-        return Variant(s);
-    }
-    case FieldType::Blob:
-        return Variant(QByteArray(static_cast<const char*>(sqlite3_column_blob(st, i)), sqlite3_column_bytes(st, i)));
-    default:
-        if (storage == SQLITE_BLOB)
-            return Variant(QByteArray(static_cast<const char*>(sqlite3_column_blob(st, i)), sqlite3_column_bytes(st, i)));
-        return Variant(text());
+        case FieldType::Blob:
+            return Variant(QByteArray(static_cast<const char*>(sqlite3_column_blob(st, i)),
+                                      sqlite3_column_bytes(st, i)));
+        default:
+            if (storage == SQLITE_BLOB)
+                return Variant(QByteArray(static_cast<const char*>(sqlite3_column_blob(st, i)),
+                                          sqlite3_column_bytes(st, i)));
+            return Variant(text());
     }
 }
 
@@ -134,27 +150,39 @@ Variant sqliteValue(sqlite3_stmt* st, int i, FieldType type) {
 FieldType sqliteExpressionType(sqlite3_stmt* st, int i, bool haveRow) {
     if (!haveRow) return FieldType::String;
     switch (sqlite3_column_type(st, i)) {
-    case SQLITE_INTEGER: return FieldType::LargeInt;
-    case SQLITE_FLOAT: return FieldType::Float;
-    case SQLITE_BLOB: return FieldType::Blob;
-    default: return FieldType::String;
+        case SQLITE_INTEGER:
+            return FieldType::LargeInt;
+        case SQLITE_FLOAT:
+            return FieldType::Float;
+        case SQLITE_BLOB:
+            return FieldType::Blob;
+        default:
+            return FieldType::String;
     }
 }
 
 QVariant postgresBindValue(const Variant& v) {
     switch (v.type()) {
-    case VarType::Unassigned:
-    case VarType::Null: return QVariant(QMetaType(QMetaType::QString));
-    case VarType::SmallInt:
-    case VarType::Integer:
-    case VarType::Int64: return QVariant(qlonglong(v.toInt64()));
-    case VarType::Boolean: return QVariant(v.toBool());
-    case VarType::Double:
-    case VarType::Currency: return QVariant(v.toDouble());
-    case VarType::Date: return QVariant(dateTimeText(v.toDateTime()));
-    case VarType::String: return QVariant(v.toString());
-    case VarType::ByteArray: return QVariant(v.toByteArray());
-    case VarType::Array: break;
+        case VarType::Unassigned:
+        case VarType::Null:
+            return QVariant(QMetaType(QMetaType::QString));
+        case VarType::SmallInt:
+        case VarType::Integer:
+        case VarType::Int64:
+            return QVariant(qlonglong(v.toInt64()));
+        case VarType::Boolean:
+            return QVariant(v.toBool());
+        case VarType::Double:
+        case VarType::Currency:
+            return QVariant(v.toDouble());
+        case VarType::Date:
+            return QVariant(dateTimeText(v.toDateTime()));
+        case VarType::String:
+            return QVariant(v.toString());
+        case VarType::ByteArray:
+            return QVariant(v.toByteArray());
+        case VarType::Array:
+            break;
     }
     throw Error(QStringLiteral("Un arreglo no puede ser el valor de un parámetro"));
 }
@@ -162,20 +190,30 @@ QVariant postgresBindValue(const Variant& v) {
 Variant postgresValue(const QVariant& q, FieldType type) {
     if (q.isNull()) return Variant::null();
     switch (type) {
-    case FieldType::SmallInt: return Variant::smallInt(std::int16_t(q.toInt()));
-    case FieldType::Integer: return Variant(q.toInt());
-    case FieldType::LargeInt: return Variant(std::int64_t(q.toLongLong()));
-    case FieldType::Float: return Variant(q.toDouble());
-    case FieldType::Currency: return Variant::currency(q.toDouble());
-    case FieldType::Boolean: return Variant(q.toBool());
-    case FieldType::Date: return Variant::date(dt::fromQDate(q.toDate()));
-    case FieldType::Time: {
-        const QTime t = q.toTime();
-        return Variant::date(dt::encodeTime(t.hour(), t.minute(), t.second(), t.msec()));
-    }
-    case FieldType::DateTime: return Variant::date(dt::fromQDateTime(q.toDateTime()));
-    case FieldType::Blob: return Variant(q.toByteArray());
-    default: return Variant(q.toString());
+        case FieldType::SmallInt:
+            return Variant::smallInt(std::int16_t(q.toInt()));
+        case FieldType::Integer:
+            return Variant(q.toInt());
+        case FieldType::LargeInt:
+            return Variant(std::int64_t(q.toLongLong()));
+        case FieldType::Float:
+            return Variant(q.toDouble());
+        case FieldType::Currency:
+            return Variant::currency(q.toDouble());
+        case FieldType::Boolean:
+            return Variant(q.toBool());
+        case FieldType::Date:
+            return Variant::date(dt::fromQDate(q.toDate()));
+        case FieldType::Time: {
+            const QTime t = q.toTime();
+            return Variant::date(dt::encodeTime(t.hour(), t.minute(), t.second(), t.msec()));
+        }
+        case FieldType::DateTime:
+            return Variant::date(dt::fromQDateTime(q.toDateTime()));
+        case FieldType::Blob:
+            return Variant(q.toByteArray());
+        default:
+            return Variant(q.toString());
     }
 }
 
@@ -207,7 +245,8 @@ void Connection::open() {
     }
     if (url_.engine == Engine::SQLite) {
         const QVariant h = db_.driver()->handle();
-        if (h.isValid() && qstrcmp(h.typeName(), "sqlite3*") == 0) sqlite_ = *static_cast<sqlite3* const*>(h.constData());
+        if (h.isValid() && qstrcmp(h.typeName(), "sqlite3*") == 0)
+            sqlite_ = *static_cast<sqlite3* const*>(h.constData());
         if (!sqlite_) throw Error(QStringLiteral("El controlador de SQLite no da acceso a su conexión"));
         registerSqliteFunctions(sqlite_);
         if (access_ == Access::ReadWrite) {
@@ -230,7 +269,8 @@ void Connection::reopen() {
     inTransaction_ = false;
     // A vanished SQLite file would come back empty and without its tables.
     if (url_.engine == Engine::SQLite && !QFileInfo::exists(url_.path))
-        throw Error(QStringLiteral("No se pudo abrir la base de datos %1: el archivo ya no existe").arg(url_.display()));
+        throw Error(QStringLiteral("No se pudo abrir la base de datos %1: el archivo ya no existe")
+                        .arg(url_.display()));
     open();
     lost_ = false;
 }
@@ -238,7 +278,8 @@ void Connection::reopen() {
 bool Connection::connectionLost() const {
     if (url_.engine == Engine::SQLite) {
         const int primary = sqliteErrorCode_ & 0xff;
-        return primary == SQLITE_IOERR || primary == SQLITE_CANTOPEN || sqliteErrorCode_ == SQLITE_READONLY_DBMOVED;
+        return primary == SQLITE_IOERR || primary == SQLITE_CANTOPEN ||
+               sqliteErrorCode_ == SQLITE_READONLY_DBMOVED;
     }
     // QPSQL answers open only while libpq's status of the connection is good.
     if (!db_.isOpen()) return true;
@@ -283,7 +324,8 @@ void Connection::failSqlite() {
 
 void Connection::failPostgres(const QSqlError& e) {
     pgSqlState_ = e.nativeErrorCode();
-    if (e.type() == QSqlError::ConnectionError && pgSqlState_.isEmpty()) pgSqlState_ = QStringLiteral("08000");
+    if (e.type() == QSqlError::ConnectionError && pgSqlState_.isEmpty())
+        pgSqlState_ = QStringLiteral("08000");
     throw Error(sqlErrorText(e));
 }
 
@@ -295,9 +337,13 @@ Connection::~Connection() {
     QSqlDatabase::removeDatabase(name_);
 }
 
-QString Connection::driverName() const { return url_.engine == Engine::SQLite ? QStringLiteral("SQLITE") : QStringLiteral("PG"); }
+QString Connection::driverName() const {
+    return url_.engine == Engine::SQLite ? QStringLiteral("SQLITE") : QStringLiteral("PG");
+}
 
-data::Packet Connection::select(const QString& sql, const Params& params) { return run(sql, params, true).packet; }
+data::Packet Connection::select(const QString& sql, const Params& params) {
+    return run(sql, params, true).packet;
+}
 
 qint64 Connection::execute(const QString& sql, const Params& params) {
     if (access_ == Access::ReadOnly)
@@ -326,7 +372,8 @@ Connection::Result Connection::run(const QString& sql, const Params& params, boo
 }
 
 Connection::Result Connection::runOnce(const QString& sql, const QList<Variant>& values, bool wantRows) {
-    return url_.engine == Engine::SQLite ? runSqlite(sql, values, wantRows) : runPostgres(sql, values, wantRows);
+    return url_.engine == Engine::SQLite ? runSqlite(sql, values, wantRows)
+                                         : runPostgres(sql, values, wantRows);
 }
 
 Connection::Result Connection::runSqlite(const QString& sql, const QList<Variant>& values, bool wantRows) {
@@ -395,7 +442,8 @@ Connection::Result Connection::runPostgres(const QString& sql, const QList<Varia
                 data::PacketField pf;
                 pf.name = f.name();
                 pf.type = postgresFieldType(f.typeID());
-                if (pf.type == FieldType::String || pf.type == FieldType::FixedChar) pf.size = qMax(0, f.length());
+                if (pf.type == FieldType::String || pf.type == FieldType::FixedChar)
+                    pf.size = qMax(0, f.length());
                 r.packet.fields << pf;
             }
             const int columns = rec.count();

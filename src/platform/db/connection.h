@@ -20,8 +20,8 @@
 
 #include <QSqlDatabase>
 #include <QSqlQuery>
-#include <vector>
 #include <memory>
+#include <vector>
 
 struct sqlite3;
 class QSqlError;
@@ -33,7 +33,7 @@ enum class Access { ReadWrite, ReadOnly };
 using Params = QList<data::ParamValue>;
 
 class Connection {
-public:
+  public:
     // Opens; raises veltra::Error with the database's message when it cannot.
     explicit Connection(const DatabaseUrl& url, Access access = Access::ReadWrite,
                         const ColumnList& deniedColumns = {});
@@ -60,7 +60,7 @@ public:
     void rollback() noexcept;
     bool inTransaction() const { return inTransaction_; }
 
-private:
+  private:
     struct Result;
     Result run(const QString& sql, const Params& params, bool wantRows);
     Result runOnce(const QString& sql, const QList<Variant>& values, bool wantRows);
@@ -86,15 +86,16 @@ private:
     QSqlDatabase db_;
     sqlite3* sqlite_ = nullptr;
     bool inTransaction_ = false;
-    bool lost_ = false;            // dropped during a change or a transaction: reopened by the next call
-    int sqliteErrorCode_ = 0;      // extended code of the last SQLite failure
-    QString pgSqlState_;           // SQLSTATE of the last PostgreSQL failure
-    std::vector<std::unique_ptr<QSqlQuery>> failedQueries_;  // PostgreSQL: freed once the transaction is usable
+    bool lost_ = false;        // dropped during a change or a transaction: reopened by the next call
+    int sqliteErrorCode_ = 0;  // extended code of the last SQLite failure
+    QString pgSqlState_;       // SQLSTATE of the last PostgreSQL failure
+    std::vector<std::unique_ptr<QSqlQuery>>
+        failedQueries_;  // PostgreSQL: freed once the transaction is usable
 };
 
 // Runs a block in one transaction: rolled back unless commit() was reached.
 class Transaction {
-public:
+  public:
     explicit Transaction(Connection& c) : c_(c) { c_.begin(); }
     ~Transaction() {
         if (!done_) c_.rollback();
@@ -106,7 +107,7 @@ public:
         done_ = true;
     }
 
-private:
+  private:
     Connection& c_;
     bool done_ = false;
 };

@@ -26,11 +26,13 @@ DatabaseUrl DatabaseUrl::parse(const QString& text) {
         u.password = url.password();
         u.database = url.path().mid(1);
         if (u.database.isEmpty())
-            throw Error(QStringLiteral("Falta el nombre de la base de datos en la URL \"%1\"").arg(u.display()));
+            throw Error(
+                QStringLiteral("Falta el nombre de la base de datos en la URL \"%1\"").arg(u.display()));
         return u;
     }
-    throw Error(QStringLiteral("URL de base de datos no válida: se espera sqlite:/ruta/archivo.db o "
-                               "postgresql://usuario@servidor:puerto/base"));
+    throw Error(
+        QStringLiteral("URL de base de datos no válida: se espera sqlite:/ruta/archivo.db o "
+                       "postgresql://usuario@servidor:puerto/base"));
 }
 
 QString DatabaseUrl::toString() const {

@@ -4,9 +4,13 @@ namespace veltra::db {
 
 namespace {
 
-bool isNameChar(QChar c) { return c.isLetterOrNumber() || c == QLatin1Char('_'); }
+bool isNameChar(QChar c) {
+    return c.isLetterOrNumber() || c == QLatin1Char('_');
+}
 
-bool isTagStart(QChar c) { return c.isLetter() || c == QLatin1Char('_'); }
+bool isTagStart(QChar c) {
+    return c.isLetter() || c == QLatin1Char('_');
+}
 
 // Whether a character carries on a run of name characters and "$" that began with a letter (so a
 // "$" there continues a name: PostgreSQL lets names hold "$"); after a number, a parameter or
@@ -32,8 +36,8 @@ QStringView dollarTag(const QString& s, qsizetype i, bool afterName) {
 qsizetype skipQuotedOrComment(const QString& s, qsizetype i, bool afterName) {
     const qsizetype n = s.size();
     const QChar c = s[i];
-    if ((c == QLatin1Char('E') || c == QLatin1Char('e')) && i + 1 < n && s[i + 1] == QLatin1Char('\'')
-        && (i == 0 || !isNameChar(s[i - 1]))) {
+    if ((c == QLatin1Char('E') || c == QLatin1Char('e')) && i + 1 < n && s[i + 1] == QLatin1Char('\'') &&
+        (i == 0 || !isNameChar(s[i - 1]))) {
         qsizetype j = i + 2;
         while (j < n) {
             if (s[j] == QLatin1Char('\\')) {
@@ -128,9 +132,13 @@ PositionalSql positional(const QString& sql, bool numbered) {
 
 }  // namespace
 
-PositionalSql toPositional(const QString& sql) { return positional(sql, false); }
+PositionalSql toPositional(const QString& sql) {
+    return positional(sql, false);
+}
 
-PositionalSql toNumbered(const QString& sql) { return positional(sql, true); }
+PositionalSql toNumbered(const QString& sql) {
+    return positional(sql, true);
+}
 
 bool hasSeveralStatements(const QString& sql) {
     const qsizetype n = sql.size();

@@ -10,8 +10,8 @@
 namespace veltra::db {
 
 struct PositionalSql {
-    QString sql;       // every :NAME replaced by ?
-    QStringList names; // the name of each marker, in order (a name used twice appears twice)
+    QString sql;        // every :NAME replaced by ?
+    QStringList names;  // the name of each marker, in order (a name used twice appears twice)
 };
 
 PositionalSql toPositional(const QString& sql);

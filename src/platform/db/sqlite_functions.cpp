@@ -2,7 +2,6 @@
 
 #include <sqlite3.h>
 
-
 namespace veltra::db {
 
 namespace {
@@ -38,22 +37,22 @@ void chrFn(sqlite3_context* ctx, int, sqlite3_value** argv) {
 
 int readOnlyAuthorizer(void* user, int action, const char* a, const char* b, const char*, const char*) {
     switch (action) {
-    case SQLITE_SELECT:
-    case SQLITE_RECURSIVE:
-        return SQLITE_OK;
-    case SQLITE_FUNCTION:
-        // This build of SQLite lets fts3_tokenizer answer and replace a tokenizer's memory address.
-        return qstricmp(b, "fts3_tokenizer") == 0 ? SQLITE_DENY : SQLITE_OK;
-    case SQLITE_READ: {
-        const auto* denied = static_cast<const ColumnList*>(user);
-        const QString table = QString::fromUtf8(a), column = QString::fromUtf8(b);
-        for (const auto& [t, c] : *denied)
-            if (t.compare(table, Qt::CaseInsensitive) == 0 && c.compare(column, Qt::CaseInsensitive) == 0)
-                return SQLITE_DENY;
-        return SQLITE_OK;
-    }
-    default:
-        return SQLITE_DENY;
+        case SQLITE_SELECT:
+        case SQLITE_RECURSIVE:
+            return SQLITE_OK;
+        case SQLITE_FUNCTION:
+            // This build of SQLite lets fts3_tokenizer answer and replace a tokenizer's memory address.
+            return qstricmp(b, "fts3_tokenizer") == 0 ? SQLITE_DENY : SQLITE_OK;
+        case SQLITE_READ: {
+            const auto* denied = static_cast<const ColumnList*>(user);
+            const QString table = QString::fromUtf8(a), column = QString::fromUtf8(b);
+            for (const auto& [t, c] : *denied)
+                if (t.compare(table, Qt::CaseInsensitive) == 0 && c.compare(column, Qt::CaseInsensitive) == 0)
+                    return SQLITE_DENY;
+            return SQLITE_OK;
+        }
+        default:
+            return SQLITE_DENY;
     }
 }
 

@@ -16,10 +16,14 @@ Connection& threadConnection(const QString& url, Access access, const ColumnList
     const Key key{url, int(access)};
     auto it = t_connections.find(key);
     if (it == t_connections.end())
-        it = t_connections.emplace(key, std::make_unique<Connection>(DatabaseUrl::parse(url), access, deniedColumns)).first;
+        it = t_connections
+                 .emplace(key, std::make_unique<Connection>(DatabaseUrl::parse(url), access, deniedColumns))
+                 .first;
     return *it->second;
 }
 
-void closeThreadConnections() { t_connections.clear(); }
+void closeThreadConnections() {
+    t_connections.clear();
+}
 
 }  // namespace veltra::db

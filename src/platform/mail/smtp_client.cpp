@@ -2,12 +2,12 @@
 
 #include "platform/error.h"
 
+#include <curl/curl.h>
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
 #include <QUuid>
-#include <curl/curl.h>
 #include <memory>
 #include <mutex>
 
@@ -64,9 +64,12 @@ long sslVersion(const SmtpSettings& s) {
     auto range = [](long min, long max) { return min | max; };
     if (!s.allowLegacyTls) return range(CURL_SSLVERSION_TLSv1_2, CURL_SSLVERSION_MAX_DEFAULT);
     switch (s.tlsLevel) {
-        case 1: return range(CURL_SSLVERSION_TLSv1_0, CURL_SSLVERSION_MAX_TLSv1_1);
-        case 2: return range(CURL_SSLVERSION_TLSv1_0, CURL_SSLVERSION_MAX_TLSv1_2);
-        default: return range(CURL_SSLVERSION_TLSv1_0, CURL_SSLVERSION_MAX_TLSv1_0);
+        case 1:
+            return range(CURL_SSLVERSION_TLSv1_0, CURL_SSLVERSION_MAX_TLSv1_1);
+        case 2:
+            return range(CURL_SSLVERSION_TLSv1_0, CURL_SSLVERSION_MAX_TLSv1_2);
+        default:
+            return range(CURL_SSLVERSION_TLSv1_0, CURL_SSLVERSION_MAX_TLSv1_0);
     }
 }
 
@@ -89,7 +92,9 @@ bool isConnectionFailure(CURLcode rc) {
     }
 }
 
-QByteArray angleAddress(const QString& address) { return "<" + address.trimmed().toUtf8() + ">"; }
+QByteArray angleAddress(const QString& address) {
+    return "<" + address.trimmed().toUtf8() + ">";
+}
 
 QByteArray mimeTypeOf(const QString& fileName) {
     const QString suffix = QFileInfo(fileName).suffix().toLower();
@@ -104,7 +109,8 @@ QByteArray mimeTypeOf(const QString& fileName) {
 }  // namespace
 
 const QStringList& saslPreference() {
-    static const QStringList order{"CRAM-MD5", "CRAM-SHA1", "DIGEST-MD5", "OTP", "PLAIN", "SKEY", "LOGIN", "ANONYMOUS"};
+    static const QStringList order{"CRAM-MD5", "CRAM-SHA1", "DIGEST-MD5", "OTP",
+                                   "PLAIN",    "SKEY",      "LOGIN",      "ANONYMOUS"};
     return order;
 }
 
@@ -128,12 +134,15 @@ QString encodeHeaderWord(const QString& text) {
     return "=?UTF-8?B?" + QString::fromLatin1(text.toUtf8().toBase64()) + "?=";
 }
 
-SmtpClient::SmtpClient(SmtpSettings settings) : settings_(std::move(settings)) { globalInit(); }
+SmtpClient::SmtpClient(SmtpSettings settings) : settings_(std::move(settings)) {
+    globalInit();
+}
 
 namespace {
 
 // The options every exchange with the server shares.
-void configure(CURL* c, const SmtpSettings& s, const QByteArray& url, QByteArray& replies, char* errorBuffer) {
+void configure(CURL* c, const SmtpSettings& s, const QByteArray& url, QByteArray& replies,
+               char* errorBuffer) {
     curl_easy_setopt(c, CURLOPT_URL, url.constData());
     curl_easy_setopt(c, CURLOPT_ERRORBUFFER, errorBuffer);
     curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
@@ -201,8 +210,9 @@ void SmtpClient::send(const Message& message) {
         offered_ = probeMechanisms();
         used_ = chooseSaslMechanism(offered_);
         if (used_.isEmpty())
-            throw connectionError(settings_.host, "El servidor no ofrece ningún mecanismo de autenticación conocido (" +
-                                                      offered_.join(' ') + ")");
+            throw connectionError(settings_.host,
+                                  "El servidor no ofrece ningún mecanismo de autenticación conocido (" +
+                                      offered_.join(' ') + ")");
         loginOptions = "AUTH=" + used_;
     } else if (settings_.authentication == Authentication::Login) {
         used_ = QStringLiteral("LOGIN");
@@ -237,10 +247,13 @@ void SmtpClient::send(const Message& message) {
         if (!to.trimmed().isEmpty()) toHeader << QString::fromUtf8(angleAddress(to));
     append(headers, "To: " + toHeader.join(", ").toUtf8());
     append(headers, "Subject: " + encodeHeaderWord(message.subject).toUtf8());
-    append(headers, "Date: " + QLocale::c().toString(QDateTime::currentDateTime(), "ddd, dd MMM yyyy HH:mm:ss t").toUtf8());
+    append(headers,
+           "Date: " +
+               QLocale::c().toString(QDateTime::currentDateTime(), "ddd, dd MMM yyyy HH:mm:ss t").toUtf8());
     QString domain = message.fromAddress.section('@', 1).trimmed();
     if (domain.isEmpty()) domain = QStringLiteral("veltra.local");
-    append(headers, "Message-ID: <" + QUuid::createUuid().toString(QUuid::WithoutBraces).toUtf8() + "@" + domain.toUtf8() + ">");
+    append(headers, "Message-ID: <" + QUuid::createUuid().toString(QUuid::WithoutBraces).toUtf8() + "@" +
+                        domain.toUtf8() + ">");
     curl_easy_setopt(c.get(), CURLOPT_HTTPHEADER, headers.get());
 
     Mime mime(curl_mime_init(c.get()));
@@ -252,7 +265,8 @@ void SmtpClient::send(const Message& message) {
     curl_mime_encoder(text, "quoted-printable");
     for (const Attachment& a : message.attachments) {
         QFileInfo info(a.path);
-        if (!info.isFile() || !info.isReadable()) throw Error("No fue posible leer el archivo adjunto " + a.path);
+        if (!info.isFile() || !info.isReadable())
+            throw Error("No fue posible leer el archivo adjunto " + a.path);
         curl_mimepart* part = curl_mime_addpart(mime.get());
         const QByteArray path = QFile::encodeName(info.absoluteFilePath());
         const QString shown = a.name.isEmpty() ? info.fileName() : a.name;

@@ -58,7 +58,7 @@ const QStringList& supportedSaslMechanisms();
 QString chooseSaslMechanism(const QStringList& offered);
 
 class SmtpClient {
-public:
+  public:
     explicit SmtpClient(SmtpSettings settings);
 
     // Raises veltra::Error: connection and authentication failures start with
@@ -70,7 +70,7 @@ public:
     const QStringList& offeredMechanisms() const { return offered_; }
     const QString& usedMechanism() const { return used_; }
 
-private:
+  private:
     QStringList probeMechanisms();
 
     SmtpSettings settings_;

@@ -2,13 +2,13 @@
 
 #include "platform/error.h"
 
+#include <fcntl.h>
+#include <unistd.h>
 #include <QFile>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstring>
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace veltra::report {
 
@@ -51,7 +51,9 @@ char* grow(QByteArray& out, qsizetype n) {
     return out.data() + at;
 }
 
-void shrink(QByteArray& out, const char* end) { out.truncate(end - out.constData()); }
+void shrink(QByteArray& out, const char* end) {
+    out.truncate(end - out.constData());
+}
 
 void appendNumbers(QByteArray& out, std::initializer_list<double> values) {
     char buf[128];
@@ -75,7 +77,9 @@ char* putLiteral(char* p, QByteArrayView text) {
     return p;
 }
 
-bool isSpace(char c) { return c == ' ' || c == '\xA0'; }
+bool isSpace(char c) {
+    return c == ' ' || c == '\xA0';
+}
 
 // A PDF text string for the document information: UTF-16BE with its byte order mark, in hex.
 void appendTextString(QByteArray& out, const QString& text) {
@@ -149,7 +153,8 @@ SimplePdf& SimplePdf::drawElided(double x, double baseline, const QString& text,
     return drawWinAnsi(x, baseline, scratch_, align);
 }
 
-SimplePdf& SimplePdf::drawElidedWinAnsi(double x, double baseline, QByteArrayView text, double width, Align align) {
+SimplePdf& SimplePdf::drawElidedWinAnsi(double x, double baseline, QByteArrayView text, double width,
+                                        Align align) {
     scratch_.truncate(0);
     scratch_.append(text.data(), text.size());
     elideScratch(width);
@@ -330,7 +335,8 @@ QByteArray SimplePdf::toPdf() const {
     appendInt(out, objects + 1);
     out += "\n0000000000 65535 f \n";
     for (int n = 1; n <= objects; ++n) {
-        char entry[20] = {'0', '0', '0', '0', '0', '0', '0', '0', '0', '0', ' ', '0', '0', '0', '0', '0', ' ', 'n', ' ', '\n'};
+        char entry[20] = {'0', '0', '0', '0', '0', '0', '0', '0', '0', '0',
+                          ' ', '0', '0', '0', '0', '0', ' ', 'n', ' ', '\n'};
         char digits[24];
         const char* end = std::to_chars(digits, digits + sizeof digits, offsets[n]).ptr;
         std::memcpy(entry + 10 - (end - digits), digits, end - digits);

@@ -17,7 +17,7 @@
 namespace veltra::report {
 
 class SimplePdf {
-public:
+  public:
     enum class Align { Left, Center, Right };
 
     static constexpr QSizeF kLetter{612, 792};
@@ -25,17 +25,19 @@ public:
 
     explicit SimplePdf(QSizeF pageSize = kLetter);
 
-    SimplePdf& setTitle(const QString& title);      // the document's title in the PDF's information
+    SimplePdf& setTitle(const QString& title);  // the document's title in the PDF's information
     SimplePdf& setCreator(const QString& creator);
-    SimplePdf& newPage();                           // drawing before the first call starts page 1
+    SimplePdf& newPage();  // drawing before the first call starts page 1
     SimplePdf& setFont(StandardFont font, double size);
-    SimplePdf& setGray(double level);               // fill and stroke colour, 0 black .. 1 white
+    SimplePdf& setGray(double level);  // fill and stroke colour, 0 black .. 1 white
     SimplePdf& drawText(double x, double baseline, const QString& text, Align align = Align::Left);
     // The same for text already in WinAnsi (toWinAnsi), so a text drawn often is converted once.
     SimplePdf& drawWinAnsi(double x, double baseline, QByteArrayView text, Align align = Align::Left);
     // Text cut with "..." to fit width points, converted and measured once.
-    SimplePdf& drawElided(double x, double baseline, const QString& text, double width, Align align = Align::Left);
-    SimplePdf& drawElidedWinAnsi(double x, double baseline, QByteArrayView text, double width, Align align = Align::Left);
+    SimplePdf& drawElided(double x, double baseline, const QString& text, double width,
+                          Align align = Align::Left);
+    SimplePdf& drawElidedWinAnsi(double x, double baseline, QByteArrayView text, double width,
+                                 Align align = Align::Left);
     SimplePdf& drawLine(double x1, double y1, double x2, double y2, double width = 0.5);
     SimplePdf& fillRect(const QRectF& rect);
     SimplePdf& strokeRect(const QRectF& rect, double width = 0.5);
@@ -52,7 +54,7 @@ public:
     // Raises veltra::Error naming the file when it cannot be written.
     void save(const QString& path) const;
 
-private:
+  private:
     QByteArray& page();
     void elideScratch(double width);
 

@@ -23,7 +23,9 @@ DCOMConnection& DCOMConnection::setComputerName(const QString& name) {
     return *this;
 }
 
-QString DCOMConnection::ServerGUID() const { return serverGuid_.isNull() ? QString() : guidText(serverGuid_); }
+QString DCOMConnection::ServerGUID() const {
+    return serverGuid_.isNull() ? QString() : guidText(serverGuid_);
+}
 
 DCOMConnection& DCOMConnection::setServerGUID(const QString& guid) {
     if (!loading_) SetConnected(false);
@@ -74,7 +76,9 @@ void DCOMConnection::doConnect() {
     appServer_ = std::move(remote);
 }
 
-void DCOMConnection::doDisconnect() { appServer_.reset(); }
+void DCOMConnection::doDisconnect() {
+    appServer_.reset();
+}
 
 ServerObject& DCOMConnection::AppServer() {
     if (!appServer_) SetConnected(true);

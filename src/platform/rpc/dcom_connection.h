@@ -21,7 +21,7 @@ class IProvider;
 namespace veltra::rpc {
 
 class DCOMConnection {
-public:
+  public:
     explicit DCOMConnection(const QString& name = QString());
     virtual ~DCOMConnection();
     DCOMConnection(const DCOMConnection&) = delete;
@@ -57,11 +57,11 @@ public:
     void setLoading(bool loading) { loading_ = loading; }
     bool loading() const { return loading_; }
 
-protected:
+  protected:
     virtual void doConnect();
     void doDisconnect();
 
-private:
+  private:
     QString name_, computerName_, serverName_;
     QUuid serverGuid_;
     TransportSettings settings_;

@@ -9,34 +9,58 @@ namespace {
 
 QString failureText(httplib::Error e) {
     switch (e) {
-    case httplib::Error::Connection: return QStringLiteral("no se pudo conectar con el servidor");
-    case httplib::Error::BindIPAddress: return QStringLiteral("no se pudo usar la dirección local");
-    case httplib::Error::Read: return QStringLiteral("se perdió la conexión o venció el tiempo de espera de la respuesta");
-    case httplib::Error::Write: return QStringLiteral("no se pudo enviar la solicitud");
-    case httplib::Error::ExceedRedirectCount: return QStringLiteral("demasiadas redirecciones");
-    case httplib::Error::Canceled: return QStringLiteral("la llamada fue cancelada");
-    case httplib::Error::SSLConnection: return QStringLiteral("falló la conexión segura (TLS)");
-    case httplib::Error::SSLLoadingCerts: return QStringLiteral("no se pudieron cargar los certificados de confianza");
-    case httplib::Error::SSLServerVerification:
-        return QStringLiteral("el certificado del servidor no es válido o no corresponde al nombre del servidor");
-    case httplib::Error::UnsupportedMultipartBoundaryChars: return QStringLiteral("solicitud no válida");
-    case httplib::Error::Compression: return QStringLiteral("falló la compresión");
-    case httplib::Error::ConnectionTimeout: return QStringLiteral("venció el tiempo de espera de la conexión");
-    default: return QStringLiteral("error de comunicación");
+        case httplib::Error::Connection:
+            return QStringLiteral("no se pudo conectar con el servidor");
+        case httplib::Error::BindIPAddress:
+            return QStringLiteral("no se pudo usar la dirección local");
+        case httplib::Error::Read:
+            return QStringLiteral("se perdió la conexión o venció el tiempo de espera de la respuesta");
+        case httplib::Error::Write:
+            return QStringLiteral("no se pudo enviar la solicitud");
+        case httplib::Error::ExceedRedirectCount:
+            return QStringLiteral("demasiadas redirecciones");
+        case httplib::Error::Canceled:
+            return QStringLiteral("la llamada fue cancelada");
+        case httplib::Error::SSLConnection:
+            return QStringLiteral("falló la conexión segura (TLS)");
+        case httplib::Error::SSLLoadingCerts:
+            return QStringLiteral("no se pudieron cargar los certificados de confianza");
+        case httplib::Error::SSLServerVerification:
+            return QStringLiteral(
+                "el certificado del servidor no es válido o no corresponde al nombre del servidor");
+        case httplib::Error::UnsupportedMultipartBoundaryChars:
+            return QStringLiteral("solicitud no válida");
+        case httplib::Error::Compression:
+            return QStringLiteral("falló la compresión");
+        case httplib::Error::ConnectionTimeout:
+            return QStringLiteral("venció el tiempo de espera de la conexión");
+        default:
+            return QStringLiteral("error de comunicación");
     }
 }
 
 QString statusText(int status, const std::string& body) {
     QString reason;
     switch (status) {
-    case 400: reason = QStringLiteral("solicitud mal formada"); break;
-    case 401: reason = QStringLiteral("sesión no válida o vencida"); break;
-    case 404: reason = QStringLiteral("el servidor no atiende este protocolo"); break;
-    case 413: reason = QStringLiteral("la solicitud excede el tamaño permitido"); break;
-    default: reason = QStringLiteral("respuesta inesperada del servidor");
+        case 400:
+            reason = QStringLiteral("solicitud mal formada");
+            break;
+        case 401:
+            reason = QStringLiteral("sesión no válida o vencida");
+            break;
+        case 404:
+            reason = QStringLiteral("el servidor no atiende este protocolo");
+            break;
+        case 413:
+            reason = QStringLiteral("la solicitud excede el tamaño permitido");
+            break;
+        default:
+            reason = QStringLiteral("respuesta inesperada del servidor");
     }
     QString detail = QString::fromUtf8(body.data(), qsizetype(qMin<size_t>(body.size(), 200))).trimmed();
-    return QStringLiteral("HTTP %1: %2%3").arg(status).arg(reason, detail.isEmpty() ? QString() : QStringLiteral(" (") + detail + QLatin1Char(')'));
+    return QStringLiteral("HTTP %1: %2%3")
+        .arg(status)
+        .arg(reason, detail.isEmpty() ? QString() : QStringLiteral(" (") + detail + QLatin1Char(')'));
 }
 
 }  // namespace
@@ -44,8 +68,9 @@ QString statusText(int status, const std::string& body) {
 HttpTransport::HttpTransport(const Endpoint& endpoint, const TransportSettings& settings)
     : endpoint_(endpoint), settings_(settings) {
     const std::string scheme = endpoint_.https ? "https://" : "http://";
-    const std::string host = endpoint_.host.contains(QLatin1Char(':')) ? "[" + endpoint_.host.toStdString() + "]"
-                                                                         : endpoint_.host.toStdString();
+    const std::string host = endpoint_.host.contains(QLatin1Char(':'))
+                                 ? "[" + endpoint_.host.toStdString() + "]"
+                                 : endpoint_.host.toStdString();
     client_ = std::make_unique<httplib::Client>(scheme + host + ":" + std::to_string(endpoint_.port));
     client_->set_keep_alive(true);
     client_->set_tcp_nodelay(true);
@@ -63,9 +88,12 @@ HttpTransport::~HttpTransport() = default;
 QByteArray HttpTransport::check(const void* resultPtr, const char* what) {
     const auto& result = *static_cast<const httplib::Result*>(resultPtr);
     if (!result) {
-        throw Error(QStringLiteral("%1 (%2): %3").arg(endpoint_.display(), QString::fromLatin1(what), failureText(result.error())));
+        throw Error(QStringLiteral("%1 (%2): %3")
+                        .arg(endpoint_.display(), QString::fromLatin1(what), failureText(result.error())));
     }
-    if (result->status != 200) throw Error(QStringLiteral("%1: %2").arg(endpoint_.display(), statusText(result->status, result->body)));
+    if (result->status != 200)
+        throw Error(
+            QStringLiteral("%1: %2").arg(endpoint_.display(), statusText(result->status, result->body)));
     return QByteArray(result->body.data(), qsizetype(result->body.size()));
 }
 

@@ -17,7 +17,7 @@ class Client;
 namespace veltra::rpc {
 
 class HttpTransport {
-public:
+  public:
     HttpTransport(const Endpoint& endpoint, const TransportSettings& settings);
     ~HttpTransport();
 
@@ -27,7 +27,7 @@ public:
     // GET of the protocol's version document (how connecting checks that a server answers).
     QByteArray getVersion();
 
-private:
+  private:
     QByteArray check(const void* result, const char* what);
 
     // The httplib client holds the kept-alive socket.

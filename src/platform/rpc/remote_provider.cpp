@@ -8,14 +8,16 @@ namespace veltra::rpc {
 Variant RemoteProvider::paramsToVariant(const QList<data::ParamValue>& params) {
     VariantArray out;
     out.reserve(params.size());
-    for (const data::ParamValue& p : params) out << Variant(VariantArray{p.name, data::fieldTypeName(p.dataType), p.value});
+    for (const data::ParamValue& p : params)
+        out << Variant(VariantArray{p.name, data::fieldTypeName(p.dataType), p.value});
     return Variant(std::move(out));
 }
 
 QList<data::ParamValue> RemoteProvider::paramsFromVariant(const Variant& v) {
     QList<data::ParamValue> out;
     if (v.isEmptyOrNull()) return out;
-    if (!v.isArray()) throw Error(QStringLiteral("Los parámetros deben ser un arreglo de [nombre, tipo, valor]"));
+    if (!v.isArray())
+        throw Error(QStringLiteral("Los parámetros deben ser un arreglo de [nombre, tipo, valor]"));
     for (const Variant& e : v.toArray()) {
         if (!e.isArray() || e.arrayLength() != 3 || !e[0].isString() || !e[1].isString())
             throw Error(QStringLiteral("Los parámetros deben ser un arreglo de [nombre, tipo, valor]"));
@@ -53,11 +55,13 @@ data::Packet RemoteProvider::getRecords(const QString& providerName, const QStri
     req.method = QStringLiteral("AS_GetRecords");
     req.args = {providerName, commandText, paramsToVariant(params)};
     Response r = connection_.AppServer().call(req);
-    if (!r.packetResult) throw Error(QStringLiteral("El proveedor \"%1\" no devolvió registros").arg(providerName));
+    if (!r.packetResult)
+        throw Error(QStringLiteral("El proveedor \"%1\" no devolvió registros").arg(providerName));
     return std::move(*r.packetResult);
 }
 
-data::ApplyResult RemoteProvider::applyUpdates(const QString& providerName, const data::Packet& delta, int maxErrors) {
+data::ApplyResult RemoteProvider::applyUpdates(const QString& providerName, const data::Packet& delta,
+                                               int maxErrors) {
     Request req;
     req.method = QStringLiteral("AS_ApplyUpdates");
     req.args = {providerName, Variant(), maxErrors, 0};
@@ -65,7 +69,8 @@ data::ApplyResult RemoteProvider::applyUpdates(const QString& providerName, cons
     const Response r = connection_.AppServer().call(req);
     data::ApplyResult out;
     out.failures = failuresFromVariant(r.result);
-    out.errorCount = r.args.size() > 3 && r.args[3].isOrdinal() ? r.args[3].toInt() : int(out.failures.size());
+    out.errorCount =
+        r.args.size() > 3 && r.args[3].isOrdinal() ? r.args[3].toInt() : int(out.failures.size());
     return out;
 }
 

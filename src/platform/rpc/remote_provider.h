@@ -12,12 +12,13 @@ namespace veltra::rpc {
 class DCOMConnection;
 
 class RemoteProvider : public data::IProvider {
-public:
+  public:
     explicit RemoteProvider(DCOMConnection& connection) : connection_(connection) {}
 
     data::Packet getRecords(const QString& providerName, const QString& commandText,
                             const QList<data::ParamValue>& params) override;
-    data::ApplyResult applyUpdates(const QString& providerName, const data::Packet& delta, int maxErrors) override;
+    data::ApplyResult applyUpdates(const QString& providerName, const data::Packet& delta,
+                                   int maxErrors) override;
 
     // The wire forms, shared with the server side.
     static Variant paramsToVariant(const QList<data::ParamValue>& params);
@@ -25,7 +26,7 @@ public:
     static Variant failuresToVariant(const QList<data::ApplyFailure>& failures);
     static QList<data::ApplyFailure> failuresFromVariant(const Variant& v);
 
-private:
+  private:
     DCOMConnection& connection_;
 };
 

@@ -19,7 +19,9 @@ RemoteServer::RemoteServer(const Endpoint& endpoint, const TransportSettings& se
 
 RemoteServer::~RemoteServer() = default;
 
-const Endpoint& RemoteServer::endpoint() const { return transport_->endpoint(); }
+const Endpoint& RemoteServer::endpoint() const {
+    return transport_->endpoint();
+}
 
 void RemoteServer::probe() {
     const QByteArray body = transport_->getVersion();
@@ -27,7 +29,8 @@ void RemoteServer::probe() {
     try {
         version = decodeVersion(body);
     } catch (const Error&) {
-        throw Error(QStringLiteral("%1: la respuesta no es la de un servidor de aplicaciones").arg(endpoint().display()));
+        throw Error(QStringLiteral("%1: la respuesta no es la de un servidor de aplicaciones")
+                        .arg(endpoint().display()));
     }
     if (version != kWireVersion)
         throw Error(QStringLiteral("%1: el servidor habla la versión %2 del protocolo; se espera la %3")
@@ -54,7 +57,8 @@ Response BridgeServer::call(const Request& request) {
         if (request.args.size() < 2)
             throw Error(QStringLiteral("Set_Appserver espera el protocolo y el servidor"));
         const QString protocol = request.args[0].toString().trimmed();
-        const Endpoint e = Endpoint::parse(request.args[1].toString(), protocol.compare(QLatin1String("HTTPS"), Qt::CaseInsensitive) == 0);
+        const Endpoint e = Endpoint::parse(
+            request.args[1].toString(), protocol.compare(QLatin1String("HTTPS"), Qt::CaseInsensitive) == 0);
         auto target = std::make_unique<RemoteServer>(e, settings_);
         target->probe();
         target_ = std::move(target);
@@ -62,7 +66,8 @@ Response BridgeServer::call(const Request& request) {
         r.args = request.args;
         return r;
     }
-    if (!target_) throw Error(QStringLiteral("No se ha indicado el servidor de aplicaciones (Set_Appserver)"));
+    if (!target_)
+        throw Error(QStringLiteral("No se ha indicado el servidor de aplicaciones (Set_Appserver)"));
     return target_->call(request);
 }
 

@@ -16,7 +16,7 @@ namespace veltra::rpc {
 class HttpTransport;
 
 class ServerObject {
-public:
+  public:
     virtual ~ServerObject() = default;
 
     Variant invoke(const QString& method, VariantArray& args);
@@ -26,7 +26,7 @@ public:
 };
 
 class RemoteServer : public ServerObject {
-public:
+  public:
     RemoteServer(const Endpoint& endpoint, const TransportSettings& settings);
     ~RemoteServer() override;
 
@@ -37,20 +37,20 @@ public:
     QString token() const { return token_; }  // the session token of the last login
     void setToken(const QString& token) { token_ = token; }
 
-private:
+  private:
     std::unique_ptr<HttpTransport> transport_;
     QString token_;
 };
 
 class BridgeServer : public ServerObject {
-public:
+  public:
     explicit BridgeServer(const TransportSettings& settings) : settings_(settings) {}
     // "Set_Appserver" chooses the server ("HTTPS": TLS; any other protocol: plain HTTP); every
     // other method goes to that server.
     Response call(const Request& request) override;
     RemoteServer* target() const { return target_.get(); }
 
-private:
+  private:
     TransportSettings settings_;
     std::unique_ptr<RemoteServer> target_;
 };

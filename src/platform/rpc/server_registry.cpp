@@ -22,8 +22,10 @@ ServerRegistry& ServerRegistry::instance() {
 }
 
 ServerRegistry::ServerRegistry() : state_(new State) {
-    add(QUuid::fromString(QLatin1String(kModuleClassId)), QString::fromLatin1(kModuleProgId), ServerKind::AppServer);
-    add(QUuid::fromString(QLatin1String(kBridgeClassId)), QString::fromLatin1(kBridgeProgId), ServerKind::Bridge);
+    add(QUuid::fromString(QLatin1String(kModuleClassId)), QString::fromLatin1(kModuleProgId),
+        ServerKind::AppServer);
+    add(QUuid::fromString(QLatin1String(kBridgeClassId)), QString::fromLatin1(kBridgeProgId),
+        ServerKind::Bridge);
 }
 
 void ServerRegistry::add(const QUuid& classId, const QString& progId, ServerKind kind) {
@@ -55,6 +57,8 @@ std::optional<ServerKind> ServerRegistry::kindOf(const QUuid& classId) const {
     return std::nullopt;
 }
 
-QString guidText(const QUuid& id) { return id.toString(QUuid::WithBraces).toUpper(); }
+QString guidText(const QUuid& id) {
+    return id.toString(QUuid::WithBraces).toUpper();
+}
 
 }  // namespace veltra::rpc

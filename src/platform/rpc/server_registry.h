@@ -14,7 +14,7 @@ namespace veltra::rpc {
 enum class ServerKind { AppServer, Bridge };
 
 class ServerRegistry {
-public:
+  public:
     static ServerRegistry& instance();
 
     void add(const QUuid& classId, const QString& progId, ServerKind kind);
@@ -27,7 +27,7 @@ public:
     static constexpr const char* kBridgeClassId = "{DFA51EE0-7AB7-4E8D-88C1-3AB47D8A7F8D}";
     static constexpr const char* kBridgeProgId = "VNmVadarBD.VNmVadar";
 
-private:
+  private:
     ServerRegistry();
     struct Entry;
     struct State;

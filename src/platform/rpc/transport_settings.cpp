@@ -43,7 +43,9 @@ Endpoint Endpoint::parse(const QString& text, bool https) {
 }
 
 QString Endpoint::display() const {
-    return QStringLiteral("%1://%2:%3").arg(https ? QStringLiteral("https") : QStringLiteral("http"), host).arg(port);
+    return QStringLiteral("%1://%2:%3")
+        .arg(https ? QStringLiteral("https") : QStringLiteral("http"), host)
+        .arg(port);
 }
 
 }  // namespace veltra::rpc

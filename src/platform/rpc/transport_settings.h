@@ -10,7 +10,7 @@
 namespace veltra::rpc {
 
 struct TransportSettings {
-    QString caFile;                           // empty: the system's trusted certificates
+    QString caFile;  // empty: the system's trusted certificates
     int connectTimeoutMs = 10000;
     qint64 callTimeoutMs = 24LL * 3600 * 1000;  // a whole night's run
 

@@ -3,12 +3,13 @@
 #include "platform/data/packet_cbor.h"
 #include "platform/data/variant_cbor.h"
 
-
 namespace veltra::rpc {
 
 namespace {
 
-[[noreturn]] void bad(const QString& what) { throw WireError(QStringLiteral("Mensaje CBOR no válido: %1").arg(what)); }
+[[noreturn]] void bad(const QString& what) {
+    throw WireError(QStringLiteral("Mensaje CBOR no válido: %1").arg(what));
+}
 
 QString readText(data::CborReader& r) {
     if (!r.isText()) bad(QStringLiteral("se esperaba un texto"));
@@ -17,15 +18,20 @@ QString readText(data::CborReader& r) {
 
 // A declared length cannot exceed what is left of the message: each element takes a byte.
 data::CborReader::Container open(data::CborReader& r, bool map) {
-    if (map ? !r.isMap() : !r.isArray()) bad(map ? QStringLiteral("se esperaba un mapa") : QStringLiteral("se esperaba un arreglo"));
+    if (map ? !r.isMap() : !r.isArray())
+        bad(map ? QStringLiteral("se esperaba un mapa") : QStringLiteral("se esperaba un arreglo"));
     const data::CborReader::Head h = r.readHead();
     if (!h.indefinite && h.value > quint64(r.bytesLeft())) bad(QStringLiteral("longitud imposible"));
     return data::CborReader::open(h);
 }
 
-Variant readValue(data::CborReader& r, int depth) { return data::readVariant(r, depth + 1); }
+Variant readValue(data::CborReader& r, int depth) {
+    return data::readVariant(r, depth + 1);
+}
 
-data::Packet readPacketValue(data::CborReader& r, int depth) { return data::readPacket(r, depth + 1); }
+data::Packet readPacketValue(data::CborReader& r, int depth) {
+    return data::readPacket(r, depth + 1);
+}
 
 using data::CborWriter;
 using data::writePacket;
@@ -161,7 +167,8 @@ static Response decodeResponseUnchecked(const QByteArray& bytes) {
             (void)readValue(r, 1);
         }
     });
-    if (!resp.failed && !haveResult) bad(QStringLiteral("la respuesta no trae resultado (\"r\") ni error (\"x\")"));
+    if (!resp.failed && !haveResult)
+        bad(QStringLiteral("la respuesta no trae resultado (\"r\") ni error (\"x\")"));
     return resp;
 }
 
@@ -198,8 +205,14 @@ auto wireGuard(F&& f) -> decltype(f()) {
     }
 }
 
-Request decodeRequest(const QByteArray& bytes) { return wireGuard([&] { return decodeRequestUnchecked(bytes); }); }
-Response decodeResponse(const QByteArray& bytes) { return wireGuard([&] { return decodeResponseUnchecked(bytes); }); }
-int decodeVersion(const QByteArray& bytes) { return wireGuard([&] { return decodeVersionUnchecked(bytes); }); }
+Request decodeRequest(const QByteArray& bytes) {
+    return wireGuard([&] { return decodeRequestUnchecked(bytes); });
+}
+Response decodeResponse(const QByteArray& bytes) {
+    return wireGuard([&] { return decodeResponseUnchecked(bytes); });
+}
+int decodeVersion(const QByteArray& bytes) {
+    return wireGuard([&] { return decodeVersionUnchecked(bytes); });
+}
 
 }  // namespace veltra::rpc

@@ -20,7 +20,7 @@ namespace veltra::rpc {
 constexpr int kWireVersion = 1;
 
 class WireError : public Error {
-public:
+  public:
     using Error::Error;
 };
 
@@ -45,7 +45,7 @@ Request decodeRequest(const QByteArray& bytes);
 QByteArray encodeResponse(const Response& response);
 Response decodeResponse(const QByteArray& bytes);
 
-QByteArray encodeVersion();                      // {"v": kWireVersion}
-int decodeVersion(const QByteArray& bytes);      // raises WireError when it is not that document
+QByteArray encodeVersion();                  // {"v": kWireVersion}
+int decodeVersion(const QByteArray& bytes);  // raises WireError when it is not that document
 
 }  // namespace veltra::rpc

@@ -16,7 +16,7 @@ namespace veltra::ui {
 
 class Application : public QObject {
     Q_OBJECT
-public:
+  public:
     using ExceptionHandler = std::function<void(const std::exception&)>;
 
     explicit Application(QObject* parent = nullptr);
@@ -65,14 +65,14 @@ public:
     // The message of any exception: veltra::Error's own text, otherwise what() read as UTF-8.
     static QString messageOf(const std::exception& e);
 
-signals:
+  signals:
     void titleChanged(const QString& title);
     void hintChanged(const QString& hint);
     void terminateRequested();
     void modalBegin();
     void modalEnd();
 
-private:
+  private:
     QString title_;
     QString hint_;
     QString helpFile_;

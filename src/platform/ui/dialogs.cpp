@@ -6,18 +6,30 @@ namespace veltra::ui {
 
 TModalResult modalResultOf(TMsgDlgBtn button) {
     switch (button) {
-    case mbYes: return mrYes;
-    case mbNo: return mrNo;
-    case mbOK: return mrOk;
-    case mbCancel: return mrCancel;
-    case mbAbort: return mrAbort;
-    case mbRetry: return mrRetry;
-    case mbIgnore: return mrIgnore;
-    case mbAll: return mrAll;
-    case mbNoToAll: return mrNoToAll;
-    case mbYesToAll: return mrYesToAll;
-    case mbHelp: return mrHelp;
-    case mbClose: return mrClose;
+        case mbYes:
+            return mrYes;
+        case mbNo:
+            return mrNo;
+        case mbOK:
+            return mrOk;
+        case mbCancel:
+            return mrCancel;
+        case mbAbort:
+            return mrAbort;
+        case mbRetry:
+            return mrRetry;
+        case mbIgnore:
+            return mrIgnore;
+        case mbAll:
+            return mrAll;
+        case mbNoToAll:
+            return mrNoToAll;
+        case mbYesToAll:
+            return mrYesToAll;
+        case mbHelp:
+            return mrHelp;
+        case mbClose:
+            return mrClose;
     }
     return mrNone;
 }
@@ -32,29 +44,46 @@ TMsgDlgBtn defaultButton(TMsgDlgButtons buttons) {
 
 QString buttonCaption(TMsgDlgBtn button) {
     switch (button) {
-    case mbYes: return QStringLiteral("Sí");
-    case mbNo: return QStringLiteral("No");
-    case mbOK: return QStringLiteral("Aceptar");
-    case mbCancel: return QStringLiteral("Cancelar");
-    case mbAbort: return QStringLiteral("Abortar");
-    case mbRetry: return QStringLiteral("Reintentar");
-    case mbIgnore: return QStringLiteral("Ignorar");
-    case mbAll: return QStringLiteral("Todos");
-    case mbNoToAll: return QStringLiteral("No a todos");
-    case mbYesToAll: return QStringLiteral("Sí a todos");
-    case mbHelp: return QStringLiteral("Ayuda");
-    case mbClose: return QStringLiteral("Cerrar");
+        case mbYes:
+            return QStringLiteral("Sí");
+        case mbNo:
+            return QStringLiteral("No");
+        case mbOK:
+            return QStringLiteral("Aceptar");
+        case mbCancel:
+            return QStringLiteral("Cancelar");
+        case mbAbort:
+            return QStringLiteral("Abortar");
+        case mbRetry:
+            return QStringLiteral("Reintentar");
+        case mbIgnore:
+            return QStringLiteral("Ignorar");
+        case mbAll:
+            return QStringLiteral("Todos");
+        case mbNoToAll:
+            return QStringLiteral("No a todos");
+        case mbYesToAll:
+            return QStringLiteral("Sí a todos");
+        case mbHelp:
+            return QStringLiteral("Ayuda");
+        case mbClose:
+            return QStringLiteral("Cerrar");
     }
     return QString();
 }
 
 QString typeCaption(TMsgDlgType type) {
     switch (type) {
-    case mtWarning: return QStringLiteral("Advertencia");
-    case mtError: return QStringLiteral("Error");
-    case mtInformation: return QStringLiteral("Información");
-    case mtConfirmation: return QStringLiteral("Confirmación");
-    case mtCustom: break;
+        case mtWarning:
+            return QStringLiteral("Advertencia");
+        case mtError:
+            return QStringLiteral("Error");
+        case mtInformation:
+            return QStringLiteral("Información");
+        case mtConfirmation:
+            return QStringLiteral("Confirmación");
+        case mtCustom:
+            break;
     }
     return QString();
 }

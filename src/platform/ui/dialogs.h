@@ -51,7 +51,7 @@ enum TModalResult : int {
 };
 
 // Every button, in the order a message box lays them out.
-inline constexpr TMsgDlgBtn kAllButtons[] = {mbYes,   mbNo,     mbOK,      mbCancel,   mbAbort, mbRetry,
+inline constexpr TMsgDlgBtn kAllButtons[] = {mbYes,    mbNo,  mbOK,      mbCancel,   mbAbort, mbRetry,
                                              mbIgnore, mbAll, mbNoToAll, mbYesToAll, mbHelp,  mbClose};
 
 TModalResult modalResultOf(TMsgDlgBtn button);
@@ -74,7 +74,7 @@ struct FileDialogOptions {
 };
 
 class Dialogs {
-public:
+  public:
     virtual ~Dialogs() = default;
 
     // A message box with the kind's caption; answers the pressed button's result (the
@@ -106,13 +106,13 @@ Dialogs* setDialogs(Dialogs* d);
 
 // Installs a Dialogs for the lifetime of a scope and puts the previous one back.
 class ScopedDialogs {
-public:
+  public:
     explicit ScopedDialogs(Dialogs& d) : previous_(setDialogs(&d)) {}
     ~ScopedDialogs() { setDialogs(previous_); }
     ScopedDialogs(const ScopedDialogs&) = delete;
     ScopedDialogs& operator=(const ScopedDialogs&) = delete;
 
-private:
+  private:
     Dialogs* previous_;
 };
 

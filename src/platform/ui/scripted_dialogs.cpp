@@ -56,7 +56,14 @@ TModalResult ScriptedDialogs::MessageDlg(const QString& msg, TMsgDlgType type, T
 
 TModalResult ScriptedDialogs::MessageBox(const QString& text, const QString& caption, TMsgDlgType type,
                                          TMsgDlgButtons buttons) {
-    return message({Kind::Message, caption.isEmpty() ? typeCaption(type) : caption, text, type, buttons, {}, {}, mrNone});
+    return message({Kind::Message,
+                    caption.isEmpty() ? typeCaption(type) : caption,
+                    text,
+                    type,
+                    buttons,
+                    {},
+                    {},
+                    mrNone});
 }
 
 void ScriptedDialogs::ShowMessage(const QString& msg) {
@@ -68,7 +75,8 @@ bool ScriptedDialogs::textAnswer(Request r, bool path, QString& value) {
     bool accepted = false;
     if (!answers_.empty()) {
         const Answer& a = answers_.front();
-        const bool fits = a.what == Answer::Cancel || (path ? a.what == Answer::Path : a.what == Answer::Text);
+        const bool fits =
+            a.what == Answer::Cancel || (path ? a.what == Answer::Path : a.what == Answer::Text);
         if (!fits) throw Error(QStringLiteral("Respuesta de prueba inesperada para: ") + r.caption);
         if (a.what != Answer::Cancel) {
             value = a.text;
@@ -86,16 +94,25 @@ bool ScriptedDialogs::InputQuery(const QString& caption, const QString& prompt, 
 }
 
 bool ScriptedDialogs::SelectDirectory(const QString& caption, const QString& root, QString& directory) {
-    return textAnswer({Kind::SelectDirectory, caption, directory.isEmpty() ? root : directory, mtCustom, {}, {}, {}, mrNone},
+    return textAnswer({Kind::SelectDirectory,
+                       caption,
+                       directory.isEmpty() ? root : directory,
+                       mtCustom,
+                       {},
+                       {},
+                       {},
+                       mrNone},
                       true, directory);
 }
 
 bool ScriptedDialogs::OpenFile(const FileDialogOptions& o, QString& fileName) {
-    return textAnswer({Kind::OpenFile, o.title, o.fileName, mtCustom, {}, o.filter, o.defaultExt, mrNone}, true, fileName);
+    return textAnswer({Kind::OpenFile, o.title, o.fileName, mtCustom, {}, o.filter, o.defaultExt, mrNone},
+                      true, fileName);
 }
 
 bool ScriptedDialogs::SaveFile(const FileDialogOptions& o, QString& fileName) {
-    return textAnswer({Kind::SaveFile, o.title, o.fileName, mtCustom, {}, o.filter, o.defaultExt, mrNone}, true, fileName);
+    return textAnswer({Kind::SaveFile, o.title, o.fileName, mtCustom, {}, o.filter, o.defaultExt, mrNone},
+                      true, fileName);
 }
 
 }  // namespace veltra::ui

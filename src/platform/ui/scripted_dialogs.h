@@ -15,7 +15,7 @@
 namespace veltra::ui {
 
 class ScriptedDialogs : public Dialogs {
-public:
+  public:
     enum class Kind { Message, ShowMessage, Input, SelectDirectory, OpenFile, SaveFile };
 
     // One dialog as it was asked for.
@@ -25,16 +25,16 @@ public:
         QString text;     // message, prompt, or the proposed folder or file
         TMsgDlgType type = mtCustom;
         TMsgDlgButtons buttons;
-        QString filter;      // file pickers
-        QString defaultExt;  // file pickers
+        QString filter;                // file pickers
+        QString defaultExt;            // file pickers
         TModalResult result = mrNone;  // what the message box answered
     };
 
     // Queue answers, consumed in order.
-    ScriptedDialogs& answer(TModalResult result);         // the next message box
-    ScriptedDialogs& answerText(const QString& text);     // the next input box
-    ScriptedDialogs& answerPath(const QString& path);     // the next folder or file picker
-    ScriptedDialogs& answerCancel();                      // the next input box or picker
+    ScriptedDialogs& answer(TModalResult result);      // the next message box
+    ScriptedDialogs& answerText(const QString& text);  // the next input box
+    ScriptedDialogs& answerPath(const QString& path);  // the next folder or file picker
+    ScriptedDialogs& answerCancel();                   // the next input box or picker
     int pendingAnswers() const { return int(answers_.size()); }
 
     const QList<Request>& requests() const { return requests_; }
@@ -51,7 +51,7 @@ public:
     bool OpenFile(const FileDialogOptions& options, QString& fileName) override;
     bool SaveFile(const FileDialogOptions& options, QString& fileName) override;
 
-private:
+  private:
     struct Answer {
         enum { Result, Text, Path, Cancel } what;
         TModalResult result = mrNone;

@@ -135,12 +135,14 @@ bool TerminalDialogs::SelectDirectory(const QString& caption, const QString& roo
 }
 
 bool TerminalDialogs::OpenFile(const FileDialogOptions& o, QString& fileName) {
-    const QString proposed = o.fileName.isEmpty() || o.initialDir.isEmpty() ? o.fileName : QDir(o.initialDir).filePath(o.fileName);
+    const QString proposed =
+        o.fileName.isEmpty() || o.initialDir.isEmpty() ? o.fileName : QDir(o.initialDir).filePath(o.fileName);
     return askPath(o.title, proposed, true, false, o.defaultExt, fileName);
 }
 
 bool TerminalDialogs::SaveFile(const FileDialogOptions& o, QString& fileName) {
-    const QString proposed = o.fileName.isEmpty() || o.initialDir.isEmpty() ? o.fileName : QDir(o.initialDir).filePath(o.fileName);
+    const QString proposed =
+        o.fileName.isEmpty() || o.initialDir.isEmpty() ? o.fileName : QDir(o.initialDir).filePath(o.fileName);
     return askPath(o.title, proposed, false, false, o.defaultExt, fileName);
 }
 

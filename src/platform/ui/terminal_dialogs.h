@@ -16,7 +16,7 @@ class QIODevice;
 namespace veltra::ui {
 
 class TerminalDialogs : public Dialogs {
-public:
+  public:
     // Over the process's standard input and error output.
     explicit TerminalDialogs(bool interactive = true);
     // Over the given devices (not owned); in may be nullptr for a non-interactive terminal.
@@ -32,7 +32,7 @@ public:
     bool OpenFile(const FileDialogOptions& options, QString& fileName) override;
     bool SaveFile(const FileDialogOptions& options, QString& fileName) override;
 
-private:
+  private:
     bool readLine(QString& line);
     bool askPath(const QString& title, const QString& proposed, bool mustExist, bool folder,
                  const QString& defaultExt, QString& path);

@@ -103,9 +103,10 @@ void TfrmTmvProgreso::BitBtn1Click() {
 }
 
 void instalarVistaProgresoWidgets() {
-    TmvProcesoClient::setFabricaVistaProgreso([](TmvProcesoClient& cliente) -> std::unique_ptr<TmvVistaProgreso> {
-        return std::make_unique<TfrmTmvProgreso>(nullptr, &cliente);
-    });
+    TmvProcesoClient::setFabricaVistaProgreso(
+        [](TmvProcesoClient& cliente) -> std::unique_ptr<TmvVistaProgreso> {
+            return std::make_unique<TfrmTmvProgreso>(nullptr, &cliente);
+        });
 }
 
 }  // namespace veltra::process

@@ -22,7 +22,7 @@ namespace veltra::process {
 class TmvProcesoClient;
 
 class TfrmTmvProgreso : public QWidget, public TmvVistaProgreso {
-public:
+  public:
     // pmvProceso is not owned; the buttons do nothing without it.
     explicit TfrmTmvProgreso(QWidget* AOwner = nullptr, TmvProcesoClient* pmvProceso = nullptr);
 
@@ -47,7 +47,7 @@ public:
 
     TmvProcesoClient* FgmvProceso() const { return FProceso; }
 
-private:
+  private:
     void BitBtnActualizarClick();
     void BitBtn1Click();
 

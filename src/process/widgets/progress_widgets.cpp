@@ -5,7 +5,9 @@
 
 namespace veltra::process {
 
-int QtGauge::MaxValue() const { return bar_ ? bar_->maximum() : 0; }
+int QtGauge::MaxValue() const {
+    return bar_ ? bar_->maximum() : 0;
+}
 
 void QtGauge::setMaxValue(int value) {
     if (!bar_) return;
@@ -14,7 +16,9 @@ void QtGauge::setMaxValue(int value) {
     if (value <= 0) bar_->setValue(0);
 }
 
-int QtGauge::Progress() const { return bar_ ? bar_->value() : 0; }
+int QtGauge::Progress() const {
+    return bar_ ? bar_->value() : 0;
+}
 
 void QtGauge::setProgress(int value) {
     if (bar_) bar_->setValue(qBound(bar_->minimum(), value, bar_->maximum()));
@@ -33,7 +37,9 @@ void QtGauge::Repaint() {
     if (bar_) bar_->repaint();
 }
 
-QString QtLabel::Caption() const { return label_ ? label_->text() : QString(); }
+QString QtLabel::Caption() const {
+    return label_ ? label_->text() : QString();
+}
 
 void QtLabel::setCaption(const QString& caption) {
     if (label_) label_->setText(caption);

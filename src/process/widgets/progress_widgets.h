@@ -14,7 +14,7 @@ class QProgressBar;
 namespace veltra::process {
 
 class QtGauge : public TmvGauge {
-public:
+  public:
     explicit QtGauge(QProgressBar* bar = nullptr) : bar_(bar) {}
     void setBar(QProgressBar* bar) { bar_ = bar; }
     QProgressBar* bar() const { return bar_; }
@@ -26,20 +26,20 @@ public:
     void setForeColor(const GaugeColor& color) override;
     void Repaint() override;
 
-private:
+  private:
     QPointer<QProgressBar> bar_;
     GaugeColor color_{0, 255, 0};
 };
 
 class QtLabel : public TmvLabel {
-public:
+  public:
     explicit QtLabel(QLabel* label = nullptr) : label_(label) {}
     void setLabel(QLabel* label) { label_ = label; }
     QLabel* label() const { return label_; }
     QString Caption() const override;
     void setCaption(const QString& caption) override;
 
-private:
+  private:
     QPointer<QLabel> label_;
 };
 

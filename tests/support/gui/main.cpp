@@ -1,9 +1,9 @@
 // The entry of test programs that draw with QtGui (reports, pay statements): as the shared entry,
 // with a QGuiApplication on the offscreen platform instead of a QCoreApplication.
+#include <gtest/gtest.h>
 #include <QDir>
 #include <QGuiApplication>
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
 
 int main(int argc, char** argv) {
     QTemporaryDir root;

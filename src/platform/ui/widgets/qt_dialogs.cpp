@@ -14,29 +14,41 @@ namespace {
 
 QMessageBox::Icon iconOf(TMsgDlgType type) {
     switch (type) {
-    case mtWarning: return QMessageBox::Warning;
-    case mtError: return QMessageBox::Critical;
-    case mtInformation: return QMessageBox::Information;
-    case mtConfirmation: return QMessageBox::Question;
-    case mtCustom: break;
+        case mtWarning:
+            return QMessageBox::Warning;
+        case mtError:
+            return QMessageBox::Critical;
+        case mtInformation:
+            return QMessageBox::Information;
+        case mtConfirmation:
+            return QMessageBox::Question;
+        case mtCustom:
+            break;
     }
     return QMessageBox::NoIcon;
 }
 
 QMessageBox::ButtonRole roleOf(TMsgDlgBtn b) {
     switch (b) {
-    case mbYes:
-    case mbYesToAll: return QMessageBox::YesRole;
-    case mbNo:
-    case mbNoToAll: return QMessageBox::NoRole;
-    case mbOK:
-    case mbAll: return QMessageBox::AcceptRole;
-    case mbCancel:
-    case mbClose: return QMessageBox::RejectRole;
-    case mbAbort: return QMessageBox::DestructiveRole;
-    case mbHelp: return QMessageBox::HelpRole;
-    case mbRetry:
-    case mbIgnore: return QMessageBox::ActionRole;
+        case mbYes:
+        case mbYesToAll:
+            return QMessageBox::YesRole;
+        case mbNo:
+        case mbNoToAll:
+            return QMessageBox::NoRole;
+        case mbOK:
+        case mbAll:
+            return QMessageBox::AcceptRole;
+        case mbCancel:
+        case mbClose:
+            return QMessageBox::RejectRole;
+        case mbAbort:
+            return QMessageBox::DestructiveRole;
+        case mbHelp:
+            return QMessageBox::HelpRole;
+        case mbRetry:
+        case mbIgnore:
+            return QMessageBox::ActionRole;
     }
     return QMessageBox::ActionRole;
 }
@@ -49,13 +61,14 @@ QString forWidgets(QString text) {
 }
 
 class ModalScope {
-public:
+  public:
     ModalScope() { application().notifyModalBegin(); }
     ~ModalScope() { application().notifyModalEnd(); }
 };
 
 QString withDefaultExt(QString name, const QString& ext) {
-    if (!name.isEmpty() && !ext.isEmpty() && QFileInfo(name).suffix().isEmpty()) name += QLatin1Char('.') + ext;
+    if (!name.isEmpty() && !ext.isEmpty() && QFileInfo(name).suffix().isEmpty())
+        name += QLatin1Char('.') + ext;
     return name;
 }
 
@@ -136,7 +149,8 @@ bool QtDialogs::InputQuery(const QString& caption, const QString& prompt, QStrin
 
 bool QtDialogs::SelectDirectory(const QString& caption, const QString& root, QString& directory) {
     ModalScope modal;
-    const QString chosen = QFileDialog::getExistingDirectory(owner(), caption, directory.isEmpty() ? root : directory);
+    const QString chosen =
+        QFileDialog::getExistingDirectory(owner(), caption, directory.isEmpty() ? root : directory);
     if (chosen.isEmpty()) return false;
     directory = chosen;
     return true;

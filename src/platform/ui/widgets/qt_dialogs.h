@@ -13,7 +13,7 @@ class QWidget;
 namespace veltra::ui {
 
 class QtDialogs : public Dialogs {
-public:
+  public:
     explicit QtDialogs(QWidget* parent = nullptr);
 
     QtDialogs& setParent(QWidget* parent);
@@ -30,7 +30,7 @@ public:
     // The platform's "description|patterns|..." filter as a Qt name filter list.
     static QString qtFilter(const QString& platformFilter);
 
-private:
+  private:
     QWidget* owner() const;
 
     // not owned: the window that dialogs are modal over, tracked in case it goes away first
