@@ -54,9 +54,6 @@ AppServer::AppServer(AppConfig config) : config_(std::move(config)), throttle_(c
     options.tlsCertFile = config_.tlsCertFile;
     options.tlsKeyFile = config_.tlsKeyFile;
     options.databaseUrl = config_.databaseUrl;
-    // An idle kept-alive connection holds a request thread until this runs out, also when the
-    // server stops; clients reconnect on their own when the server has closed one.
-    options.keepAliveSeconds = 5;
     http_ = std::make_unique<HttpServer>(options);
 
     Catalog::registerProviders(providers_);

@@ -1,7 +1,12 @@
 // The application server's HTTP(S) listener: POST /rpc carries one call (see rpc_dispatcher.h),
-// GET /rpc answers the protocol version. A pool of request threads serves kept-alive connections;
-// a body over the limit answers 413. Each request thread works on its own database connections
-// (db::threadConnection), which close when the server stops.
+// GET /rpc answers the protocol version. One event loop (libmicrohttpd on epoll) reads every
+// connection; only complete requests reach the pool of request threads, so clients that are slow,
+// idle or stalled halfway through a request hold no thread. Before a body is read its head is
+// checked: the content type (415), the length headers (400), the limit (413; calls without a
+// session get only what a login needs), the bytes all bodies in flight may take (503 with
+// Retry-After), and for a large body the token (401). A connection silent for the idle time or a
+// body slower than the minimum rate is closed; connections are limited in all and per address.
+// Each request thread works on database connections it gives back after each call.
 // Configure (methods, validator) before listen(); listen() and stop() from one controlling thread.
 #pragma once
 
@@ -10,11 +15,6 @@
 #include "server/http/server_options.h"
 
 #include <memory>
-#include <thread>
-
-namespace httplib {
-class Server;
-}
 
 namespace veltra::server {
 
@@ -36,12 +36,13 @@ class HttpServer {
     void stop();  // waits for the calls in progress
     int port() const { return port_; }
 
+    struct Loop;  // the event loop's state (http_server.cpp)
+
   private:
     ServerOptions options_;
     MethodRegistry methods_;
     RpcDispatcher dispatcher_;
-    std::unique_ptr<httplib::Server> http_;
-    std::thread thread_;
+    std::unique_ptr<Loop> loop_;
     int port_ = 0;
 };
 
