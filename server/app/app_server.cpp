@@ -1,6 +1,8 @@
 #include "server/app/app_server.h"
 
+#include "platform/db/company_scope.h"
 #include "platform/db/connection.h"
+#include "platform/db/thread_connections.h"
 #include "platform/error.h"
 #include "server/app/reader_access.h"
 #include "server/catalog/catalog.h"
@@ -8,6 +10,7 @@
 #include "server/files/run_folder_store.h"
 #include "server/generic/builtin_functions.h"
 #include "server/methods/server_methods.h"
+#include "server/session/company_access.h"
 
 #include <QDate>
 #include <QDir>
@@ -69,6 +72,7 @@ AppServer::~AppServer() {
 
 void AppServer::prepareDatabases() {
     db::ColumnList denied;
+    QStringList companyTables;
     for (const DatabaseAliases::Entry& e : aliases_.entries()) {
         const db::DatabaseUrl url = db::DatabaseUrl::parse(e.url);
         {
@@ -82,6 +86,8 @@ void AppServer::prepareDatabases() {
             }
             sessions_->purgeExpired(e.url);
         }
+        // All aliases share one schema: the first names the company tables.
+        if (companyTables.isEmpty()) companyTables = ReaderAccess::companyTables(e.url);
         if (url.engine == db::Engine::PostgreSQL) {
             aliases_.setReaderUrl(e.key, ReaderAccess::preparePostgresReader(e.url, config_.readerRole,
                                                                              config_.readerPassword));
@@ -91,6 +97,7 @@ void AppServer::prepareDatabases() {
         }
     }
     providers_.setDeniedColumns(denied);
+    db::setCompanyTables(companyTables);
 }
 
 int AppServer::start() {
@@ -110,6 +117,10 @@ int AppServer::start() {
         if (!s) return false;
         ctx.databaseUrl = s->databaseUrl;
         ctx.session = *s;
+        // A user without a list of companies works in the company of the session only.
+        QList<int> companies = CompanyAccessList::codes(db::threadConnection(s->databaseUrl), s->user);
+        if (companies.isEmpty()) companies << s->company;
+        ctx.companies = companies;
         return true;
     });
     port_ = http_->listen(config_.listenHost, config_.listenPort);

@@ -1,5 +1,6 @@
 #include "server/http/rpc_dispatcher.h"
 
+#include "platform/db/company_scope.h"
 #include "platform/rpc/wire_message.h"
 
 namespace veltra::server {
@@ -54,6 +55,7 @@ DispatchAnswer RpcDispatcher::dispatch(const QByteArray& body, Admission admissi
     if (!entry) return failed(QStringLiteral("El servidor no tiene el método '%1'").arg(request.method));
 
     rpc::Response response;
+    const db::CompanyScope scope(ctx.companies);
     try {
         response.result = entry->handler(ctx, request.args);
     } catch (const std::exception& e) {
