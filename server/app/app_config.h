@@ -5,6 +5,7 @@
 // A plain value.
 #pragma once
 
+#include "platform/db/thread_connections.h"
 #include "server/session/login_throttle.h"
 
 #include <QList>
@@ -25,6 +26,7 @@ struct AppConfig {
     bool trace = false;
     bool testFunctions = false;
     int requestThreads = 128;
+    db::PoolLimits pool;  // --db-connections N: the main role's; the reader gets half
     LoginThrottle::Policy throttle;
     QString readerRole = QStringLiteral("veltra_lector");
     QString readerPassword;  // from VELTRA_PG_READER_PASSWORD, never an option

@@ -52,6 +52,7 @@ AppServer::AppServer(AppConfig config) : config_(std::move(config)), throttle_(c
     login_ = std::make_unique<LoginService>(
         *sessions_, throttle_, [this](const QString& alias) { return aliases_.forLogin(alias); }, settings);
 
+    db::setPoolLimits(config_.pool);
     ServerOptions options;
     options.threads = config_.requestThreads;
     options.tlsCertFile = config_.tlsCertFile;

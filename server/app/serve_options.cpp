@@ -23,7 +23,8 @@ QString ServeOptions::help() {
     return QStringLiteral(
                "Uso: veltra-appserver serve [--db URL] [--alias NOMBRE=URL ...] [--listen SERVIDOR:PUERTO]\n"
                "                            [--tls-cert ARCHIVO --tls-key ARCHIVO] [--files CARPETA]\n"
-               "                            [--idle-minutes N] [--workers N] [--trace] [--test-functions]\n"
+               "                            [--idle-minutes N] [--workers N] [--db-connections N] [--trace]\n"
+               "                            [--test-functions]\n"
                "\n"
                "Atiende a los programas de la suite por HTTP(S) hasta recibir SIGTERM o SIGINT.\n"
                "\n"
@@ -41,6 +42,9 @@ QString ServeOptions::help() {
                "  --idle-minutes N      minutos sin llamadas tras los que vence una sesión (por omisión 30)\n"
                "  --workers N           hilos por proceso que se anuncian al cliente, 1 a 20 (por omisión "
                "4)\n"
+               "  --db-connections N    conexiones con cada base de datos, 2 a 500 (por omisión 20, y la "
+               "mitad\n"
+               "                        para las sentencias de los clientes)\n"
                "  --trace               anuncia al cliente que el servidor traza sus procesos\n"
                "  --test-functions      registra la función de proceso de prueba \"Procesar\"\n"
                "  -h, --help            muestra esta ayuda\n"
@@ -62,10 +66,12 @@ ServeOptions::Parsed ServeOptions::parse(const QStringList& args) {
     const QCommandLineOption files(QStringLiteral("files"), QString(), QStringLiteral("CARPETA"));
     const QCommandLineOption idle(QStringLiteral("idle-minutes"), QString(), QStringLiteral("N"));
     const QCommandLineOption workers(QStringLiteral("workers"), QString(), QStringLiteral("N"));
+    const QCommandLineOption connections(QStringLiteral("db-connections"), QString(), QStringLiteral("N"));
     const QCommandLineOption trace(QStringLiteral("trace"));
     const QCommandLineOption tests(QStringLiteral("test-functions"));
     const QCommandLineOption helpOpt(QStringList{QStringLiteral("h"), QStringLiteral("help")});
-    parser.addOptions({db, alias, listen, cert, key, files, idle, workers, trace, tests, helpOpt});
+    parser.addOptions(
+        {db, alias, listen, cert, key, files, idle, workers, connections, trace, tests, helpOpt});
     if (!parser.parse(QStringList{QStringLiteral("serve")} + args)) throw Error(parser.errorText());
 
     Parsed out;
@@ -101,6 +107,10 @@ ServeOptions::Parsed ServeOptions::parse(const QStringList& args) {
     if (parser.isSet(idle))
         c.idleMinutes = number(parser.value(idle), QStringLiteral("--idle-minutes"), 1, 24 * 60);
     if (parser.isSet(workers)) c.workers = number(parser.value(workers), QStringLiteral("--workers"), 1, 20);
+    if (parser.isSet(connections)) {
+        c.pool.readWrite = number(parser.value(connections), QStringLiteral("--db-connections"), 2, 500);
+        c.pool.readOnly = qMax(1, c.pool.readWrite / 2);
+    }
     c.trace = parser.isSet(trace);
     c.testFunctions = parser.isSet(tests);
     c.readerPassword = qEnvironmentVariable("VELTRA_PG_READER_PASSWORD");
