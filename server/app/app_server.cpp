@@ -109,6 +109,10 @@ int AppServer::start() {
         call.user = s.user;
         call.databaseUrl = s.databaseUrl;
         if (const DatabaseAliases::Entry* e = aliases_.byKey(s.aliasKey)) call.readerUrl = e->readerUrl;
+        call.companies = ctx.companies.value_or(QList<int>{});
+        call.userType = s.userType;
+        if (const auto a = CompanyAccessList::find(db::threadConnection(s.databaseUrl), s.user, s.company))
+            call.permissions = a->permissions;
     });
     providers_.registerMethods(http_->methods());
     ServerMethods::registerAll(http_->methods(),
