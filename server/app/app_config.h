@@ -11,6 +11,7 @@
 #include <QList>
 #include <QPair>
 #include <QString>
+#include <QStringList>
 
 namespace veltra::server {
 
@@ -26,7 +27,9 @@ struct AppConfig {
     bool trace = false;
     bool testFunctions = false;
     int requestThreads = 128;
-    db::PoolLimits pool;  // --db-connections N: the main role's; the reader gets half
+    db::PoolLimits pool;
+    QStringList pingAllowed;  // --ping-allow HOST: internal hosts PingServicio may reach  // --db-connections
+                              // N: the main role's; the reader gets half
     LoginThrottle::Policy throttle;
     QString readerRole = QStringLiteral("veltra_lector");
     QString readerPassword;  // from VELTRA_PG_READER_PASSWORD, never an option

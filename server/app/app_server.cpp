@@ -9,6 +9,7 @@
 #include "server/cli/server_paths.h"
 #include "server/files/run_folder_store.h"
 #include "server/generic/builtin_functions.h"
+#include "server/generic/ping_destination.h"
 #include "server/methods/server_methods.h"
 #include "server/session/company_access.h"
 
@@ -53,6 +54,7 @@ AppServer::AppServer(AppConfig config) : config_(std::move(config)), throttle_(c
         *sessions_, throttle_, [this](const QString& alias) { return aliases_.forLogin(alias); }, settings);
 
     db::setPoolLimits(config_.pool);
+    PingDestination::allow(config_.pingAllowed);
     ServerOptions options;
     options.threads = config_.requestThreads;
     options.tlsCertFile = config_.tlsCertFile;

@@ -45,6 +45,8 @@ QString ServeOptions::help() {
                "  --db-connections N    conexiones con cada base de datos, 2 a 500 (por omisión 20, y la "
                "mitad\n"
                "                        para las sentencias de los clientes)\n"
+               "  --ping-allow SERVIDOR servidor de la red interna que PingServicio puede consultar; puede\n"
+               "                        repetirse (sin él, solo direcciones públicas)\n"
                "  --trace               anuncia al cliente que el servidor traza sus procesos\n"
                "  --test-functions      registra la función de proceso de prueba \"Procesar\"\n"
                "  -h, --help            muestra esta ayuda\n"
@@ -67,11 +69,12 @@ ServeOptions::Parsed ServeOptions::parse(const QStringList& args) {
     const QCommandLineOption idle(QStringLiteral("idle-minutes"), QString(), QStringLiteral("N"));
     const QCommandLineOption workers(QStringLiteral("workers"), QString(), QStringLiteral("N"));
     const QCommandLineOption connections(QStringLiteral("db-connections"), QString(), QStringLiteral("N"));
+    const QCommandLineOption pingAllow(QStringLiteral("ping-allow"), QString(), QStringLiteral("SERVIDOR"));
     const QCommandLineOption trace(QStringLiteral("trace"));
     const QCommandLineOption tests(QStringLiteral("test-functions"));
     const QCommandLineOption helpOpt(QStringList{QStringLiteral("h"), QStringLiteral("help")});
     parser.addOptions(
-        {db, alias, listen, cert, key, files, idle, workers, connections, trace, tests, helpOpt});
+        {db, alias, listen, cert, key, files, idle, workers, connections, pingAllow, trace, tests, helpOpt});
     if (!parser.parse(QStringList{QStringLiteral("serve")} + args)) throw Error(parser.errorText());
 
     Parsed out;
@@ -111,6 +114,7 @@ ServeOptions::Parsed ServeOptions::parse(const QStringList& args) {
         c.pool.readWrite = number(parser.value(connections), QStringLiteral("--db-connections"), 2, 500);
         c.pool.readOnly = qMax(1, c.pool.readWrite / 2);
     }
+    c.pingAllowed = parser.values(pingAllow);
     c.trace = parser.isSet(trace);
     c.testFunctions = parser.isSet(tests);
     c.readerPassword = qEnvironmentVariable("VELTRA_PG_READER_PASSWORD");
