@@ -93,7 +93,10 @@ std::optional<Session> SessionStore::validate(const QString& token) {
     const VariantArray& row = p.rows.first();
     if (row[p.fieldIndex(QStringLiteral("FEC_EXPI"))].toDateTime() <= now) return std::nullopt;
     Session s = sessionOf(p, 0, *url);
-    if (now - row[p.fieldIndex(QStringLiteral("FEC_ULTI"))].toDateTime() >= kOneMinute) {
+    // Written at most once a minute, and within a quarter of the idle time: a session used more
+    // often than its idle time never expires between two writes.
+    const double refreshEvery = qMin(kOneMinute, idleMinutes_ * kOneMinute / 4);
+    if (now - row[p.fieldIndex(QStringLiteral("FEC_ULTI"))].toDateTime() >= refreshEvery) {
         c.execute(
             QStringLiteral("UPDATE SV_SESIO SET FEC_ULTI = :AHORA, FEC_EXPI = :EXPI WHERE RMT_SESI = :NUM"),
             params({{"AHORA", FieldType::DateTime, stamp(now)},

@@ -1,7 +1,8 @@
 // The sessions of the application server, kept in the database of their alias (SV_SESIO) so that
 // several servers on one database share them. A token is the alias key, "~" and 256 random bits;
 // the table keeps only the SHA-256 of the whole text. A session expires after an idle time; every
-// validated call moves its expiry forward (written at most once a minute).
+// validated call moves its expiry forward (written at most once a minute or a quarter of the idle
+// time, whichever is shorter).
 // Thread-safe: each call works on the calling thread's own database connection.
 #pragma once
 
