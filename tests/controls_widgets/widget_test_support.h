@@ -29,6 +29,9 @@ void whenModal(std::function<void(Dialog*)> act, int timeoutMs = 20000) {
             if (!d->isVisible()) return;
             timer->stop();
             timer->deleteLater();
+            // keys typed by the test follow the focus, which only an active window has
+            d->activateWindow();
+            QTest::qWaitForWindowActive(d, 5000);
             act(d);
         } else if (--*left <= 0) {
             timer->stop();

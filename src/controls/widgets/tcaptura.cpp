@@ -6,6 +6,7 @@
 #include "controls/widgets/tvp_field.h"
 #include "controls/widgets/tvs_cmb_codigo.h"
 #include "platform/ui/application.h"
+#include "qbe/widgets/tvqbe.h"
 
 #include <QApplication>
 #include <QDate>
@@ -163,6 +164,8 @@ void TCaptura::updateAccept() {
 }
 
 void instalarListaDeValores() {
+    Captura().setQbePresenter(
+        [](qbe::QbeDialogModel& m) { return qbe::presentTVQBE(m, QApplication::activeWindow()); });
     Captura().setPresenter([](CapturaModel& m) {
         TCaptura dlg(m, QApplication::activeWindow());
         return dlg.exec() == QDialog::Accepted;
