@@ -6,6 +6,7 @@
 #include "controls/widgets/treconcile_error_form.h"
 #include "platform/data/local_provider.h"
 #include "platform/error.h"
+#include "support/appserver_fixture.h"
 #include "widget_test_support.h"
 
 #include <gtest/gtest.h>
@@ -105,3 +106,49 @@ TEST(TReconcileErrorForm, CancellingTheDialogLeavesTheChangePending) {
     EXPECT_EQ(n.cds.ChangeCount(), 1);
     EXPECT_EQ(n.provider.table("DtsPGnNotas").rows[0][2].toString(), "1");
 }
+
+namespace {
+class ReconcileOnServer : public test::WireTest {};
+}  // namespace
+
+// The same refusal from the real server: the notes provider writes GN_NOTAS, whose CHECK on
+// PRI_ALER refuses a priority of 9; the dialog shows the database's message and a correction is
+// applied on the next post.
+TEST_P(ReconcileOnServer, TheDatabasesRefusalIsShownAndCorrected) {
+    auto conn = server->session("SUPERVIS", 1);
+    SClientDataSet notas;
+    notas.setName("QryGnNotas").setRemoteServer(&conn->Provider()).setProviderName("DtsPGnNotas");
+    const QString forma = GetParam() == test::ServerDb::SQLite ? "TFrmReconcileSq" : "TFrmReconcilePg";
+    notas.SetCommandText("SELECT FOR_NOTA, RMT_NOTA, TEM_NOTA, PRI_ALER FROM GN_NOTAS WHERE FOR_NOTA = '" +
+                         forma + "'");
+    notas.Open();
+    instalarDialogoConciliacion();
+    QString message;
+    whenModal<TReconcileErrorForm>([&](TReconcileErrorForm* f) {
+        message = f->LblMensaje->text();
+        for (int r = 0; r < f->UpdateGrid->rowCount(); ++r)
+            if (f->UpdateGrid->item(r, 0)->text() == "PRI_ALER") f->UpdateGrid->item(r, 1)->setText("2");
+        f->BtnAceptar->click();
+    });
+    notas.Append();
+    notas.FieldByName("FOR_NOTA").setAsString(forma);
+    notas.FieldByName("RMT_NOTA").setAsInteger(1);
+    notas.FieldByName("TEM_NOTA").setAsString("Revisar contrato");
+    notas.FieldByName("PRI_ALER").setAsString("9");
+    notas.Post();
+    SClientDataSet::setReconcileErrorDialog(nullptr);
+    EXPECT_TRUE(message.contains("PRI_ALER", Qt::CaseInsensitive) ||
+                message.contains("check", Qt::CaseInsensitive))
+        << message.toStdString();
+    ASSERT_EQ(notas.State(), data::dsEdit);
+    notas.Post();
+    EXPECT_EQ(notas.ChangeCount(), 0);
+    const data::Packet saved = conn->Provider().getRecords(
+        "DtsPTemporal", "SELECT PRI_ALER FROM GN_NOTAS WHERE FOR_NOTA = '" + forma + "'", {});
+    ASSERT_EQ(saved.rows.size(), 1);
+    EXPECT_EQ(saved.rows[0][0].toString(), "2");
+}
+
+INSTANTIATE_TEST_SUITE_P(Databases, ReconcileOnServer,
+                         ::testing::Values(test::ServerDb::SQLite, test::ServerDb::PostgreSQL),
+                         test::serverDbName);
