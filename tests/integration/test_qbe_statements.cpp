@@ -5,8 +5,8 @@
 // same selection, and the two databases must answer the same contracts.
 #include "forms/dtm_nm_vadar.h"
 
-#include "controls/sclientdataset.h"
-#include "platform/data/clientdataset.h"
+#include "controls/s_client_dataset.h"
+#include "platform/data/client_dataset.h"
 #include "platform/data/provider.h"
 #include "platform/datetime.h"
 #include "platform/db/connection.h"
