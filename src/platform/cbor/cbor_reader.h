@@ -1,21 +1,17 @@
-// CBOR encoding of Variant, the one codec of the wire and the CBOR data packet:
-// Unassigned undefined, Null null, Boolean true/false, integers as integers (read back as Integer
-// when they fit 32 bits, else Int64), Double and Currency as 64-bit floats, Date as tag 1 around
-// a 64-bit float of Unix seconds (read as UTC; tag 0 RFC 3339 text is read too), String as text,
-// ByteArray as bytes, Array as array. Writing goes through CborWriter, straight into the output
-// bytes; reading through CborReader, straight over the bytes in memory; reading checks nesting depth and
-// declared lengths against the bytes left, so hostile input cannot recurse or allocate without bound. Pure
-// functions; thread-safe. A CborReader or CborWriter belongs to one thread, like its bytes.
+// A CBOR reader straight over the bytes of one message in memory, item by item: heads, strings
+// (views of the input, or chunks joined), containers of declared or indefinite length. Every
+// declared length is checked against the bytes left, so hostile input cannot allocate without
+// bound; malformed or truncated input raises veltra::Error ("Invalid CBOR data: ..."). The codecs
+// of values and data packets are built on it. A reader belongs to one thread, like its bytes.
 #pragma once
-
-#include "platform/variant.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
-#include <QStringView>
+#include <QString>
 
-namespace veltra::data {
+namespace veltra::cbor {
 
+// The nesting depth readers accept: arrays and maps open around an item.
 constexpr int kCborMaxDepth = 64;
 
 [[noreturn]] void cborError(const QString& what);
@@ -75,6 +71,9 @@ class CborReader {
     Head readHead();
     // Opens the array or map whose head was read; next() is true while another item follows.
     static Container open(const Head& h) { return Container{h.value, h.indefinite, false}; }
+    // A float's head (half, single or double precision) and its value.
+    static bool isFloat(const Head& h) { return h.major == Simple && h.info >= 25 && h.info <= 27; }
+    static double floatValue(const Head& h);
     bool next(Container& c) {
         if (c.indefinite) {
             if (p_ == end_) return false;
@@ -93,6 +92,10 @@ class CborReader {
     // The bytes of the string whose head was read: a view of the input, or for a string sent in
     // chunks the chunks joined in 'scratch'. 'what' names it in errors ("text", "bytes").
     QByteArrayView readStringBody(const Head& h, QByteArray& scratch, const char* what);
+    // The text of the string whose head was read, refused when it is not UTF-8.
+    QString readTextBody(const Head& h);
+    // A declared count of items against the bytes left: each item takes at least one.
+    void checkCount(const Head& h, const char* what) const;
     bool readBool();       // true/false, raises on anything else
     qint64 readInteger();  // an integer that fits 64 bits, raises on anything else
 
@@ -102,50 +105,9 @@ class CborReader {
     const char* end_;
 };
 
-// CBOR appended to a byte array it does not own, in the shortest heads, as QCborStreamWriter
-// writes them (the wire's bytes are pinned); floats always in 64 bits; arrays and maps of a
-// declared length.
-class CborWriter {
-  public:
-    explicit CborWriter(QByteArray& out) : out_(out) {}
-
-    CborWriter& startArray(quint64 n) { return head(CborReader::Array, n); }
-    CborWriter& startMap(quint64 n) { return head(CborReader::Map, n); }
-    CborWriter& appendInteger(qint64 v) {
-        return v >= 0 ? head(CborReader::Unsigned, quint64(v)) : head(CborReader::Negative, quint64(-1 - v));
-    }
-    CborWriter& appendDouble(double d);
-    CborWriter& appendBool(bool b) { return appendByte(b ? 0xF5 : 0xF4); }
-    CborWriter& appendNull() { return appendByte(0xF6); }
-    CborWriter& appendUndefined() { return appendByte(0xF7); }
-    CborWriter& appendTag(quint64 tag) { return head(CborReader::Tag, tag); }
-    CborWriter& appendText(QStringView s);
-    CborWriter& appendKey(QLatin1StringView ascii);  // a map key of plain ASCII
-    CborWriter& appendBytes(QByteArrayView b);
-
-  private:
-    CborWriter& head(CborReader::Major m, quint64 v);
-    CborWriter& appendByte(quint8 b) {
-        out_.append(char(b));
-        return *this;
-    }
-
-    QByteArray& out_;
-};
-
-void writeVariant(CborWriter& w, const Variant& v);
-// Reads one value at the reader's position and advances past it; raises veltra::Error on
-// malformed input. 'depth' counts the arrays and maps already open around it.
-Variant readVariant(CborReader& r, int depth = 0);
-// Steps over one item of any kind (maps included), with the same checks.
-void skipCborValue(CborReader& r, int depth = 0);
-
-QByteArray encodeVariant(const Variant& v);
-Variant decodeVariant(const QByteArray& bytes);  // the whole input must be one value
-
-// Helpers for codecs built on this one: a text or byte string read whole with its declared length
-// checked; an error naming what was expected.
+// A text or byte string read whole with its declared length checked; an error naming what was
+// expected.
 QString readCborText(CborReader& r);
 QByteArray readCborBytes(CborReader& r);
 
-}  // namespace veltra::data
+}  // namespace veltra::cbor
