@@ -102,7 +102,7 @@ QString asciiFold(const QString& s) {
 
 class Generator {
   public:
-    Generator(schema::Connection& c, const DemoOptions& o)
+    Generator(db::Connection& c, const DemoOptions& o)
         : c_(c), o_(o), rng_(o.seed), stamp_(dateTime(o.today.startOfDay().addSecs(6 * 3600))) {
         const QDate current(o.today.year(), o.today.month(), 1);
         for (int m = 0; m < 12; ++m) months_.append(current.addMonths(m - 11));
@@ -568,7 +568,7 @@ class Generator {
         s.prePayroll = preno.count();
     }
 
-    schema::Connection& c_;
+    db::Connection& c_;
     const DemoOptions& o_;
     DemoRandom rng_;
     QString stamp_;
@@ -579,14 +579,14 @@ class Generator {
 
 }  // namespace
 
-DemoSummary DemoData::generate(schema::Connection& connection, const DemoOptions& options) {
+DemoSummary DemoData::generate(db::Connection& connection, const DemoOptions& options) {
     if (options.employees < 0) throw Error(QStringLiteral("El número de empleados no puede ser negativo"));
     if (options.password.isEmpty())
         throw Error(QStringLiteral("Falta la clave de los usuarios de demostración"));
     if (connection.scalar(QStringLiteral("SELECT COUNT(*) FROM GN_EMPRE")).toInt() > 0)
         throw Error(QStringLiteral(
             "La base de datos ya tiene empresas; los datos de demostración se cargan en una base vacía"));
-    schema::Transaction tx(connection);
+    db::Transaction tx(connection);
     DemoSummary summary = Generator(connection, options).run();
     tx.commit();
     return summary;

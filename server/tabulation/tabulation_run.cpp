@@ -1,10 +1,10 @@
 #include "server/tabulation/tabulation_run.h"
 
-#include "diagnostics/dev_log.h"
+#include "diagnostics/tmv_dev_log.h"
 #include "library/dtm_gn_libre.h"
 #include "platform/db/thread_connections.h"
 #include "platform/error.h"
-#include "platform/inifile.h"
+#include "platform/ini_file.h"
 #include "server/generic/packed_params.h"
 #include "server/generic/run_state.h"
 #include "server/tabulation/contract_selection.h"
