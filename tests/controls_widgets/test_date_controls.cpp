@@ -2,7 +2,7 @@
 // field and the host's click handler; Escape answers "Unknown" and touches nothing; the calendar
 // opens on today's date for an empty or unreadable start; the field is written only when the
 // data source edits automatically or the dataset is inserting.
-#include "controls/sdatasource.h"
+#include "controls/s_data_source.h"
 #include "controls/widgets/tveltra_date.h"
 #include "controls/widgets/tvs_fecha.h"
 #include "platform/datetime.h"

@@ -5,7 +5,7 @@
 // AbortOnError; a blank code runs no query; misconfigured buttons name their fault.
 #include "controls/eabort.h"
 #include "controls/lookup_field.h"
-#include "controls/sclientdataset.h"
+#include "controls/s_client_dataset.h"
 #include "platform/ui/application.h"
 #include "platform/ui/scripted_dialogs.h"
 #include "support/appserver_fixture.h"

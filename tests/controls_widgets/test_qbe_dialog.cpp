@@ -3,7 +3,7 @@
 // statement; the closing questions go through the dialogs; a saved query is created, renamed
 // and shown again; the filter page adds the contract joins; a date picked from the TIPO cell is
 // written in the dialog's date format.
-#include "controls/sclientdataset.h"
+#include "controls/s_client_dataset.h"
 #include "controls/widgets/tveltra_date.h"
 #include "controls/widgets/tvs_cmb_codigo.h"
 #include "platform/data/local_provider.h"
