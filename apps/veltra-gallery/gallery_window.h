@@ -3,8 +3,8 @@
 // Main thread only; the connection is not owned.
 #pragma once
 
-#include "controls/sclientdataset.h"
-#include "controls/sdatasource.h"
+#include "controls/s_client_dataset.h"
+#include "controls/s_data_source.h"
 
 #include <QWidget>
 #include <memory>

@@ -9,7 +9,7 @@
 // Main thread only.
 #pragma once
 
-#include "controls/sclientdataset.h"
+#include "controls/s_client_dataset.h"
 #include "qbe/qbe_dialog_model.h"
 #include "qbe/qbe_engine.h"
 

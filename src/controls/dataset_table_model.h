@@ -7,7 +7,7 @@
 // Main thread only (it follows a dataset). The dataset is not owned.
 #pragma once
 
-#include "platform/data/datasource.h"
+#include "platform/data/data_source.h"
 
 #include <QAbstractTableModel>
 #include <QStringList>

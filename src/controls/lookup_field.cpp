@@ -1,7 +1,7 @@
 #include "controls/lookup_field.h"
 
-#include "controls/eabort.h"
-#include "platform/data/clientdataset.h"
+#include "controls/e_abort.h"
+#include "platform/data/client_dataset.h"
 #include "platform/error.h"
 #include "platform/ui/application.h"
 #include "platform/ui/dialogs.h"

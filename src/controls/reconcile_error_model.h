@@ -7,7 +7,7 @@
 // Main thread only; the dataset is not owned and is positioned on the failed record.
 #pragma once
 
-#include "platform/data/clientdataset.h"
+#include "platform/data/client_dataset.h"
 
 #include <QList>
 #include <QMap>

@@ -5,7 +5,7 @@
 #pragma once
 
 #include "controls/lookup_field.h"
-#include "controls/sdcomconnection.h"
+#include "controls/s_dcom_connection.h"
 
 namespace veltra::controls {
 

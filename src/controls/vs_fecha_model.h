@@ -6,7 +6,7 @@
 // Main thread only (it follows a dataset).
 #pragma once
 
-#include "platform/data/datasource.h"
+#include "platform/data/data_source.h"
 
 #include <QDate>
 #include <QString>

@@ -2,8 +2,8 @@
 // user with the provider's message and the record's modified and original values; the choice
 // made decides what happens to the change (cancelled, corrected and kept for the next apply, or
 // left pending when the dialog is cancelled).
-#include "controls/sclientdataset.h"
-#include "controls/widgets/treconcile_error_form.h"
+#include "controls/s_client_dataset.h"
+#include "controls/widgets/reconcile_error_form.h"
 #include "platform/data/local_provider.h"
 #include "platform/error.h"
 #include "support/appserver_fixture.h"

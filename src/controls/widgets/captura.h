@@ -7,7 +7,7 @@
 #pragma once
 
 #include "controls/captura_model.h"
-#include "controls/sdatasource.h"
+#include "controls/s_data_source.h"
 
 #include <QDialog>
 

@@ -3,9 +3,9 @@
 // and a second statement typed into the code are compared as data and rejected, and the table
 // survives; an accepted code copies LookUpField; a rejected one keeps or clears the field by
 // AbortOnError; a blank code runs no query; misconfigured buttons name their fault.
-#include "controls/eabort.h"
+#include "controls/e_abort.h"
 #include "controls/lookup_field.h"
-#include "controls/sclientdataset.h"
+#include "controls/s_client_dataset.h"
 #include "platform/ui/application.h"
 #include "platform/ui/scripted_dialogs.h"
 #include "support/appserver_fixture.h"
