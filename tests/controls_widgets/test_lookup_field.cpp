@@ -3,7 +3,7 @@
 // and a second statement typed into the code are compared as data and rejected, and the table
 // survives; an accepted code copies LookUpField; a rejected one keeps or clears the field by
 // AbortOnError; a blank code runs no query; misconfigured buttons name their fault.
-#include "controls/eabort.h"
+#include "controls/e_abort.h"
 #include "controls/lookup_field.h"
 #include "controls/s_client_dataset.h"
 #include "platform/ui/application.h"
@@ -191,6 +191,11 @@ TEST(LookupField, ValidarParametrosNamesTheFirstFault) {
          p + "campos en variables y destino no definidos "},
         {"missing field", [](LookupField& l) { l.SetDestino({" COD_NADA "}); },
          p + "\r el campo [COD_NADA] no fue encontrado en query [QryDestino]"},
+        {"several destinations, the second missing",
+         [](LookupField& l) {
+             l.SetVariables({"COD_CARG", "NOM_CARG"}).SetDestino({"COD_CARG", "NOM_CARG"});
+         },
+         p + "\r el campo [NOM_CARG] no fue encontrado en query [QryDestino]"},
         {"dotted alias", [](LookupField& l) { l.setAliasField("A.B"); },
          p + "\r caracter [.] no valido en propiedad [AliasName] "},
         {"alias that is no name", [](LookupField& l) { l.setAliasField("A;DROP"); },
@@ -210,6 +215,28 @@ TEST(LookupField, ValidarParametrosNamesTheFirstFault) {
         EXPECT_EQ(l.Validar_Parametros(), c.message.isEmpty()) << c.name;
         EXPECT_EQ(d.messages(), c.message.isEmpty() ? QStringList() : QStringList{c.message}) << c.name;
     }
+}
+
+TEST(LookupField, OnlyTheFirstOfSeveralDestinationsIsValidated) {
+    data::ClientDataSet ds;
+    ds.GetFieldDefs()
+        .Add("COD_CARG", data::FieldType::String, 6)
+        .Add("NOM_CARG", data::FieldType::String, 40);
+    ds.CreateDataSet();
+    LookupField::resetRegistry();
+    LookupField l;
+    l.setName("VPF2").setDataBaseName("VELTRA").SetDataSet(&ds).setValidate(true);
+    l.SetVariables({"COD_CARG", "NOM_CARG"}).SetDestino({" COD_CARG ", "NOM_CARG"});
+    ui::ScriptedDialogs d;
+    ui::ScopedDialogs scoped(d);
+    LookupField::Conectar_Eventos();
+    EXPECT_EQ(LookupField::MaxVP(), 1);
+    EXPECT_EQ(LookupField::VPFields(1), &l);
+    EXPECT_EQ(ds.FieldByName("COD_CARG").Tag(), 1);
+    EXPECT_TRUE(bool(ds.FieldByName("COD_CARG").OnValidate));
+    EXPECT_FALSE(bool(ds.FieldByName("NOM_CARG").OnValidate));
+    EXPECT_TRUE(d.messages().isEmpty());
+    LookupField::resetRegistry();
 }
 
 TEST(LookupField, AMisconfiguredOrThirtyFirstButtonEndsTheApplication) {

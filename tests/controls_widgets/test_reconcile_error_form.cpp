@@ -3,7 +3,7 @@
 // made decides what happens to the change (cancelled, corrected and kept for the next apply, or
 // left pending when the dialog is cancelled).
 #include "controls/s_client_dataset.h"
-#include "controls/widgets/treconcile_error_form.h"
+#include "controls/widgets/reconcile_error_form.h"
 #include "platform/data/local_provider.h"
 #include "platform/error.h"
 #include "support/appserver_fixture.h"

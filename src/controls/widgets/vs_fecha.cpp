@@ -1,7 +1,7 @@
-#include "controls/widgets/tvs_fecha.h"
+#include "controls/widgets/vs_fecha.h"
 
 #include "controls/widgets/control_icons.h"
-#include "controls/widgets/tveltra_date.h"
+#include "controls/widgets/veltra_date.h"
 
 #include <QMouseEvent>
 

@@ -1,4 +1,4 @@
-#include "controls/widgets/tveltra_date.h"
+#include "controls/widgets/veltra_date.h"
 
 #include "controls/vs_fecha_model.h"
 

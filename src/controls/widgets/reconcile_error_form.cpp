@@ -1,4 +1,4 @@
-#include "controls/widgets/treconcile_error_form.h"
+#include "controls/widgets/reconcile_error_form.h"
 
 #include "controls/s_client_dataset.h"
 #include "platform/ui/application.h"

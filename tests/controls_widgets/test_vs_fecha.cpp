@@ -3,8 +3,8 @@
 // opens on today's date for an empty or unreadable start; the field is written only when the
 // data source edits automatically or the dataset is inserting.
 #include "controls/s_data_source.h"
-#include "controls/widgets/tveltra_date.h"
-#include "controls/widgets/tvs_fecha.h"
+#include "controls/widgets/veltra_date.h"
+#include "controls/widgets/vs_fecha.h"
 #include "platform/datetime.h"
 #include "platform/fmt.h"
 #include "widget_test_support.h"

@@ -1,4 +1,4 @@
-#include "controls/widgets/tdb_cmb_codigo_box.h"
+#include "controls/widgets/db_cmb_codigo_box.h"
 
 #include "platform/ui/application.h"
 

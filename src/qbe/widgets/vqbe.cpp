@@ -1,9 +1,9 @@
-#include "qbe/widgets/tvqbe.h"
+#include "qbe/widgets/vqbe.h"
 
 #include "controls/vs_fecha_model.h"
 #include "controls/widgets/control_icons.h"
-#include "controls/widgets/tvs_cmb_codigo.h"
-#include "controls/widgets/tvs_fecha.h"
+#include "controls/widgets/vs_cmb_codigo.h"
+#include "controls/widgets/vs_fecha.h"
 #include "platform/ui/application.h"
 #include "platform/ui/dialogs.h"
 #include "qbe/operator_codes.h"

@@ -4,10 +4,10 @@
 // numeric column refuses letters in the search box; titles that do not match the columns are
 // reported and the grid keeps the field names.
 #include "controls/lov.h"
-#include "controls/widgets/tcaptura.h"
-#include "controls/widgets/tveltra_dbgrid.h"
-#include "controls/widgets/tvp_field.h"
-#include "controls/widgets/tvs_cmb_codigo.h"
+#include "controls/widgets/captura.h"
+#include "controls/widgets/veltra_db_grid.h"
+#include "controls/widgets/vp_field.h"
+#include "controls/widgets/vs_cmb_codigo.h"
 #include "platform/ui/scripted_dialogs.h"
 #include "support/appserver_fixture.h"
 #include "widget_test_support.h"

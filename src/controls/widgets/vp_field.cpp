@@ -1,4 +1,4 @@
-#include "controls/widgets/tvp_field.h"
+#include "controls/widgets/vp_field.h"
 
 #include "controls/widgets/control_icons.h"
 

@@ -1,12 +1,13 @@
-#include "controls/widgets/tcaptura.h"
+#include "controls/widgets/captura.h"
 
 #include "controls/lov.h"
 #include "controls/widgets/control_icons.h"
-#include "controls/widgets/tveltra_dbgrid.h"
-#include "controls/widgets/tvp_field.h"
-#include "controls/widgets/tvs_cmb_codigo.h"
+#include "controls/widgets/v_navegador.h"
+#include "controls/widgets/veltra_db_grid.h"
+#include "controls/widgets/vp_field.h"
+#include "controls/widgets/vs_cmb_codigo.h"
 #include "platform/ui/application.h"
-#include "qbe/widgets/tvqbe.h"
+#include "qbe/widgets/vqbe.h"
 
 #include <QApplication>
 #include <QDate>

@@ -3,8 +3,8 @@
 // user leaves it, follows the field back, re-selects when its codes are replaced, and ignores
 // arrow keys while the dataset cannot be edited.
 #include "controls/s_data_source.h"
-#include "controls/widgets/tdb_cmb_codigo_box.h"
-#include "controls/widgets/tvs_cmb_codigo.h"
+#include "controls/widgets/db_cmb_codigo_box.h"
+#include "controls/widgets/vs_cmb_codigo.h"
 #include "widget_test_support.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "controls/widgets/tvs_cmb_codigo.h"
+#include "controls/widgets/vs_cmb_codigo.h"
 
 namespace veltra::controls {
 

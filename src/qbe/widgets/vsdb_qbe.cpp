@@ -1,8 +1,8 @@
-#include "qbe/widgets/tvsdbqbe.h"
+#include "qbe/widgets/vsdb_qbe.h"
 
 #include "controls/widgets/control_icons.h"
 #include "platform/ui/application.h"
-#include "qbe/widgets/tvqbe.h"
+#include "qbe/widgets/vqbe.h"
 
 namespace veltra::qbe {
 

@@ -4,13 +4,13 @@
 // and shown again; the filter page adds the contract joins; a date picked from the TIPO cell is
 // written in the dialog's date format.
 #include "controls/s_client_dataset.h"
-#include "controls/widgets/tveltra_date.h"
-#include "controls/widgets/tvs_cmb_codigo.h"
+#include "controls/widgets/veltra_date.h"
+#include "controls/widgets/vs_cmb_codigo.h"
 #include "platform/data/local_provider.h"
 #include "platform/fmt.h"
 #include "platform/ui/scripted_dialogs.h"
-#include "qbe/widgets/tvqbe.h"
-#include "qbe/widgets/tvsdbqbe.h"
+#include "qbe/widgets/vqbe.h"
+#include "qbe/widgets/vsdb_qbe.h"
 #include "support/appserver_fixture.h"
 #include "widget_test_support.h"
 
