@@ -4,6 +4,7 @@
 #include "server/cli/server_paths.h"
 
 #include <QCommandLineParser>
+#include <QLocale>
 
 namespace veltra::server {
 
@@ -23,7 +24,8 @@ QString ServeOptions::help() {
     return QStringLiteral(
                "Uso: veltra-appserver serve [--db URL] [--alias NOMBRE=URL ...] [--listen SERVIDOR:PUERTO]\n"
                "                            [--tls-cert ARCHIVO --tls-key ARCHIVO] [--files CARPETA]\n"
-               "                            [--idle-minutes N] [--workers N] [--db-connections N] [--trace]\n"
+               "                            [--idle-minutes N] [--workers N] [--db-connections N]\n"
+               "                            [--ping-allow SERVIDOR] [--locale NOMBRE] [--trace]\n"
                "                            [--test-functions]\n"
                "\n"
                "Atiende a los programas de la suite por HTTP(S) hasta recibir SIGTERM o SIGINT.\n"
@@ -47,6 +49,8 @@ QString ServeOptions::help() {
                "                        para las sentencias de los clientes)\n"
                "  --ping-allow SERVIDOR servidor de la red interna que PingServicio puede consultar; puede\n"
                "                        repetirse (sin él, solo direcciones públicas)\n"
+               "  --locale NOMBRE       formato de los números de desprendibles, tabulados y resúmenes\n"
+               "                        (por omisión VELTRA_LOCALE o es_CO: 1.407.467,00)\n"
                "  --trace               anuncia al cliente que el servidor traza sus procesos\n"
                "  --test-functions      registra la función de proceso de prueba \"Procesar\"\n"
                "  -h, --help            muestra esta ayuda\n"
@@ -71,10 +75,11 @@ ServeOptions::Parsed ServeOptions::parse(const QStringList& args) {
     const QCommandLineOption connections(QStringLiteral("db-connections"), QString(), QStringLiteral("N"));
     const QCommandLineOption pingAllow(QStringLiteral("ping-allow"), QString(), QStringLiteral("SERVIDOR"));
     const QCommandLineOption trace(QStringLiteral("trace"));
+    const QCommandLineOption locale(QStringLiteral("locale"), QString(), QStringLiteral("NOMBRE"));
     const QCommandLineOption tests(QStringLiteral("test-functions"));
     const QCommandLineOption helpOpt(QStringList{QStringLiteral("h"), QStringLiteral("help")});
-    parser.addOptions(
-        {db, alias, listen, cert, key, files, idle, workers, connections, pingAllow, trace, tests, helpOpt});
+    parser.addOptions({db, alias, listen, cert, key, files, idle, workers, connections, pingAllow, trace,
+                       locale, tests, helpOpt});
     if (!parser.parse(QStringList{QStringLiteral("serve")} + args)) throw Error(parser.errorText());
 
     Parsed out;
@@ -116,6 +121,11 @@ ServeOptions::Parsed ServeOptions::parse(const QStringList& args) {
     }
     c.pingAllowed = parser.values(pingAllow);
     c.trace = parser.isSet(trace);
+    const QString localeName =
+        parser.isSet(locale) ? parser.value(locale) : qEnvironmentVariable("VELTRA_LOCALE", c.locale);
+    if (QLocale(localeName).language() == QLocale::C && localeName != QLatin1String("C"))
+        throw Error(QStringLiteral("--locale no reconoce el idioma \"%1\"").arg(localeName));
+    c.locale = localeName;
     c.testFunctions = parser.isSet(tests);
     c.readerPassword = qEnvironmentVariable("VELTRA_PG_READER_PASSWORD");
     return out;

@@ -1,18 +1,18 @@
 #include "process/tmv_proceso_client.h"
 
-#include "diagnostics/dev_log.h"
+#include "diagnostics/tmv_dev_log.h"
 #include "host/session_context.h"
 #include "library/dtm_gn_libre.h"
-#include "platform/data/clientdataset.h"
+#include "platform/data/client_dataset.h"
 #include "platform/data/packet_xml.h"
 #include "platform/error.h"
 #include "platform/fmt.h"
 #include "platform/rpc/dcom_connection.h"
 #include "platform/ui/application.h"
 #include "platform/ui/dialogs.h"
+#include "process/campos.h"
 #include "process/est_timer.h"
-#include "process/tcampos.h"
-#include "process/tmv_dcom.h"
+#include "process/tmv_dcom_client.h"
 #include "process/tmv_parametros.h"
 #include "process/tmv_thread.h"
 #include "process/tmv_thread_ranges.h"
@@ -380,10 +380,14 @@ void TmvProcesoClient::Procesar() {
     QCoreApplication::processEvents();
     if (FShowWarningMessage)
         ui::dialogs().MessageBox(FWarningMessage, QStringLiteral("Información"), ui::mtInformation, ui::mbOK);
-    if (TEstTimer* t = UEstProc::gEstTimer()) t->Timer().setInterval(TEstTimer::kIntervalo);
+    if (TEstTimer* t = UEstProc::gEstTimer()) {
+        t->Timer().setInterval(TEstTimer::kIntervalo);
+        t->setSigueActivo([this] { return HayHilosEnEjecucion(); });
+    }
     ActualizarEstado();
 
     esperarHilos();
+    if (TEstTimer* t = UEstProc::gEstTimer()) t->setSigueActivo({});
 
     // A server that went away cannot tell the end time; the local clock measures the run then.
     dt::TDateTime fin = 0;
@@ -547,7 +551,8 @@ void TmvProcesoClient::FIniciarHilos() {
         TmvThread* iniciado = hilo.get();
         FlstThreads.push_back(std::move(hilo));
         iniciado->start(QThread::HighPriority);
-        pausa(kEsperaEntreHilos);
+        // The spacing lets the window redraw between starts; after the last start nothing waits.
+        if (i < total) pausa(kEsperaEntreHilos);
         QCoreApplication::processEvents();
 
         if (abierta && FQuery->RecordCount() == rango.maximo) {
