@@ -87,6 +87,7 @@ void AppServer::prepareDatabases() {
                                            "\"veltra-appserver init\" primero")
                                 .arg(url.display()));
             }
+            SessionStore::upgrade(c);
             sessions_->purgeExpired(e.url);
         }
         // All aliases share one schema: the first names the company tables.

@@ -41,7 +41,10 @@ const QString kOthersNote = QStringLiteral("La nota es de otro usuario: solo su 
 // A note is its owner's: others change a generic alert's fulfilled and shown marks only.
 void checkNote(db::Connection& c, const ProviderCall& call, const WriteRow& w) {
     const QString user = call.user.trimmed().toUpper();
-    if (w.kind != data::RowStatus::Deleted && text(w.current.value(QStringLiteral("USU_NOTA"))) != user &&
+    // A new note without an owner becomes the session user's (see fillNoteColumns).
+    const QString owner = text(w.current.value(QStringLiteral("USU_NOTA")));
+    const bool unowned = w.kind == data::RowStatus::Inserted && owner.isEmpty();
+    if (w.kind != data::RowStatus::Deleted && !unowned && owner != user &&
         (w.kind == data::RowStatus::Inserted || w.changed.contains(QStringLiteral("USU_NOTA"))))
         throw Error(kOthersNote);
     if (w.kind == data::RowStatus::Inserted) return;
@@ -107,7 +110,16 @@ void Catalog::registerProviders(ProviderRegistry& p) {
 
     p.add(QStringLiteral("DtsPGnNotas"))
         .setMainTable(QStringLiteral("GN_NOTAS"), {QStringLiteral("FOR_NOTA"), QStringLiteral("RMT_NOTA")})
-        .setBeforeWrite(fillAuditColumns)
+        .setBeforeWrite([](const ProviderCall& call, RowChange& change) {
+            if (change.kind == data::RowStatus::Inserted && !call.user.isEmpty()) {
+                bool owned = false;
+                for (const auto& [col, v] : change.values)
+                    owned = owned || (col.compare(QLatin1String("USU_NOTA"), Qt::CaseInsensitive) == 0 &&
+                                      !text(v).isEmpty());
+                if (!owned) setValue(change, QStringLiteral("USU_NOTA"), Variant(call.user.left(8)));
+            }
+            fillAuditColumns(call, change);
+        })
         .setWriteCheck(checkNote);
     p.add(QStringLiteral("DtsPGnNfile"))
         .setMainTable(QStringLiteral("GN_NFILE"),

@@ -6,6 +6,7 @@
 // Thread-safe: each call works on the calling thread's own database connection.
 #pragma once
 
+#include "platform/db/connection.h"
 #include "server/session/session.h"
 
 #include <QString>
@@ -31,7 +32,12 @@ class SessionStore {
     std::optional<Session> validate(const QString& token);
     // A session by number on a database, expired or not; nothing when it is gone.
     std::optional<Session> byNumber(const QString& databaseUrl, int number);
+    // Ends the session and the worker sessions that served its runs.
     void close(const Session& session);
+    // A worker session serves the run of a form's session: it ends when that session ends.
+    void attachToRun(const Session& worker, int run);
+    // Databases made before worker sessions were tied to their run get the column for it.
+    static void upgrade(db::Connection& c);
     void setCompany(const Session& session, int company, const QString& userType);
     // Removes the expired sessions of a database; answers how many.
     int purgeExpired(const QString& databaseUrl);
