@@ -28,9 +28,11 @@ struct Catalog {
         if (!namespaces.contains(ns)) namespaces << ns;
     }
 
+    // Every record gets a named complex type; a message record also its element.
     void collect(const RecordType* r, bool message) {
-        if (messages.contains(r) || records.contains(r)) return;
-        (message ? messages : records) << r;
+        if (message && !messages.contains(r)) messages << r;
+        if (records.contains(r)) return;
+        records << r;
         addNamespace(r->ns);
         for (const Element& e : r->elements) {
             addNamespace(e.ns);
@@ -76,17 +78,16 @@ struct Catalog {
     }
 
     void collectGlobals() {
-        for (const auto* list : {&messages, &records})
-            for (const RecordType* r : *list)
-                for (const Element& e : r->elements) {
-                    if (e.ns == r->ns) continue;
-                    auto& names = globals[e.ns];
-                    const QString t = typeOf(e);
-                    if (names.contains(e.name) && names.value(e.name) != t)
-                        names[e.name] = kAnyType;
-                    else
-                        names.insert(e.name, t);
-                }
+        for (const RecordType* r : records)
+            for (const Element& e : r->elements) {
+                if (e.ns == r->ns) continue;
+                auto& names = globals[e.ns];
+                const QString t = typeOf(e);
+                if (names.contains(e.name) && names.value(e.name) != t)
+                    names[e.name] = kAnyType;
+                else
+                    names.insert(e.name, t);
+            }
     }
 };
 
@@ -94,10 +95,9 @@ bool nillable(Kind k) {
     return k == Kind::String || k == Kind::Bytes || k == Kind::AnyArray || k == Kind::Record;
 }
 
-// A record's complex type; anonymous (inside its element) when name is empty.
 void writeComplexType(QXmlStreamWriter& w, const Catalog& c, const RecordType& r, const QString& name) {
     w.writeStartElement(kXsdNs, QStringLiteral("complexType"));
-    if (!name.isEmpty()) w.writeAttribute(QStringLiteral("name"), name);
+    w.writeAttribute(QStringLiteral("name"), name);
     w.writeStartElement(kXsdNs, QStringLiteral("sequence"));
     for (const Element& e : r.elements) {
         w.writeStartElement(kXsdNs, QStringLiteral("element"));
@@ -143,7 +143,7 @@ void writeSchema(QXmlStreamWriter& w, const Catalog& c, const QString& ns) {
         if (r->ns != ns) continue;
         w.writeStartElement(kXsdNs, QStringLiteral("element"));
         w.writeAttribute(QStringLiteral("name"), r->name);
-        writeComplexType(w, c, *r, QString());
+        w.writeAttribute(QStringLiteral("type"), c.prefixed(r->ns, r->name));
         w.writeEndElement();
     }
     for (const RecordType* r : c.records) {

@@ -1,10 +1,10 @@
 // A WSDL 1.1 document generated from an interface's description, so that any SOAP toolkit can
-// bind to it: one schema per namespace (message records as elements, other records as complex
-// types, enumerations as string restrictions, the platform's ArrayOfanyType), messages, the port
-// type, a SOAP 1.1 document/literal binding with each operation's action, and the service with
-// its port at `location`. An element that sits in another namespace than its record is declared
-// there globally and referenced; when one name is declared with several types it becomes
-// xs:anyType and its value carries xsi:type. Plain function; safe from any thread.
+// bind to it: one schema per namespace (every record a complex type, message records also an
+// element of that type, enumerations as string restrictions, the platform's ArrayOfanyType), messages, the
+// port type, a SOAP 1.1 document/literal binding with each operation's action, and the service with its port
+// at `location`. An element that sits in another namespace than its record is declared there globally and
+// referenced; when one name is declared with several types it becomes xs:anyType and its value carries
+// xsi:type. Plain function; safe from any thread.
 #pragma once
 
 #include "platform/soap/soap_service.h"
