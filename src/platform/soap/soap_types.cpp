@@ -24,6 +24,7 @@ void writeRecordContent(XmlOut& out, const RecordType& type, const void* record)
 }
 
 void readRecordContent(XmlIn& in, const RecordType& type, void* record) {
+    const QString outerNs = in.ns();
     while (in.nextChild()) {
         const Element* match = nullptr;
         for (const Element& e : type.elements)
@@ -32,7 +33,9 @@ void readRecordContent(XmlIn& in, const RecordType& type, void* record) {
             in.skip();  // an element a later version of the service added
             continue;
         }
-        if (in.ns() != match->ns)
+        // Some toolkits write a nested record's elements in the namespace of the element that
+        // holds it; that slip is read, any other namespace is refused.
+        if (in.ns() != match->ns && in.ns() != outerNs)
             in.fail(
                 QStringLiteral("el elemento <%1> llegó en el espacio de nombres \"%2\"; se esperaba \"%3\"")
                     .arg(match->name, in.ns(), match->ns));

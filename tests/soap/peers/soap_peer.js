@@ -20,8 +20,13 @@ function zorviService(dictionary) {
                         return {GetEspecificactionByLenguageResult: {Especification: '', ExitCode: 3}};
                     return {GetEspecificactionByLenguageResult: {Especification: dictionary, ExitCode: 0}};
                 },
+                // The values come back as texts: the toolkit writes xsi:type without declaring xsi.
                 Translate(args) {
-                    return {TranslateResult: 0, pStError: '', pDataOUT: args.pDataIN};
+                    const items = (args.pDataIN && args.pDataIN.anyType) || [];
+                    const list = Array.isArray(items) ? items : [items];
+                    const texts = list.map((v) => (v !== null && typeof v === 'object')
+                        ? String(v.$value !== undefined ? v.$value : '') : String(v));
+                    return {TranslateResult: 0, pStError: '', pDataOUT: {anyType: texts}};
                 },
                 Diccionario() {
                     return {DiccionarioResult: 4, pStError: 'sin diccionario'};
