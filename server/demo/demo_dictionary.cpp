@@ -168,7 +168,7 @@ const QList<DictionaryEntry>& englishDictionary() {
     return entries;
 }
 
-void insertDemoLanguages(schema::Connection& c, const QVariantList& audit) {
+void insertDemoLanguages(db::Connection& c, const QVariantList& audit) {
     BatchInsert idiom(c, QStringLiteral("GN_IDIOM"),
                       {"COD_LANG", "NOM_LANG", "ACT_USUA", "ACT_HORA", "ACT_ESTA"});
     idiom.add(QVariantList{kSpanish, "Español"} + audit);

@@ -6,7 +6,7 @@
 // Runs inside the demo's transaction, on its connection's thread.
 #pragma once
 
-#include "server/schema/connection.h"
+#include "platform/db/connection.h"
 
 #include <QVariantList>
 
@@ -18,7 +18,7 @@ inline const QString kDictionaryProgram = QStringLiteral("VNmVadar");
 inline const QString kTranslationServicePath = QStringLiteral("/soap/IVWsZorvi");
 
 // `audit` is the ACT_USUA, ACT_HORA, ACT_ESTA triple of the demo's rows.
-void insertDemoLanguages(schema::Connection& connection, const QVariantList& audit);
+void insertDemoLanguages(db::Connection& connection, const QVariantList& audit);
 
 struct DictionaryEntry {
     const char* kind;  // "texto", "campo" or "etiqueta"

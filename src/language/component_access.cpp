@@ -1,6 +1,6 @@
 #include "language/component_access.h"
 
-#include "platform/data/datasource.h"
+#include "platform/data/data_source.h"
 
 #include <QVariant>
 

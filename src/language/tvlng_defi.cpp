@@ -1,6 +1,6 @@
 #include "language/tvlng_defi.h"
 
-#include "platform/data/clientdataset.h"
+#include "platform/data/client_dataset.h"
 #include "platform/data/field.h"
 
 #include <nlohmann/json.hpp>

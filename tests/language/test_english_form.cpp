@@ -6,7 +6,7 @@
 #include "language/tvlng_defi.h"
 #include "language/widgets/widget_component_access.h"
 #include "language/zorvi_client_object.h"
-#include "platform/data/clientdataset.h"
+#include "platform/data/client_dataset.h"
 #include "platform/data/provider.h"
 #include "support/appserver_fixture.h"
 #include "support/testenv.h"

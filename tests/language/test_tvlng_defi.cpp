@@ -3,7 +3,7 @@
 // SetJsonText, and the control list.
 #include "language/tvlng_defi.h"
 #include "language/widgets/widget_component_access.h"
-#include "platform/data/clientdataset.h"
+#include "platform/data/client_dataset.h"
 
 #include <gtest/gtest.h>
 #include <QComboBox>
