@@ -7,7 +7,7 @@
 // labels bound to those fields), and the labels of the controls registered in Controles. Keys are
 // the originals trimmed and upper-cased; texts not in a dictionary stay as they are.
 // What a caption, hint, list or dataset is for a Qt object is ComponentAccess's mapping (see
-// component_access.h); the form's own owner passes its widget access in.
+// component_access.h); forms install the widget library's with widgets::installWidgetAccess().
 // The process form base creates one, named "VLngDefiVeltra", as a child of the form; a form may
 // own more. User-interface thread only.
 #pragma once

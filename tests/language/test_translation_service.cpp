@@ -96,6 +96,9 @@ TEST_P(TranslationServiceWire, BadRequestsGetFaults) {
          "no atiende <Otra>"},
         {"entities", QString(), "<?xml version=\"1.0\"?><!DOCTYPE x [<!ENTITY a \"b\">]><x>&a;</x>", "DTD"},
         {"cut", QString(), request.left(request.size() / 2), "incompleto"},
+        {"bad value", QString(),
+         QByteArray(request).replace("<n1:LangId>2</n1:LangId>", "<n1:LangId><x/></n1:LangId>"),
+         "se esperaba un valor"},
     };
     for (const auto& c : cases) {
         try {

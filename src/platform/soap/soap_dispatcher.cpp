@@ -4,15 +4,6 @@
 
 namespace veltra::soap {
 
-namespace {
-
-// Raised for what the caller sent wrong, as against what failed in the handler.
-struct BadRequest : Error {
-    using Error::Error;
-};
-
-}  // namespace
-
 Dispatcher::Dispatcher(std::shared_ptr<const ServiceDescription> service) : service_(std::move(service)) {}
 
 Dispatcher::Answer Dispatcher::handle(const QByteArray& request, const QString& soapAction) const {
@@ -26,20 +17,20 @@ Dispatcher::Answer Dispatcher::handle(const QByteArray& request, const QString& 
             const auto [ns, name] = openBody(in);
             const Operation* op = service_->findByInput(ns, name);
             if (!op)
-                throw BadRequest(
+                throw RequestError(
                     QStringLiteral("%1 no atiende <%2> de \"%3\"").arg(service_->interfaceName, name, ns));
             if (!action.isEmpty() && action != op->soapAction)
-                throw BadRequest(
+                throw RequestError(
                     QStringLiteral("la acción SOAP \"%1\" no corresponde a %2").arg(action, op->name));
             run = handlers_.value(op->name);
-            if (!run) throw BadRequest(QStringLiteral("la operación %1 no está disponible").arg(op->name));
-        } catch (const BadRequest&) {
+            if (!run) throw RequestError(QStringLiteral("la operación %1 no está disponible").arg(op->name));
+        } catch (const RequestError&) {
             throw;
         } catch (const Error& e) {
-            throw BadRequest(e.message());
+            throw RequestError(e.message());
         }
         return Answer{200, run(in)};
-    } catch (const BadRequest& e) {
+    } catch (const RequestError& e) {
         return Answer{500, writeFaultEnvelope(QStringLiteral("Client"), e.message())};
     } catch (const Error& e) {
         return Answer{500, writeFaultEnvelope(QStringLiteral("Server"), e.message())};

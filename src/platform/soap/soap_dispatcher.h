@@ -15,6 +15,11 @@
 
 namespace veltra::soap {
 
+// What the caller sent wrong (answered as a "Client" fault).
+struct RequestError : Error {
+    using Error::Error;
+};
+
 class Dispatcher {
   public:
     explicit Dispatcher(std::shared_ptr<const ServiceDescription> service);
@@ -23,9 +28,13 @@ class Dispatcher {
     Dispatcher& on(const QString& operationName, std::function<Resp(const Req&)> handler) {
         handlers_.insert(operationName, [handler](XmlIn& in) {
             Req request{};
-            readRecordContent(in, Req::soapType(), &request);
-            while (in.nextChild()) in.skip();
-            while (in.nextChild()) in.skip();
+            try {
+                readRecordContent(in, Req::soapType(), &request);
+                while (in.nextChild()) in.skip();
+                while (in.nextChild()) in.skip();
+            } catch (const Error& e) {
+                throw RequestError(e.message());
+            }
             return writeEnvelope(handler(request));
         });
         return *this;
