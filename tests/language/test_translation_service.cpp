@@ -136,6 +136,14 @@ TEST(TranslationServiceHttps, TheRelativeAddressFollowsTheConnectionToHttps) {
     QString error;
     ASSERT_EQ(fetch(c, demo::kEnglish, out, error, transport), 0) << error.toStdString();
     EXPECT_TRUE(out[0].toString().contains(QStringLiteral("Payroll Types")));
+    // the description the server gives names its HTTPS address, so a client bound through it works
+    const auto bound =
+        language::GetIVWsZorvi(true, QStringLiteral("https://%1/soap/IVWsZorvi?wsdl").arg(f->computerName()),
+                               soap::HttpClient(transport));
+    EXPECT_EQ(bound->client().address().scheme(), "https");
+    const auto answer =
+        bound->GetEspecificactionByLenguage({QStringLiteral("2"), QStringLiteral("VNmVadar")});
+    EXPECT_EQ(answer.GetEspecificactionByLenguageResult.value().ExitCode, 0);
     // without the private CA the certificate is refused, and the answer says so
     EXPECT_EQ(fetch(c, demo::kEnglish, out, error), 1);
     EXPECT_TRUE(error.startsWith(QStringLiteral("https://127.0.0.1:"))) << error.toStdString();
