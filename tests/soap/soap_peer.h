@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QLockFile>
 #include <QProcess>
 #include <QStandardPaths>
 #include <memory>
@@ -25,6 +26,10 @@ class NodePeer {
             const QString node = QStandardPaths::findExecutable(QStringLiteral("node"));
             const QString npm = QStandardPaths::findExecutable(QStringLiteral("npm"));
             const QString dir = QDir(binaryDir()).filePath(QStringLiteral("node-soap"));
+            // test programs run in parallel: one installs, the others wait for it
+            QLockFile lock(dir + QStringLiteral(".lock"));
+            lock.setStaleLockTime(0);
+            if (!node.isEmpty() && !npm.isEmpty()) lock.lock();
             if (node.isEmpty() || npm.isEmpty()) {
                 why = QStringLiteral("node o npm no están instalados");
             } else if (QFile::exists(dir + QStringLiteral("/node_modules/soap/package.json"))) {
