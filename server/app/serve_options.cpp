@@ -24,6 +24,7 @@ QString ServeOptions::help() {
                "Uso: veltra-appserver serve [--db URL] [--alias NOMBRE=URL ...] [--listen SERVIDOR:PUERTO]\n"
                "                            [--tls-cert ARCHIVO --tls-key ARCHIVO] [--files CARPETA]\n"
                "                            [--idle-minutes N] [--workers N] [--trace] [--test-functions]\n"
+               "                            [--statement-seconds N] [--max-rows N]\n"
                "\n"
                "Atiende a los programas de la suite por HTTP(S) hasta recibir SIGTERM o SIGINT.\n"
                "\n"
@@ -42,6 +43,10 @@ QString ServeOptions::help() {
                "  --workers N           hilos por proceso que se anuncian al cliente, 1 a 20 (por omisión "
                "4)\n"
                "  --trace               anuncia al cliente que el servidor traza sus procesos\n"
+               "  --statement-seconds N tiempo límite de cada consulta de los clientes y de la selección\n"
+               "                        de un proceso, en segundos (por omisión 180)\n"
+               "  --max-rows N          filas que puede devolver una consulta de los clientes (por omisión\n"
+               "                        100000)\n"
                "  --test-functions      registra la función de proceso de prueba \"Procesar\"\n"
                "  -h, --help            muestra esta ayuda\n"
                "\n"
@@ -63,9 +68,13 @@ ServeOptions::Parsed ServeOptions::parse(const QStringList& args) {
     const QCommandLineOption idle(QStringLiteral("idle-minutes"), QString(), QStringLiteral("N"));
     const QCommandLineOption workers(QStringLiteral("workers"), QString(), QStringLiteral("N"));
     const QCommandLineOption trace(QStringLiteral("trace"));
+    const QCommandLineOption statementSeconds(QStringLiteral("statement-seconds"), QString(),
+                                              QStringLiteral("N"));
+    const QCommandLineOption maxRows(QStringLiteral("max-rows"), QString(), QStringLiteral("N"));
     const QCommandLineOption tests(QStringLiteral("test-functions"));
     const QCommandLineOption helpOpt(QStringList{QStringLiteral("h"), QStringLiteral("help")});
-    parser.addOptions({db, alias, listen, cert, key, files, idle, workers, trace, tests, helpOpt});
+    parser.addOptions({db, alias, listen, cert, key, files, idle, workers, trace, tests, statementSeconds,
+                       maxRows, helpOpt});
     if (!parser.parse(QStringList{QStringLiteral("serve")} + args)) throw Error(parser.errorText());
 
     Parsed out;
@@ -101,6 +110,11 @@ ServeOptions::Parsed ServeOptions::parse(const QStringList& args) {
     if (parser.isSet(idle))
         c.idleMinutes = number(parser.value(idle), QStringLiteral("--idle-minutes"), 1, 24 * 60);
     if (parser.isSet(workers)) c.workers = number(parser.value(workers), QStringLiteral("--workers"), 1, 20);
+    if (parser.isSet(statementSeconds))
+        c.statementSeconds =
+            number(parser.value(statementSeconds), QStringLiteral("--statement-seconds"), 1, 24 * 3600);
+    if (parser.isSet(maxRows))
+        c.maxRows = number(parser.value(maxRows), QStringLiteral("--max-rows"), 1, 100000000);
     c.trace = parser.isSet(trace);
     c.testFunctions = parser.isSet(tests);
     c.readerPassword = qEnvironmentVariable("VELTRA_PG_READER_PASSWORD");

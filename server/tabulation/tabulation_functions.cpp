@@ -64,6 +64,7 @@ void registerTabulationFunctions(AppServer& server, TabulationSettings settings)
                          env.readerUrl = e->readerUrl;
                      env.deniedColumns = server.providers().deniedColumns();
                      env.serverKey = keyOf(*shared);
+                     env.statementTimeoutMs = server.config().statementSeconds * 1000;
                      return TabulationRun::run(ctx, input, env);
                  });
 
