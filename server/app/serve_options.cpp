@@ -4,6 +4,7 @@
 #include "server/cli/server_paths.h"
 
 #include <QCommandLineParser>
+#include <QLocale>
 
 namespace veltra::server {
 
@@ -23,8 +24,8 @@ QString ServeOptions::help() {
     return QStringLiteral(
                "Uso: veltra-appserver serve [--db URL] [--alias NOMBRE=URL ...] [--listen SERVIDOR:PUERTO]\n"
                "                            [--tls-cert ARCHIVO --tls-key ARCHIVO] [--files CARPETA]\n"
-               "                            [--idle-minutes N] [--workers N] [--trace] [--test-functions]\n"
-               "                            [--statement-seconds N] [--max-rows N]\n"
+               "                            [--idle-minutes N] [--workers N] [--locale NOMBRE] [--trace]\n"
+               "                            [--test-functions] [--statement-seconds N] [--max-rows N]\n"
                "\n"
                "Atiende a los programas de la suite por HTTP(S) hasta recibir SIGTERM o SIGINT.\n"
                "\n"
@@ -42,6 +43,8 @@ QString ServeOptions::help() {
                "  --idle-minutes N      minutos sin llamadas tras los que vence una sesión (por omisión 30)\n"
                "  --workers N           hilos por proceso que se anuncian al cliente, 1 a 20 (por omisión "
                "4)\n"
+               "  --locale NOMBRE       formato de los números de desprendibles, tabulados y resúmenes\n"
+               "                        (por omisión VELTRA_LOCALE o es_CO: 1.407.467,00)\n"
                "  --trace               anuncia al cliente que el servidor traza sus procesos\n"
                "  --statement-seconds N tiempo límite de cada consulta de los clientes y de la selección\n"
                "                        de un proceso, en segundos (por omisión 180)\n"
@@ -68,13 +71,14 @@ ServeOptions::Parsed ServeOptions::parse(const QStringList& args) {
     const QCommandLineOption idle(QStringLiteral("idle-minutes"), QString(), QStringLiteral("N"));
     const QCommandLineOption workers(QStringLiteral("workers"), QString(), QStringLiteral("N"));
     const QCommandLineOption trace(QStringLiteral("trace"));
+    const QCommandLineOption locale(QStringLiteral("locale"), QString(), QStringLiteral("NOMBRE"));
     const QCommandLineOption statementSeconds(QStringLiteral("statement-seconds"), QString(),
                                               QStringLiteral("N"));
     const QCommandLineOption maxRows(QStringLiteral("max-rows"), QString(), QStringLiteral("N"));
     const QCommandLineOption tests(QStringLiteral("test-functions"));
     const QCommandLineOption helpOpt(QStringList{QStringLiteral("h"), QStringLiteral("help")});
-    parser.addOptions({db, alias, listen, cert, key, files, idle, workers, trace, tests, statementSeconds,
-                       maxRows, helpOpt});
+    parser.addOptions({db, alias, listen, cert, key, files, idle, workers, trace, locale, tests,
+                       statementSeconds, maxRows, helpOpt});
     if (!parser.parse(QStringList{QStringLiteral("serve")} + args)) throw Error(parser.errorText());
 
     Parsed out;
@@ -116,6 +120,11 @@ ServeOptions::Parsed ServeOptions::parse(const QStringList& args) {
     if (parser.isSet(maxRows))
         c.maxRows = number(parser.value(maxRows), QStringLiteral("--max-rows"), 1, 100000000);
     c.trace = parser.isSet(trace);
+    const QString localeName =
+        parser.isSet(locale) ? parser.value(locale) : qEnvironmentVariable("VELTRA_LOCALE", c.locale);
+    if (QLocale(localeName).language() == QLocale::C && localeName != QLatin1String("C"))
+        throw Error(QStringLiteral("--locale no reconoce el idioma \"%1\"").arg(localeName));
+    c.locale = localeName;
     c.testFunctions = parser.isSet(tests);
     c.readerPassword = qEnvironmentVariable("VELTRA_PG_READER_PASSWORD");
     return out;

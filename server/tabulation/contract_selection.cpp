@@ -59,7 +59,7 @@ ContractSelection ContractSelector::select(db::Connection& reader, const QString
         throw Error(QStringLiteral("El proceso no recibió la consulta de empleados"));
     db::Params params{
         {QStringLiteral("pFEC_INIC"), FieldType::DateTime, Variant::date(dt::fromQDate(request.fecInic))},
-        {QStringLiteral("pFEC_FINA"), FieldType::DateTime, Variant::date(dt::fromQDate(request.fecFina))},
+        {QStringLiteral("pFEC_FINA"), FieldType::DateTime, Variant::date(dt::endOfDay(request.fecFina))},
         {QStringLiteral("pCOD_PROT"), FieldType::Integer, request.codProt}};
     params += scope.selectionParams;
     const QSet<QString> contracts = companyContracts(reader, scope.company);
@@ -93,7 +93,7 @@ ContractSelection ContractSelector::select(db::Connection& reader, const QString
         c.codCcos = int(numberAt(r, ccos));
         c.codCarg = textAt(r, carg);
         c.nomCarg = textAt(r, nomCarg);
-        c.sueBasi = numberAt(r, sueldo);
+        c.sueBasi = toCents(numberAt(r, sueldo));
         all << std::move(c);
     }
     std::stable_sort(all.begin(), all.end(), before);

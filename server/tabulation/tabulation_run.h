@@ -21,8 +21,9 @@ namespace veltra::server::tabulation {
 struct TabulationEnvironment {
     QString readerUrl;  // where clients' statements run; empty: the session's database, read-only
     db::ColumnList deniedColumns;
-    QByteArray serverKey;        // opens the senders' mailbox passwords
-    int statementTimeoutMs = 0;  // the employee statement's time limit; 0: none
+    QByteArray serverKey;                      // opens the senders' mailbox passwords
+    QString locale = QStringLiteral("es_CO");  // the installation's number formats
+    int statementTimeoutMs = 0;                // the employee statement's time limit; 0: none
 };
 
 class TabulationRun {

@@ -10,9 +10,11 @@
 // once more. A change is never run again by itself (it may have been applied before the answer
 // was lost), nor anything inside a transaction: those calls fail, and the next call starts on a
 // new connection. The object stays the same, so references to it stay valid.
+// Set-up work (schema creation, demo data) also uses QtSql's prepared statements on the same
+// connection for bulk loads (prepare, exec); those calls are not run again after a lost connection.
 // A reading call may be bounded (ReadLimits): more rows than allowed, or a statement that runs
 // longer than allowed (SQLite: its progress handler; PostgreSQL: statement_timeout), end it with
-// LimitError, and so does interrupt() from another thread (sqlite3_interrupt, pg_cancel_backend).
+// LimitError, and so does interrupter() from another thread (sqlite3_interrupt, pg_cancel_backend).
 // A Connection belongs to the thread that opened it (see thread_connections.h); never share one;
 // only the function interrupter() answers may be called from another thread.
 #pragma once
@@ -85,6 +87,13 @@ class Connection {
     qint64 execute(const QString& sql, const Params& params = {});
     // The first column of the first row; Unassigned when there is no row.
     Variant scalar(const QString& sql, const Params& params = {});
+
+    // A QtSql statement prepared on this connection, values bound by position ("?"), for bulk
+    // loads; raises with the database's message when it does not prepare.
+    QSqlQuery prepare(const QString& sql);
+    // Runs a prepared statement; raises with the database's message, 'context' naming the work.
+    static void exec(QSqlQuery& query, const QString& context);
+    bool tableExists(const QString& table);
 
     void begin();
     void commit();
