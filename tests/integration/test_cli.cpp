@@ -325,7 +325,7 @@ TEST_P(CliCriteria, QuotedStatementWordsAreTextAndSelectWhatTheyName) {
                  test::kAppPassword);
     EXPECT_EQ(r.exitCode, 0) << r.out.toStdString() << r.err.toStdString();
     EXPECT_EQ(reportedRecords(r.out), 0);
-    EXPECT_TRUE(QDir(out).entryList({QStringLiteral("*.pdf")}, QDir::Files).isEmpty());
+    EXPECT_TRUE(QDir(out).entryList({QStringLiteral("Desprendible_*.pdf")}, QDir::Files).isEmpty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, CliCriteria,

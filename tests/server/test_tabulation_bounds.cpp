@@ -88,9 +88,15 @@ TEST_P(TabulationBounds, anotherCompanysContractsAreErrorRowsAndNeverDocuments) 
         errorRows += int(w.xmlErrors.count("no es un contrato de la empresa 1"));
     }
     EXPECT_EQ(errorRows, rows);
-    EXPECT_TRUE(QDir(o.ruta).entryList({"*.pdf"}, QDir::Files).isEmpty());
-    QFile csv(QDir(o.ruta).filePath("Tabulado.csv"));
-    if (csv.open(QIODevice::ReadOnly)) EXPECT_LE(csv.readAll().count('\n'), 1) << "no row but the header";
+    EXPECT_TRUE(QDir(o.ruta).entryList({"Desprendible_*.pdf"}, QDir::Files).isEmpty());
+    for (const QString& name : QDir(o.ruta).entryList({"Tabulado_*.csv"}, QDir::Files)) {
+        QFile csv(QDir(o.ruta).filePath(name));
+        ASSERT_TRUE(csv.open(QIODevice::ReadOnly));
+        // the headings and the totals row, nothing between them
+        const QList<QByteArray> lines = csv.readAll().trimmed().split('\n');
+        ASSERT_EQ(lines.size(), 2) << name.toStdString();
+        EXPECT_TRUE(lines[1].startsWith("Totales;;;"));
+    }
     // The run's error rows in the database say why.
     const data::Packet logged = testDb(*server).select(
         "SELECT COUNT(*) FROM GN_DLOGE WHERE RMT_LOGP = :RUN AND TXT_ERRO LIKE '%no es un contrato de la "
@@ -148,7 +154,7 @@ TEST_P(TabulationBounds, moreRowsThanContractsEndTheRunWithAnErrorRowAndBoundedM
     EXPECT_EQ(w.regproc, 0);
     EXPECT_LT(ms, 60000) << "well within the default time limit";
     EXPECT_LT(after - before, 200.0) << "resident size grew from " << before << " MiB to " << after << " MiB";
-    EXPECT_TRUE(QDir(o.ruta).entryList({"*.pdf"}, QDir::Files).isEmpty());
+    EXPECT_TRUE(QDir(o.ruta).entryList({"Desprendible_*.pdf"}, QDir::Files).isEmpty());
 }
 
 TEST_P(TabulationBounds, aCancellationEndsASelectionStillExecuting) {
@@ -177,7 +183,7 @@ TEST_P(TabulationBounds, aCancellationEndsASelectionStillExecuting) {
     EXPECT_EQ(o.workers[0].code, 0) << o.workers[0].error.toStdString();
     EXPECT_TRUE(o.workers[0].cancelled);
     EXPECT_EQ(o.workers[0].regproc, 0);
-    EXPECT_TRUE(o.ruta.isEmpty() || QDir(o.ruta).entryList({"*.pdf"}, QDir::Files).isEmpty());
+    EXPECT_TRUE(o.ruta.isEmpty() || QDir(o.ruta).entryList({"Desprendible_*.pdf"}, QDir::Files).isEmpty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, TabulationBounds, ::testing::Values(ServerDb::SQLite, ServerDb::PostgreSQL),
