@@ -62,6 +62,7 @@ WrittenClause writeClause(const QList<CriteriaRow>& rows, int cantCampos, const 
     const int n = std::clamp<int>(cantCampos, 0, int(rows.size()));
     const QList<OfferedColumn> offered = offeredColumns(rows, n, prefix);
     CriteriaCompiler compiler(offered);
+    compiler.setDateFormat(options.dateFormat);
     QString sql;
     bool written = false;
     for (int r = 0; r < n; ++r) {

@@ -155,13 +155,27 @@ bool parseNumber(const QString& text, Variant& out) {
     return true;
 }
 
-bool parseDate(const QString& text, Variant& out) {
+// A date as the session writes it, as the dialog's chosen format writes it, or in ISO form.
+bool parseDate(const QString& text, Variant& out, const QString& dialogFormat) {
     const QString t = text.trimmed();
     if (t.isEmpty()) return false;
     dt::TDateTime d = 0;
     if (fmt::tryStrToDateTime(t, d) || fmt::tryStrToDate(t, d)) {
         out = Variant::date(d);
         return true;
+    }
+    if (!dialogFormat.trimmed().isEmpty()) {
+        fmt::FormatSettings s = fmt::settings();
+        s.shortDateFormat = dialogFormat.trimmed();
+        for (const QChar c : dialogFormat)
+            if (!c.isLetter()) {
+                s.dateSeparator = c;
+                break;
+            }
+        if (fmt::tryStrToDate(t, d, s)) {
+            out = Variant::date(d);
+            return true;
+        }
     }
     for (const char* f : {"yyyy-MM-dd HH:mm:ss", "yyyy-MM-dd HH:mm", "yyyy-MM-dd"}) {
         const QDateTime q = QDateTime::fromString(t, QLatin1String(f));
@@ -384,7 +398,7 @@ class CriterionParser {
         if (t.kind != Tok::Text && t.kind != Tok::Literal) throw Refused{};
         if (tipo == QLatin1String("D")) {
             Variant d;
-            if (!parseDate(t.text, d)) throw Refused{};
+            if (!parseDate(t.text, d, c_.dateFormat_)) throw Refused{};
             return c_.bind(FieldType::DateTime, d);
         }
         if (tipo == QLatin1String("S") || tipo == QLatin1String("M") || t.kind == Tok::Text)
@@ -517,7 +531,7 @@ QString CriteriaCompiler::criterion(const QString& expresion, const QString& tip
         if (isDigit(trimmed[0]) || (trimmed[0] == '-' && trimmed.size() > 1 && isDigit(trimmed[1]))) {
             Variant v;
             if (tipo == QLatin1String("D")) {
-                if (!parseDate(trimmed, v)) throw Refused{};
+                if (!parseDate(trimmed, v, dateFormat_)) throw Refused{};
                 return '(' + reference + QStringLiteral(" = ") + bind(FieldType::DateTime, v) + ')';
             }
             if (!parseNumber(trimmed, v)) throw Refused{};
@@ -544,7 +558,7 @@ QString CriteriaCompiler::filter(const QString& valueIn, const QString& column, 
         if (isDigit(value[0])) {
             Variant v;
             if (tipo == QLatin1String("D")) {
-                if (!parseDate(value, v)) throw Refused{};
+                if (!parseDate(value, v, dateFormat_)) throw Refused{};
                 return '(' + column + '=' + bind(FieldType::DateTime, v) + ')';
             }
             if (!parseNumber(value, v)) throw Refused{};

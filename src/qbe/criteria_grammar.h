@@ -51,6 +51,12 @@ class CriteriaCompiler {
     // A sort entry's column, checked against the offered columns; raises CriterionError.
     QString sortColumn(const QString& column, const QString& entry) const;
 
+    // The dialog's date format ("Formato Fecha"), read besides the session's short date format.
+    CriteriaCompiler& setDateFormat(const QString& format) {
+        dateFormat_ = format;
+        return *this;
+    }
+
     const QList<data::ParamValue>& params() const { return params_; }
     // Most parameters one clause may bind (the databases' own limits are far above it).
     static constexpr int kMaxParams = 1000;
@@ -64,6 +70,7 @@ class CriteriaCompiler {
 
     QList<OfferedColumn> offered_;
     QString prefix_;
+    QString dateFormat_;
     QList<data::ParamValue> params_;
 };
 

@@ -73,6 +73,7 @@ void QbeDialogModel::AsignarSQL(QList<TArCampos>& nombres1, qint16 clauswhere, Q
     o.clauswhere = clauswhere;
     o.tabla = gStTabla;
     o.placeholder = FStFormatoSesion;
+    o.dateFormat = FStFormatoFecha;
     clauseParams_.clear();
     WrittenClause w = writeClause(rows_, n, sort_.entries(), o);
     SQL = w.sql;
@@ -258,6 +259,7 @@ QString QbeDialogModel::criteriaError() const {
         ClauseOptions o;
         o.tabla = gStTabla;
         o.placeholder = FStFormatoSesion;
+        o.dateFormat = FStFormatoFecha;
         writeClause(rows_, int(rows_.size()), sort_.entries(), o);
         CriteriaCompiler filters({}, QStringLiteral("QBF"));
         QString where;

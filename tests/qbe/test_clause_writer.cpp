@@ -2,6 +2,7 @@
 // refusals (break-outs, comments, unbalanced quotes and parentheses, second statements,
 // subqueries, columns not offered) with the message naming the cell; the connectors, the prefix
 // of unqualified columns and the ORDER BY part over offered columns only.
+#include "platform/datetime.h"
 #include "platform/fmt.h"
 #include "qbe/clause_writer.h"
 #include "qbe/criteria_grammar.h"
@@ -231,6 +232,22 @@ TEST_F(ClauseWriter, OrderByOfferedColumnsOnly) {
     EXPECT_THROW(writeClause(rows, 4, {"(SELECT PAS_USUA FROM GN_USUAR) - ASC"}, {0, "", ""}),
                  CriterionError);
     EXPECT_THROW(writeClause(rows, 4, {"PAS_USUA - DESC"}, {0, "", ""}), CriterionError);
+}
+
+}  // namespace
+
+namespace {
+
+// A date picked after choosing another "Formato Fecha" is written in that format: it is read so.
+TEST_F(ClauseWriter, PickedDatesInTheDialogsFormatAreRead) {
+    const QList<CriteriaRow> rows = {{"Fecha Ingreso", ">= '2020/01/31'", "D", "FEC_INGR"}};
+    ClauseOptions o{0, "", "dd/mm/yyyy"};
+    EXPECT_THROW(writeClause(rows, 1, {}, o), CriterionError);
+    o.dateFormat = "yyyy/mm/dd";
+    const WrittenClause w = writeClause(rows, 1, {}, o);
+    EXPECT_EQ(w.sql, " and (FEC_INGR >= :QBE1)");
+    ASSERT_EQ(w.params.size(), 1);
+    EXPECT_EQ(dt::toQDate(w.params[0].value.toDateTime()), QDate(2020, 1, 31));
 }
 
 }  // namespace

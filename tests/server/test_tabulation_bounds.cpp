@@ -176,14 +176,15 @@ TEST_P(TabulationBounds, aCancellationEndsASelectionStillExecuting) {
         });
     });
     startedFuture.wait();
-    ASSERT_EQ(run.wait_for(std::chrono::seconds(45)), std::future_status::ready)
+    ASSERT_EQ(run.wait_for(std::chrono::seconds(30)), std::future_status::ready)
         << "the selection ran on after the cancellation";
     const TabulationOutcome o = run.get();
     ASSERT_EQ(o.workers.size(), 1);
     EXPECT_EQ(o.workers[0].code, 0) << o.workers[0].error.toStdString();
     EXPECT_TRUE(o.workers[0].cancelled);
     EXPECT_EQ(o.workers[0].regproc, 0);
-    EXPECT_TRUE(o.ruta.isEmpty() || QDir(o.ruta).entryList({"Desprendible_*.pdf"}, QDir::Files).isEmpty());
+    // Ended before its folder was made: nothing of the run is left in the files.
+    EXPECT_TRUE(o.ruta.isEmpty()) << o.ruta.toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, TabulationBounds, ::testing::Values(ServerDb::SQLite, ServerDb::PostgreSQL),
