@@ -187,6 +187,25 @@ TEST_P(TabulationBounds, aCancellationEndsASelectionStillExecuting) {
     EXPECT_TRUE(o.ruta.isEmpty()) << o.ruta.toStdString();
 }
 
+TEST_P(TabulationBounds, theSelfServiceStatementOfAnotherCompanysContractIsRefused) {
+    // a contract of company 2 that company 1 does not have under the same employee and number
+    const data::Packet k = testDb(*server).select(
+        "SELECT A.COD_EMPL, A.NRO_CONT FROM NM_CONTR A WHERE A.COD_EMPR = 2 AND NOT EXISTS (SELECT 1 FROM "
+        "NM_CONTR B WHERE B.COD_EMPR = 1 AND B.COD_EMPL = A.COD_EMPL AND B.NRO_CONT = A.NRO_CONT) ORDER BY "
+        "A.COD_EMPL");
+    ASSERT_FALSE(k.rows.isEmpty());
+    const QString empl = QString::number(k.rows[0][0].toDouble(), 'f', 0);
+    const QString cont = k.rows[0][1].toString().trimmed();
+    auto form = server->session("SUPERVIS", 1);
+    const VariantArray input{k.rows[0][0], Variant(cont), "2024-03-01", "2024-03-31", -1, "'N'", ""};
+    const AppServerFixture::Call r = AppServerFixture::generic(*form, "GenerarReporteWeb", input);
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.error,
+              QStringLiteral("No existe el contrato %1 del empleado %2 en la empresa 1").arg(cont, empl));
+    EXPECT_TRUE(
+        QDir(QDir(selfServiceDir()).filePath("2")).entryList({"*_" + empl + "_*"}, QDir::Files).isEmpty());
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, TabulationBounds, ::testing::Values(ServerDb::SQLite, ServerDb::PostgreSQL),
                          [](const auto& i) { return i.param == ServerDb::SQLite ? "SQLite" : "PostgreSQL"; });
 
