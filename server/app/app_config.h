@@ -27,9 +27,10 @@ struct AppConfig {
     bool trace = false;
     bool testFunctions = false;
     int requestThreads = 128;
-    db::PoolLimits pool;
-    QStringList pingAllowed;  // --ping-allow HOST: internal hosts PingServicio may reach  // --db-connections
-                              // N: the main role's; the reader gets half
+    db::PoolLimits pool;         // --db-connections N: the main role's; the reader gets half
+    QStringList pingAllowed;     // --ping-allow HOST: internal hosts PingServicio may reach
+    int statementSeconds = 180;  // --statement-seconds: time limit of clients' statements
+    qint64 maxRows = 100000;     // --max-rows: rows a provider call may answer
     LoginThrottle::Policy throttle;
     QString readerRole = QStringLiteral("veltra_lector");
     QString readerPassword;  // from VELTRA_PG_READER_PASSWORD, never an option

@@ -12,6 +12,7 @@
 #include "server/generic/ping_destination.h"
 #include "server/methods/server_methods.h"
 #include "server/session/company_access.h"
+#include "server/soap/soap_routes.h"
 
 #include <QDate>
 #include <QDir>
@@ -61,6 +62,7 @@ AppServer::AppServer(AppConfig config) : config_(std::move(config)), throttle_(c
     options.tlsKeyFile = config_.tlsKeyFile;
     options.databaseUrl = config_.databaseUrl;
     http_ = std::make_unique<HttpServer>(options);
+    installSoapRoutes(*http_, config_.databaseUrl);
 
     Catalog::registerProviders(providers_);
     registerControlFunctions(generic_, *sessions_, kVersion);
@@ -107,6 +109,10 @@ void AppServer::prepareDatabases() {
 int AppServer::start() {
     if (port_ > 0) return port_;
     prepareDatabases();
+    db::ReadLimits limits;
+    limits.maxRows = config_.maxRows;
+    limits.timeoutMs = config_.statementSeconds * 1000;
+    providers_.setLimits(limits);
     providers_.setCallPreparer([this](const CallContext& ctx, ProviderCall& call) {
         const Session& s = ServerMethods::sessionOf(ctx);
         call.user = s.user;

@@ -26,7 +26,7 @@ QString ServeOptions::help() {
                "                            [--tls-cert ARCHIVO --tls-key ARCHIVO] [--files CARPETA]\n"
                "                            [--idle-minutes N] [--workers N] [--db-connections N]\n"
                "                            [--ping-allow SERVIDOR] [--locale NOMBRE] [--trace]\n"
-               "                            [--test-functions]\n"
+               "                            [--test-functions] [--statement-seconds N] [--max-rows N]\n"
                "\n"
                "Atiende a los programas de la suite por HTTP(S) hasta recibir SIGTERM o SIGINT.\n"
                "\n"
@@ -52,6 +52,10 @@ QString ServeOptions::help() {
                "  --locale NOMBRE       formato de los números de desprendibles, tabulados y resúmenes\n"
                "                        (por omisión VELTRA_LOCALE o es_CO: 1.407.467,00)\n"
                "  --trace               anuncia al cliente que el servidor traza sus procesos\n"
+               "  --statement-seconds N tiempo límite de cada consulta de los clientes y de la selección\n"
+               "                        de un proceso, en segundos (por omisión 180)\n"
+               "  --max-rows N          filas que puede devolver una consulta de los clientes (por omisión\n"
+               "                        100000)\n"
                "  --test-functions      registra la función de proceso de prueba \"Procesar\"\n"
                "  -h, --help            muestra esta ayuda\n"
                "\n"
@@ -76,10 +80,13 @@ ServeOptions::Parsed ServeOptions::parse(const QStringList& args) {
     const QCommandLineOption pingAllow(QStringLiteral("ping-allow"), QString(), QStringLiteral("SERVIDOR"));
     const QCommandLineOption trace(QStringLiteral("trace"));
     const QCommandLineOption locale(QStringLiteral("locale"), QString(), QStringLiteral("NOMBRE"));
+    const QCommandLineOption statementSeconds(QStringLiteral("statement-seconds"), QString(),
+                                              QStringLiteral("N"));
+    const QCommandLineOption maxRows(QStringLiteral("max-rows"), QString(), QStringLiteral("N"));
     const QCommandLineOption tests(QStringLiteral("test-functions"));
     const QCommandLineOption helpOpt(QStringList{QStringLiteral("h"), QStringLiteral("help")});
     parser.addOptions({db, alias, listen, cert, key, files, idle, workers, connections, pingAllow, trace,
-                       locale, tests, helpOpt});
+                       locale, tests, statementSeconds, maxRows, helpOpt});
     if (!parser.parse(QStringList{QStringLiteral("serve")} + args)) throw Error(parser.errorText());
 
     Parsed out;
@@ -120,6 +127,11 @@ ServeOptions::Parsed ServeOptions::parse(const QStringList& args) {
         c.pool.readOnly = qMax(1, c.pool.readWrite / 2);
     }
     c.pingAllowed = parser.values(pingAllow);
+    if (parser.isSet(statementSeconds))
+        c.statementSeconds =
+            number(parser.value(statementSeconds), QStringLiteral("--statement-seconds"), 1, 24 * 3600);
+    if (parser.isSet(maxRows))
+        c.maxRows = number(parser.value(maxRows), QStringLiteral("--max-rows"), 1, 100000000);
     c.trace = parser.isSet(trace);
     const QString localeName =
         parser.isSet(locale) ? parser.value(locale) : qEnvironmentVariable("VELTRA_LOCALE", c.locale);

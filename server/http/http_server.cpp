@@ -39,7 +39,17 @@ struct Exchange {
     int status = 0;
     QByteArray answer;
     const char* contentType = kText;
+    QByteArray routeType;  // a route's answer type, kept while MHD sends it
+    // A route beside /rpc and its request.
+    const HttpRoute* route = nullptr;
+    HttpRequest request;
 };
+
+MHD_Result collectQuery(void* cls, MHD_ValueKind, const char* key, const char* value) {
+    static_cast<QList<QPair<QByteArray, QByteArray>>*>(cls)->append(
+        qMakePair(QByteArray(key ? key : ""), QByteArray(value ? value : "")));
+    return MHD_YES;
+}
 
 QString addressOf(MHD_Connection* conn) {
     const MHD_ConnectionInfo* info = MHD_get_connection_info(conn, MHD_CONNECTION_INFO_CLIENT_ADDRESS);
@@ -68,9 +78,10 @@ QByteArray readFile(const QString& path) {
 }  // namespace
 
 struct HttpServer::Loop {
-    Loop(const ServerOptions& o, const RpcDispatcher& d)
-        : options(o), dispatcher(d), budget(o.bodyBytesInFlight), pool(qMax(1, o.threads)) {}
+    Loop(const HttpServer& s, const ServerOptions& o, const RpcDispatcher& d)
+        : server(s), options(o), dispatcher(d), budget(o.bodyBytesInFlight), pool(qMax(1, o.threads)) {}
 
+    const HttpServer& server;
     const ServerOptions& options;
     const RpcDispatcher& dispatcher;
     BodyBudget budget;
@@ -114,8 +125,27 @@ struct HttpServer::Loop {
         return true;
     }
 
+    MHD_Result routeHead(MHD_Connection* conn, Exchange& x, const char* url, const char* method) {
+        x.route = server.route(method, url);
+        if (!x.route) return answer(conn, x, 404, "no existe");
+        HttpRequest& r = x.request;
+        r.method = method;
+        r.path = url;
+        r.https = server.https();
+        r.clientAddress = addressOf(conn);
+        MHD_get_connection_values(conn, MHD_HEADER_KIND, collectHeader, &r.headers);
+        MHD_get_connection_values(conn, MHD_GET_ARGUMENT_KIND, collectQuery, &r.query);
+        const RequestHead h = RequestHead::check(r.headers, false);
+        if (h.refusal) return answer(conn, x, h.refusal, h.reason);
+        if (h.compressed) return answer(conn, x, 415, "codificación del cuerpo no admitida");
+        if (h.length && *h.length > x.route->maxBodyBytes)
+            return answer(conn, x, 413, "la solicitud excede el tamaño permitido");
+        x.body = std::make_unique<RequestBody>(budget, x.route->maxBodyBytes, false);
+        return MHD_YES;
+    }
+
     MHD_Result head(MHD_Connection* conn, Exchange& x, const char* url, const char* method) {
-        if (std::strcmp(url, "/rpc") != 0) return answer(conn, x, 404, "no existe");
+        if (std::strcmp(url, "/rpc") != 0) return routeHead(conn, x, url, method);
         if (std::strcmp(method, MHD_HTTP_METHOD_GET) == 0) {
             x.phase = Exchange::Phase::Answering;
             return answer(conn, x, 200, rpc::encodeVersion(), "application/cbor");
@@ -175,6 +205,20 @@ struct HttpServer::Loop {
         x.phase = Exchange::Phase::Serving;
         Exchange* px = &x;
         if (!hand(conn, px, [this, px] {
+                if (px->route) {
+                    px->request.body = px->body->bytes();
+                    HttpAnswer a;
+                    try {
+                        a = px->route->handler(px->request);
+                    } catch (const std::exception&) {
+                        a = HttpAnswer{500, "error interno del servidor"};
+                    }
+                    px->status = a.status;
+                    px->answer = a.body;
+                    px->routeType = a.contentType;
+                    px->contentType = px->routeType.constData();
+                    return;
+                }
                 const QByteArray& b = px->body->bytes();
                 const DispatchAnswer a = px->admission
                                              ? dispatcher.dispatch(b, std::move(*px->admission))
@@ -232,6 +276,29 @@ HttpServer::~HttpServer() {
     stop();
 }
 
+QByteArray HttpRequest::header(const char* name) const {
+    for (const auto& [k, v] : headers)
+        if (k.compare(name, Qt::CaseInsensitive) == 0) return v;
+    return QByteArray();
+}
+
+bool HttpRequest::hasQuery(const char* name) const {
+    for (const auto& [k, v] : query)
+        if (k == name) return true;
+    return false;
+}
+
+HttpServer& HttpServer::addRoute(HttpRoute route) {
+    routes_.push_back(std::move(route));
+    return *this;
+}
+
+const HttpRoute* HttpServer::route(const char* method, const char* path) const {
+    for (const HttpRoute& r : routes_)
+        if (r.method == method && r.path == path) return &r;
+    return nullptr;
+}
+
 HttpServer& HttpServer::setSessionValidator(SessionValidator v) {
     dispatcher_.setSessionValidator(std::move(v));
     return *this;
@@ -256,7 +323,7 @@ int HttpServer::listen(const QString& host, int port) {
     else
         reinterpret_cast<sockaddr_in*>(&addr)->sin_port = htons(quint16(port));
 
-    auto loop = std::make_unique<Loop>(options_, dispatcher_);
+    auto loop = std::make_unique<Loop>(*this, options_, dispatcher_);
     unsigned flags = MHD_USE_EPOLL_INTERNAL_THREAD | MHD_ALLOW_SUSPEND_RESUME;
     if (v6) flags |= MHD_USE_IPv6;
     if (https()) {

@@ -14,9 +14,42 @@
 #include "server/http/rpc_dispatcher.h"
 #include "server/http/server_options.h"
 
+#include <QByteArray>
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <cstddef>
+#include <functional>
 #include <memory>
+#include <vector>
 
 namespace veltra::server {
+
+// A request to a route beside /rpc (the SOAP services): its head, query and whole body.
+struct HttpRequest {
+    QByteArray method, path;
+    QList<QPair<QByteArray, QByteArray>> headers, query;
+    QByteArray body;
+    QString clientAddress;
+    bool https = false;
+
+    QByteArray header(const char* name) const;  // the first of that name, without regard to case
+    bool hasQuery(const char* name) const;
+};
+
+struct HttpAnswer {
+    int status = 200;
+    QByteArray body;
+    QByteArray contentType = "text/plain; charset=utf-8";
+};
+
+// A route needs no session; its body is bounded by its own limit (and the budget of all bodies).
+struct HttpRoute {
+    QByteArray method;  // "GET" or "POST"
+    QByteArray path;
+    std::size_t maxBodyBytes = 0;
+    std::function<HttpAnswer(const HttpRequest&)> handler;  // runs on a request thread
+};
 
 class HttpServer {
   public:
@@ -26,6 +59,9 @@ class HttpServer {
     HttpServer& operator=(const HttpServer&) = delete;
 
     MethodRegistry& methods() { return methods_; }
+    // Routes beside /rpc, before listen().
+    HttpServer& addRoute(HttpRoute route);
+    const HttpRoute* route(const char* method, const char* path) const;
     HttpServer& setSessionValidator(SessionValidator v);
     const ServerOptions& options() const { return options_; }
     bool https() const { return !options_.tlsCertFile.isEmpty() && !options_.tlsKeyFile.isEmpty(); }
@@ -42,6 +78,7 @@ class HttpServer {
     ServerOptions options_;
     MethodRegistry methods_;
     RpcDispatcher dispatcher_;
+    std::vector<HttpRoute> routes_;
     std::unique_ptr<Loop> loop_;
     int port_ = 0;
 };

@@ -17,7 +17,7 @@ RequestHead refused(int status, const char* reason) {
 
 }  // namespace
 
-RequestHead RequestHead::check(const Headers& headers) {
+RequestHead RequestHead::check(const Headers& headers, bool cbor) {
     RequestHead h;
     QList<QByteArray> lengths;
     QByteArray type, encoding, transfer;
@@ -36,7 +36,7 @@ RequestHead RequestHead::check(const Headers& headers) {
         } else if (named(name, "Authorization"))
             h.authorization = v;
     }
-    if (type.split(';').first().trimmed().toLower() != "application/cbor")
+    if (cbor && type.split(';').first().trimmed().toLower() != "application/cbor")
         return refused(415, "el cuerpo debe ser application/cbor");
     if (!encoding.isEmpty() && encoding != "identity" && encoding != "deflate" && encoding != "gzip")
         return refused(415, "codificación del cuerpo no admitida");

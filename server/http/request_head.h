@@ -24,7 +24,8 @@ struct RequestHead {
     bool compressed = false;              // deflate or gzip
     QByteArray authorization;
 
-    static RequestHead check(const Headers& headers);
+    // `cbor`: a call of the wire, whose body must be CBOR (other routes take any type).
+    static RequestHead check(const Headers& headers, bool cbor = true);
 };
 
 }  // namespace veltra::server

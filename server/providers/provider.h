@@ -1,6 +1,7 @@
 // A data provider of the application server, reached by name from client datasets.
 // getRecords runs the provider's statement, or the client's command text when the provider has
-// none, on the session's database through a read-only connection (one statement, reading only)
+// none, on the session's database through a read-only connection (one statement, reading only,
+// within the call's row and time limits: a call that reaches one fails with a text naming it)
 // and answers the packet. applyUpdates resolves a delta into INSERT, UPDATE and DELETE on the
 // provider's main table with bound values, each row on its own, and answers the rows that failed
 // so that the client can reconcile them.
@@ -24,13 +25,15 @@ struct ProviderCall {
     // Where clients' statements run when the database has a reader of its own (PostgreSQL's
     // role without rights on credentials); empty: databaseUrl, read-only.
     QString readerUrl;
+    // The bounds of a reading call: rows and time (see db::ReadLimits).
+    db::ReadLimits limits;
     // What the session may write: its user's companies, and the user type ("C", "D", "A") and
     // permission letters (modify, insert, delete first) of the company it works in. A call
     // without a user is the server's own and is not checked.
     QList<int> companies;
     QString userType;
     QString permissions;
-    int maxRows = 10000;  // changed rows of one call
+    int maxChangedRows = 10000;  // rows one applying call may change
 
     bool mayWrite(data::RowStatus kind) const;
 };
