@@ -186,7 +186,7 @@ class Generator {
                            "USA_ESSL,USA_EXCH,USA_ETLS,USA_GMAI,VER_TLSS");
         auto ccost = table("GN_CCOST", "COD_EMPR,COD_CCOS,NOM_CCOS");
         auto cargo = table("BI_CARGO", "COD_EMPR,COD_CARG,NOM_CARG");
-        auto conce = table("NM_CONCE", "COD_EMPR,COD_CONC,NOM_CONC,TIP_CONC,IND_SALA");
+        auto conce = table("NM_CONCE", "COD_EMPR,COD_CONC,NOM_CONC,TIP_CONC,IND_SALA,UNI_CONC");
         auto tprot = table("NM_TPROT", "COD_EMPR,COD_PROT,NOM_PROT");
         auto proto = table("NM_PROTO", "COD_EMPR,COD_PROT,COD_CONC");
         auto confi = table("PE_CONFI", "COD_EMPR,COD_PROE");
@@ -205,7 +205,8 @@ class Generator {
             for (const Position& p : Catalog::positions())
                 cargo.add(QVariantList{e.code, p.code, p.name} + audit());
             for (const Concept& k : Catalog::concepts())
-                conce.add(QVariantList{e.code, k.code, k.name, QString(QChar(k.kind)), k.salary ? "S" : "N"} +
+                conce.add(QVariantList{e.code, k.code, k.name, QString(QChar(k.kind)), k.salary ? "S" : "N",
+                                       k.unit.isEmpty() ? QVariant() : QVariant(k.unit)} +
                           audit());
             for (const Prototype& p : Catalog::prototypes()) {
                 tprot.add(QVariantList{e.code, p.code, p.name} + audit());
