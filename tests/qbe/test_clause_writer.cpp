@@ -1,6 +1,7 @@
 // AsignarSQL's clause: each branch of the criterion rules, the connectors, the prefix of
 // unqualified columns and the ORDER BY part.
 #include "platform/fmt.h"
+#include "platform/platformtest.h"
 #include "qbe/clause_writer.h"
 
 #include <gtest/gtest.h>
@@ -14,17 +15,14 @@ namespace {
 
 class ClauseWriter : public ::testing::Test {
   protected:
-    void SetUp() override {
-        saved_ = fmt::settings();
-        fmt::FormatSettings s = saved_;
+    test::ScopedSettings settings_{[] {
+        fmt::FormatSettings s = fmt::settings();
         s.shortDateFormat = "dd/mm/yyyy";
         s.dateSeparator = '/';
         s.decimalSeparator = ',';
         s.thousandSeparator = '.';
-        fmt::setSettings(s);
-    }
-    void TearDown() override { fmt::setSettings(saved_); }
-    fmt::FormatSettings saved_;
+        return s;
+    }()};
 };
 
 struct CriterionCase {
