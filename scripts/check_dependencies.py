@@ -2,7 +2,8 @@
 """Checks the include lines of the sources against the declared library graph.
 
 Each library of src/CMakeLists.txt (veltra_library(NAME DIR PUBLIC ... PRIVATE ...)) may include
-headers of its own folder and of the libraries it declares, and never of a layer above its own.
+headers of its own folder and of the libraries it declares, and never of a layer above its own;
+no library may reach itself through what it declares.
 Widgets (any widgets/ folder) sit above everything; the server and the command line must not
 include them. Prints every offending line and exits 1 when there is one.
 """
@@ -103,6 +104,30 @@ def main():
                 elif by_folder.get(target) not in links:
                     report(path, number, "%s includes %s but does not declare %s" %
                            (name, header, by_folder.get(target, "src/" + str(target))))
+
+    # no library reaches itself through what it declares
+    def cycle_from(start):
+        path, seen = [start], set()
+
+        def walk(name):
+            for dep in sorted(libs.get(name, (None, set()))[1]):
+                if dep == start:
+                    return path + [dep]
+                if dep in libs and dep not in seen:
+                    seen.add(dep)
+                    path.append(dep)
+                    found = walk(dep)
+                    if found:
+                        return found
+                    path.pop()
+            return None
+
+        return walk(start)
+
+    for name in sorted(libs):
+        cycle = cycle_from(name)
+        if cycle and cycle[0] == min(cycle):
+            problems.append("src/CMakeLists.txt: a cycle of declared libraries: " + " -> ".join(cycle))
 
     # the server and the command line link the core only
     for program in ("server", "apps/vnmvadar"):
