@@ -26,8 +26,8 @@ LAYERS = {
     "diagnostics": 6,
     "process": 7,
     "language": 8, "notes": 8,
-    "controls": 9,
-    "qbe": 10,
+    "qbe": 9,  # the lookup controls open the query-by-example dialog
+    "controls": 10,
     "forms": 11,
     "widgets": 12,
 }
