@@ -20,10 +20,10 @@ struct SpecialTag {
     static inline const QString IdxMaximo = QStringLiteral("<%__IDXMAXIMO%>");
     static inline const QString DebugMode = QStringLiteral("<%__DEBUGMODE%>");  // "1" or "0"
     static inline const QString Sql = QStringLiteral("<%__SQL%>");              // the selection statement
-    static inline const QString Trx = QStringLiteral("<%__TRX%>");              // "1": one transaction
+    static inline const QString Trx = QStringLiteral("<%__TRX%>");              // "1" or "0": ManejaTrx
     // records between two progress reports
     static inline const QString ProgressBuffer = QStringLiteral("<%__PROGRESSBUFFER%>");
-    static inline const QString LogCache = QStringLiteral("<%__LOGCACHE%>");  // "1": log kept in memory
+    static inline const QString LogCache = QStringLiteral("<%__LOGCACHE%>");  // "1" or "0": ManejaLogCache
     static inline const QString XmlDada = QStringLiteral("<%__XMLDADA%>");    // the records as a data packet
 
     // in a worker's answer
