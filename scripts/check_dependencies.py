@@ -18,9 +18,9 @@ ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 LAYERS = {
     "platform": 0,
     "platform/cbor": 1, "platform/ui": 1, "platform/report": 1, "platform/mail": 1,
-    "platform/soap": 1,
     "platform/data": 2,
     "platform/db": 3, "platform/rpc": 3,
+    "platform/soap": 4,  # over the HTTP transport of platform/rpc
     "host": 4,
     "library": 5,
     "diagnostics": 6,
