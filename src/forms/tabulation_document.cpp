@@ -1,8 +1,8 @@
-#include "vnmvadar/tabulation_document.h"
+#include "forms/tabulation_document.h"
 
 #include "process/json_utils.h"
 
-namespace vnmvadar {
+namespace veltra::forms {
 
 QString TabulationDocument::toJson() const {
     using veltra::TJsonUtils;
@@ -15,8 +15,12 @@ QString TabulationDocument::toJson() const {
     TJsonUtils::SetStr(&doc, QStringLiteral("mai_asun"), envMail ? maiAsun : QString());
     TJsonUtils::SetStr(&doc, QStringLiteral("mai_mens"), envMail ? maiMens : QString());
     TJsonUtils::SetStr(&doc, QStringLiteral("mai_terc"), QString());
+    if (codEmpl) {
+        TJsonUtils::SetNumber(&doc, QStringLiteral("cod_empl"), *codEmpl);
+        TJsonUtils::SetStr(&doc, QStringLiteral("nro_cont"), nroCont);
+    }
     TJsonUtils::SetNumber(&doc, QStringLiteral("origen"), origen);
     return TJsonUtils::ToJSON(&doc);
 }
 
-}  // namespace vnmvadar
+}  // namespace veltra::forms
