@@ -104,8 +104,8 @@ class FormaProcesos : public QObject, public process::TmvFormaProcesosBase {
     // --- handlers, in the order the form runs them
     void GnProceFormCreate();
     // The base show: session start. Raises for a refused login; permission and company refusals
-    // show their message and tell the application to terminate.
-    void FormCreate();
+    // show their message and tell the application to terminate. The descendant's runs this one.
+    virtual void FormCreate();
     void pLeerParametros();
     bool VerificarUsuario(const QString& pStResultado, bool pBoResultado, bool PBoCambioClave);
     void PgnVerificarPermisos();

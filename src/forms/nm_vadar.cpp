@@ -65,7 +65,9 @@ NmVadar::NmVadar(SessionContext& s, TDtmNmVadar& dtm, QObject* parent) : FormaPr
     q.setOnSetupParametros([this] { VSDBQbe1SetupParametros(); });
 }
 
-NmVadar::~NmVadar() = default;
+NmVadar::~NmVadar() {
+    dtm_.setConnection(nullptr);
+}
 
 NmVadar& NmVadar::setVista(NmVadarVista* vista) {
     vista_ = vista;

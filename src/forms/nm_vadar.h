@@ -107,7 +107,7 @@ class NmVadar : public FormaProcesos {
     EstadoNmVadar estadoNmVadar;
 
     // --- handlers bound by the form definition
-    void FormCreate();
+    void FormCreate() override;
     void cmbEmpresaChange() override;
     void VSDBQbe1Click();
     void VSDBQbe1SetupParametros();
