@@ -246,6 +246,7 @@ QWidget* TFrmNmVadar::crearRegistros() {
         DBGFrm->horizontalHeader()->setSortIndicator(column, Qt::AscendingOrder);
     });
     root->addWidget(DBGFrm, 1);
+    DBGFrm->resizeColumnsToContents();
     return TbsRegistros;
 }
 
@@ -424,7 +425,10 @@ void TFrmNmVadar::refrescar() {
     BitBtnErrores->setEnabled(e.BitBtnErroresEnabled);
     BitBtn1->setVisible(e.BitBtn1Visible);
     const controls::SClientDataSet& q = nm_.dtm().QryNmVadar();
-    if (grid_ && grid_->rowCount() != (q.Active() ? q.RecordCount() : 0)) grid_->refrescar();
+    if (grid_ && grid_->rowCount() != (q.Active() ? q.RecordCount() : 0)) {
+        grid_->refrescar();
+        DBGFrm->resizeColumnsToContents();
+    }
     refrescando_ = false;
 }
 
@@ -454,7 +458,9 @@ bool TFrmNmVadar::eventFilter(QObject* watched, QEvent* e) {
     if (fecha && e->type() == QEvent::KeyPress) {
         auto* k = static_cast<QKeyEvent*>(e);
         const QString t = k->text();
-        if (!t.isEmpty() && t[0].isPrint() && !NmVadar::EdtFecInicKeyPress(t[0])) return true;
+        // Shortcuts (Ctrl+A, Ctrl+V...) are not typed characters.
+        const bool atajo = k->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+        if (!atajo && !t.isEmpty() && t[0].isPrint() && !NmVadar::EdtFecInicKeyPress(t[0])) return true;
         if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) {
             focusNextChild();
             return true;
