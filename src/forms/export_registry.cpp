@@ -1,6 +1,6 @@
 #include "forms/export_registry.h"
 
-#include "platform/data/clientdataset.h"
+#include "platform/data/client_dataset.h"
 
 namespace veltra::forms {
 

@@ -1,7 +1,7 @@
 #include "forms/form_language.h"
 
 #include "forms/runtime_components.h"
-#include "platform/data/clientdataset.h"
+#include "platform/data/client_dataset.h"
 #include "platform/data/field.h"
 #include "platform/data/params.h"
 

@@ -12,7 +12,7 @@
 // Main thread only.
 #pragma once
 
-#include "controls/sdcomconnection.h"
+#include "controls/s_dcom_connection.h"
 #include "forms/program_login.h"
 #include "platform/datetime.h"
 #include "process/tmv_proceso_client.h"
@@ -119,7 +119,7 @@ class FormaProcesos : public QObject, public process::TmvFormaProcesosBase {
     virtual void cmbEmpresaChange();
     void IniciarIdioma();
     void MostrarAyuda();
-    void FormClose();
+    virtual void FormClose();
     void FormDestroy();
 
     // The company list's codes and the chosen code.

@@ -3,7 +3,7 @@
 #include "forms/forma_procesos.h"
 
 #include "host/session_context.h"
-#include "platform/data/clientdataset.h"
+#include "platform/data/client_dataset.h"
 #include "platform/data/field.h"
 #include "platform/data/params.h"
 #include "platform/error.h"

@@ -128,7 +128,7 @@ class NmVadar : public FormaProcesos {
     void BitBtn1Click();
     void btnGuardarClick();
     void btnPingClick();
-    void FormClose();
+    void FormClose() override;
     // Closing the window while a run goes on: asks, and on Yes cancels the run and closes once
     // it has ended. True when the window may close now.
     bool FormCloseQuery();

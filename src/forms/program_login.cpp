@@ -1,6 +1,6 @@
 #include "forms/program_login.h"
 
-#include "controls/sdcomconnection.h"
+#include "controls/s_dcom_connection.h"
 #include "host/session_context.h"
 #include "platform/error.h"
 

@@ -3,6 +3,9 @@
 #include "platform/db/connection.h"
 #include "platform/db/database_url.h"
 #include "platform/rpc/server_registry.h"
+#include "server/generic/generic_context.h"
+#include "server/generic/generic_registry.h"
+#include "server/generic/packed_params.h"
 #include "server/tabulation/tabulation_functions.h"
 #include "support/testenv.h"
 
@@ -11,6 +14,8 @@
 #include <QMessageBox>
 #include <QTimer>
 #include <QWidget>
+#include <atomic>
+#include <thread>
 
 namespace veltra::test {
 
@@ -23,6 +28,35 @@ AppServerFixture* formsServer(QString* reason) {
             server::tabulation::registerTabulationFunctions(a, s);
         });
     return f.get();
+}
+
+namespace {
+std::atomic<int> gEsperando{0};
+}
+
+AppServerFixture* cancellableFormsServer(QString* reason) {
+    static std::unique_ptr<AppServerFixture> f =
+        AppServerFixture::start(ServerDb::SQLite, reason, {}, [](server::AppServer& a) {
+            a.generic().add(
+                QStringLiteral("GenerarReporte"), [](server::GenericContext& ctx, const VariantArray&) {
+                    ++gEsperando;
+                    bool cancelled = false;
+                    for (int i = 0; i < 1200 && !cancelled; ++i) {
+                        cancelled = ctx.cancelled();
+                        if (!cancelled) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                    }
+                    --gEsperando;
+                    VariantArray out;
+                    if (cancelled)
+                        server::SpecialParams::append(out, QStringLiteral("<%CANCELADO%>"), QString());
+                    return server::GenericResult::ok(out);
+                });
+        });
+    return f.get();
+}
+
+int trabajadoresEsperando() {
+    return gEsperando.load();
 }
 
 db::Connection& formsDb() {
@@ -99,6 +133,13 @@ void FormTest::TearDown() {
     ui::application().setOnException({});
     ui::application().resetTerminated();
     setCurrentSession(previous);
+}
+
+forms::TFrmNmVadar& FormTest::abrirEn(AppServerFixture& other, const QString& user) {
+    AppServerFixture* propio = std::exchange(server, &other);
+    forms::TFrmNmVadar& f = abrir(user);
+    server = propio;
+    return f;
 }
 
 forms::TFrmNmVadar& FormTest::abrir(const QString& user, int company, const QString& password) {

@@ -21,6 +21,10 @@ namespace veltra::test {
 
 // The shared server of the form tests (SQLite demo, tabulation functions), started on first use.
 AppServerFixture* formsServer(QString* reason);
+// A server whose "GenerarReporte" holds every worker until the run is cancelled (at most a
+// minute); trabajadoresEsperando() counts the workers inside it.
+AppServerFixture* cancellableFormsServer(QString* reason);
+int trabajadoresEsperando();
 // The demo database of that server, for the tests' own checks.
 db::Connection& formsDb();
 
@@ -43,6 +47,8 @@ class FormTest : public ::testing::Test {
     // Creates and shows the form for the user (the show logs in).
     forms::TFrmNmVadar& abrir(const QString& user = QStringLiteral("SUPERVIS"), int company = 1,
                               const QString& password = kAppPassword);
+    // The same on another server.
+    forms::TFrmNmVadar& abrirEn(AppServerFixture& other, const QString& user = QStringLiteral("SUPERVIS"));
 
     AppServerFixture* server = nullptr;
     SessionContext session;

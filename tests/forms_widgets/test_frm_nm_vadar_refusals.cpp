@@ -2,7 +2,7 @@
 // let them run the process, and a company change that starts the parameters again.
 #include "form_fixture.h"
 
-#include "controls/sclientdataset.h"
+#include "controls/s_client_dataset.h"
 #include "platform/db/connection.h"
 
 #include <QComboBox>

@@ -5,7 +5,7 @@
 // one PDF per selected contract and the spreadsheet; the same run mailing the statements.
 #include "form_fixture.h"
 
-#include "controls/sclientdataset.h"
+#include "controls/s_client_dataset.h"
 #include "platform/data/field.h"
 #include "platform/db/connection.h"
 #include "support/smtp_peer.h"
@@ -210,7 +210,9 @@ TEST_F(ClerkSession, FromTheFirstDateToTheDownloadOnePdfPerSelectedContract) {
     EXPECT_EQ(dialogs.requests()[2].caption, QStringLiteral("Seleccione el directorio"));
     EXPECT_TRUE(mensajes.last().startsWith(QStringLiteral("Descarga Terminada.")))
         << mensajes.last().toStdString();
-    EXPECT_EQ(QDir(carpeta).entryList({QStringLiteral("*.pdf")}, QDir::Files).size(), contratos);
+    EXPECT_EQ(QDir(carpeta).entryList({QStringLiteral("Desprendible_*.pdf")}, QDir::Files).size(), contratos)
+        << QDir(carpeta).entryList().join(QLatin1Char(' ')).toStdString();
+    EXPECT_EQ(QDir(carpeta).entryList({QStringLiteral("Resumen_*.pdf")}, QDir::Files).size(), 1);
     EXPECT_EQ(QDir(carpeta).entryList({QStringLiteral("*.xlsx")}, QDir::Files).size(), 1);
     capturaMensaje(mensajes[0], QStringLiteral("Virevevo de Zevez"), ui::mtInformation,
                    QStringLiteral("mensaje_proceso_terminado"));

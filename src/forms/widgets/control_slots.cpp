@@ -1,6 +1,6 @@
 #include "forms/widgets/control_slots.h"
 
-#include "platform/data/clientdataset.h"
+#include "platform/data/client_dataset.h"
 #include "platform/data/field.h"
 #include "platform/ui/dialogs.h"
 #include "qbe/qbe_dialog_model.h"

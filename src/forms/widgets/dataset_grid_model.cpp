@@ -1,6 +1,6 @@
 #include "forms/widgets/dataset_grid_model.h"
 
-#include "platform/data/clientdataset.h"
+#include "platform/data/client_dataset.h"
 #include "platform/data/field.h"
 
 namespace veltra::forms {

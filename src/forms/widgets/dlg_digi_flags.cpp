@@ -1,6 +1,6 @@
 #include "forms/widgets/dlg_digi_flags.h"
 
-#include "platform/data/clientdataset.h"
+#include "platform/data/client_dataset.h"
 #include "platform/data/field.h"
 #include "platform/data/params.h"
 

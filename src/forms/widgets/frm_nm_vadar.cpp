@@ -1,6 +1,6 @@
 #include "forms/widgets/frm_nm_vadar.h"
 
-#include "controls/sclientdataset.h"
+#include "controls/s_client_dataset.h"
 #include "forms/widgets/control_slots.h"
 #include "forms/widgets/dataset_grid_model.h"
 #include "forms/widgets/form_icons.h"
