@@ -16,7 +16,12 @@ QString TabulationDocument::toJson() const {
     TJsonUtils::SetStr(&doc, QStringLiteral("mai_mens"), envMail ? maiMens : QString());
     TJsonUtils::SetStr(&doc, QStringLiteral("mai_terc"), QString());
     if (codEmpl) {
-        TJsonUtils::SetNumber(&doc, QStringLiteral("cod_empl"), *codEmpl);
+        // Identifications are whole numbers kept in a float column: written without a fraction.
+        const double c = *codEmpl;
+        if (c == double(qint64(c)))
+            TJsonUtils::SetNumber(&doc, QStringLiteral("cod_empl"), qint64(c));
+        else
+            TJsonUtils::SetNumber(&doc, QStringLiteral("cod_empl"), c);
         TJsonUtils::SetStr(&doc, QStringLiteral("nro_cont"), nroCont);
     }
     TJsonUtils::SetNumber(&doc, QStringLiteral("origen"), origen);

@@ -12,6 +12,7 @@
 #include <QAbstractButton>
 #include <QDir>
 #include <QMessageBox>
+#include <QPointer>
 #include <QTimer>
 #include <QWidget>
 #include <atomic>
@@ -88,7 +89,14 @@ void alAbrirModal(std::function<void(QWidget*)> action) {
         if (!w) return;
         timer->stop();
         timer->deleteLater();
+        QPointer<QWidget> dialog(w);
         action(w);
+        // A dialog the action left open would hold the test for ever: it fails instead.
+        QTimer::singleShot(5000, [dialog] {
+            if (!dialog || !dialog->isVisible()) return;
+            ADD_FAILURE() << "el diálogo " << dialog->objectName().toStdString() << " quedó abierto";
+            dialog->close();
+        });
     });
     timer->start();
 }

@@ -55,8 +55,10 @@ void criterioEnGrilla(const QString& label, const QString& criterio, QString* fi
         }
         grid->setCurrentCell(row, 1);
         QTest::keyClick(grid, Qt::Key_F2);
-        QTest::keyClicks(QApplication::focusWidget(), criterio);
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        auto* editor = grid->findChild<QLineEdit*>();
+        ASSERT_TRUE(editor);
+        QTest::keyClicks(editor, criterio);
+        QTest::keyClick(editor, Qt::Key_Return);
         w->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
     });
 }
@@ -123,8 +125,10 @@ TEST_F(ClerkSession, FromTheFirstDateToTheDownloadOnePdfPerSelectedContract) {
         auto* cal = w->findChild<QCalendarWidget*>();
         ASSERT_TRUE(cal);
         captura(w, QStringLiteral("calendario_fecha_final"));
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Left);
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        auto* dias = cal->findChild<QTableView*>();
+        ASSERT_TRUE(dias);
+        QTest::keyClick(dias, Qt::Key_Left);
+        QTest::keyClick(dias, Qt::Key_Return);
     });
     f.VsFecFina->setFocus();
     QTest::keyClick(f.VsFecFina, Qt::Key_Space);
