@@ -59,6 +59,8 @@ void criterioEnGrilla(const QString& label, const QString& criterio, QString* fi
         ASSERT_TRUE(editor);
         QTest::keyClicks(editor, criterio);
         QTest::keyClick(editor, Qt::Key_Return);
+        // The grid takes the typed text on the next turn of the event loop.
+        QTRY_COMPARE(grid->item(row, 1)->text(), criterio);
         w->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
     });
 }

@@ -6,6 +6,7 @@
 #include "qbe/qbe_dialog_model.h"
 
 #include <QCalendarWidget>
+#include <QCoreApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QHeaderView>
@@ -122,6 +123,8 @@ bool dialogoCriterios(QWidget* owner, qbe::QbeDialogModel& model) {
     grid->setFocus();
     for (;;) {
         if (dlg.exec() != QDialog::Accepted) return false;
+        // A cell left with Enter hands its text to the grid on the next turn of the event loop.
+        QCoreApplication::sendPostedEvents();
         for (int i = 0; i < model.rows().size(); ++i) model.rows()[i].expresion = grid->item(i, 1)->text();
         if (model.accept(ui::dialogs())) return true;
     }
