@@ -57,7 +57,15 @@ FormaProcesos& FormaProcesos::setTituloNotas(const QString& t) {
 
 FormaProcesos& FormaProcesos::setNombreForma(const QString& n) {
     nombreForma_ = n;
-    qbe_.setOwnerName(n);
+    VSDBQbe1().setOwnerName(n);
+    return *this;
+}
+
+FormaProcesos& FormaProcesos::setVSDBQbe1(qbe::QbeEngine* engine) {
+    qbeExterno_ = engine;
+    VSDBQbe1().setOwnerName(nombreForma_);
+    if (dsSeleccion_) VSDBQbe1().SetDataset(dsSeleccion_);
+    configurarQbe(VSDBQbe1());
     return *this;
 }
 
@@ -68,7 +76,7 @@ FormaProcesos& FormaProcesos::setDtsFrm(data::ClientDataSet* ds) {
 
 FormaProcesos& FormaProcesos::setDatasetSeleccion(data::ClientDataSet* ds) {
     dsSeleccion_ = ds;
-    qbe_.SetDataset(ds);
+    VSDBQbe1().SetDataset(ds);
     return *this;
 }
 
@@ -264,18 +272,19 @@ void FormaProcesos::FormatoFechaQBE(const QString& pStDateFormat) {
         fmt::setSettings(f);
     }
     if (fecha != 0) s_.gStFechaCliente = fmt::dateToStr(fecha);
-    qbe_.setFormatoFecha(pStDateFormat);
+    VSDBQbe1().setFormatoFecha(pStDateFormat);
 }
 
 void FormaProcesos::SetupQBE() {
-    qbe_.Inicializar(false);
+    VSDBQbe1().Inicializar(false);
     cmbEmpresaChange();
     if (!s_.gBoParametro || !dsSeleccion_ || application().Terminated()) return;
     QStringList campos;
     for (int i = 0; i < dsSeleccion_->FieldCount(); ++i) campos << dsSeleccion_->Fields(i).FieldName();
-    const QString base = qbe_.baseStatement().isEmpty() ? dsSeleccion_->CommandText() : qbe_.baseStatement();
+    const QString base =
+        VSDBQbe1().baseStatement().isEmpty() ? dsSeleccion_->CommandText() : VSDBQbe1().baseStatement();
     const qbe::HyperlinkSelection sel =
-        qbe::hyperlinkSelection(base, qbe_.Tag(), s_.companyCode(), s_.gStParHpv, campos);
+        qbe::hyperlinkSelection(base, VSDBQbe1().Tag(), s_.companyCode(), s_.gStParHpv, campos);
     dsSeleccion_->Close();
     dsSeleccion_->setCommandText(sel.statement);
     for (const data::ParamValue& p : sel.params) {
@@ -299,8 +308,8 @@ void FormaProcesos::cmbEmpresaChange() {
     VariantArray args{Variant(empresa)};
     conn_.AppServer().invoke(QStringLiteral("AsignaEmpresa"), args);
     if (!s_.gBoParametro) {
-        qbe_.FCodEmpr = s_.gStCodiEmpr;
-        qbe_.Vquery(QStringLiteral(" And  1=0"));
+        VSDBQbe1().FCodEmpr = s_.gStCodiEmpr;
+        VSDBQbe1().Vquery(QStringLiteral(" And  1=0"));
     }
     cdsGnEmpre_->Close();
     cdsGnEmpre_->ParamByName(QStringLiteral("PSM_COD_EMPR")).setValue(Variant(empresa));

@@ -94,7 +94,10 @@ class FormaProcesos : public QObject, public process::TmvFormaProcesosBase {
     SDCOMConnection& DCOMCnction() { return conn_; }
     data::ClientDataSet& CdsTemporal() { return *cdsTemporal_; }
     data::ClientDataSet& CdsGnEmpre() { return *cdsGnEmpre_; }
-    qbe::QbeEngine& VSDBQbe1() { return qbe_; }
+    qbe::QbeEngine& VSDBQbe1() { return qbeExterno_ ? *qbeExterno_ : qbe_; }
+    // The selection button of the window, which is an engine of its own (not owned); nullptr
+    // returns to the engine's own, which the command line uses.
+    FormaProcesos& setVSDBQbe1(qbe::QbeEngine* engine);
     // DtsFrm's dataset: the records to process (not owned).
     data::ClientDataSet* DtsFrm() const { return dtsFrm_; }
     FormaProcesos& setDtsFrm(data::ClientDataSet* ds);
@@ -158,6 +161,8 @@ class FormaProcesos : public QObject, public process::TmvFormaProcesosBase {
 
   protected:
     void notificar() { emit estadoCambiado(); }
+    // The descendant's settings of the selection engine (tag, excluded fields, parameters).
+    virtual void configurarQbe(qbe::QbeEngine& q) { (void)q; }
     void exportarTexto(const QString& archivo);
 
   private:
@@ -171,6 +176,7 @@ class FormaProcesos : public QObject, public process::TmvFormaProcesosBase {
     std::unique_ptr<data::ClientDataSet> cdsTemporal_;
     std::unique_ptr<data::ClientDataSet> cdsGnEmpre_;
     qbe::QbeEngine qbe_;
+    qbe::QbeEngine* qbeExterno_ = nullptr;
     data::ClientDataSet* dtsFrm_ = nullptr;
     data::ClientDataSet* dsSeleccion_ = nullptr;
     QStringList codigos_;

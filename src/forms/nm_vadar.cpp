@@ -58,7 +58,10 @@ NmVadar::NmVadar(SessionContext& s, TDtmNmVadar& dtm, QObject* parent) : FormaPr
         estadoNmVadar.LblNroReg = text;
         notificarNmVadar();
     });
-    qbe::QbeEngine& q = VSDBQbe1();
+    configurarQbe(VSDBQbe1());
+}
+
+void NmVadar::configurarQbe(qbe::QbeEngine& q) {
     q.setTag(1);
     q.SetCampos({QStringLiteral("COD_EMPR"), QStringLiteral("FEC_FINA"), QStringLiteral("SEC_CONC"),
                  QStringLiteral("TIP_CONC")});
@@ -216,10 +219,14 @@ void NmVadar::ChkNomNormClick() {
     RdgFuenteClick();
 }
 
-void NmVadar::VSDBQbe1Click() {
+void NmVadar::VSDBQbe1Antes() {
     ValidarTipoNomina();
     estadoNmVadar.pagina = PaginaNmVadar::Registros;
     notificarNmVadar();
+}
+
+void NmVadar::VSDBQbe1Click() {
+    VSDBQbe1Antes();
     VSDBQbe1().Click([this](qbe::QbeDialogModel& m) { return vista_ && vista_->dialogoSeleccion(m); });
 }
 

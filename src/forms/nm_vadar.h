@@ -109,7 +109,11 @@ class NmVadar : public FormaProcesos {
     // --- handlers bound by the form definition
     void FormCreate() override;
     void cmbEmpresaChange() override;
+    // The selection button's click: the host's part (payroll types checked, the employees page
+    // shown), then the dialog through the view.
     void VSDBQbe1Click();
+    // The host's part alone, for a selection button that shows its dialog itself.
+    void VSDBQbe1Antes();
     void VSDBQbe1SetupParametros();
     // The date button's date when the mouse goes down on it: its edit's date, today when none.
     dt::TDateTime VsFecMouseDown(ControlNmVadar edit) const;
@@ -163,6 +167,9 @@ class NmVadar : public FormaProcesos {
     void estadoNmVadarCambiado();
     // A close asked during a run may go ahead now.
     void cierrePermitido();
+
+  protected:
+    void configurarQbe(qbe::QbeEngine& q) override;
 
   private:
     void notificarNmVadar() { emit estadoNmVadarCambiado(); }

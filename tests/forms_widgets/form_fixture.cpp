@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QMessageBox>
 #include <QPointer>
+#include <QTest>
 #include <QTimer>
 #include <QWidget>
 #include <atomic>
@@ -86,9 +87,12 @@ void alAbrirModal(std::function<void(QWidget*)> action) {
     timer->setInterval(20);
     QObject::connect(timer, &QTimer::timeout, [timer, action = std::move(action)] {
         QWidget* w = QApplication::activeModalWidget();
-        if (!w) return;
+        if (!w || !w->isVisible()) return;
         timer->stop();
         timer->deleteLater();
+        // keys follow the focus, which only an active window has
+        w->activateWindow();
+        QTest::qWaitForWindowActive(w, 5000);
         QPointer<QWidget> dialog(w);
         action(w);
         // A dialog the action left open would hold the test for ever: it fails instead.
@@ -99,6 +103,15 @@ void alAbrirModal(std::function<void(QWidget*)> action) {
         });
     });
     timer->start();
+}
+
+QWidget* enfocado(QWidget* fallback) {
+    QWidget* f = QApplication::focusWidget();
+    return f ? f : fallback;
+}
+
+void teclear(QWidget* fallback, const QString& text) {
+    for (QChar c : text) QTest::keyClick(enfocado(fallback), c.toLatin1());
 }
 
 void captura(QWidget* w, const QString& name) {

@@ -5,11 +5,19 @@
 // GUI thread only.
 #pragma once
 
+#include "controls/widgets/tcaptura.h"
+#include "controls/widgets/tveltra_date.h"
+#include "controls/widgets/tveltra_dbgrid.h"
+#include "controls/widgets/tvp_field.h"
+#include "controls/widgets/tvs_cmb_codigo.h"
+#include "controls/widgets/tvs_fecha.h"
 #include "forms/dtm_nm_vadar.h"
 #include "forms/widgets/frm_nm_vadar.h"
 #include "host/session_context.h"
 #include "platform/ui/application.h"
 #include "platform/ui/scripted_dialogs.h"
+#include "qbe/widgets/tvqbe.h"
+#include "qbe/widgets/tvsdbqbe.h"
 #include "support/appserver_fixture.h"
 
 #include <gtest/gtest.h>
@@ -32,8 +40,12 @@ db::Connection& formsDb();
 void sesionDemo(SessionContext& s, const AppServerFixture& server, const QString& user, int company = 1,
                 const QString& password = kAppPassword);
 
-// Runs `action` on the next modal window once it is open (polled from the event loop).
+// Runs `action` on the next modal window once it is open and active (polled from the event loop).
 void alAbrirModal(std::function<void(QWidget*)> action);
+// What has the keyboard focus, else `fallback`.
+QWidget* enfocado(QWidget* fallback);
+// Types text into whatever has the focus, one key at a time.
+void teclear(QWidget* fallback, const QString& text);
 // Writes build/screenshots/<name>.png.
 void captura(QWidget* w, const QString& name);
 // A message box as the window shows it, for its screenshot.

@@ -34,34 +34,18 @@ namespace {
 
 using data::FieldType;
 
-// The row of the selection grid whose description is `label`; -1 when there is none.
-int filaDe(QTableWidget* grid, const QString& label) {
-    for (int r = 0; r < grid->rowCount(); ++r)
-        if (grid->item(r, 0)->text().trimmed() == label) return r;
-    return -1;
-}
-
-// Types the criterion into the selection grid's row of `label` and accepts the dialog.
-void criterioEnGrilla(const QString& label, const QString& criterio, QString* filas = nullptr) {
+// Types the criterion into the selection dialog: the search box finds the field's row, Tab goes to
+// its criterion, the keys open the cell editor, Enter accepts.
+void criterioEnGrilla(const QString& busqueda, const QString& criterio) {
     alAbrirModal([=](QWidget* w) {
-        auto* grid = w->findChild<QTableWidget*>(QStringLiteral("GrdQbe"));
-        ASSERT_TRUE(grid);
-        const int row = filaDe(grid, label);
-        if (filas)
-            for (int r = 0; r < grid->rowCount(); ++r) *filas += grid->item(r, 0)->text() + QLatin1Char('|');
-        if (row < 0) {
-            w->close();
-            return;
-        }
-        grid->setCurrentCell(row, 1);
-        QTest::keyClick(grid, Qt::Key_F2);
-        auto* editor = grid->findChild<QLineEdit*>();
-        ASSERT_TRUE(editor);
-        QTest::keyClicks(editor, criterio);
-        QTest::keyClick(editor, Qt::Key_Return);
-        // The grid takes the typed text on the next turn of the event loop.
-        QTRY_COMPARE(grid->item(row, 1)->text(), criterio);
-        w->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+        auto* d = qobject_cast<qbe::TVQBE*>(w);
+        ASSERT_TRUE(d) << w->metaObject()->className();
+        d->Edit1->setFocus();
+        teclear(d->Edit1, busqueda);
+        QTest::keyClick(d->Edit1, Qt::Key_Tab);
+        teclear(d->StringGrid1, criterio);
+        captura(d, QStringLiteral("tvqbe_seleccion"));
+        QTest::keyClick(enfocado(d), Qt::Key_Return);
     });
 }
 
@@ -124,10 +108,11 @@ TEST_F(ClerkSession, FromTheFirstDateToTheDownloadOnePdfPerSelectedContract) {
 
     // The final date from the calendar: one day back, Enter.
     alAbrirModal([](QWidget* w) {
-        auto* cal = w->findChild<QCalendarWidget*>();
-        ASSERT_TRUE(cal);
+        auto* d = qobject_cast<controls::TVeltraDate*>(w);
+        ASSERT_TRUE(d) << w->metaObject()->className();
         captura(w, QStringLiteral("calendario_fecha_final"));
-        auto* dias = cal->findChild<QTableView*>();
+        EXPECT_EQ(d->MnthClndrVeltra->selectedDate(), QDate(2024, 3, 31));
+        auto* dias = d->MnthClndrVeltra->findChild<QTableView*>();
         ASSERT_TRUE(dias);
         QTest::keyClick(dias, Qt::Key_Left);
         QTest::keyClick(dias, Qt::Key_Return);
@@ -154,13 +139,18 @@ TEST_F(ClerkSession, FromTheFirstDateToTheDownloadOnePdfPerSelectedContract) {
         }
     ASSERT_FALSE(elegido.isEmpty());
     alAbrirModal([elegido](QWidget* w) {
-        auto* grid = w->findChild<QTableWidget*>(QStringLiteral("DBGrid1"));
-        ASSERT_TRUE(grid);
-        EXPECT_EQ(w->windowTitle(), QStringLiteral(" Lista de Prototipos "));
+        auto* d = qobject_cast<controls::TCaptura*>(w);
+        ASSERT_TRUE(d) << w->metaObject()->className();
+        EXPECT_EQ(d->windowTitle(), QStringLiteral(" Lista de Prototipos "));
+        QTest::qWaitFor([d] { return d->DBGrid1->model()->rowCount() > 0; }, 15000);
+        EXPECT_EQ(d->DBGrid1->model()->headerData(0, Qt::Horizontal).toString(), QStringLiteral("Código"));
+        EXPECT_EQ(d->DBGrid1->model()->headerData(1, Qt::Horizontal).toString(), QStringLiteral("Nombre"));
+        for (int r = 0; r < d->DBGrid1->model()->rowCount(); ++r)
+            if (d->DBGrid1->model()->index(r, 0).data().toString().trimmed() == elegido)
+                d->DBGrid1->tableModel()->setCurrentRow(r);
         captura(w, QStringLiteral("lista_de_prototipos"));
-        for (int r = 0; r < grid->rowCount(); ++r)
-            if (grid->item(r, 0)->text() == elegido) grid->selectRow(r);
-        QTest::keyClick(grid, Qt::Key_Return);
+        d->BtnAceptar->setFocus();
+        QTest::keyClick(d->BtnAceptar, Qt::Key_Space);
     });
     f.VPFieldCodProt->setFocus();
     QTest::keyClick(f.VPFieldCodProt, Qt::Key_Space);
@@ -169,29 +159,40 @@ TEST_F(ClerkSession, FromTheFirstDateToTheDownloadOnePdfPerSelectedContract) {
 
     // Employees below the median code, typed into the selection grid.
     const QString mediana = medianaEmpleados();
-    QString filas;
-    criterioEnGrilla(QStringLiteral("Identificación"), QStringLiteral("<") + mediana, &filas);
+    criterioEnGrilla(QStringLiteral("Identificaci"), QStringLiteral("<") + mediana);
     f.VSDBQbe1->setFocus();
     QTest::keyClick(f.VSDBQbe1, Qt::Key_Space);
     EXPECT_EQ(f.PgeProceso->currentWidget(), f.TbsRegistros);
     controls::SClientDataSet& q = f.nmVadar().dtm().QryNmVadar();
-    ASSERT_TRUE(q.Active()) << filas.toStdString() << dialogs.messages().join(" | ").toStdString();
+    ASSERT_TRUE(q.Active()) << dialogs.messages().join(" | ").toStdString();
     const int contratos = q.RecordCount();
-    ASSERT_GT(contratos, 0) << filas.toStdString();
+    ASSERT_GT(contratos, 0);
     for (q.First(); !q.Eof(); q.Next())
         EXPECT_LT(q.FieldByName(QStringLiteral("COD_EMPL")).AsFloat(), mediana.toDouble());
     EXPECT_EQ(f.LblNroReg->text(), QStringLiteral("Nro. Registros ( %1)").arg(contratos));
     EXPECT_EQ(f.DBGFrm->model()->rowCount(), contratos);
-    EXPECT_EQ(f.DBGFrm->model()->headerData(0, Qt::Horizontal).toString(), QStringLiteral("Identificación"));
-    EXPECT_EQ(f.DBGFrm->model()->headerData(1, Qt::Horizontal).toString(), QStringLiteral("Nombres"));
+    QStringList titulos;
+    for (int c = 0; c < f.DBGFrm->model()->columnCount(); ++c)
+        if (!f.DBGFrm->isColumnHidden(c))
+            titulos << f.DBGFrm->model()->headerData(c, Qt::Horizontal).toString();
+    EXPECT_EQ(titulos.size(), 27);
+    EXPECT_EQ(titulos.value(0), QStringLiteral("Identificación"));
+    EXPECT_EQ(titulos.value(1), QStringLiteral("Nombres"));
+    EXPECT_FALSE(titulos.contains(QStringLiteral("Empresa")));
+    EXPECT_FALSE(titulos.contains(QStringLiteral("Usuario")));
     captura(&f, QStringLiteral("frm_nm_vadar_registros"));
     // A click on "Apellidos" orders the grid by it.
-    QTest::mouseClick(f.DBGFrm->horizontalHeader()->viewport(), Qt::LeftButton, {},
-                      QPoint(f.DBGFrm->horizontalHeader()->sectionViewportPosition(2) + 5, 5));
+    int columnaApellidos = -1;
+    for (int c = 0; c < f.DBGFrm->model()->columnCount(); ++c)
+        if (f.DBGFrm->tableModel()->fieldNameOf(c) == QLatin1String("APE_EMPL")) columnaApellidos = c;
+    ASSERT_GE(columnaApellidos, 0);
+    QHeaderView* cabecera = f.DBGFrm->horizontalHeader();
+    QTest::mouseClick(cabecera->viewport(), Qt::LeftButton, {},
+                      QPoint(cabecera->sectionViewportPosition(columnaApellidos) + 5, 5));
     EXPECT_EQ(q.IndexFieldNames(), QStringLiteral("APE_EMPL"));
     QStringList apellidos;
     for (int r = 0; r < f.DBGFrm->model()->rowCount(); ++r)
-        apellidos << f.DBGFrm->model()->index(r, 2).data().toString();
+        apellidos << f.DBGFrm->model()->index(r, columnaApellidos).data().toString();
     QStringList ordenados = apellidos;
     std::sort(ordenados.begin(), ordenados.end());
     EXPECT_EQ(apellidos, ordenados);
@@ -272,7 +273,7 @@ TEST_F(ClerkSession, MailingTheStatementsAsksForTheTextAndSendsThemThroughTheCom
         "SELECT COD_EMPL FROM BI_EMPLE WHERE COD_EMPR = 1 AND MAI_EMPL IS NOT NULL ORDER BY COD_EMPL"));
     ASSERT_GE(primeros.rows.size(), 2);
     const QString tope = primeros.rows[1][0].toString();
-    criterioEnGrilla(QStringLiteral("Identificación"), QStringLiteral("<=") + tope);
+    criterioEnGrilla(QStringLiteral("Identificaci"), QStringLiteral("<=") + tope);
     f.VSDBQbe1->click();
     controls::SClientDataSet& q = f.nmVadar().dtm().QryNmVadar();
     ASSERT_TRUE(q.Active());

@@ -1,11 +1,13 @@
 #include "forms/widgets/frm_forma_procesos.h"
 
+#include "controls/widgets/tvs_cmb_codigo.h"
 #include "forms/runtime_components.h"
 #include "forms/widgets/dlg_acerca_de.h"
 #include "forms/widgets/dlg_digi_flags.h"
 #include "forms/widgets/form_icons.h"
 #include "host/session_context.h"
 #include "platform/ui/application.h"
+#include "qbe/widgets/tvsdbqbe.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -102,7 +104,7 @@ TFrmFormaProcesos::TFrmFormaProcesos(std::unique_ptr<FormaProcesos> engine, QWid
     PnlMenu->setObjectName(QStringLiteral("PnlMenu"));
     auto* menu = new QHBoxLayout(PnlMenu);
     menu->setContentsMargins(0, 0, 0, 0);
-    cmbEmpresa = new QComboBox(PnlMenu);
+    cmbEmpresa = new controls::TVsCmbCodigo(PnlMenu);
     cmbEmpresa->setObjectName(QStringLiteral("cmbEmpresa"));
     {
         QFont f = cmbEmpresa->font();
@@ -162,10 +164,17 @@ TFrmFormaProcesos::TFrmFormaProcesos(std::unique_ptr<FormaProcesos> engine, QWid
     PnlOkCancel->setObjectName(QStringLiteral("PnlOkCancel"));
     botones_ = new QHBoxLayout(PnlOkCancel);
     botones_->setContentsMargins(0, 4, 0, 4);
-    VSDBQbe1 = new QPushButton(FormIcons::qbe(), QStringLiteral("&Selección"), PnlOkCancel);
+    // The selection button is the selection engine the form's engine works with.
+    VSDBQbe1 = new qbe::TVSDBQbe(PnlOkCancel);
     VSDBQbe1->setObjectName(QStringLiteral("VSDBQbe1"));
+    VSDBQbe1->setText(QStringLiteral("&Selección"));
     VSDBQbe1->setToolTip(QStringLiteral("Selección y ordenamientos"));
-    VSDBQbe1->setFlat(false);
+    VSDBQbe1->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    VSDBQbe1->setAutoRaise(false);
+    VSDBQbe1->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    VSDBQbe1->setMinimumSize(100, 32);
+    VSDBQbe1->setFocusPolicy(Qt::StrongFocus);
+    engine_.setVSDBQbe1(VSDBQbe1);
     BitBtnAcepta = new QPushButton(FormIcons::aceptar(), QStringLiteral("&Aceptar"), PnlOkCancel);
     BitBtnAcepta->setObjectName(QStringLiteral("BitBtnAcepta"));
     BitBtnAcepta->setToolTip(QStringLiteral("Aceptar proceso"));
@@ -177,7 +186,7 @@ TFrmFormaProcesos::TFrmFormaProcesos(std::unique_ptr<FormaProcesos> engine, QWid
     BitBtnAyuda = new QPushButton(FormIcons::ayuda(), QStringLiteral("Ay&uda"), PnlOkCancel);
     BitBtnAyuda->setObjectName(QStringLiteral("BitBtnAyuda"));
     BitBtnAyuda->hide();
-    for (QPushButton* b : {VSDBQbe1, BitBtnAcepta, BitBtnCancela, BitBtnAyuda}) {
+    for (QPushButton* b : {BitBtnAcepta, BitBtnCancela, BitBtnAyuda}) {
         b->setIconSize(QSize(20, 20));
         b->setMinimumSize(100, 32);
     }
@@ -231,6 +240,7 @@ TFrmFormaProcesos::TFrmFormaProcesos(std::unique_ptr<FormaProcesos> engine, QWid
 }
 
 TFrmFormaProcesos::~TFrmFormaProcesos() {
+    engine_.setVSDBQbe1(nullptr);
     if (shown_ && !closed_) engine_.FormClose();
     engine_.FormDestroy();
 }
@@ -289,12 +299,8 @@ void TFrmFormaProcesos::refrescar() {
     const EstadoFormaProcesos& s = engine_.estado;
     {
         const QSignalBlocker b(cmbEmpresa);
-        QStringList actuales;
-        for (int i = 0; i < cmbEmpresa->count(); ++i) actuales << cmbEmpresa->itemText(i);
-        if (actuales != s.empresas) {
-            cmbEmpresa->clear();
-            cmbEmpresa->addItems(s.empresas);
-        }
+        if (cmbEmpresa->Codigos() != engine_.codigosEmpresa())
+            cmbEmpresa->setItemsAndCodigos(s.empresas, engine_.codigosEmpresa());
         cmbEmpresa->setCurrentIndex(s.empresaIndex);
     }
     BitBtnAcepta->setEnabled(s.aceptaEnabled);

@@ -14,7 +14,6 @@
 #include <functional>
 #include <memory>
 
-class QComboBox;
 class QLabel;
 class QMenu;
 class QMenuBar;
@@ -24,6 +23,13 @@ class QScrollArea;
 class QToolButton;
 class QVBoxLayout;
 class QHBoxLayout;
+
+namespace veltra::controls {
+class TVsCmbCodigo;
+}
+namespace veltra::qbe {
+class TVSDBQbe;
+}
 
 namespace veltra::forms {
 
@@ -46,12 +52,12 @@ class TFrmFormaProcesos : public TFrmCliAncestro {
     QAction* MnuInfoConexion;
     QAction* MnuIGnDigif;
     QAction* MnuParametrosDependInfo = nullptr;
-    QComboBox* cmbEmpresa;
+    controls::TVsCmbCodigo* cmbEmpresa;
     QToolButton* NotasVeltra;  // SLOT(notes): the TVNotas button goes here
     QLabel* ImgVeltrA;
     QScrollArea* ScBFrm;
     QWidget* PnlOkCancel;
-    QPushButton* VSDBQbe1;  // SLOT(controls): the TVSDBQbe button goes here
+    qbe::TVSDBQbe* VSDBQbe1;
     QPushButton* BitBtnAcepta;
     QPushButton* BitBtnCancela;
     QPushButton* BitBtnAyuda;

@@ -1,11 +1,19 @@
 #include "forms/widgets/frm_nm_vadar.h"
 
+#include "controls/lookup_field.h"
+#include "controls/lov.h"
 #include "controls/s_client_dataset.h"
-#include "forms/widgets/control_slots.h"
-#include "forms/widgets/dataset_grid_model.h"
+#include "controls/widgets/tveltra_dbgrid.h"
+#include "controls/widgets/tvp_field.h"
+#include "controls/widgets/tvs_cmb_codigo.h"
+#include "controls/widgets/tvs_fecha.h"
 #include "forms/widgets/form_icons.h"
 #include "forms/widgets/frm_nm_tx_mai.h"
+#include "platform/data/data_source.h"
+#include "platform/fmt.h"
 #include "process/widgets/proceso_debug_menu.h"
+#include "qbe/widgets/tvqbe.h"
+#include "qbe/widgets/tvsdbqbe.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -45,13 +53,9 @@ const QStringList kColumnas = {
     QStringLiteral("COD_NIV5"), QStringLiteral("COD_NIV6"), QStringLiteral("COD_NIV7"),
     QStringLiteral("TIP_SALA"), QStringLiteral("FEC_INGR"), QStringLiteral("REL_EMPL")};
 
-QToolButton* botonGlifo(const QIcon& icon, const QString& name, const QString& tip, QWidget* parent) {
-    auto* b = new QToolButton(parent);
+controls::TVsFecha* botonFecha(const QString& name, QWidget* parent) {
+    auto* b = new controls::TVsFecha(parent);
     b->setObjectName(name);
-    b->setIcon(icon);
-    b->setIconSize(QSize(22, 22));
-    b->setFixedSize(28, 28);
-    b->setToolTip(tip);
     b->setFocusPolicy(Qt::StrongFocus);
     return b;
 }
@@ -68,6 +72,7 @@ TFrmNmVadar::TFrmNmVadar(SessionContext& session, TDtmNmVadar& dtm, QWidget* par
     setObjectName(QStringLiteral("FrmNmVadar"));
     setWindowTitle(QStringLiteral("FrmNmVadar - Virevevo de Zevez"));
     nm_.setVista(this);
+    controls::instalarListaDeValores();
 
     PgeProceso = new QTabWidget(this);
     PgeProceso->setObjectName(QStringLiteral("PgeProceso"));
@@ -117,16 +122,14 @@ QWidget* TFrmNmVadar::crearParametros() {
     EdtFecInic->setMaxLength(10);
     EdtFecInic->setFixedWidth(96);
     lblInic->setBuddy(EdtFecInic);
-    VsFecInic = botonGlifo(FormIcons::fecha(), QStringLiteral("VsFecInic"), QStringLiteral("Calendario"),
-                           TbsParametros);
+    VsFecInic = botonFecha(QStringLiteral("VsFecInic"), TbsParametros);
     auto* lblFina = new QLabel(QStringLiteral("Fecha &Final"), TbsParametros);
     EdtFecFina = new QLineEdit(TbsParametros);
     EdtFecFina->setObjectName(QStringLiteral("EdtFecFina"));
     EdtFecFina->setMaxLength(10);
     EdtFecFina->setFixedWidth(96);
     lblFina->setBuddy(EdtFecFina);
-    VsFecFina = botonGlifo(FormIcons::fecha(), QStringLiteral("VsFecFina"), QStringLiteral("Calendario"),
-                           TbsParametros);
+    VsFecFina = botonFecha(QStringLiteral("VsFecFina"), TbsParametros);
     fechas->addWidget(lblInic);
     fechas->addWidget(EdtFecInic);
     fechas->addWidget(VsFecInic);
@@ -194,8 +197,10 @@ QWidget* TFrmNmVadar::crearParametros() {
         new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d{0,5}")), EdtCodProt));
     EdtCodProt->setFixedWidth(64);
     LblCodProt->setBuddy(EdtCodProt);
-    VPFieldCodProt = botonGlifo(FormIcons::vpfield(), QStringLiteral("VPFieldCodProt"),
-                                QStringLiteral(" Lista de Prototipos "), proto);
+    VPFieldCodProt = new controls::TVPField(proto);
+    VPFieldCodProt->setObjectName(QStringLiteral("VPFieldCodProt"));
+    VPFieldCodProt->setFocusPolicy(Qt::StrongFocus);
+    VPFieldCodProt->setToolTip(QStringLiteral(" Lista de Prototipos "));
     auto* lblNom = new QLabel(QStringLiteral("Nombre"), proto);
     EdtNomProt = new QLineEdit(proto);
     EdtNomProt->setObjectName(QStringLiteral("EdtNomProt"));
@@ -231,22 +236,23 @@ QWidget* TFrmNmVadar::crearRegistros() {
     LblNroReg = new QLabel(TDtmNmVadar::textoNroRegistros(0), TbsRegistros);
     LblNroReg->setObjectName(QStringLiteral("LblNroReg"));
     root->addWidget(LblNroReg);
-    DBGFrm = new QTableView(TbsRegistros);
+    DtsFrm_ = std::make_unique<data::DataSource>(&nm_.dtm().QryNmVadar());
+    DBGFrm = new controls::TVeltraDBgrid(TbsRegistros);
     DBGFrm->setObjectName(QStringLiteral("DBGFrm"));
-    grid_ = new DatasetGridModel(nm_.dtm().QryNmVadar(), kColumnas, DBGFrm);
-    DBGFrm->setModel(grid_);
-    DBGFrm->setSelectionBehavior(QAbstractItemView::SelectRows);
-    DBGFrm->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    DBGFrm->setAlternatingRowColors(true);
+    DBGFrm->setDataSource(DtsFrm_.get());
     DBGFrm->verticalHeader()->setDefaultSectionSize(22);
     DBGFrm->horizontalHeader()->setSectionsClickable(true);
     DBGFrm->horizontalHeader()->setSortIndicatorShown(true);
+    // A click on a heading orders the records by that field.
     connect(DBGFrm->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int column) {
-        grid_->sort(column, Qt::AscendingOrder);
+        const QString campo = DBGFrm->tableModel()->fieldNameOf(column);
+        if (campo.isEmpty()) return;
+        nm_.dtm().QryNmVadar().setIndexFieldNames(campo);
         DBGFrm->horizontalHeader()->setSortIndicator(column, Qt::AscendingOrder);
     });
+    connect(DBGFrm->tableModel(), &QAbstractItemModel::modelReset, this, [this] { ocultarColumnas(); });
     root->addWidget(DBGFrm, 1);
-    DBGFrm->resizeColumnsToContents();
+    ocultarColumnas();
     return TbsRegistros;
 }
 
@@ -323,6 +329,12 @@ QWidget* TFrmNmVadar::crearProgreso() {
     return TbsProgreso;
 }
 
+void TFrmNmVadar::ocultarColumnas() {
+    // The grid shows the selection's own columns; the company and the audit fields stay out.
+    for (int c = 0; c < DBGFrm->tableModel()->columnCount(); ++c)
+        DBGFrm->setColumnHidden(c, !kColumnas.contains(DBGFrm->tableModel()->fieldNameOf(c)));
+}
+
 void TFrmNmVadar::conectar() {
     EstadoNmVadar& e = nm_.estadoNmVadar;
     const std::pair<QCheckBox*, bool TiposNomina::*> tipos[] = {
@@ -351,11 +363,15 @@ void TFrmNmVadar::conectar() {
     connect(EdtCodProt, &QLineEdit::editingFinished, this,
             [this] { ejecutar([this] { nm_.EdtCodProtExit(); }); });
     connect(edtURL, &QLineEdit::textEdited, this, [&e](const QString& t) { e.edtURL = t; });
-    connect(VsFecInic, &QToolButton::clicked, this, [this] { fechaBoton(ControlNmVadar::EdtFecInic); });
-    connect(VsFecFina, &QToolButton::clicked, this, [this] { fechaBoton(ControlNmVadar::EdtFecFina); });
-    connect(VPFieldCodProt, &QToolButton::clicked, this,
-            [this] { ejecutar([this] { nm_.VPFieldCodProtClick(); }); });
-    connect(VSDBQbe1, &QPushButton::clicked, this, [this] { ejecutar([this] { nm_.VSDBQbe1Click(); }); });
+    VsFecInic->OnMouseDown = [this] { fechaMouseDown(ControlNmVadar::EdtFecInic); };
+    VsFecInic->OnClick = [this] { fechaClick(ControlNmVadar::EdtFecInic); };
+    VsFecFina->OnMouseDown = [this] { fechaMouseDown(ControlNmVadar::EdtFecFina); };
+    VsFecFina->OnClick = [this] { fechaClick(ControlNmVadar::EdtFecFina); };
+    VPFieldCodProt->OnClick = [this](controls::TVPField&) {
+        ejecutar([this] { nm_.VPFieldCodProtClick(); });
+    };
+    // The button shows its dialog itself once the host's part has run; an error there stops it.
+    VSDBQbe1->OnClick = [this](qbe::TVSDBQbe&) { nm_.VSDBQbe1Antes(); };
     connect(BitBtnAcepta, &QPushButton::clicked, this,
             [this] { ejecutar([this] { nm_.BitBtnAceptaClick(); }); });
     connect(BitBtnErrores, &QPushButton::clicked, this,
@@ -424,11 +440,9 @@ void TFrmNmVadar::refrescar() {
     BitBtnAcepta->setEnabled(engine().estado.aceptaEnabled && e.controlesEnabled);
     BitBtnErrores->setEnabled(e.BitBtnErroresEnabled);
     BitBtn1->setVisible(e.BitBtn1Visible);
-    const controls::SClientDataSet& q = nm_.dtm().QryNmVadar();
-    if (grid_ && grid_->rowCount() != (q.Active() ? q.RecordCount() : 0)) {
-        grid_->refrescar();
-        DBGFrm->resizeColumnsToContents();
-    }
+
+    for (auto [b, texto] : {std::pair{VsFecInic, e.EdtFecInic}, std::pair{VsFecFina, e.EdtFecFina}})
+        b->setFecha(NmVadar::leerFecha(texto) ? texto : fmt::dateToStr(dt::fromQDate(QDate::currentDate())));
     refrescando_ = false;
 }
 
@@ -479,10 +493,17 @@ void TFrmNmVadar::salirFecha(ControlNmVadar edit) {
     saliendo_ = false;
 }
 
-void TFrmNmVadar::fechaBoton(ControlNmVadar edit) {
-    const dt::TDateTime inicial = nm_.VsFecMouseDown(edit);
-    // Cancelling the calendar leaves the edit as it was.
-    if (const auto elegida = elegirFecha(this, inicial)) nm_.VsFecClick(edit, *elegida);
+void TFrmNmVadar::fechaMouseDown(ControlNmVadar edit) {
+    controls::TVsFecha* b = edit == ControlNmVadar::EdtFecInic ? VsFecInic : VsFecFina;
+    b->setFecha(fmt::dateToStr(nm_.VsFecMouseDown(edit)));
+}
+
+void TFrmNmVadar::fechaClick(ControlNmVadar edit) {
+    controls::TVsFecha* b = edit == ControlNmVadar::EdtFecInic ? VsFecInic : VsFecFina;
+    // Cancelling the calendar ("Unknown") leaves the edit as it was.
+    if (b->Fecha() != controls::kFechaUnknown) nm_.VsFecClick(edit, NmVadar::leerFecha(b->Fecha()));
+    // The button keeps the edit's date, also for a choice made from the keyboard.
+    fechaMouseDown(edit);
     enfocar(edit);
 }
 
@@ -493,12 +514,19 @@ std::optional<TextosCorreo> TFrmNmVadar::pedirCorreo() {
 }
 
 bool TFrmNmVadar::listaPrototipos(const QString& sql, QString& codigo) {
-    return elegirDeLista(this, nm_.DCOMCnction().Provider(), sql, QStringLiteral(" Lista de Prototipos "),
-                         {QStringLiteral("Código"), QStringLiteral("Nombre")}, codigo);
+    controls::TVPField& lupa = *VPFieldCodProt;
+    lupa.SetServidor(&nm_.DCOMCnction());
+    lupa.SetSQL(sql);
+    lupa.SetVariables({QStringLiteral("COD_PROT")});
+    lupa.SetTitulos({QStringLiteral("Código"), QStringLiteral("Nombre")});
+    lupa.setTitulo(QStringLiteral(" Lista de Prototipos "));
+    if (!controls::LOVText(lupa) || lupa.Valores().isEmpty()) return false;
+    codigo = lupa.Valores().value(0);
+    return true;
 }
 
 bool TFrmNmVadar::dialogoSeleccion(qbe::QbeDialogModel& model) {
-    return dialogoCriterios(this, model);
+    return qbe::presentTVQBE(model, this);
 }
 
 void TFrmNmVadar::closeEvent(QCloseEvent* e) {

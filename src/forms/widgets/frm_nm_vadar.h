@@ -30,9 +30,16 @@ class QTabWidget;
 class QTableView;
 class QToolButton;
 
-namespace veltra::forms {
+namespace veltra::controls {
+class TVeltraDBgrid;
+class TVPField;
+class TVsFecha;
+}  // namespace veltra::controls
+namespace veltra::data {
+class DataSource;
+}
 
-class DatasetGridModel;
+namespace veltra::forms {
 
 class TFrmNmVadar : public TFrmFormaProcesos, public NmVadarVista {
     Q_OBJECT
@@ -50,9 +57,9 @@ class TFrmNmVadar : public TFrmFormaProcesos, public NmVadarVista {
     QWidget* tbsWS;
     QWidget* TbsProgreso;
     QLineEdit* EdtFecInic;
-    QToolButton* VsFecInic;  // SLOT(controls): TVsFecha
+    controls::TVsFecha* VsFecInic;
     QLineEdit* EdtFecFina;
-    QToolButton* VsFecFina;  // SLOT(controls): TVsFecha
+    controls::TVsFecha* VsFecFina;
     QCheckBox* ChkNomNorm;
     QCheckBox* ChkNomVaca;
     QCheckBox* ChkNomDefi;
@@ -67,11 +74,11 @@ class TFrmNmVadar : public TFrmFormaProcesos, public NmVadarVista {
     QCheckBox* chkSalarioDia;
     QLabel* LblCodProt;
     QLineEdit* EdtCodProt;
-    QToolButton* VPFieldCodProt;  // SLOT(controls): TVPField
+    controls::TVPField* VPFieldCodProt;
     QLineEdit* EdtNomProt;
     QCheckBox* chkSelf;
     QLabel* LblNroReg;
-    QTableView* DBGFrm;
+    controls::TVeltraDBgrid* DBGFrm;
     QLineEdit* edtURL;
     QPushButton* btnGuardar;
     QPushButton* btnPing;
@@ -106,11 +113,13 @@ class TFrmNmVadar : public TFrmFormaProcesos, public NmVadarVista {
     QWidget* crearWS();
     QWidget* crearProgreso();
     void conectar();
-    void fechaBoton(ControlNmVadar edit);
+    void fechaMouseDown(ControlNmVadar edit);
+    void fechaClick(ControlNmVadar edit);
+    void ocultarColumnas();
     void salirFecha(ControlNmVadar edit);
 
     NmVadar& nm_;
-    DatasetGridModel* grid_ = nullptr;
+    std::unique_ptr<data::DataSource> DtsFrm_;
     process::QtGauge gauge_;
     process::QtLabel lblSubProceso__, lblItemActual__, lblEllapsed__, lblNomEmpl__;
     bool saliendo_ = false;
