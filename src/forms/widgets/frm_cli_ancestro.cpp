@@ -47,7 +47,9 @@ int TFrmCliAncestro::InputOptionSelect(const QString& Title, const QStringList& 
     }
     if (DefaultItemIndex >= 0 && DefaultItemIndex < Items.size())
         buttons.button(DefaultItemIndex)->setChecked(true);
-    const int height = std::max(24, 28 * int(Items.size()));
+    // 28 pixels an item, or what the style's frame and title need beyond that.
+    const int height = std::max({24, 28 * int(Items.size()), group->sizeHint().height()});
+    width = std::max(width, group->sizeHint().width());
     group->setGeometry(8, 8, width, height);
     auto* ok = new QPushButton(QStringLiteral("Aceptar"), &dlg);
     ok->setObjectName(QStringLiteral("btnOk"));
