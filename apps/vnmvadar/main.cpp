@@ -1,6 +1,7 @@
 // vnmvadar: the payments tabulation from the command line. `tabulate` runs what the tabulation
 // form runs on acceptance, with a terminal progress bar, and downloads the files the server made.
 #include "platform/error.h"
+#include "qbe/criteria_grammar.h"
 #include "vnmvadar/password_source.h"
 #include "vnmvadar/tabulate_options.h"
 #include "vnmvadar/tabulation_job.h"
@@ -33,6 +34,11 @@ int tabulate(const QStringList& args, QTextStream& out, QTextStream& err) {
         v.companyText = o.companyText();
         TabulationJob job(v, o, out);
         return job.run();
+    } catch (const veltra::qbe::CriterionError& e) {
+        // a selection the dialog would not accept is the caller's mistake, like a bad option
+        out.flush();
+        err << "Error: " << TabulationJob::terminalText(e.message()) << "\n";
+        return 2;
     } catch (const veltra::Error& e) {
         out.flush();
         err << "Error: " << TabulationJob::terminalText(e.message()) << "\n";

@@ -1,6 +1,8 @@
 #include "forms/form_language.h"
 
 #include "forms/runtime_components.h"
+#include "language/tvlng_defi.h"
+#include "language/zorvi_client_object.h"
 #include "platform/data/client_dataset.h"
 #include "platform/data/field.h"
 #include "platform/data/params.h"
@@ -23,24 +25,45 @@ int leerCodLang(data::ClientDataSet& q, const QString& sql, const QString& param
 
 }  // namespace
 
+namespace {
+
+// The language components a form owns, of exactly that class.
+QList<language::TVLngDefi*> componentesDe(QObject* aForm) {
+    QList<language::TVLngDefi*> l;
+    if (!aForm) return l;
+    for (QObject* o : aForm->findChildren<QObject*>())
+        if (o->metaObject() == &language::TVLngDefi::staticMetaObject)
+            l << static_cast<language::TVLngDefi*>(o);
+    return l;
+}
+
+language::TVLngDefi* componenteRuntime() {
+    return gRntmComps() ? dynamic_cast<language::TVLngDefi*>(
+                              gRntmComps()->ItemByName(QStringLiteral("VLngDefiVeltra")))
+                        : nullptr;
+}
+
+}  // namespace
+
 void InicLanguage(data::ClientDataSet* pCdsTemporal, const QString& gStCodiUsua, const QString& gStNombProg,
-                  QObject* aForm) {
+                  QObject* aForm, rpc::DCOMConnection* conn) {
     if (!pCdsTemporal) return;
     const int lang = leerCodLang(
         *pCdsTemporal,
         QStringLiteral("SELECT COD_LANG\r\nFROM GN_USUAR\r\nWHERE UPPER(COD_USUA) = :PST_COD_USUA"),
         QStringLiteral("PST_COD_USUA"), Variant(gStCodiUsua), data::FieldType::String);
-    AsignarIdioma(pCdsTemporal, qint16(lang), gStNombProg, aForm);
+    AsignarIdioma(pCdsTemporal, qint16(lang), gStNombProg, aForm, conn);
 }
 
 void InicLanguage(data::ClientDataSet* pCdsTemporal, qint16 gSmCodEmpr, const QString& gStNombProg,
-                  QObject* aForm) {
+                  QObject* aForm, rpc::DCOMConnection* conn) {
     if (!pCdsTemporal) return;
     const int lang = leerCodLang(
-        *pCdsTemporal,
-        QStringLiteral("SELECT COD_LANG\r\nFROM GN_EMPRE\r\nWHERE UPPER(COD_EMPR) = :PSM_COD_EMPR"),
+        // The company code is a number: compared as one, since upper() of a number is text that
+        // never equals it (SQLite) or does not exist (PostgreSQL).
+        *pCdsTemporal, QStringLiteral("SELECT COD_LANG\r\nFROM GN_EMPRE\r\nWHERE COD_EMPR = :PSM_COD_EMPR"),
         QStringLiteral("PSM_COD_EMPR"), Variant(int(gSmCodEmpr)), data::FieldType::SmallInt);
-    AsignarIdioma(pCdsTemporal, qint16(lang), gStNombProg, aForm);
+    AsignarIdioma(pCdsTemporal, qint16(lang), gStNombProg, aForm, conn);
 }
 
 QString direccionServicioIdioma(data::ClientDataSet& q) {
@@ -60,29 +83,32 @@ QString direccionServicioIdioma(data::ClientDataSet& q) {
 }
 
 void AsignarIdioma(data::ClientDataSet* pCdsTemporal, qint16 pSmCodLang, const QString& gStNombProg,
-                   QObject* aForm) {
-    (void)gStNombProg;
-    (void)aForm;
+                   QObject* aForm, rpc::DCOMConnection* conn) {
     if (!pCdsTemporal) return;
     const QString url = direccionServicioIdioma(*pCdsTemporal);
     if (pSmCodLang <= 0 || url.isEmpty()) return;
     try {
-        QObject* lenguaje =
-            gRntmComps() ? gRntmComps()->ItemByName(QStringLiteral("VLngDefiVeltra")) : nullptr;
+        language::TVLngDefi* lenguaje = componenteRuntime();
         if (!lenguaje) return;
-        // SLOT(localization): the translation service client fetches the dictionary of
-        // [pSmCodLang, gStNombProg] from `url` and loads it into `lenguaje` and into every
-        // language component of aForm. Until the language component exists there is no
-        // dictionary, and the texts stay as they are.
+        language::TZORVIClientObject cliente(url);
+        if (conn) cliente.setAppServer(language::TZORVIClientObject::appServerOf(*conn));
+        Variant out;
+        QString error;
+        const VariantArray in{Variant(int(pSmCodLang)), Variant(gStNombProg)};
+        if (cliente.Especificacion(Variant(in), out, error) != 0) return;
+        const QString texto =
+            out.isArray() && !out.toArray().isEmpty() ? out.toArray()[0].toString() : QString();
+        lenguaje->SetJsonText(texto);
+        for (language::TVLngDefi* l : componentesDe(aForm)) l->SetJsonText(texto);
     } catch (...) {
         // the service's failures leave the form untranslated
     }
 }
 
 void Traducir(QObject* aForm) {
-    (void)aForm;
-    // SLOT(localization): the runtime language component translates aForm, then each language
-    // component aForm owns translates it with its own dictionary. Without them nothing changes.
+    if (!aForm) return;
+    if (language::TVLngDefi* lenguaje = componenteRuntime()) lenguaje->Translate(aForm);
+    for (language::TVLngDefi* l : componentesDe(aForm)) l->Translate(aForm);
 }
 
 }  // namespace veltra::forms

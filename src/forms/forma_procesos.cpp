@@ -5,6 +5,7 @@
 #include "forms/remote_function.h"
 #include "forms/runtime_components.h"
 #include "host/session_context.h"
+#include "language/tvlng_defi.h"
 #include "platform/data/client_dataset.h"
 #include "platform/data/field.h"
 #include "platform/data/params.h"
@@ -80,10 +81,23 @@ FormaProcesos& FormaProcesos::setDatasetSeleccion(data::ClientDataSet* ds) {
     return *this;
 }
 
+FormaProcesos& FormaProcesos::setVentana(QObject* ventana) {
+    ventana_ = ventana;
+    return *this;
+}
+
+FormaProcesos& FormaProcesos::agregarModuloDatos(QObject* modulo) {
+    if (modulo && !modulos_.contains(modulo)) modulos_ << modulo;
+    return *this;
+}
+
 void FormaProcesos::GnProceFormCreate() {
     crearRntmComps();
-    // The "Librerías Vinculadas" menu item and the language component are registered by the
-    // window, which creates them.
+    // The language component every translation of the module goes through; the runtime list
+    // owns it. The "Librerías Vinculadas" menu item is the window's.
+    auto* lenguaje = new language::TVLngDefi;
+    lenguaje->setObjectName(QStringLiteral("VLngDefiVeltra"));
+    gRntmComps()->Add(lenguaje);
 }
 
 void FormaProcesos::FormCreate() {
@@ -348,8 +362,9 @@ void FormaProcesos::cargarDigiFlags() {
 
 void FormaProcesos::IniciarIdioma() {
     try {
-        InicLanguage(cdsTemporal_.get(), qint16(s_.companyCode()), s_.gStNombProg, this);
-        Traducir(this);
+        InicLanguage(cdsTemporal_.get(), qint16(s_.companyCode()), s_.gStNombProg, ventana_, &conn_);
+        Traducir(ventana_);
+        for (QObject* m : modulos_) Traducir(m);
     } catch (...) {
         // a form without its translation is still usable
     }

@@ -103,6 +103,10 @@ class FormaProcesos : public QObject, public process::TmvFormaProcesosBase {
     FormaProcesos& setDtsFrm(data::ClientDataSet* ds);
     // The selection dataset (VSDBQbe1's), whose fields the hyperlink condition may name.
     FormaProcesos& setDatasetSeleccion(data::ClientDataSet* ds);
+    // The window the language steps translate (not owned; nullptr without one).
+    FormaProcesos& setVentana(QObject* ventana);
+    // The data modules translated with the form (not owned).
+    FormaProcesos& agregarModuloDatos(QObject* modulo);
 
     // --- handlers, in the order the form runs them
     void GnProceFormCreate();
@@ -179,6 +183,8 @@ class FormaProcesos : public QObject, public process::TmvFormaProcesosBase {
     qbe::QbeEngine* qbeExterno_ = nullptr;
     data::ClientDataSet* dtsFrm_ = nullptr;
     data::ClientDataSet* dsSeleccion_ = nullptr;
+    QObject* ventana_ = nullptr;
+    QList<QObject*> modulos_;
     QStringList codigos_;
     RespuestaLogin login_;
     QString svrVersion_, svrDate_;

@@ -16,6 +16,7 @@
 #include "process/tmv_ini_client.h"
 #include "process/tmv_parametros.h"
 #include "process/tmv_utils.h"
+#include "qbe/selection_params.h"
 
 #include <QDate>
 #include <QFileInfo>
@@ -54,6 +55,7 @@ NmVadar::NmVadar(SessionContext& s, TDtmNmVadar& dtm, QObject* parent) : FormaPr
     setTituloNotas(kTitulo);
     setNombreForma(QStringLiteral("TFrmNmVadar"));
     dtm_.setConnection(&DCOMCnction().Provider());
+    agregarModuloDatos(&dtm_);
     connect(&dtm_, &TDtmNmVadar::nroRegistrosChanged, this, [this](const QString& text) {
         estadoNmVadar.LblNroReg = text;
         notificarNmVadar();
@@ -376,6 +378,8 @@ void NmVadar::BitBtnAceptaClick() {
         c.setBarraProgreso(&vista_->GgePorProc(), qry.RecordCount(), &vista_->lblSubProceso(),
                            &vista_->LblItemActual(), &vista_->LblEllapsed(), &vista_->LblNomEmpl());
     c.mvParams().SetParam(QStringLiteral("json"), Variant(doc.toJson()));
+    // The statement carries the criteria as parameters: their values travel beside it.
+    c.mvParams().SetParam(qbe::kSelectionParamsName, Variant(qbe::encodeSelectionParams(qry.GetParams())));
     c.mvParamsToLog();
     errorFin_ = nullptr;
     procesando_ = true;

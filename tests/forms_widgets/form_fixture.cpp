@@ -92,7 +92,7 @@ void alAbrirModal(std::function<void(QWidget*)> action) {
         timer->deleteLater();
         // keys follow the focus, which only an active window has
         w->activateWindow();
-        QTest::qWaitForWindowActive(w, 5000);
+        (void)QTest::qWaitForWindowActive(w, 5000);
         QPointer<QWidget> dialog(w);
         action(w);
         // A dialog the action left open would hold the test for ever: it fails instead.

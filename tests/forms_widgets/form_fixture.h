@@ -5,19 +5,19 @@
 // GUI thread only.
 #pragma once
 
-#include "controls/widgets/tcaptura.h"
-#include "controls/widgets/tveltra_date.h"
-#include "controls/widgets/tveltra_dbgrid.h"
-#include "controls/widgets/tvp_field.h"
-#include "controls/widgets/tvs_cmb_codigo.h"
-#include "controls/widgets/tvs_fecha.h"
+#include "controls/widgets/captura.h"
+#include "controls/widgets/veltra_date.h"
+#include "controls/widgets/veltra_db_grid.h"
+#include "controls/widgets/vp_field.h"
+#include "controls/widgets/vs_cmb_codigo.h"
+#include "controls/widgets/vs_fecha.h"
 #include "forms/dtm_nm_vadar.h"
 #include "forms/widgets/frm_nm_vadar.h"
 #include "host/session_context.h"
 #include "platform/ui/application.h"
 #include "platform/ui/scripted_dialogs.h"
-#include "qbe/widgets/tvqbe.h"
-#include "qbe/widgets/tvsdbqbe.h"
+#include "qbe/widgets/vqbe.h"
+#include "qbe/widgets/vsdb_qbe.h"
 #include "support/appserver_fixture.h"
 
 #include <gtest/gtest.h>

@@ -3,6 +3,8 @@
 #include "form_fixture.h"
 
 #include "controls/s_client_dataset.h"
+#include "forms/runtime_components.h"
+#include "language/tvlng_defi.h"
 #include "platform/db/connection.h"
 
 #include <QComboBox>
@@ -71,6 +73,12 @@ TEST_F(FormRefusals, ACompanyChangeResetsDatesPrototypeAndSelection) {
     // Another company than the host's shows in the status bar's colour.
     EXPECT_EQ(f.PD->palette().color(QPalette::Window), f.palette().color(QPalette::ToolTipBase));
     EXPECT_TRUE(dialogs.messages().isEmpty()) << dialogs.messages().join(" | ").toStdString();
+    // The second demo company works in English: the form is translated from the server's dictionary.
+    auto* lng =
+        dynamic_cast<language::TVLngDefi*>(forms::gRntmComps()->ItemByName(QStringLiteral("VLngDefiVeltra")));
+    ASSERT_TRUE(lng);
+    EXPECT_FALSE(lng->JsonText().isEmpty());
+    EXPECT_EQ(f.PgeProceso->tabText(0), QStringLiteral("Parameters"));
     captura(&f, QStringLiteral("frm_nm_vadar_otra_empresa"));
 }
 

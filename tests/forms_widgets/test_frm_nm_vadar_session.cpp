@@ -142,7 +142,7 @@ TEST_F(ClerkSession, FromTheFirstDateToTheDownloadOnePdfPerSelectedContract) {
         auto* d = qobject_cast<controls::TCaptura*>(w);
         ASSERT_TRUE(d) << w->metaObject()->className();
         EXPECT_EQ(d->windowTitle(), QStringLiteral(" Lista de Prototipos "));
-        QTest::qWaitFor([d] { return d->DBGrid1->model()->rowCount() > 0; }, 15000);
+        (void)QTest::qWaitFor([d] { return d->DBGrid1->model()->rowCount() > 0; }, 15000);
         EXPECT_EQ(d->DBGrid1->model()->headerData(0, Qt::Horizontal).toString(), QStringLiteral("Código"));
         EXPECT_EQ(d->DBGrid1->model()->headerData(1, Qt::Horizontal).toString(), QStringLiteral("Nombre"));
         for (int r = 0; r < d->DBGrid1->model()->rowCount(); ++r)
@@ -205,7 +205,11 @@ TEST_F(ClerkSession, FromTheFirstDateToTheDownloadOnePdfPerSelectedContract) {
     QTest::keyClick(f.BitBtnAcepta, Qt::Key_Space);
     vigia.timer.stop();
     EXPECT_TRUE(vigia.paginaProgreso);
-    EXPECT_GT(vigia.maximo, 0);
+    // The gauge and the item label count the selected contracts (a quick run ends before the
+    // status timer's first refresh).
+    EXPECT_EQ(f.GgePorProc_->maximum(), contratos);
+    EXPECT_TRUE(f.LblItemActual_->text().endsWith(QStringLiteral(" de %1").arg(contratos)))
+        << f.LblItemActual_->text().toStdString();
     const QStringList mensajes = dialogs.messages();
     ASSERT_GE(mensajes.size(), 3) << mensajes.join(" | ").toStdString();
     EXPECT_TRUE(

@@ -1,13 +1,14 @@
 #include "forms/widgets/frm_forma_procesos.h"
 
-#include "controls/widgets/tvs_cmb_codigo.h"
+#include "controls/widgets/vs_cmb_codigo.h"
 #include "forms/runtime_components.h"
 #include "forms/widgets/dlg_acerca_de.h"
 #include "forms/widgets/dlg_digi_flags.h"
 #include "forms/widgets/form_icons.h"
 #include "host/session_context.h"
+#include "language/widgets/widget_component_access.h"
 #include "platform/ui/application.h"
-#include "qbe/widgets/tvsdbqbe.h"
+#include "qbe/widgets/vsdb_qbe.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -235,12 +236,15 @@ TFrmFormaProcesos::TFrmFormaProcesos(std::unique_ptr<FormaProcesos> engine, QWid
                        static_cast<QWidget*>(NotasVeltra), static_cast<QWidget*>(ImgVeltrA)})
         seguirHints(w);
 
+    language::widgets::installWidgetAccess();
+    engine_.setVentana(this);
     GnProceFormCreate();
     refrescar();
 }
 
 TFrmFormaProcesos::~TFrmFormaProcesos() {
     engine_.setVSDBQbe1(nullptr);
+    engine_.setVentana(nullptr);
     if (shown_ && !closed_) engine_.FormClose();
     engine_.FormDestroy();
 }
@@ -253,7 +257,6 @@ void TFrmFormaProcesos::GnProceFormCreate() {
     connect(MnuParametrosDependInfo, &QAction::triggered, this, [this] { verDlgDependInfo(this); });
     gRntmComps()->Add(MnuParametrosDependInfo);
     MnuParametros->addAction(MnuParametrosDependInfo);
-    // SLOT(localization): the TVLngDefi component "VLngDefiVeltra" is created and registered here.
 }
 
 void TFrmFormaProcesos::FormCreate() {

@@ -3,17 +3,17 @@
 #include "controls/lookup_field.h"
 #include "controls/lov.h"
 #include "controls/s_client_dataset.h"
-#include "controls/widgets/tveltra_dbgrid.h"
-#include "controls/widgets/tvp_field.h"
-#include "controls/widgets/tvs_cmb_codigo.h"
-#include "controls/widgets/tvs_fecha.h"
+#include "controls/widgets/veltra_db_grid.h"
+#include "controls/widgets/vp_field.h"
+#include "controls/widgets/vs_cmb_codigo.h"
+#include "controls/widgets/vs_fecha.h"
 #include "forms/widgets/form_icons.h"
 #include "forms/widgets/frm_nm_tx_mai.h"
 #include "platform/data/data_source.h"
 #include "platform/fmt.h"
 #include "process/widgets/proceso_debug_menu.h"
-#include "qbe/widgets/tvqbe.h"
-#include "qbe/widgets/tvsdbqbe.h"
+#include "qbe/widgets/vqbe.h"
+#include "qbe/widgets/vsdb_qbe.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -116,14 +116,14 @@ QWidget* TFrmNmVadar::crearParametros() {
     auto* root = new QVBoxLayout(TbsParametros);
 
     auto* fechas = new QHBoxLayout;
-    auto* lblInic = new QLabel(QStringLiteral("Fecha &Inicial"), TbsParametros);
+    auto* lblInic = new QLabel(QStringLiteral("Fecha Inicial"), TbsParametros);
     EdtFecInic = new QLineEdit(TbsParametros);
     EdtFecInic->setObjectName(QStringLiteral("EdtFecInic"));
     EdtFecInic->setMaxLength(10);
     EdtFecInic->setFixedWidth(96);
     lblInic->setBuddy(EdtFecInic);
     VsFecInic = botonFecha(QStringLiteral("VsFecInic"), TbsParametros);
-    auto* lblFina = new QLabel(QStringLiteral("Fecha &Final"), TbsParametros);
+    auto* lblFina = new QLabel(QStringLiteral("Fecha Final"), TbsParametros);
     EdtFecFina = new QLineEdit(TbsParametros);
     EdtFecFina->setObjectName(QStringLiteral("EdtFecFina"));
     EdtFecFina->setMaxLength(10);
