@@ -108,8 +108,8 @@ void FormaProcesos::FormCreate() {
     pLeerParametros();
     SetupEventosForma();
 
-    ProgramLogin::conectar(conn_, s_);
-    const VariantArray answer = ProgramLogin::iniciarSesion(conn_, s_);
+    FormLogin::conectar(conn_, s_);
+    const VariantArray answer = FormLogin::iniciarSesion(conn_, s_);
     login_ = RespuestaLogin::leer(answer);
     // BuscarMaquina
     sys::computerName();

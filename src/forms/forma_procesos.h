@@ -13,7 +13,7 @@
 #pragma once
 
 #include "controls/s_dcom_connection.h"
-#include "forms/program_login.h"
+#include "forms/form_login.h"
 #include "platform/datetime.h"
 #include "process/tmv_proceso_client.h"
 #include "qbe/qbe_engine.h"

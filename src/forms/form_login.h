@@ -1,6 +1,6 @@
-// The client side of a process form's login: the form's connection set up from the session
-// values (straight to the server for "DCOM", through the bridge with Set_Appserver otherwise),
-// ProgramLogin with the form's eight values, and the answer read into named values.
+// The login of a process form: its connection set up from the session values (straight to the
+// server for "DCOM", through the bridge with Set_Appserver otherwise), ProgramLogin with the
+// form's eight values, and the answer read into named values.
 // Main thread only: it uses the form's connection.
 #pragma once
 
@@ -39,7 +39,7 @@ struct RespuestaLogin {
     static RespuestaLogin leer(const VariantArray& answer);
 };
 
-class ProgramLogin {
+class FormLogin {
   public:
     // Points the connection at the session's server and connects; raises on failure.
     static void conectar(SDCOMConnection& conn, const SessionContext& s);

@@ -1,4 +1,4 @@
-#include "forms/program_login.h"
+#include "forms/form_login.h"
 
 #include "controls/s_dcom_connection.h"
 #include "host/session_context.h"
@@ -27,7 +27,7 @@ RespuestaLogin RespuestaLogin::leer(const VariantArray& a) {
     return r;
 }
 
-void ProgramLogin::conectar(SDCOMConnection& conn, const SessionContext& s) {
+void FormLogin::conectar(SDCOMConnection& conn, const SessionContext& s) {
     if (s.usesBridge()) {
         conn.setComputerName(QString());
         conn.setServerGUID(s.gStServerGUIDNet);
@@ -43,7 +43,7 @@ void ProgramLogin::conectar(SDCOMConnection& conn, const SessionContext& s) {
     }
 }
 
-VariantArray ProgramLogin::iniciarSesion(SDCOMConnection& conn, const SessionContext& s) {
+VariantArray FormLogin::iniciarSesion(SDCOMConnection& conn, const SessionContext& s) {
     VariantArray in{Variant(s.gStAliasCnx),    Variant(s.gStCodiUsua),   Variant(s.gStPassUsua),
                     Variant(s.gStTipoUsuario), Variant(s.companyCode()), Variant(s.gStNombProg),
                     Variant(s.gStDirIP),       Variant(s.gStProtocolo)};
