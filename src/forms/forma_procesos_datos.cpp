@@ -61,9 +61,13 @@ void FormaProcesos::ExportarCDS(int pSmOpcion, const QString& pStArchivo) {
     }
 }
 
+namespace {
+const QString kTituloExportar = QStringLiteral("VeltrA - Exportar ");
+}
+
 void FormaProcesos::Texto1Click() {
     ui::FileDialogOptions o;
-    o.title = QStringLiteral("VeltrA - Exportar ");
+    o.title = kTituloExportar;
     o.defaultExt = QStringLiteral("txt");
     o.filter = QStringLiteral("*.txt|Texto");
     QString archivo;
@@ -72,7 +76,7 @@ void FormaProcesos::Texto1Click() {
 
 void FormaProcesos::XML1Click() {
     ui::FileDialogOptions o;
-    o.title = QStringLiteral("VeltrA - Exportar ");
+    o.title = kTituloExportar;
     o.defaultExt = QStringLiteral("xml");
     o.filter = QStringLiteral("*.xml|Archivos XML");
     QString archivo;

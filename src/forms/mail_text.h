@@ -14,7 +14,7 @@ struct TextosCorreo {
 
 class NmTxMai {
   public:
-    // BtnAceptarClick: raises "No ha ingresado un asunto válido..." for a blank subject; the
+    // BtnAceptarClick: raises the subject's message for a blank subject; the
     // subject stays as typed and the lines are joined by line breaks.
     static TextosCorreo BtnAceptarClick(const QString& asunto, const QStringList& lineas);
 };

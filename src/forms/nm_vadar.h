@@ -41,6 +41,7 @@ inline const QString kRangoFechas = QStringLiteral(
 inline const QString kFechaNoValida = QStringLiteral("Formato de fecha no válido...");
 inline const QString kProcesoCancelado = QStringLiteral("Proceso Cancelado.");
 inline const QString kNoSeGuardanPdfs = QStringLiteral("No se guardan PDFs en forma local");
+inline const QString kListaPrototipos = QStringLiteral(" Lista de Prototipos ");
 }  // namespace textos
 
 // The controls the engine may give the focus to.
@@ -77,7 +78,7 @@ class NmVadarVista {
     // The mail text dialog, modal: the texts when it closed with OK.
     virtual std::optional<TextosCorreo> pedirCorreo() = 0;
     // The prototype's list of values over `sql` (columns COD_PROT, NOM_PROT titled "Código" and
-    // "Nombre", title " Lista de Prototipos "): the chosen COD_PROT.
+    // "Nombre", title textos::kListaPrototipos): the chosen COD_PROT.
     virtual bool listaPrototipos(const QString& sql, QString& codigo) = 0;
     // The query-by-example dialog over the model; true when accepted.
     virtual bool dialogoSeleccion(qbe::QbeDialogModel& model) = 0;

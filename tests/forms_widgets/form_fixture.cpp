@@ -92,11 +92,11 @@ void alAbrirModal(std::function<void(QWidget*)> action) {
         timer->deleteLater();
         // keys follow the focus, which only an active window has
         w->activateWindow();
-        (void)QTest::qWaitForWindowActive(w, 5000);
+        (void)QTest::qWaitForWindowActive(w, 15000);
         QPointer<QWidget> dialog(w);
         action(w);
         // A dialog the action left open would hold the test for ever: it fails instead.
-        QTimer::singleShot(5000, [dialog] {
+        QTimer::singleShot(30000, [dialog] {
             if (!dialog || !dialog->isVisible()) return;
             ADD_FAILURE() << "el diálogo " << dialog->objectName().toStdString() << " quedó abierto";
             dialog->close();

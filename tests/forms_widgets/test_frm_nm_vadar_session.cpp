@@ -277,8 +277,8 @@ TEST_F(ClerkSession, MailingTheStatementsAsksForTheTextAndSendsThemThroughTheCom
         "SELECT COD_EMPL FROM BI_EMPLE WHERE COD_EMPR = 1 AND MAI_EMPL IS NOT NULL ORDER BY COD_EMPL"));
     ASSERT_GE(primeros.rows.size(), 2);
     const QString tope = primeros.rows[1][0].toString();
-    criterioEnGrilla(QStringLiteral("Identificaci"), QStringLiteral("<=") + tope);
-    f.VSDBQbe1->click();
+    // The selection itself is the other test's: here the first two mailboxes, as the engine takes it.
+    f.nmVadar().VSDBQbe1().Vquery(QStringLiteral(" AND A.COD_EMPL <= ") + tope);
     controls::SClientDataSet& q = f.nmVadar().dtm().QryNmVadar();
     ASSERT_TRUE(q.Active());
     const int contratos = q.RecordCount();

@@ -48,6 +48,11 @@ TEST_F(FormShow, OpensWithTheLatestMonthTheDefaultPrototypeAndAnEmptySelection) 
     EXPECT_EQ(ui::application().Title(), QStringLiteral("Virevevo de Zevez"));
     EXPECT_TRUE(dialogs.messages().isEmpty()) << dialogs.messages().join(" | ").toStdString();
     captura(&f, QStringLiteral("frm_nm_vadar_parametros"));
+    // The host's size limits.
+    f.CambiarAltura(600);
+    EXPECT_EQ(f.maximumHeight(), 582);
+    f.CambiarTamano(600, 800);
+    EXPECT_EQ(f.maximumSize(), QSize(798, 582));
     f.PgeProceso->setCurrentIndex(1);
     captura(&f, QStringLiteral("frm_nm_vadar_registros_vacio"));
 }

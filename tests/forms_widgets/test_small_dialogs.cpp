@@ -123,6 +123,7 @@ TEST(CliAncestro, PropagateEnableAndPageTabs) {
 
     QWidget padre;
     padre.resize(201, 101);
+    forms::TFrmCliAncestro::CenterControl(nullptr, &padre, true);
     auto* c = new QWidget(&padre);
     c->resize(50, 20);
     forms::TFrmCliAncestro::CenterControl(c, &padre, true);

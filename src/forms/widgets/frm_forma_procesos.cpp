@@ -321,6 +321,23 @@ void TFrmFormaProcesos::refrescar() {
     refrescando_ = false;
 }
 
+void TFrmFormaProcesos::CambiarAltura(int Alto) {
+    setMaximumHeight(std::max(0, Alto - 18));
+}
+
+void TFrmFormaProcesos::CambiarTamano(int Alto, int Ancho) {
+    setMaximumSize(std::max(0, Ancho - 2), std::max(0, Alto - 18));
+}
+
+void TFrmFormaProcesos::MostrarAdmonTareas() {
+    QWidget* tareas =
+        engine_.sesion().gHandleTareas ? QWidget::find(WId(engine_.sesion().gHandleTareas)) : nullptr;
+    if (!tareas) return;
+    tareas->showNormal();
+    tareas->raise();
+    tareas->activateWindow();
+}
+
 void TFrmFormaProcesos::ImgVeltrAClick() {
     DlgAcercaDe dlg(engine_.acercaDe(), this);
     dlg.exec();

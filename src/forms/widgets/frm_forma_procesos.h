@@ -68,6 +68,12 @@ class TFrmFormaProcesos : public TFrmCliAncestro {
     QLabel* pnlPrograma;
     QLabel* PnlMotor;
 
+    // The host's size limits: the maximum height Alto - 18 (and width Ancho - 2).
+    void CambiarAltura(int Alto);
+    void CambiarTamano(int Alto, int Ancho);
+    // Restores and focuses the host's task window (gHandleTareas), when it is one of this process.
+    void MostrarAdmonTareas();
+
     // Runs a handler; its error goes to the application's exception handling.
     static bool ejecutar(const std::function<void()>& handler);
 

@@ -200,7 +200,7 @@ QWidget* TFrmNmVadar::crearParametros() {
     VPFieldCodProt = new controls::TVPField(proto);
     VPFieldCodProt->setObjectName(QStringLiteral("VPFieldCodProt"));
     VPFieldCodProt->setFocusPolicy(Qt::StrongFocus);
-    VPFieldCodProt->setToolTip(QStringLiteral(" Lista de Prototipos "));
+    VPFieldCodProt->setToolTip(textos::kListaPrototipos);
     auto* lblNom = new QLabel(QStringLiteral("Nombre"), proto);
     EdtNomProt = new QLineEdit(proto);
     EdtNomProt->setObjectName(QStringLiteral("EdtNomProt"));
@@ -519,7 +519,7 @@ bool TFrmNmVadar::listaPrototipos(const QString& sql, QString& codigo) {
     lupa.SetSQL(sql);
     lupa.SetVariables({QStringLiteral("COD_PROT")});
     lupa.SetTitulos({QStringLiteral("Código"), QStringLiteral("Nombre")});
-    lupa.setTitulo(QStringLiteral(" Lista de Prototipos "));
+    lupa.setTitulo(textos::kListaPrototipos);
     if (!controls::LOVText(lupa) || lupa.Valores().isEmpty()) return false;
     codigo = lupa.Valores().value(0);
     return true;
