@@ -110,18 +110,18 @@ void FormaProcesos::FormCreate() {
 
     FormLogin::conectar(conn_, s_);
     const VariantArray answer = FormLogin::iniciarSesion(conn_, s_);
-    login_ = RespuestaLogin::leer(answer);
+    login_ = ProgramLoginAnswer::fromArray(answer);
     // BuscarMaquina
     sys::computerName();
 
-    if (!VerificarUsuario(login_.mensaje, login_.bloquea, login_.cambiaClave)) {
+    if (!VerificarUsuario(login_.message, login_.blocked, login_.mustChangePassword)) {
         application().Terminate();
         notificar();
         return;
     }
     application().setTitle(tituloNotas_);
     s_.gStDriver = login_.driver;
-    s_.gStParEmp = login_.textoEmpresa;
+    s_.gStParEmp = login_.permissionText;
     PgnVerificarPermisos();
     if (application().Terminated()) {
         notificar();
@@ -130,20 +130,20 @@ void FormaProcesos::FormCreate() {
     // AsignarServidor: the notes button works on this connection for this user.
     estado.notasUsuario = s_.gStCodiUsua;
     estado.notasHint = QStringLiteral("Notas ") + application().Title();
-    if (login_.traza) traza_ = *login_.traza;
-    InformacionBDE(login_.driver, login_.baseDatos, login_.servidorBD);
-    svrVersion_ = login_.versionServidor;
-    svrDate_ = login_.fechaServidor;
+    traza_ = login_.trace;
+    InformacionBDE(login_.driver, login_.database, login_.server);
+    svrVersion_ = login_.serverVersion;
+    svrDate_ = login_.serverDate;
 
-    if (login_.tieneEmpresas) {
-        CargarEmpresa(dividir(login_.codigosEmpresa), dividir(login_.nombresEmpresa));
+    if (login_.hasCompanies) {
+        CargarEmpresa(dividir(login_.companyCodes), dividir(login_.companyNames));
         SetupEmpresaDefault();
-        FormatoFechaQBE(login_.formatoFecha);
+        FormatoFechaQBE(login_.shortDateFormat);
         SetupQBE();
         // SetupControlesFoma
         estado.pnlPrograma = s_.gStNombProg;
-        s_.gInSessionID = login_.sesion;
-        if (login_.hilos) cantHilos_ = *login_.hilos;
+        s_.gInSessionID = login_.sessionNumber;
+        cantHilos_ = login_.workers;
         if (cantHilos_ <= 0) cantHilos_ = 1;
         estado.sesionLista = !application().Terminated();
     } else {

@@ -15,6 +15,7 @@
 #include "controls/s_dcom_connection.h"
 #include "forms/form_login.h"
 #include "platform/datetime.h"
+#include "process/program_login.h"
 #include "process/tmv_proceso_client.h"
 #include "qbe/qbe_engine.h"
 
@@ -155,7 +156,7 @@ class FormaProcesos : public QObject, public process::TmvFormaProcesosBase {
     bool gBoTraza() const { return traza_; }
     int gSmCantHilos() const { return cantHilos_; }
     int CantHilos() const override { return cantHilos_; }
-    const RespuestaLogin& respuestaLogin() const { return login_; }
+    const ProgramLoginAnswer& respuestaLogin() const { return login_; }
 
   signals:
     // The state changed: the window redraws it.
@@ -186,7 +187,7 @@ class FormaProcesos : public QObject, public process::TmvFormaProcesosBase {
     QObject* ventana_ = nullptr;
     QList<QObject*> modulos_;
     QStringList codigos_;
-    RespuestaLogin login_;
+    ProgramLoginAnswer login_;
     QString svrVersion_, svrDate_;
     QString permisoEntrada_, permisoInsertar_;
     bool traza_ = false;

@@ -181,13 +181,16 @@ void NmVadar::cmbEmpresaChange() {
     estadoNmVadar.LblCodProtPrograma = QStringLiteral("VNmTprot");
     estadoNmVadar.LblCodProtCampo = QStringLiteral("cod_prot");
 
+    // A settings file that cannot be read does not stop the form: "SalarioDia" keeps its default
+    // and the failure goes to the developer log of the next run.
     iniCargado_ = false;
+    avisosIni_.clear();
     try {
         if (!ini_) ini_ = std::make_unique<process::TmvIniClient>(&DCOMCnction());
         ini_->Init(sesion().gStNombProg, QString::number(empresa));
         iniCargado_ = true;
-    } catch (...) {
-        // the form works without its settings file
+    } catch (const std::exception& e) {
+        avisosIni_ << QStringLiteral("Archivo de configuración no leído: ") + ui::Application::messageOf(e);
     }
     if (iniCargado_)
         estadoNmVadar.chkSalarioDia =
@@ -347,7 +350,9 @@ void NmVadar::BitBtnAceptaClick() {
             ini_->ArchivoIni().WriteString(kGeneral, kSalarioDia,
                                            e.chkSalarioDia ? QStringLiteral("S") : QStringLiteral("N"));
             ini_->GuardarIni();
-        } catch (...) {
+        } catch (const std::exception& e) {
+            avisosIni_ << QStringLiteral("Archivo de configuración no guardado: ") +
+                              ui::Application::messageOf(e);
         }
     }
     TextosCorreo correo;
@@ -368,6 +373,7 @@ void NmVadar::BitBtnAceptaClick() {
         doc.nroCont = qry.FieldByName(QStringLiteral("NRO_CONT")).AsString().trimmed();
     }
     c.mvLog().Clear(true);
+    for (const QString& aviso : std::exchange(avisosIni_, {})) c.mvLog().Add(aviso);
     c.Init();
     if (e.chkSelf) {
         simularSelfService(doc);

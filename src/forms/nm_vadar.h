@@ -182,6 +182,7 @@ class NmVadar : public FormaProcesos {
     std::unique_ptr<process::TmvProcesoClient> proceso_;
     std::unique_ptr<process::TmvIniClient> ini_;
     bool iniCargado_ = false;
+    QStringList avisosIni_;  // settings file failures, for the next run's log
     bool procesando_ = false;
     bool cierrePendiente_ = false;
     bool descargado_ = false;
