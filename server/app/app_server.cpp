@@ -68,6 +68,7 @@ AppServer::AppServer(AppConfig config) : config_(std::move(config)), throttle_(c
     registerControlFunctions(generic_, *sessions_, kVersion);
     registerIniFunctions(generic_);
     registerFileFunctions(generic_);
+    registerConsecutiveFunctions(generic_);
     if (config_.testFunctions) registerTestProcessFunction(generic_);
 }
 
