@@ -9,7 +9,7 @@
 // Threading: the user-interface thread only.
 #pragma once
 
-#include "controls/sclientdataset.h"
+#include "controls/s_client_dataset.h"
 
 #include <QString>
 #include <functional>

@@ -1,6 +1,6 @@
 #include "platform/data/field.h"
 
-#include "platform/data/clientdataset.h"
+#include "platform/data/client_dataset.h"
 #include "platform/error.h"
 #include "platform/fmt.h"
 

@@ -6,7 +6,7 @@
 // the dataset closes, persistent fields until it is destroyed. Same thread as its dataset.
 #pragma once
 
-#include "platform/data/fielddefs.h"
+#include "platform/data/field_defs.h"
 #include "platform/datetime.h"
 #include "platform/variant.h"
 
