@@ -9,8 +9,20 @@
 
 namespace veltra::test {
 
-inline AppServerFixture* notesServer(ServerDb kind, QString* reason) {
+inline std::map<ServerDb, std::unique_ptr<AppServerFixture>>& notesServers() {
     static std::map<ServerDb, std::unique_ptr<AppServerFixture>> servers;
+    return servers;
+}
+// The servers stop while the Qt application object still lives.
+class NotesServersEnvironment : public ::testing::Environment {
+  public:
+    void TearDown() override { notesServers().clear(); }
+};
+inline ::testing::Environment* const notesServersEnvironment =
+    ::testing::AddGlobalTestEnvironment(new NotesServersEnvironment);
+
+inline AppServerFixture* notesServer(ServerDb kind, QString* reason) {
+    auto& servers = notesServers();
     static std::map<ServerDb, QString> reasons;
     auto it = servers.find(kind);
     if (it == servers.end()) {

@@ -2,10 +2,10 @@
 // to the alternate user through a real SMTP server (STARTTLS, authentication with the sender's
 // protected password); each failure reaches the user in the form's own message.
 #include "notes/frm_notas.h"
+#include "notes_fixture.h"
 #include "platform/error.h"
 #include "platform/ui/scripted_dialogs.h"
 #include "support/smtp_peer.h"
-#include "notes_fixture.h"
 
 namespace veltra::test {
 namespace {
@@ -28,8 +28,9 @@ class NoteMailFromTheForm : public ::testing::Test {
         server = startNotesServer(ServerDb::SQLite, peer->caFile(), &reason);
         if (!server) GTEST_SKIP() << reason.toStdString();
         db = std::make_unique<db::Connection>(db::DatabaseUrl::parse(server->databaseUrl()));
-        db->execute("UPDATE GN_EMPRE SET SER_CORR = 'localhost', PUE_RTOC = :P, USA_ETLS = 'N' WHERE EMP_DEFA = 'S'",
-                    {{"P", data::FieldType::Integer, peer->port()}});
+        db->execute(
+            "UPDATE GN_EMPRE SET SER_CORR = 'localhost', PUE_RTOC = :P, USA_ETLS = 'N' WHERE EMP_DEFA = 'S'",
+            {{"P", data::FieldType::Integer, peer->port()}});
         session = server->session("SUPERVIS", 1);
     }
     // Saves a mailed alert for NOMINA; answers the save's error, if any.
@@ -99,7 +100,8 @@ TEST_F(NoteMailFromTheForm, failuresShowTheirMessagesAndTheNoteStaysSaved) {
     useBuildLibraries();
     ASSERT_EQ(dialogs.requests().size(), 1);
     EXPECT_EQ(dialogs.requests()[0].kind, ui::ScriptedDialogs::Kind::ShowMessage);
-    EXPECT_EQ(dialogs.requests()[0].text, "No fue posible encontrar la librería de funciones generales de Veltra HCM.");
+    EXPECT_EQ(dialogs.requests()[0].text,
+              "No fue posible encontrar la librería de funciones generales de Veltra HCM.");
 
     // no default company: an error of the save
     dialogs.clear();
