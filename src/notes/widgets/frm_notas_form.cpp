@@ -41,7 +41,7 @@ QString text(data::ClientDataSet& ds, const char* name) {
 }
 
 const char* kLineFields[5] = {"DES_NOT1", "DES_NOT2", "DES_NOT3", "DES_NOT4", "DES_NOT5"};
-const char* kLineCaptions[5] = {"Nota &Uno", "Nota &Dos", "Nota T&res", "Nota C&uatro", "Nota C&inco"};
+const char* kLineCaptions[5] = {"Nota &Uno", "Nota &Dos", "Nota Tr&es", "Nota Cu&atro", "Nota Cin&co"};
 
 }  // namespace
 
@@ -98,7 +98,7 @@ FrmNotasForm::FrmNotasForm(TFrmNotas& engine, QWidget* parent) : QDialog(parent)
     auto* imprimir = new QPushButton(QStringLiteral("Im&primir"), this);
     bar->addWidget(imprimir);
     bar->addStretch();
-    auto* cerrar = new QPushButton(QStringLiteral("&Cerrar"), this);
+    auto* cerrar = new QPushButton(QStringLiteral("Cerrar"), this);
     bar->addWidget(cerrar);
     top->addLayout(bar);
 
@@ -212,7 +212,7 @@ QWidget* FrmNotasForm::buildNotas() {
         });
     }
     alterno_ = new QComboBox(page);
-    label(QStringLiteral("Usuario &Alterno"), alterno_, 6);
+    label(QStringLiteral("Usuario Alter&no"), alterno_, 6);
     g->addWidget(alterno_, 6, 1, 1, 2);
     connect(alterno_, &QComboBox::activated, this,
             [this](int i) { write("USU_ALTE", Variant(alterno_->itemData(i).toString())); });
@@ -237,9 +237,9 @@ QWidget* FrmNotasForm::buildNotas() {
     pl->setBuddy(prioridad_);
     al->addWidget(pl, 1, 2);
     al->addWidget(prioridad_, 1, 3);
-    cumplida_ = new QCheckBox(QStringLiteral("Cu&mplida"), alert);
-    mostrar_ = new QCheckBox(QStringLiteral("M&ostrar "), alert);
-    correo_ = new QCheckBox(QStringLiteral("Corr&eo"), alert);
+    cumplida_ = new QCheckBox(QStringLiteral("Cumpl&ida"), alert);
+    mostrar_ = new QCheckBox(QStringLiteral("&Mostrar "), alert);
+    correo_ = new QCheckBox(QStringLiteral("Corre&o"), alert);
     al->addWidget(cumplida_, 2, 1);
     al->addWidget(mostrar_, 2, 2);
     al->addWidget(correo_, 2, 3);
@@ -366,11 +366,15 @@ void FrmNotasForm::refresh() {
     loading_ = true;
     data::ClientDataSet& ds = engine_.QryGnNotas;
     setWindowTitle(engine_.Caption);
-    tema_->setText(text(ds, "TEM_NOTA"));
+    // a control keeps what is being typed into it (a trailing space included)
+    const auto show = [](QLineEdit* e, const QString& v) {
+        if (e->text().trimmed() != v) e->setText(v);
+    };
+    show(tema_, text(ds, "TEM_NOTA"));
     const QString tipo = text(ds, "TIP_ALER");
     generica_->setChecked(tipo == QLatin1String("G"));
     usuario_->setChecked(tipo != QLatin1String("G"));
-    for (int i = 0; i < 5; ++i) lineas_[i]->setText(text(ds, kLineFields[i]));
+    for (int i = 0; i < 5; ++i) show(lineas_[i], text(ds, kLineFields[i]));
     if (alterno_->count() == 0 && engine_.QryUsuarios.RemoteServer()) {
         try {
             if (!engine_.QryUsuarios.Active()) engine_.QryUsuarios.Open();
@@ -395,9 +399,12 @@ void FrmNotasForm::refresh() {
     correo_->setChecked(text(ds, "COR_ALER") == QLatin1String("S"));
     const QString lit = text(ds, "LIT_NOTA");
     if (texto_->toPlainText() != lit) texto_->setPlainText(lit);
-    statusNota_->setText(ds.Active() && !ds.IsEmpty()
-                             ? QStringLiteral("Nota %1 de %2").arg(ds.RecNo()).arg(ds.RecordCount())
-                             : QString());
+    if (ds.State() == data::dsInsert)
+        statusNota_->setText(QStringLiteral("Nueva nota"));
+    else
+        statusNota_->setText(ds.Active() && !ds.IsEmpty()
+                                 ? QStringLiteral("Nota %1 de %2").arg(ds.RecNo()).arg(ds.RecordCount())
+                                 : QString());
     loading_ = false;
     updateEnabled();
     if (engine_.ListaVisible) fillLista();
