@@ -1,5 +1,6 @@
 #include "notes/widgets/frm_notas_form.h"
 
+#include "controls/widgets/vs_cmb_codigo.h"
 #include "notes/widgets/notas_icons.h"
 #include "platform/datetime.h"
 #include "platform/error.h"
@@ -228,11 +229,13 @@ QWidget* FrmNotasForm::buildNotas() {
     fl->setBuddy(fecha_);
     al->addWidget(fl, 1, 0);
     al->addWidget(fecha_, 1, 1);
-    prioridad_ = new QComboBox(alert);
+    prioridad_ = new controls::TVsCmbCodigo(alert);
+    prioridad_->setIconSize(QSize(16, 16));
     const char* names[3] = {"Alta", "Media", "Baja"};
-    for (int i = 0; i < 3; ++i)
-        prioridad_->addItem(notasIcon(QStringLiteral("PRIORIDAD%1").arg(i), 16),
-                            QString::fromLatin1(names[i]), QString::number(i));
+    for (int i = 0; i < 3; ++i) {
+        prioridad_->addItem(QString::fromLatin1(names[i]), QString::number(i));
+        prioridad_->setItemIcon(i, notasIcon(QStringLiteral("PRIORIDAD%1").arg(i), 16));
+    }
     auto* pl = new QLabel(QStringLiteral("&Prioridad"), alert);
     pl->setBuddy(prioridad_);
     al->addWidget(pl, 1, 2);
@@ -252,7 +255,7 @@ QWidget* FrmNotasForm::buildNotas() {
     connect(fecha_, &QDateTimeEdit::dateTimeChanged, this,
             [this](const QDateTime& d) { write("FEC_ALER", Variant::date(dt::fromQDateTime(d))); });
     connect(prioridad_, &QComboBox::activated, this,
-            [this](int i) { write("PRI_ALER", Variant(prioridad_->itemData(i).toString())); });
+            [this](int) { write("PRI_ALER", Variant(prioridad_->Codigo())); });
     const auto flag = [this](QCheckBox* box, const char* field) {
         connect(box, &QCheckBox::clicked, this, [this, field](bool on) {
             write(field, Variant(on ? QStringLiteral("S") : QStringLiteral("N")));
@@ -393,7 +396,7 @@ void FrmNotasForm::refresh() {
     fecha_->setDateTime(fec && !(ds.IsEmpty() && ds.State() == data::dsBrowse) && !fec->IsNull()
                             ? dt::toQDateTime(fec->AsDateTime())
                             : QDateTime(QDate::currentDate(), QTime(0, 0)));
-    prioridad_->setCurrentIndex(prioridad_->findData(text(ds, "PRI_ALER")));
+    if (!prioridad_->setCodigo(text(ds, "PRI_ALER"))) prioridad_->setCurrentIndex(-1);
     cumplida_->setChecked(text(ds, "CUM_ALER") == QLatin1String("S"));
     mostrar_->setChecked(text(ds, "MOS_NOTA") == QLatin1String("S"));
     correo_->setChecked(text(ds, "COR_ALER") == QLatin1String("S"));

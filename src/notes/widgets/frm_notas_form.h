@@ -24,6 +24,10 @@ class QTabWidget;
 class QTableWidget;
 class QToolButton;
 
+namespace veltra::controls {
+class TVsCmbCodigo;
+}
+
 namespace veltra::notes {
 
 class FrmNotasForm : public QDialog {
@@ -68,7 +72,7 @@ class FrmNotasForm : public QDialog {
     QComboBox* alterno_ = nullptr;
     QCheckBox *alertas_ = nullptr, *cumplida_ = nullptr, *mostrar_ = nullptr, *correo_ = nullptr;
     QDateTimeEdit* fecha_ = nullptr;
-    QComboBox* prioridad_ = nullptr;
+    controls::TVsCmbCodigo* prioridad_ = nullptr;  // codes "0", "1", "2": Alta, Media, Baja
     QPlainTextEdit* texto_ = nullptr;
     QLabel *statusUsuario_ = nullptr, *statusNota_ = nullptr, *statusFecha_ = nullptr;
     QList<QToolButton*> soloLista_;  // navigator buttons a single note hides
