@@ -38,7 +38,7 @@ void registerNoteFunctions(AppServer& server, NoteMailSettings settings) {
 
     registry.add(QStringLiteral("NumeroNota"), [](GenericContext& ctx, const VariantArray& input) {
         const QString form = textOf(input, 0);
-        return GenericResult::ok({Variant(NoteNumber::next(ctx.connection(), form))});
+        return GenericResult::ok({Variant(NoteNumber::next(ctx.connection(), form, ctx.session.user))});
     });
 
     registry.add(QStringLiteral("EnviarMailNota"), [shared](GenericContext& ctx, const VariantArray& input) {

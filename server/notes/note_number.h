@@ -11,8 +11,8 @@ namespace veltra::server::notes {
 
 class NoteNumber {
   public:
-    // The next number of the form (its name is compared trimmed). Raises veltra::Error.
-    static int next(db::Connection& c, const QString& form);
+    // The next number of the form (its name is compared trimmed), taken by user. Raises veltra::Error.
+    static int next(db::Connection& c, const QString& form, const QString& user);
 };
 
 }  // namespace veltra::server::notes
