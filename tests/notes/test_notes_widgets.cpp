@@ -43,7 +43,7 @@ struct FormScript {
         // the steps run inside the form's own modal loop, which they then close
         FrmNotasForm::setOnShow([steps](FrmNotasForm& f) {
             QTimer::singleShot(0, &f, [&f, steps] {
-                QTest::qWaitForWindowExposed(&f);
+                EXPECT_TRUE(QTest::qWaitForWindowExposed(&f));
                 steps(f);
                 f.reject();
             });

@@ -36,7 +36,7 @@ std::function<void(FrmNotasForm&)>& onShow() {
 }
 
 QString text(data::ClientDataSet& ds, const char* name) {
-    if (!ds.Active() || ds.IsEmpty() && ds.State() == data::dsBrowse) return QString();
+    if (!ds.Active() || (ds.IsEmpty() && ds.State() == data::dsBrowse)) return QString();
     const data::Field* f = ds.FindField(QString::fromLatin1(name));
     return f ? f->AsString().trimmed() : QString();
 }
