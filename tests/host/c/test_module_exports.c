@@ -104,10 +104,24 @@ static void check_surface(const char* library) {
     CHECK(others == 0, "%s exporta %d símbolos de más", library, others);
 }
 
+/* Threads of this process. */
+static int thread_count(void) {
+    FILE* f = fopen("/proc/self/status", "r");
+    char line[256];
+    int threads = -1;
+    while (f && fgets(line, sizeof line, f))
+        if (strncmp(line, "Threads:", 8) == 0) threads = atoi(line + 8);
+    if (f) fclose(f);
+    return threads;
+}
+
 static int open_module(const char* library, struct Module* m) {
     memset(m, 0, sizeof *m);
+    const int threads = thread_count();
     m->handle = dlopen(library, RTLD_NOW | RTLD_LOCAL);
     CHECK(m->handle != NULL, "dlopen: %s", dlerror());
+    /* the library's start-up does nothing of its own: no thread, no application object */
+    CHECK(thread_count() == threads, "abrir la librería arrancó hilos (%d -> %d)", threads, thread_count());
     if (!m->handle) return 0;
     void* f[kExportCount];
     for (int i = 0; i < kExportCount; ++i) {
