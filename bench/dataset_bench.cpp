@@ -1,7 +1,7 @@
 // Dataset engine figures: rows per second for loading, sorting, filtering and locating in
 // 100,000 rows of 30 columns, for encoding and decoding the XML and CBOR packets, and the
 // resident size such a dataset adds. Run by hand: bench_dataset_bench [rows].
-#include "platform/data/clientdataset.h"
+#include "platform/data/client_dataset.h"
 #include "platform/data/packet_cbor.h"
 #include "platform/data/packet_xml.h"
 #include "platform/datetime.h"

@@ -1,6 +1,6 @@
 // Developer log figures: entries per second in debug mode, and the cost of attaching the logs of
 // 20 workers (each of 5,000 lines) to the client's log, as the process client does at the end of a run.
-#include "diagnostics/dev_log.h"
+#include "diagnostics/tmv_dev_log.h"
 
 #include <QElapsedTimer>
 #include <cstdio>

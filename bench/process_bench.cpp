@@ -5,7 +5,7 @@
 // a worker included in that path. Prints the machine's core count, times, speed-ups against one
 // worker and the overhead.
 #include "host/session_context.h"
-#include "platform/data/clientdataset.h"
+#include "platform/data/client_dataset.h"
 #include "platform/rpc/dcom_connection.h"
 #include "platform/rpc/server_registry.h"
 #include "process/tmv_parametros.h"

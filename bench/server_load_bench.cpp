@@ -2,11 +2,11 @@
 // calls and 1,000 Generic calls spread over them from 50 threads. Prints the calls per second of
 // each kind, the slowest call and the failed calls (there should be none).
 //   bench_server_load_bench [--db URL --password P]   (default: a fresh SQLite demo database)
+#include "platform/db/connection.h"
 #include "platform/rpc/dcom_connection.h"
 #include "platform/rpc/server_registry.h"
 #include "server/app/app_server.h"
 #include "server/demo/demo_data.h"
-#include "server/schema/connection.h"
 #include "server/schema/schema_loader.h"
 
 #include <QCoreApplication>
@@ -87,7 +87,7 @@ int main(int argc, char** argv) {
     try {
         if (url.isEmpty()) {
             url = QStringLiteral("sqlite:") + QDir(tmp.path()).filePath("carga.db");
-            schema::Connection c(schema::DatabaseUrl::parse(url));
+            db::Connection c(db::DatabaseUrl::parse(url));
             schema::SchemaLoader::load(c);
             demo::DemoOptions o;
             o.employees = 200;

@@ -13,7 +13,6 @@
 #include "server/app/app_server.h"
 #include "server/demo/demo_data.h"
 #include "server/generic/packed_params.h"
-#include "server/schema/connection.h"
 #include "server/schema/schema_loader.h"
 #include "server/tabulation/contract_selection.h"
 #include "server/tabulation/statement_loader.h"
@@ -92,7 +91,7 @@ int main(int argc, char** argv) {
     QElapsedTimer t;
     t.start();
     {
-        schema::Connection c(schema::DatabaseUrl::parse(url));
+        db::Connection c(db::DatabaseUrl::parse(url));
         schema::SchemaLoader::load(c);
         demo::DemoOptions o;
         o.employees = int(contracts / 0.6 / 1.125);  // 60 % in the first company, one in eight rehired

@@ -44,7 +44,9 @@ int serve(const QStringList& args, QTextStream& out, QTextStream& err) {
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
     try {
         AppServer server(parsed.config);
-        tabulation::registerTabulationFunctions(server);
+        tabulation::TabulationSettings tabulation;
+        tabulation.locale = parsed.config.locale;
+        tabulation::registerTabulationFunctions(server, tabulation);
         server.start();
         out << "veltra-appserver " << AppServer::kVersion << " escuchando en " << server.address() << "\n";
         out.flush();

@@ -7,7 +7,7 @@
 // Main thread only: it owns the connection that the form would own.
 #pragma once
 
-#include "controls/sdcomconnection.h"
+#include "controls/s_dcom_connection.h"
 #include "host/session_context.h"
 #include "platform/variant.h"
 

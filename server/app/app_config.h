@@ -28,6 +28,8 @@ struct AppConfig {
     LoginThrottle::Policy throttle;
     QString readerRole = QStringLiteral("veltra_lector");
     QString readerPassword;  // from VELTRA_PG_READER_PASSWORD, never an option
+    // --locale: number formats of the run's documents; VELTRA_LOCALE when the option is not given
+    QString locale = QStringLiteral("es_CO");
 };
 
 }  // namespace veltra::server

@@ -4,6 +4,7 @@
 #include "server/cli/server_paths.h"
 
 #include <QCommandLineParser>
+#include <QLocale>
 
 namespace veltra::server {
 
@@ -23,7 +24,8 @@ QString ServeOptions::help() {
     return QStringLiteral(
                "Uso: veltra-appserver serve [--db URL] [--alias NOMBRE=URL ...] [--listen SERVIDOR:PUERTO]\n"
                "                            [--tls-cert ARCHIVO --tls-key ARCHIVO] [--files CARPETA]\n"
-               "                            [--idle-minutes N] [--workers N] [--trace] [--test-functions]\n"
+               "                            [--idle-minutes N] [--workers N] [--locale NOMBRE] [--trace]\n"
+               "                            [--test-functions]\n"
                "\n"
                "Atiende a los programas de la suite por HTTP(S) hasta recibir SIGTERM o SIGINT.\n"
                "\n"
@@ -41,6 +43,8 @@ QString ServeOptions::help() {
                "  --idle-minutes N      minutos sin llamadas tras los que vence una sesión (por omisión 30)\n"
                "  --workers N           hilos por proceso que se anuncian al cliente, 1 a 20 (por omisión "
                "4)\n"
+               "  --locale NOMBRE       formato de los números de desprendibles, tabulados y resúmenes\n"
+               "                        (por omisión VELTRA_LOCALE o es_CO: 1.407.467,00)\n"
                "  --trace               anuncia al cliente que el servidor traza sus procesos\n"
                "  --test-functions      registra la función de proceso de prueba \"Procesar\"\n"
                "  -h, --help            muestra esta ayuda\n"
@@ -63,9 +67,10 @@ ServeOptions::Parsed ServeOptions::parse(const QStringList& args) {
     const QCommandLineOption idle(QStringLiteral("idle-minutes"), QString(), QStringLiteral("N"));
     const QCommandLineOption workers(QStringLiteral("workers"), QString(), QStringLiteral("N"));
     const QCommandLineOption trace(QStringLiteral("trace"));
+    const QCommandLineOption locale(QStringLiteral("locale"), QString(), QStringLiteral("NOMBRE"));
     const QCommandLineOption tests(QStringLiteral("test-functions"));
     const QCommandLineOption helpOpt(QStringList{QStringLiteral("h"), QStringLiteral("help")});
-    parser.addOptions({db, alias, listen, cert, key, files, idle, workers, trace, tests, helpOpt});
+    parser.addOptions({db, alias, listen, cert, key, files, idle, workers, trace, locale, tests, helpOpt});
     if (!parser.parse(QStringList{QStringLiteral("serve")} + args)) throw Error(parser.errorText());
 
     Parsed out;
@@ -102,6 +107,11 @@ ServeOptions::Parsed ServeOptions::parse(const QStringList& args) {
         c.idleMinutes = number(parser.value(idle), QStringLiteral("--idle-minutes"), 1, 24 * 60);
     if (parser.isSet(workers)) c.workers = number(parser.value(workers), QStringLiteral("--workers"), 1, 20);
     c.trace = parser.isSet(trace);
+    const QString localeName =
+        parser.isSet(locale) ? parser.value(locale) : qEnvironmentVariable("VELTRA_LOCALE", c.locale);
+    if (QLocale(localeName).language() == QLocale::C && localeName != QLatin1String("C"))
+        throw Error(QStringLiteral("--locale no reconoce el idioma \"%1\"").arg(localeName));
+    c.locale = localeName;
     c.testFunctions = parser.isSet(tests);
     c.readerPassword = qEnvironmentVariable("VELTRA_PG_READER_PASSWORD");
     return out;

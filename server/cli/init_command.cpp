@@ -1,11 +1,11 @@
 #include "server/cli/init_command.h"
 
+#include "platform/db/connection.h"
 #include "platform/error.h"
 #include "server/auth/server_key.h"
 #include "server/cli/server_paths.h"
 #include "server/demo/demo_data.h"
 #include "server/schema/base_data.h"
-#include "server/schema/connection.h"
 #include "server/schema/schema_loader.h"
 
 #include <openssl/rand.h>
@@ -87,11 +87,11 @@ int InitCommand::run(const QStringList& args, QTextStream& out, QTextStream& err
         if (!withDemo && (parser.isSet(employees) || parser.isSet(password) || parser.isSet(seed)))
             throw Error(QStringLiteral("--employees, --password y --seed solo valen con --demo"));
 
-        const schema::DatabaseUrl url =
-            schema::DatabaseUrl::parse(parser.isSet(db) ? parser.value(db) : defaultDatabaseUrl());
+        const db::DatabaseUrl url =
+            db::DatabaseUrl::parse(parser.isSet(db) ? parser.value(db) : defaultDatabaseUrl());
         QElapsedTimer clock;
         clock.start();
-        schema::Connection connection(url);
+        db::Connection connection(url);
         const int statements = schema::SchemaLoader::load(connection);
         schema::BaseData::ensure(connection);
         out << "Esquema creado en " << url.display() << " (" << statements << " sentencias).\n";

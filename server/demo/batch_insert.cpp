@@ -18,14 +18,12 @@ QString arrayElement(const QVariant& v) {
 
 }  // namespace
 
-BatchInsert::BatchInsert(schema::Connection& connection, QString table, QStringList columns,
-                         int rowsPerStatement)
+BatchInsert::BatchInsert(db::Connection& connection, QString table, QStringList columns, int rowsPerStatement)
     : connection_(connection),
       table_(std::move(table)),
       columns_(std::move(columns)),
       rowsPerStatement_(rowsPerStatement) {
-    if (connection_.engine() == schema::Engine::PostgreSQL)
-        rowsPerStatement_ = std::max(rowsPerStatement_, 5000);
+    if (connection_.engine() == db::Engine::PostgreSQL) rowsPerStatement_ = std::max(rowsPerStatement_, 5000);
     pending_.reserve(columns_.size() * rowsPerStatement_);
 }
 
@@ -37,7 +35,7 @@ void BatchInsert::add(const QVariantList& row) {
                         .arg(columns_.size()));
     pending_.append(row);
     if (pending_.size() == columns_.size() * rowsPerStatement_) {
-        if (connection_.engine() == schema::Engine::PostgreSQL) return sendArrays();
+        if (connection_.engine() == db::Engine::PostgreSQL) return sendArrays();
         if (!full_) full_ = connection_.prepare(statement(rowsPerStatement_));
         send(*full_, rowsPerStatement_);
     }
@@ -45,7 +43,7 @@ void BatchInsert::add(const QVariantList& row) {
 
 void BatchInsert::flush() {
     if (pending_.isEmpty()) return;
-    if (connection_.engine() == schema::Engine::PostgreSQL) return sendArrays();
+    if (connection_.engine() == db::Engine::PostgreSQL) return sendArrays();
     const int rows = int(pending_.size() / columns_.size());
     QSqlQuery rest = connection_.prepare(statement(rows));
     send(rest, rows);
@@ -66,9 +64,11 @@ QStringList BatchInsert::columnTypes() {
         QString type =
             connection_
                 .scalar(
-                    QStringLiteral("SELECT data_type FROM information_schema.columns WHERE table_schema = "
-                                   "current_schema() AND table_name = lower(?) AND column_name = lower(?)"),
-                    {table_, column})
+                    QStringLiteral(
+                        "SELECT data_type FROM information_schema.columns WHERE table_schema = "
+                        "current_schema() AND table_name = lower(:TABLA) AND column_name = lower(:COLUMNA)"),
+                    {{QStringLiteral("TABLA"), data::FieldType::String, Variant(table_)},
+                     {QStringLiteral("COLUMNA"), data::FieldType::String, Variant(column)}})
                 .toString();
         if (type.isEmpty())
             throw Error(QStringLiteral("La tabla %1 no tiene la columna %2").arg(table_, column));
@@ -95,14 +95,14 @@ void BatchInsert::sendArrays() {
         for (qsizetype r = 0; r < rows; ++r) elements << arrayElement(pending_.at(r * width + c));
         q.addBindValue(QLatin1Char('{') + elements.join(QLatin1Char(',')) + QLatin1Char('}'));
     }
-    schema::Connection::exec(q, table_);
+    db::Connection::exec(q, table_);
     count_ += rows;
     pending_.clear();
 }
 
 void BatchInsert::send(QSqlQuery& query, int rows) {
     for (int i = 0; i < pending_.size(); ++i) query.bindValue(i, pending_.at(i));
-    schema::Connection::exec(query, table_);
+    db::Connection::exec(query, table_);
     count_ += rows;
     pending_.clear();
 }

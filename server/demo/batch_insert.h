@@ -5,7 +5,7 @@
 // Belongs to the thread of its connection; flush() before the transaction commits.
 #pragma once
 
-#include "server/schema/connection.h"
+#include "platform/db/connection.h"
 
 #include <QStringList>
 #include <QVariantList>
@@ -15,8 +15,7 @@ namespace veltra::demo {
 
 class BatchInsert {
   public:
-    BatchInsert(schema::Connection& connection, QString table, QStringList columns,
-                int rowsPerStatement = 200);
+    BatchInsert(db::Connection& connection, QString table, QStringList columns, int rowsPerStatement = 200);
     ~BatchInsert() = default;
 
     // One row, its values in the order of the columns; sends a batch when one is full.
@@ -30,7 +29,7 @@ class BatchInsert {
     void sendArrays();
     QStringList columnTypes();  // PostgreSQL: each column's array type
 
-    schema::Connection& connection_;
+    db::Connection& connection_;
     QString table_;
     QStringList columns_;
     int rowsPerStatement_;

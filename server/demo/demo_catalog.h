@@ -20,8 +20,9 @@ constexpr int Sueldo = 1, Transporte = 2, AjusteSueldo = 3, ExtrasDiurnas = 10, 
 struct Concept {
     int code;
     QString name;
-    char kind;    // 'D' earning, 'R' deduction
-    bool salary;  // part of the salary base of health and pension
+    char kind;                 // 'D' earning, 'R' deduction
+    bool salary;               // part of the salary base of health and pension
+    QString unit = QString();  // of its quantity, when it counts days or hours
 };
 
 struct Position {

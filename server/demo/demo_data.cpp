@@ -102,7 +102,7 @@ QString asciiFold(const QString& s) {
 
 class Generator {
   public:
-    Generator(schema::Connection& c, const DemoOptions& o)
+    Generator(db::Connection& c, const DemoOptions& o)
         : c_(c), o_(o), rng_(o.seed), stamp_(dateTime(o.today.startOfDay().addSecs(6 * 3600))) {
         const QDate current(o.today.year(), o.today.month(), 1);
         for (int m = 0; m < 12; ++m) months_.append(current.addMonths(m - 11));
@@ -186,7 +186,7 @@ class Generator {
                            "USA_ESSL,USA_EXCH,USA_ETLS,USA_GMAI,VER_TLSS");
         auto ccost = table("GN_CCOST", "COD_EMPR,COD_CCOS,NOM_CCOS");
         auto cargo = table("BI_CARGO", "COD_EMPR,COD_CARG,NOM_CARG");
-        auto conce = table("NM_CONCE", "COD_EMPR,COD_CONC,NOM_CONC,TIP_CONC,IND_SALA");
+        auto conce = table("NM_CONCE", "COD_EMPR,COD_CONC,NOM_CONC,TIP_CONC,IND_SALA,UNI_CONC");
         auto tprot = table("NM_TPROT", "COD_EMPR,COD_PROT,NOM_PROT");
         auto proto = table("NM_PROTO", "COD_EMPR,COD_PROT,COD_CONC");
         auto confi = table("PE_CONFI", "COD_EMPR,COD_PROE");
@@ -205,7 +205,8 @@ class Generator {
             for (const Position& p : Catalog::positions())
                 cargo.add(QVariantList{e.code, p.code, p.name} + audit());
             for (const Concept& k : Catalog::concepts())
-                conce.add(QVariantList{e.code, k.code, k.name, QString(QChar(k.kind)), k.salary ? "S" : "N"} +
+                conce.add(QVariantList{e.code, k.code, k.name, QString(QChar(k.kind)), k.salary ? "S" : "N",
+                                       k.unit.isEmpty() ? QVariant() : QVariant(k.unit)} +
                           audit());
             for (const Prototype& p : Catalog::prototypes()) {
                 tprot.add(QVariantList{e.code, p.code, p.name} + audit());
@@ -567,7 +568,7 @@ class Generator {
         s.prePayroll = preno.count();
     }
 
-    schema::Connection& c_;
+    db::Connection& c_;
     const DemoOptions& o_;
     DemoRandom rng_;
     QString stamp_;
@@ -578,14 +579,14 @@ class Generator {
 
 }  // namespace
 
-DemoSummary DemoData::generate(schema::Connection& connection, const DemoOptions& options) {
+DemoSummary DemoData::generate(db::Connection& connection, const DemoOptions& options) {
     if (options.employees < 0) throw Error(QStringLiteral("El número de empleados no puede ser negativo"));
     if (options.password.isEmpty())
         throw Error(QStringLiteral("Falta la clave de los usuarios de demostración"));
     if (connection.scalar(QStringLiteral("SELECT COUNT(*) FROM GN_EMPRE")).toInt() > 0)
         throw Error(QStringLiteral(
             "La base de datos ya tiene empresas; los datos de demostración se cargan en una base vacía"));
-    schema::Transaction tx(connection);
+    db::Transaction tx(connection);
     DemoSummary summary = Generator(connection, options).run();
     tx.commit();
     return summary;

@@ -8,7 +8,7 @@
 // Runs on the calling thread with the connection it is given.
 #pragma once
 
-#include "server/schema/connection.h"
+#include "platform/db/connection.h"
 
 #include <QByteArray>
 #include <QDate>
@@ -39,7 +39,7 @@ class DemoData {
   public:
     // Raises veltra::Error when the database already holds companies or a write fails (nothing
     // is then left behind).
-    static DemoSummary generate(schema::Connection& connection, const DemoOptions& options);
+    static DemoSummary generate(db::Connection& connection, const DemoOptions& options);
 };
 
 }  // namespace veltra::demo

@@ -4,16 +4,18 @@
 
 namespace veltra::schema {
 
-void BaseData::ensure(Connection& connection) {
+void BaseData::ensure(db::Connection& connection) {
     static const QList<QPair<QString, QString>> programs{
         {"VNmVadar", "Virevevo de Zevez"},
         {"VNmTprot", "Prototipos de Conceptos"},
         {"VGnNotas", "Notas Veltra"},
     };
     const QString now = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-    Transaction tx(connection);
+    db::Transaction tx(connection);
     for (const auto& [code, name] : programs) {
-        if (connection.scalar(QStringLiteral("SELECT COUNT(*) FROM GN_PROGR WHERE COD_PROG = ?"), {code})
+        if (connection
+                .scalar(QStringLiteral("SELECT COUNT(*) FROM GN_PROGR WHERE COD_PROG = :COD_PROG"),
+                        {{QStringLiteral("COD_PROG"), data::FieldType::String, Variant(code)}})
                 .toInt() > 0)
             continue;
         QSqlQuery q =
@@ -21,7 +23,7 @@ void BaseData::ensure(Connection& connection) {
                                               "ACT_ESTA) VALUES (?, ?, ?, ?, ?)"));
         for (const QVariant& v : QVariantList{code, name, QStringLiteral("VELTRA"), now, QStringLiteral("A")})
             q.addBindValue(v);
-        Connection::exec(q, QStringLiteral("GN_PROGR"));
+        db::Connection::exec(q, QStringLiteral("GN_PROGR"));
     }
     tx.commit();
 }

@@ -2,13 +2,13 @@
 // and the programs it links to. Adding them again changes nothing. Runs on the caller's thread.
 #pragma once
 
-#include "server/schema/connection.h"
+#include "platform/db/connection.h"
 
 namespace veltra::schema {
 
 class BaseData {
   public:
-    static void ensure(Connection& connection);
+    static void ensure(db::Connection& connection);
 };
 
 }  // namespace veltra::schema

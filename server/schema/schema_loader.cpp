@@ -55,12 +55,12 @@ QStringList SchemaLoader::splitStatements(const QString& script) {
     return statements;
 }
 
-QString SchemaLoader::resourcePath(Engine engine) {
-    return engine == Engine::SQLite ? QStringLiteral(":/schema/sqlite.sql")
-                                    : QStringLiteral(":/schema/postgres.sql");
+QString SchemaLoader::resourcePath(db::Engine engine) {
+    return engine == db::Engine::SQLite ? QStringLiteral(":/schema/sqlite.sql")
+                                        : QStringLiteral(":/schema/postgres.sql");
 }
 
-QString SchemaLoader::script(Engine engine) {
+QString SchemaLoader::script(db::Engine engine) {
     QFile file(resourcePath(engine));
     if (!file.open(QIODevice::ReadOnly))
         throw Error(
@@ -68,10 +68,10 @@ QString SchemaLoader::script(Engine engine) {
     return QString::fromUtf8(file.readAll());
 }
 
-int SchemaLoader::load(Connection& connection) {
+int SchemaLoader::load(db::Connection& connection) {
     const QStringList statements = splitStatements(script(connection.engine()));
-    Transaction tx(connection);
-    for (const QString& s : statements) connection.exec(s);
+    db::Transaction tx(connection);
+    for (const QString& s : statements) connection.execute(s);
     if (connection.scalar(QStringLiteral("SELECT COUNT(*) FROM SV_VERSI")).toInt() == 0) {
         QSqlQuery q = connection.prepare(QStringLiteral(
             "INSERT INTO SV_VERSI (NUM_VERS, ACT_USUA, ACT_HORA, ACT_ESTA) VALUES (?, ?, ?, ?)"));
@@ -79,15 +79,16 @@ int SchemaLoader::load(Connection& connection) {
         q.addBindValue(QStringLiteral("VELTRA"));
         q.addBindValue(QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
         q.addBindValue(QStringLiteral("A"));
-        Connection::exec(q, QStringLiteral("SV_VERSI"));
+        db::Connection::exec(q, QStringLiteral("SV_VERSI"));
     }
     tx.commit();
     return int(statements.size());
 }
 
-int SchemaLoader::version(Connection& connection) {
+int SchemaLoader::version(db::Connection& connection) {
     if (!connection.tableExists(QStringLiteral("SV_VERSI"))) return 0;
-    return connection.scalar(QStringLiteral("SELECT MAX(NUM_VERS) FROM SV_VERSI")).toInt();
+    const Variant v = connection.scalar(QStringLiteral("SELECT MAX(NUM_VERS) FROM SV_VERSI"));
+    return v.isEmptyOrNull() ? 0 : v.toInt();
 }
 
 }  // namespace veltra::schema

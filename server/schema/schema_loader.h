@@ -4,7 +4,7 @@
 // tables changes nothing. Stateless; each call works on the connection it is given.
 #pragma once
 
-#include "server/schema/connection.h"
+#include "platform/db/connection.h"
 
 #include <QStringList>
 
@@ -17,13 +17,13 @@ class SchemaLoader {
     // The statements of a script, split at semicolons that stand outside quotes and comments;
     // comments are dropped, blank statements skipped.
     static QStringList splitStatements(const QString& script);
-    static QString resourcePath(Engine engine);
-    static QString script(Engine engine);  // raises when the resource is missing
+    static QString resourcePath(db::Engine engine);
+    static QString script(db::Engine engine);  // raises when the resource is missing
 
     // Runs the engine's script; returns the number of statements run.
-    static int load(Connection& connection);
+    static int load(db::Connection& connection);
     // The recorded schema version, 0 when there is none.
-    static int version(Connection& connection);
+    static int version(db::Connection& connection);
 };
 
 }  // namespace veltra::schema

@@ -44,7 +44,7 @@ ContractSelection ContractSelector::select(db::Connection& reader, const QString
         throw Error(QStringLiteral("El proceso no recibió la consulta de empleados"));
     const db::Params params{
         {QStringLiteral("pFEC_INIC"), FieldType::DateTime, Variant::date(dt::fromQDate(request.fecInic))},
-        {QStringLiteral("pFEC_FINA"), FieldType::DateTime, Variant::date(dt::fromQDate(request.fecFina))},
+        {QStringLiteral("pFEC_FINA"), FieldType::DateTime, Variant::date(dt::endOfDay(request.fecFina))},
         {QStringLiteral("pCOD_PROT"), FieldType::Integer, request.codProt}};
     const data::Packet p = reader.select(sql, params);
     const int empl = p.fieldIndex(QStringLiteral("COD_EMPL")),
@@ -71,7 +71,7 @@ ContractSelection ContractSelector::select(db::Connection& reader, const QString
         c.codCcos = int(numberAt(r, ccos));
         c.codCarg = textAt(r, carg);
         c.nomCarg = textAt(r, nomCarg);
-        c.sueBasi = numberAt(r, sueldo);
+        c.sueBasi = toCents(numberAt(r, sueldo));
         all << std::move(c);
     }
     std::stable_sort(all.begin(), all.end(), before);

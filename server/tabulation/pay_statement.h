@@ -1,10 +1,13 @@
 // The figures of one employee contract over a tabulation's period: who and where (from the row of
 // the employee statement), one line per concept with its quantity, earnings and deductions, and
-// the totals. Amounts are the sums of the chosen movements (VAL_CONC is always positive; the
-// concept's kind, D earning or R deduction, tells which column it adds to).
+// the totals. Amounts are the sums of the chosen movements in cents (VAL_CONC is always
+// positive; the concept's kind, D earning or R deduction, tells which column it adds to).
 // Plain values; safe to copy between threads.
 #pragma once
 
+#include "server/tabulation/money.h"
+
+#include <QDate>
 #include <QList>
 #include <QString>
 
@@ -17,7 +20,7 @@ struct ContractRow {
     QString nomEmpl, apeEmpl, relEmpl;
     int codCcos = 0;
     QString codCarg, nomCarg;
-    double sueBasi = 0;
+    Cents sueBasi = 0;
 
     QString fullName() const;  // names and surnames
 };
@@ -25,21 +28,24 @@ struct ContractRow {
 struct ConceptLine {
     int codConc = 0;
     QString nomConc;
-    QChar tipConc;  // 'D' or 'R'
+    QChar tipConc;   // 'D' or 'R'
+    QString unidad;  // the concept's unit of quantity ("Días", "Horas"); empty when it has none
     double cantidad = 0;
-    double devengo = 0;
-    double deduccion = 0;
+    Cents devengo = 0;
+    Cents deduccion = 0;
     int movimientos = 0;
 };
 
 struct PayStatement {
     ContractRow contract;
     QList<ConceptLine> lines;  // by concept code, earnings before deductions of the same code
-    double devengos = 0, deducciones = 0;
+    Cents devengos = 0, deducciones = 0;
     int movimientos = 0;
+    QDate fechaPago;  // the latest payment date of the movements; invalid when there are none
 
-    double neto() const { return devengos - deducciones; }
-    double salarioDia() const { return contract.sueBasi / 30.0; }  // commercial month
+    Cents neto() const { return devengos - deducciones; }
+    // commercial month, rounded to the cent
+    Cents salarioDia() const { return Cents(std::llround(double(contract.sueBasi) / 30.0)); }
 };
 
 }  // namespace veltra::server::tabulation

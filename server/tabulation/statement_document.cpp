@@ -1,9 +1,11 @@
 #include "server/tabulation/statement_document.h"
 
 #include "platform/error.h"
+#include "platform/report/cairo_pdf.h"
 #include "platform/report/pdf_writer.h"
 #include "platform/report/simple_pdf.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -11,6 +13,7 @@
 namespace veltra::server::tabulation {
 
 using data::FieldType;
+using report::CairoPdf;
 using report::htmlEscape;
 using report::SimplePdf;
 using report::StandardFont;
@@ -152,30 +155,75 @@ void appendNumber(QByteArray& out, double v, const Picture& picture, const Separ
     out.append(bytes, p - bytes);
 }
 
+QString quantityWithUnit(const ConceptLine& l, const fmt::FormatSettings& s) {
+    const QString q = StatementDocument::quantity(l.cantidad, s);
+    return l.unidad.isEmpty() || l.cantidad == 0 ? q : q + QLatin1Char(' ') + l.unidad;
+}
+
 QString row(const QString& label, const QString& value) {
     return QStringLiteral("<tr><td><b>%1</b></td><td>%2</td></tr>").arg(htmlEscape(label), htmlEscape(value));
 }
 
 }  // namespace
 
-StatementHeader StatementHeader::load(db::Connection& c, int company, const TabulationRequest& request) {
+StatementHeader StatementHeader::load(db::Connection& c, int company, const TabulationRequest& request,
+                                      const fmt::FormatSettings& format) {
     StatementHeader h;
+    h.format = format;
     const data::Packet e =
         c.select(QStringLiteral("SELECT NOM_EMPR, NIT_EMPR FROM GN_EMPRE WHERE COD_EMPR = :EMPR"),
                  {{QStringLiteral("EMPR"), FieldType::SmallInt, company}});
     if (e.rows.isEmpty())
         throw Error(QStringLiteral("No existe la empresa %1 en el Maestro de Empresas").arg(company));
+    h.codEmpr = company;
     h.nomEmpr = e.rows[0][0].toString().trimmed();
-    h.nitEmpr = e.rows[0][1].isEmptyOrNull() ? 0 : e.rows[0][1].toDouble();
+    if (!e.rows[0][1].isEmptyOrNull() && e.rows[0][1].toDouble() > 0) {
+        h.nitEmpr = e.rows[0][1].toDouble();
+        h.nit = StatementDocument::nitText(h.nitEmpr, h.format);
+    }
     const data::Packet cc =
         c.select(QStringLiteral("SELECT COD_CCOS, NOM_CCOS FROM GN_CCOST WHERE COD_EMPR = :EMPR"),
                  {{QStringLiteral("EMPR"), FieldType::SmallInt, company}});
     for (const VariantArray& r : cc.rows) h.costCentres.insert(r[0].toInt(), r[1].toString().trimmed());
     h.fecInic = request.fecInic;
     h.fecFina = request.fecFina;
+    h.fecExpe = QDate::currentDate();
     h.tiposNomina = request.tipNomiNames();
-    h.format = fmt::settings();
     return h;
+}
+
+void StatementHeader::setLocale(const QLocale& locale) {
+    format = fmt::settingsFromLocale(locale);
+    currencySymbol = locale.currencySymbol(QLocale::CurrencySymbol);
+    if (currencySymbol.isEmpty()) currencySymbol = QStringLiteral("$");
+    const QString sample = locale.toCurrencyString(1.0);
+    symbolFirst = sample.indexOf(currencySymbol) <= 0 || sample.indexOf(currencySymbol) < sample.indexOf('1');
+    if (nitEmpr > 0) nit = StatementDocument::nitText(nitEmpr, format);
+}
+
+QString StatementDocument::money(Cents v, const StatementHeader& h) {
+    const QString n = amount(fromCents(v), h.format);
+    return h.symbolFirst ? h.currencySymbol + QLatin1Char(' ') + n : n + QLatin1Char(' ') + h.currencySymbol;
+}
+
+int StatementDocument::nitCheckDigit(const QString& digits) {
+    static const int weights[15] = {3, 7, 13, 17, 19, 23, 29, 37, 41, 43, 47, 53, 59, 67, 71};
+    int sum = 0;
+    for (int i = 0; i < digits.size() && i < 15; ++i)
+        sum += digits[digits.size() - 1 - i].digitValue() * weights[i];
+    const int r = sum % 11;
+    return r <= 1 ? r : 11 - r;
+}
+
+QString StatementDocument::nitText(double nit, const fmt::FormatSettings& s) {
+    const QString digits = QString::number(nit, 'f', 0);
+    QString grouped;
+    for (int i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0 && !s.thousandSeparator.isNull())
+            grouped += s.thousandSeparator;
+        grouped += digits[i];
+    }
+    return grouped + QLatin1Char('-') + QString::number(nitCheckDigit(digits));
 }
 
 QString StatementDocument::amount(double v, const fmt::FormatSettings& s) {
@@ -186,20 +234,32 @@ QString StatementDocument::quantity(double v, const fmt::FormatSettings& s) {
     return numberText(v, kQuantity, s);
 }
 
-QString StatementDocument::fileName(const ContractRow& contract) {
-    return QStringLiteral("Desprendible_%1_%2.pdf")
-        .arg(safePart(QString::number(contract.codEmpl, 'f', 0)), safePart(contract.nroCont));
+QString StatementDocument::fileName(const ContractRow& contract, const QDate& fecInic, const QDate& fecFina) {
+    const auto day = [](const QDate& d) { return d.toString(QStringLiteral("yyyyMMdd")); };
+    return QStringLiteral("Desprendible_%1_%2-%3_%4_%5.pdf")
+        .arg(QString::number(contract.codEmpr), day(fecInic), day(fecFina),
+             safePart(QString::number(contract.codEmpl, 'f', 0)), safePart(contract.nroCont));
+}
+
+bool StatementDocument::fitsStandardFonts(const StatementHeader& h, const PayStatement& s) {
+    const ContractRow& k = s.contract;
+    for (const QString* t : {&h.nomEmpr, &h.tiposNomina, &k.nomEmpl, &k.apeEmpl, &k.relEmpl, &k.nroCont,
+                             &k.codCarg, &k.nomCarg, &h.currencySymbol})
+        if (!report::fitsWinAnsi(*t)) return false;
+    if (!report::fitsWinAnsi(h.costCentres.value(k.codCcos))) return false;
+    for (const ConceptLine& l : s.lines)
+        if (!report::fitsWinAnsi(l.nomConc) || !report::fitsWinAnsi(l.unidad)) return false;
+    return true;
 }
 
 QString StatementDocument::html(const StatementHeader& h, const PayStatement& s) {
     const ContractRow& k = s.contract;
-    const auto money = [&](double v) { return amount(v, h.format); };
+    const auto money = [&](Cents v) { return amount(fromCents(v), h.format); };
     QString out;
     out.reserve(4096);
     out += QStringLiteral("<html><body style=\"font-family: 'DejaVu Sans'; font-size: 9pt;\">");
     out += QStringLiteral("<h2 align=\"center\">%1</h2>").arg(htmlEscape(h.nomEmpr));
-    out += QStringLiteral("<p align=\"center\">NIT: %1</p>")
-               .arg(htmlEscape(fmt::formatFloat(QStringLiteral("#,##0"), h.nitEmpr, h.format)));
+    out += QStringLiteral("<p align=\"center\">NIT: %1</p>").arg(htmlEscape(h.nit));
     out += QStringLiteral("<h3 align=\"center\">Desprendible de Pago</h3>");
     out += QStringLiteral("<table cellspacing=\"0\" cellpadding=\"2\">");
     out += row(QStringLiteral("Empleado:"), k.fullName());
@@ -212,11 +272,11 @@ QString StatementDocument::html(const StatementHeader& h, const PayStatement& s)
         row(QStringLiteral("Centro de Costos:"),
             ccos.isEmpty() ? QString::number(k.codCcos) : QStringLiteral("%1 - %2").arg(k.codCcos).arg(ccos));
     out += row(QStringLiteral("Período:"), date(h.fecInic) + QStringLiteral(" a ") + date(h.fecFina));
+    out += row(QStringLiteral("Fecha de Pago:"), date(s.fechaPago.isValid() ? s.fechaPago : h.fecFina));
     out += row(QStringLiteral("Tipos de Nómina:"), h.tiposNomina);
-    if (h.salarioDia) {
-        out += row(QStringLiteral("Sueldo Básico:"), money(k.sueBasi));
-        out += row(QStringLiteral("Salario Día:"), money(s.salarioDia()));
-    }
+    out += row(QStringLiteral("Sueldo Básico:"), money(k.sueBasi));
+    if (h.salarioDia) out += row(QStringLiteral("Salario Día:"), money(s.salarioDia()));
+    out += row(QStringLiteral("Fecha de Expedición:"), date(h.fecExpe));
     out += QStringLiteral("</table><br/>");
     out += QStringLiteral(
         "<table width=\"100%\" border=\"1\" cellspacing=\"0\" cellpadding=\"3\">"
@@ -228,7 +288,7 @@ QString StatementDocument::html(const StatementHeader& h, const PayStatement& s)
                    "<tr><td>%1</td><td>%2</td><td align=\"right\">%3</td><td align=\"right\">%4</td>"
                    "<td align=\"right\">%5</td></tr>")
                    .arg(l.codConc)
-                   .arg(htmlEscape(l.nomConc), quantity(l.cantidad, h.format),
+                   .arg(htmlEscape(l.nomConc), quantityWithUnit(l, h.format),
                         l.devengo != 0 ? money(l.devengo) : QString(),
                         l.deduccion != 0 ? money(l.deduccion) : QString());
     }
@@ -236,7 +296,8 @@ QString StatementDocument::html(const StatementHeader& h, const PayStatement& s)
                "<tr><td></td><td><b>Totales</b></td><td></td><td align=\"right\"><b>%1</b></td>"
                "<td align=\"right\"><b>%2</b></td></tr></table>")
                .arg(money(s.devengos), money(s.deducciones));
-    out += QStringLiteral("<p><b>Neto a Pagar: %1</b></p>").arg(money(s.neto()));
+    out += QStringLiteral("<p><b>Neto a Pagar: %1</b></p>")
+               .arg(htmlEscape(StatementDocument::money(s.neto(), h)));
     out += QStringLiteral("</body></html>");
     return out;
 }
@@ -255,16 +316,31 @@ struct Columns {
 };
 
 // The statement's fixed texts in WinAnsi, converted once for the process.
+enum Label {
+    kEmpleado,
+    kIdentificacion,
+    kContrato,
+    kCargo,
+    kCentro,
+    kSueldo,
+    kSalarioDia,
+    kPeriodo,
+    kPago,
+    kTipos,
+    kExpedicion,
+    kLabels
+};
 struct Labels {
-    QByteArray heading[5], data[9], totales, neto, nit;
+    QByteArray heading[5], data[kLabels], totales, neto, nit;
 
     Labels() {
         const char16_t* h[5] = {u"Código", u"Concepto", u"Cantidad", u"Devengos", u"Deducciones"};
         for (int i = 0; i < 5; ++i) heading[i] = report::toWinAnsi(h[i]);
-        const char16_t* d[9] = {u"Empleado:",        u"Identificación:",   u"Contrato:",
-                                u"Cargo:",           u"Centro de Costos:", u"Período:",
-                                u"Tipos de Nómina:", u"Sueldo Básico:",    u"Salario Día:"};
-        for (int i = 0; i < 9; ++i) data[i] = report::toWinAnsi(d[i]);
+        const char16_t* d[kLabels] = {
+            u"Empleado:",         u"Identificación:",  u"Contrato:",           u"Cargo:",
+            u"Centro de Costos:", u"Sueldo Básico:",   u"Salario Día:",        u"Período:",
+            u"Fecha de Pago:",    u"Tipos de Nómina:", u"Fecha de Expedición:"};
+        for (int i = 0; i < kLabels; ++i) data[i] = report::toWinAnsi(d[i]);
         totales = report::toWinAnsi(u"Totales");
         neto = report::toWinAnsi(u"Neto a Pagar: ");
         nit = report::toWinAnsi(u"NIT: ");
@@ -276,21 +352,24 @@ const Labels& labels() {
     return l;
 }
 
-void rowRules(SimplePdf& pdf, const Columns& c, double top) {
+template <class Pdf>
+void rowRules(Pdf& pdf, const Columns& c, double top) {
     for (const double x : {c.codigo, c.concepto, c.cantidad, c.devengos, c.deducciones, c.end})
         pdf.drawLine(x, top, x, top + kRow);
     pdf.drawLine(c.codigo, top + kRow, c.end, top + kRow);
 }
 
 // The three figures of a row, right-aligned in their columns.
-void rowFigures(SimplePdf& pdf, const Columns& c, double base, QByteArrayView cantidad,
-                QByteArrayView devengos, QByteArrayView deducciones) {
+template <class Pdf>
+void rowFigures(Pdf& pdf, const Columns& c, double base, QByteArrayView cantidad, QByteArrayView devengos,
+                QByteArrayView deducciones) {
     pdf.drawWinAnsi(c.devengos - 3, base, cantidad, SimplePdf::Align::Right);
     pdf.drawWinAnsi(c.deducciones - 3, base, devengos, SimplePdf::Align::Right);
     pdf.drawWinAnsi(c.end - 3, base, deducciones, SimplePdf::Align::Right);
 }
 
-double tableHeading(SimplePdf& pdf, const Columns& c, double top) {
+template <class Pdf>
+double tableHeading(Pdf& pdf, const Columns& c, double top) {
     pdf.setGray(0.914).fillRect(QRectF(c.codigo, top, c.end - c.codigo, kRow)).setGray(0);
     pdf.drawLine(c.codigo, top, c.end, top);
     pdf.setFont(StandardFont::HelveticaBold, kBodySize);
@@ -332,9 +411,20 @@ void appendInt(QByteArray& out, qint64 v) {
     out.append(buf, std::to_chars(buf, buf + sizeof buf, v).ptr - buf);
 }
 
-}  // namespace
+void appendMoney(QByteArray& out, Cents v, const Separators& sep, const StatementHeader& h) {
+    if (h.symbolFirst) {
+        report::appendWinAnsi(out, h.currencySymbol);
+        out += ' ';
+    }
+    appendNumber(out, fromCents(v), kAmount, sep, h.format);
+    if (!h.symbolFirst) {
+        out += ' ';
+        report::appendWinAnsi(out, h.currencySymbol);
+    }
+}
 
-void StatementDocument::write(const StatementHeader& h, const PayStatement& s, SimplePdf& pdf) {
+template <class Pdf>
+void drawStatement(const StatementHeader& h, const PayStatement& s, Pdf& pdf) {
     const ContractRow& k = s.contract;
     const Labels& t = labels();
     const Separators sep(h.format);
@@ -354,65 +444,89 @@ void StatementDocument::write(const StatementHeader& h, const PayStatement& s, S
     pdf.setFont(StandardFont::HelveticaBold, 14)
         .drawText(centre, y + 14, h.nomEmpr, SimplePdf::Align::Center);
     y += 22;
-    reset() += t.nit;
-    appendNumber(text, h.nitEmpr, kWhole, sep, h.format);
-    pdf.setFont(StandardFont::Helvetica, kBodySize)
-        .drawWinAnsi(centre, y + 9, text, SimplePdf::Align::Center);
+    if (!h.nit.isEmpty()) {
+        reset() += t.nit;
+        report::appendWinAnsi(text, h.nit);
+        pdf.setFont(StandardFont::Helvetica, kBodySize)
+            .drawWinAnsi(centre, y + 9, text, SimplePdf::Align::Center);
+    }
     y += 18;
     pdf.setFont(StandardFont::HelveticaBold, 11)
         .drawText(centre, y + 11, QStringLiteral("Desprendible de Pago"), SimplePdf::Align::Center);
     y += 24;
 
-    const double valueX = kMargin + 90;
-    const double valueWidth = width - kMargin - valueX;
-    const auto label = [&](int index) {
-        pdf.setFont(StandardFont::HelveticaBold, kBodySize).drawWinAnsi(kMargin, y + 9, t.data[index]);
+    // the employee's data in two columns: who on the left, when and how much on the right
+    const double right = width - kMargin;
+    const double half = (right - kMargin) * 0.6;
+    const double x2 = kMargin + half;
+    const double labelWidth = 82, rightLabelWidth = 98;
+    const auto label = [&](double x, double row, Label index) {
+        pdf.setFont(StandardFont::HelveticaBold, kBodySize).drawWinAnsi(x, row + 9, t.data[index]);
         pdf.setFont(StandardFont::Helvetica, kBodySize);
     };
-    const auto value = [&](const QString& v) {
-        pdf.drawElided(valueX, y + 9, v, valueWidth);
-        y += kLabelRow;
+    const auto valueAt = [&](double x) { return x < x2 ? x + labelWidth : x + rightLabelWidth; };
+    const auto widthAt = [&](double x) {
+        return x < x2 ? half - labelWidth - 8 : right - x - rightLabelWidth;
     };
-    const auto valueBytes = [&](QByteArrayView v) {
-        // texts of digits and separators: short enough for their place
-        pdf.drawWinAnsi(valueX, y + 9, v);
-        y += kLabelRow;
+    const auto value = [&](double x, double row, const QString& v) {
+        pdf.drawElided(valueAt(x), row + 9, v, widthAt(x));
     };
-    label(0);
-    value(k.fullName());
-    label(1);
-    value(k.relEmpl.isEmpty() ? QString::number(k.codEmpl, 'f', 0) : k.relEmpl);
-    label(2);
-    value(k.nroCont);
-    label(3);
-    value(k.nomCarg.isEmpty() ? k.codCarg : k.nomCarg);
-    label(4);
+    const auto valueBytes = [&](double x, double row, QByteArrayView v) {
+        pdf.drawElidedWinAnsi(valueAt(x), row + 9, v, widthAt(x));
+    };
+    const double top = y;
+    double left = top;
+    label(kMargin, left, kEmpleado);
+    value(kMargin, left, k.fullName());
+    left += kLabelRow;
+    label(kMargin, left, kIdentificacion);
+    value(kMargin, left, k.relEmpl.isEmpty() ? QString::number(k.codEmpl, 'f', 0) : k.relEmpl);
+    left += kLabelRow;
+    label(kMargin, left, kContrato);
+    value(kMargin, left, k.nroCont);
+    left += kLabelRow;
+    label(kMargin, left, kCargo);
+    value(kMargin, left, k.nomCarg.isEmpty() ? k.codCarg : k.nomCarg);
+    left += kLabelRow;
+    label(kMargin, left, kCentro);
     const auto ccos = h.costCentres.constFind(k.codCcos);
-    appendInt(reset(), k.codCcos);
-    if (ccos != h.costCentres.cend() && !ccos->isEmpty()) {
-        text.append(" - ", 3);
-        report::appendWinAnsi(text, *ccos);
+    value(kMargin, left,
+          ccos != h.costCentres.cend() && !ccos->isEmpty()
+              ? QStringLiteral("%1 - %2").arg(k.codCcos).arg(*ccos)
+              : QString::number(k.codCcos));
+    left += kLabelRow;
+    label(kMargin, left, kSueldo);
+    appendMoney(reset(), k.sueBasi, sep, h);
+    valueBytes(kMargin, left, text);
+    left += kLabelRow;
+    if (h.salarioDia) {
+        label(kMargin, left, kSalarioDia);
+        appendMoney(reset(), s.salarioDia(), sep, h);
+        valueBytes(kMargin, left, text);
+        left += kLabelRow;
     }
-    pdf.drawElidedWinAnsi(valueX, y + 9, text, valueWidth);
-    y += kLabelRow;
-    label(5);
+
+    double rightY = top;
+    label(x2, rightY, kPeriodo);
     appendDate(reset(), h.fecInic);
     text.append(" a ", 3);
     appendDate(text, h.fecFina);
-    valueBytes(text);
-    label(6);
-    value(h.tiposNomina);
-    if (h.salarioDia) {
-        label(7);
-        appendNumber(reset(), k.sueBasi, kAmount, sep, h.format);
-        valueBytes(text);
-        label(8);
-        appendNumber(reset(), s.salarioDia(), kAmount, sep, h.format);
-        valueBytes(text);
-    }
-    y += 12;
+    valueBytes(x2, rightY, text);
+    rightY += kLabelRow;
+    label(x2, rightY, kPago);
+    appendDate(reset(), s.fechaPago.isValid() ? s.fechaPago : h.fecFina);
+    valueBytes(x2, rightY, text);
+    rightY += kLabelRow;
+    label(x2, rightY, kExpedicion);
+    appendDate(reset(), h.fecExpe);
+    valueBytes(x2, rightY, text);
+    rightY += kLabelRow;
+    // the payroll types may name all eight: a row of the page's whole width
+    y = std::max(left, rightY);
+    label(kMargin, y, kTipos);
+    pdf.drawElided(kMargin + labelWidth, y + 9, h.tiposNomina, right - kMargin - labelWidth);
+    y += kLabelRow + 12;
 
-    const double right = width - kMargin;
     const Columns c{kMargin, kMargin + 48, right - 250, right - 180, right - 90, right};
     const double nameWidth = c.cantidad - c.concepto - 6;
     y = tableHeading(pdf, c, y);
@@ -433,8 +547,12 @@ void StatementDocument::write(const StatementHeader& h, const PayStatement& s, S
         devengo.truncate(0);
         deduccion.truncate(0);
         appendNumber(cantidad, l.cantidad, kQuantity, sep, h.format);
-        if (l.devengo != 0) appendNumber(devengo, l.devengo, kAmount, sep, h.format);
-        if (l.deduccion != 0) appendNumber(deduccion, l.deduccion, kAmount, sep, h.format);
+        if (!l.unidad.isEmpty() && l.cantidad != 0) {
+            cantidad += ' ';
+            report::appendWinAnsi(cantidad, l.unidad);
+        }
+        if (l.devengo != 0) appendNumber(devengo, fromCents(l.devengo), kAmount, sep, h.format);
+        if (l.deduccion != 0) appendNumber(deduccion, fromCents(l.deduccion), kAmount, sep, h.format);
         rowFigures(pdf, c, base, cantidad, devengo, deduccion);
         rowRules(pdf, c, y);
         y += kRow;
@@ -450,22 +568,41 @@ void StatementDocument::write(const StatementHeader& h, const PayStatement& s, S
     pdf.drawWinAnsi(c.concepto + 3, base, t.totales);
     devengo.truncate(0);
     deduccion.truncate(0);
-    appendNumber(devengo, s.devengos, kAmount, sep, h.format);
-    appendNumber(deduccion, s.deducciones, kAmount, sep, h.format);
+    appendNumber(devengo, fromCents(s.devengos), kAmount, sep, h.format);
+    appendNumber(deduccion, fromCents(s.deducciones), kAmount, sep, h.format);
     rowFigures(pdf, c, base, QByteArrayView(), devengo, deduccion);
     rowRules(pdf, c, y);
     y += kRow + 10;
+    // the net pay in a framed box, readable on a black-and-white print
     reset() += t.neto;
-    appendNumber(text, s.neto(), kAmount, sep, h.format);
-    pdf.drawWinAnsi(kMargin, y + 10, text);
+    appendMoney(text, s.neto(), sep, h);
+    pdf.strokeRect(QRectF(kMargin, y, (right - kMargin) / 2, 18), 0.8);
+    pdf.drawWinAnsi(kMargin + 6, y + 12.5, text);
     pdf.setFont(StandardFont::Helvetica, kBodySize);
+}
+
+}  // namespace
+
+void StatementDocument::write(const StatementHeader& h, const PayStatement& s, SimplePdf& pdf) {
+    drawStatement(h, s, pdf);
+}
+
+void StatementDocument::write(const StatementHeader& h, const PayStatement& s, CairoPdf& pdf) {
+    drawStatement(h, s, pdf);
 }
 
 void StatementDocument::writePdf(const StatementHeader& header, const PayStatement& statement,
                                  const QString& path) {
-    SimplePdf pdf;
-    pdf.setTitle(QStringLiteral("Desprendible de Pago - ") + statement.contract.fullName())
-        .setCreator(QStringLiteral("Veltra"));
+    const QString title = QStringLiteral("Desprendible de Pago - ") + statement.contract.fullName();
+    if (fitsStandardFonts(header, statement)) {
+        SimplePdf pdf;
+        pdf.setTitle(title).setCreator(QStringLiteral("Veltra"));
+        write(header, statement, pdf);
+        pdf.save(path);
+        return;
+    }
+    CairoPdf pdf;
+    pdf.setTitle(title).setCreator(QStringLiteral("Veltra"));
     write(header, statement, pdf);
     pdf.save(path);
 }

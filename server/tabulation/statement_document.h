@@ -1,9 +1,12 @@
-// The pay statement of one contract as a document: the company (name and tax number), the
-// employee, identification, contract, position, cost centre, period and payroll types, one line
-// per concept and the totals with the net pay, Spanish labels and amounts in the format settings
-// given. The PDF is drawn at fixed positions in the standard Helvetica fonts (report::SimplePdf):
-// a run writes one per contract, and laying out HTML with embedded fonts cost twenty times the
-// rest of a contract's work. The same content is also given as HTML for previews.
+// The pay statement of one contract as a document: the company (name and tax number with its
+// check digit), the employee, identification, contract, position, cost centre, base salary,
+// period, payment and issue dates and payroll types, one line per concept with its quantity and
+// unit, and the totals with the net pay, Spanish labels and amounts in the installation's format
+// settings. The PDF is drawn at fixed positions in the standard Helvetica fonts
+// (report::SimplePdf): a run writes one per contract, and laying out HTML with embedded fonts
+// cost twenty times the rest of a contract's work. A statement with a text outside WinAnsi (a
+// name in Greek, Cyrillic, Polish) is drawn the same way by report::CairoPdf with an embedded
+// Unicode font instead. The same content is also given as HTML for previews.
 // StatementHeader is read once per run; writing documents is reentrant, several worker threads
 // may write theirs at the same time.
 #pragma once
@@ -17,21 +20,30 @@
 
 namespace veltra::report {
 class SimplePdf;
-}
+class CairoPdf;
+}  // namespace veltra::report
 
 namespace veltra::server::tabulation {
 
 struct StatementHeader {
+    int codEmpr = 0;
     QString nomEmpr;
-    double nitEmpr = 0;
+    double nitEmpr = 0;               // the tax number; 0 when the company has none
+    QString nit;                      // nitEmpr as "900.123.456-8" in the format settings; empty without one
     QHash<int, QString> costCentres;  // COD_CCOS -> NOM_CCOS
     QDate fecInic, fecFina;
+    QDate fecExpe;        // the issue date: the day the run writes it
     QString tiposNomina;  // names of the payroll types
     bool salarioDia = false;
     fmt::FormatSettings format;
+    QString currencySymbol = QStringLiteral("$");
+    bool symbolFirst = true;  // "$ 1.000,00" rather than "1.000,00 €"
 
     // The company's row and cost centres; raises when the company does not exist.
-    static StatementHeader load(db::Connection& c, int company, const TabulationRequest& request);
+    static StatementHeader load(db::Connection& c, int company, const TabulationRequest& request,
+                                const fmt::FormatSettings& format = fmt::settings());
+    // The format, symbol and its place of a locale ("es_CO"); the tax number's text follows.
+    void setLocale(const QLocale& locale);
 };
 
 class StatementDocument {
@@ -40,14 +52,25 @@ class StatementDocument {
     // Draws the statement on new pages of pdf; the concept table flows over as many as it needs,
     // its heading repeated on each.
     static void write(const StatementHeader& header, const PayStatement& statement, report::SimplePdf& pdf);
+    static void write(const StatementHeader& header, const PayStatement& statement, report::CairoPdf& pdf);
+    // Whether every text of the statement can be drawn in the standard fonts.
+    static bool fitsStandardFonts(const StatementHeader& header, const PayStatement& statement);
     // Raises veltra::Error naming the file when it cannot be written.
     static void writePdf(const StatementHeader& header, const PayStatement& statement, const QString& path);
-    // "Desprendible_<identification>_<contract>.pdf", with only letters, digits, "-" and "_".
-    static QString fileName(const ContractRow& contract);
+    // "Desprendible_<empresa>_<yyyymmdd>-<yyyymmdd>_<employee>_<contract>.pdf", with only
+    // letters, digits, "-" and "_".
+    static QString fileName(const ContractRow& contract, const QDate& fecInic, const QDate& fecFina);
     // The picture "#,##0.00" (formatFloat's text, without its interpreter).
     static QString amount(double v, const fmt::FormatSettings& s);
     // The picture "#,##0.##" for quantities, the same way.
     static QString quantity(double v, const fmt::FormatSettings& s);
+    // An amount with the currency symbol in its place.
+    static QString money(Cents v, const StatementHeader& h);
+    // The tax number grouped in thousands, a hyphen and its check digit.
+    static QString nitText(double nit, const fmt::FormatSettings& s);
+    // The check digit of a tax number: weights 3, 7, 13, 17, ... 71 from the rightmost digit,
+    // the sum modulo 11, a remainder of 0 or 1 kept and any other taken from 11.
+    static int nitCheckDigit(const QString& digits);
 };
 
 }  // namespace veltra::server::tabulation

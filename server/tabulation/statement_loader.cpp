@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QMap>
 #include <algorithm>
+#include <cmath>
 
 namespace veltra::server::tabulation {
 
@@ -21,13 +22,25 @@ QString trimmedRight(QString s) {
     return s;
 }
 
-QHash<int, QString> conceptNames(db::Connection& c, int company) {
-    QHash<int, QString> names;
+// MAX() of a date column: a date on PostgreSQL, SQLite's stored text on SQLite.
+QDate dateOf(const Variant& v) {
+    if (v.isString()) return QDate::fromString(v.toString().left(10), QStringLiteral("yyyy-MM-dd"));
+    return dt::toQDate(v.toDateTime());
+}
+
+struct ConceptInfo {
+    QString name, unit;
+};
+
+QHash<int, ConceptInfo> conceptInfo(db::Connection& c, int company) {
+    QHash<int, ConceptInfo> info;
     const data::Packet p =
-        c.select(QStringLiteral("SELECT COD_CONC, NOM_CONC FROM NM_CONCE WHERE COD_EMPR = :EMPR"),
+        c.select(QStringLiteral("SELECT COD_CONC, NOM_CONC, UNI_CONC FROM NM_CONCE WHERE COD_EMPR = :EMPR"),
                  {{QStringLiteral("EMPR"), FieldType::SmallInt, company}});
-    for (const VariantArray& r : p.rows) names.insert(r[0].toInt(), trimmedRight(r[1].toString()));
-    return names;
+    for (const VariantArray& r : p.rows)
+        info.insert(r[0].toInt(), {trimmedRight(r[1].toString()),
+                                   r[2].isEmptyOrNull() ? QString() : r[2].toString().trimmed()});
+    return info;
 }
 
 }  // namespace
@@ -35,13 +48,15 @@ QHash<int, QString> conceptNames(db::Connection& c, int company) {
 QString StatementLoader::totalsSql(const TabulationRequest& request) {
     QStringList types;
     for (int i = 0; i < request.tipNomi.size(); ++i) types << QStringLiteral(":TIP%1").arg(i);
-    // The table name comes from the two fixed choices of the request, never from its text.
+    // The table name comes from the two fixed choices of the request, never from its text. Values
+    // are summed as whole cents (exact on both databases); the final day counts whole, up to the
+    // start of the next one.
     return QStringLiteral(
-               "SELECT M.COD_EMPL, M.NRO_CONT, M.COD_CONC, M.TIP_CONC, SUM(M.CAN_CONC), SUM(M.VAL_CONC), "
-               "COUNT(*) "
+               "SELECT M.COD_EMPL, M.NRO_CONT, M.COD_CONC, M.TIP_CONC, SUM(M.CAN_CONC), "
+               "CAST(SUM(CAST(ROUND(M.VAL_CONC * 100) AS BIGINT)) AS BIGINT), COUNT(*), MAX(M.FEC_ACUM) "
                "FROM %1 M "
                "WHERE M.COD_EMPR = :EMPR AND M.COD_EMPL >= :EMPL_DESDE AND M.COD_EMPL <= :EMPL_HASTA "
-               "AND M.FEC_ACUM >= :FEC_INIC AND M.FEC_ACUM <= :FEC_FINA AND M.TIP_NOMI IN (%2) "
+               "AND M.FEC_ACUM >= :FEC_INIC AND M.FEC_ACUM < :FEC_SIGU AND M.TIP_NOMI IN (%2) "
                "AND NOT EXISTS (SELECT 1 FROM NM_PROTO P WHERE P.COD_EMPR = M.COD_EMPR AND P.COD_CONC = "
                "M.COD_CONC "
                "AND P.COD_PROT = :PROT) "
@@ -56,7 +71,8 @@ db::Params StatementLoader::totalsParams(const TabulationRequest& request, int c
         {QStringLiteral("EMPL_DESDE"), FieldType::Float, firstEmpl},
         {QStringLiteral("EMPL_HASTA"), FieldType::Float, lastEmpl},
         {QStringLiteral("FEC_INIC"), FieldType::DateTime, Variant::date(dt::fromQDate(request.fecInic))},
-        {QStringLiteral("FEC_FINA"), FieldType::DateTime, Variant::date(dt::fromQDate(request.fecFina))},
+        {QStringLiteral("FEC_SIGU"), FieldType::DateTime,
+         Variant::date(dt::fromQDate(request.fecFina.addDays(1)))},
         {QStringLiteral("PROT"), FieldType::SmallInt, request.codProt}};
     for (int i = 0; i < request.tipNomi.size(); ++i)
         params << data::ParamValue{QStringLiteral("TIP%1").arg(i), FieldType::FixedChar, request.tipNomi[i]};
@@ -83,7 +99,7 @@ QList<PayStatement> StatementLoader::load(db::Connection& c, const TabulationReq
     }
     const QString sql = totalsSql(request);
     for (auto b = bounds.cbegin(); b != bounds.cend(); ++b) {
-        const QHash<int, QString> names = conceptNames(c, b.key());
+        const QHash<int, ConceptInfo> concepts = conceptInfo(c, b.key());
         const data::Packet p = c.select(sql, totalsParams(request, b.key(), b->first, b->second));
         const QString prefix = QString::number(b.key()) + QLatin1Char('#');
         for (const VariantArray& r : p.rows) {
@@ -92,16 +108,22 @@ QList<PayStatement> StatementLoader::load(db::Connection& c, const TabulationReq
             PayStatement& s = out[*at];
             ConceptLine l;
             l.codConc = r[2].toInt();
-            l.nomConc = names.value(l.codConc);
+            const ConceptInfo info = concepts.value(l.codConc);
+            l.nomConc = info.name;
+            l.unidad = info.unit;
             const QString tip = r[3].toString().trimmed();
             l.tipConc = tip.isEmpty() ? QLatin1Char('D') : tip.front();
             l.cantidad = r[4].isEmptyOrNull() ? 0 : r[4].toDouble();
-            const double value = r[5].isEmptyOrNull() ? 0 : r[5].toDouble();
+            const Cents value = r[5].isEmptyOrNull() ? 0 : Cents(std::llround(r[5].toDouble()));
             (l.tipConc == QLatin1Char('R') ? l.deduccion : l.devengo) = value;
             l.movimientos = r[6].toInt();
             s.devengos += l.devengo;
             s.deducciones += l.deduccion;
             s.movimientos += l.movimientos;
+            if (!r[7].isEmptyOrNull()) {
+                const QDate paid = dateOf(r[7]);
+                if (!s.fechaPago.isValid() || paid > s.fechaPago) s.fechaPago = paid;
+            }
             s.lines << l;
         }
     }

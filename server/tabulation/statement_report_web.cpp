@@ -7,6 +7,7 @@
 #include "server/tabulation/tabulation_run.h"
 
 #include <QDir>
+#include <QLocale>
 
 namespace veltra::server::tabulation {
 
@@ -21,7 +22,8 @@ QString textAt(const VariantArray& a, int i) {
 }  // namespace
 
 GenericResult StatementReportWeb::run(GenericContext& ctx, const VariantArray& input, const QString& folder,
-                                      const QString& readerUrl, const db::ColumnList& deniedColumns) {
+                                      const QString& readerUrl, const db::ColumnList& deniedColumns,
+                                      const QString& locale) {
     if (input.size() < 6)
         return GenericResult::failed(QStringLiteral(
             "GenerarReporteWeb espera empleado, contrato, fechas, prototipo y tipos de nómina"));
@@ -73,19 +75,17 @@ GenericResult StatementReportWeb::run(GenericContext& ctx, const VariantArray& i
     k.codCarg = text(6);
     k.nomCarg = text(7);
     k.relEmpl = text(8);
-    k.sueBasi = r[9].isEmptyOrNull() ? 0 : r[9].toDouble();
+    k.sueBasi = r[9].isEmptyOrNull() ? 0 : toCents(r[9].toDouble());
 
     const QList<PayStatement> statements = StatementLoader::load(reader, request, {k});
     StatementHeader header = StatementHeader::load(reader, company, request);
+    header.setLocale(QLocale(locale));
     header.salarioDia = TabulationRun::salarioDia(ctx.connection(), ctx.session.program, company);
     const QString dir = QDir(folder).filePath(QString::number(company));
     if (!QDir().mkpath(dir))
         return GenericResult::failed(
             QStringLiteral("No se pudo crear la carpeta de autoservicio del servidor"));
-    const QString file = QDir(dir).filePath(StatementDocument::fileName(k).replace(
-        QStringLiteral(".pdf"), QStringLiteral("_%1_%2.pdf")
-                                    .arg(request.fecInic.toString(QStringLiteral("yyyyMMdd")),
-                                         request.fecFina.toString(QStringLiteral("yyyyMMdd")))));
+    const QString file = QDir(dir).filePath(StatementDocument::fileName(k, request.fecInic, request.fecFina));
     StatementDocument::writePdf(header, statements.first(), file);
     return GenericResult::ok({Variant(file)});
 }

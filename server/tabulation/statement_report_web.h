@@ -14,7 +14,8 @@ namespace veltra::server::tabulation {
 class StatementReportWeb {
   public:
     static GenericResult run(GenericContext& ctx, const VariantArray& input, const QString& folder,
-                             const QString& readerUrl, const db::ColumnList& deniedColumns);
+                             const QString& readerUrl, const db::ColumnList& deniedColumns,
+                             const QString& locale = QStringLiteral("es_CO"));
 };
 
 }  // namespace veltra::server::tabulation

@@ -5,12 +5,14 @@
 #include "server/auth/server_key.h"
 #include "server/cli/server_paths.h"
 #include "server/generic/builtin_functions.h"
+#include "server/tabulation/run_summary.h"
 #include "server/tabulation/statement_report_web.h"
 #include "server/tabulation/tabulation_folder.h"
 #include "server/tabulation/tabulation_run.h"
 #include "server/tabulation/tabulation_sheet.h"
 
 #include <QDir>
+#include <QLocale>
 #include <memory>
 
 namespace veltra::server::tabulation {
@@ -39,13 +41,25 @@ QByteArray keyOf(const TabulationSettings& settings) {
     return fileKey;
 }
 
-// Writes the run's spreadsheet and CSV from its workers' parts, in each open folder of the run.
-void closeRun(GenericContext& ctx, int run) {
+QString companyName(db::Connection& c, int company) {
+    const Variant name = c.scalar(QStringLiteral("SELECT NOM_EMPR FROM GN_EMPRE WHERE COD_EMPR = :EMPR"),
+                                  {{QStringLiteral("EMPR"), data::FieldType::SmallInt, company}});
+    return name.isEmptyOrNull() ? QString::number(company) : name.toString().trimmed();
+}
+
+// Writes the run's spreadsheet, CSV and summary from its workers' parts, in each open folder of
+// the run.
+void closeRun(GenericContext& ctx, int run, const TabulationSettings& settings) {
+    const QLocale locale(settings.locale);
+    const fmt::FormatSettings format = fmt::settingsFromLocale(locale);
     for (const QString& folder : TabulationFolder::openFolders(ctx.connection(), ctx.session.user, run)) {
         TabulationSheet sheet;
         if (TabulationSheet::mergeParts(folder, sheet)) {
-            sheet.writeXlsx(QDir(folder).filePath(TabulationSheet::kXlsx));
-            sheet.writeCsv(QDir(folder).filePath(TabulationSheet::kCsv));
+            sheet.setDecimalSeparator(format.decimalSeparator);
+            sheet.writeXlsx(QDir(folder).filePath(sheet.xlsxName()));
+            sheet.writeCsv(QDir(folder).filePath(sheet.csvName()));
+            RunSummary::writePdf(sheet, companyName(ctx.connection(), sheet.run().codEmpr), format,
+                                 QDir(folder).filePath(RunSummary::fileName(sheet.run())));
         }
         TabulationFolder::close(folder);
     }
@@ -64,18 +78,21 @@ void registerTabulationFunctions(AppServer& server, TabulationSettings settings)
                          env.readerUrl = e->readerUrl;
                      env.deniedColumns = server.providers().deniedColumns();
                      env.serverKey = keyOf(*shared);
+                     env.locale = shared->locale;
                      return TabulationRun::run(ctx, input, env);
                  });
 
-    registry.add(QStringLiteral("GenerarReporteWeb"), [&server, shared](GenericContext& ctx,
-                                                                        const VariantArray& input) {
-        QString folder = shared->selfServiceDir;
-        if (folder.isEmpty()) folder = QDir(serverDataDir()).filePath(QStringLiteral("selfservice"));
-        QString reader;
-        if (const DatabaseAliases::Entry* e = server.aliases().byKey(ctx.session.aliasKey))
-            reader = e->readerUrl;
-        return StatementReportWeb::run(ctx, input, folder, reader, server.providers().deniedColumns());
-    });
+    registry.add(QStringLiteral("GenerarReporteWeb"),
+                 [&server, shared](GenericContext& ctx, const VariantArray& input) {
+                     QString folder = shared->selfServiceDir;
+                     if (folder.isEmpty())
+                         folder = QDir(serverDataDir()).filePath(QStringLiteral("selfservice"));
+                     QString reader;
+                     if (const DatabaseAliases::Entry* e = server.aliases().byKey(ctx.session.aliasKey))
+                         reader = e->readerUrl;
+                     return StatementReportWeb::run(ctx, input, folder, reader,
+                                                    server.providers().deniedColumns(), shared->locale);
+                 });
 
     registry.add(QStringLiteral("PingServicio"), [shared](GenericContext&, const VariantArray& input) {
         const QString url =
@@ -88,17 +105,18 @@ void registerTabulationFunctions(AppServer& server, TabulationSettings settings)
     // The control function keeps its own checks; the tabulation's close follows a close it accepted.
     auto control = std::make_shared<GenericRegistry>();
     registerControlFunctions(*control, server.sessions(), AppServer::kVersion);
-    registry.add(QStringLiteral("&CerrarProceso"), [control](GenericContext& ctx, const VariantArray& input) {
-        GenericResult r = control->dispatch(ctx, QStringLiteral("&CerrarProceso"), input);
-        if (r.code != 0) return r;
-        try {
-            closeRun(ctx, runOf(input));
-        } catch (const Error& e) {
-            return GenericResult::failed(QStringLiteral("No se pudo escribir el tabulado del proceso: ") +
-                                         e.message());
-        }
-        return r;
-    });
+    registry.add(
+        QStringLiteral("&CerrarProceso"), [control, shared](GenericContext& ctx, const VariantArray& input) {
+            GenericResult r = control->dispatch(ctx, QStringLiteral("&CerrarProceso"), input);
+            if (r.code != 0) return r;
+            try {
+                closeRun(ctx, runOf(input), *shared);
+            } catch (const Error& e) {
+                return GenericResult::failed(QStringLiteral("No se pudo escribir el tabulado del proceso: ") +
+                                             e.message());
+            }
+            return r;
+        });
 }
 
 }  // namespace veltra::server::tabulation

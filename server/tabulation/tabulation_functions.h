@@ -19,6 +19,7 @@ struct TabulationSettings {
     QByteArray serverKey;    // opens mailbox passwords; empty: the server's key file, when needed
     QString selfServiceDir;  // empty: <VELTRA_ROOT>/server/selfservice
     int pingTimeoutSeconds = 5;
+    QString locale = QStringLiteral("es_CO");  // number formats of statements, sheets and summaries
 };
 
 void registerTabulationFunctions(AppServer& server, TabulationSettings settings = {});

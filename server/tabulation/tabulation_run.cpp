@@ -1,13 +1,14 @@
 #include "server/tabulation/tabulation_run.h"
 
-#include "diagnostics/dev_log.h"
+#include "diagnostics/tmv_dev_log.h"
 #include "library/dtm_gn_libre.h"
 #include "platform/db/thread_connections.h"
 #include "platform/error.h"
-#include "platform/inifile.h"
+#include "platform/ini_file.h"
 #include "server/generic/packed_params.h"
 #include "server/generic/run_state.h"
 #include "server/tabulation/contract_selection.h"
+#include "server/tabulation/run_summary.h"
 #include "server/tabulation/statement_document.h"
 #include "server/tabulation/statement_loader.h"
 #include "server/tabulation/statement_mailer.h"
@@ -16,6 +17,7 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QLocale>
 #include <QSet>
 #include <nlohmann/json.hpp>
 
@@ -107,12 +109,14 @@ GenericResult TabulationRun::run(GenericContext& ctx, const VariantArray& input,
     }
 
     QHash<int, StatementHeader> headers;
+    const QLocale locale(env.locale);
     TabulationSheet sheet(perDay);
+    sheet.setRun({ctx.session.company, request.fecInic, request.fecFina});
     QSet<qint64> employees;
     QStringList files;
     int processed = 0, pending = 0, errors = 0, mailed = 0;
     qint64 movements = 0;
-    double devengos = 0, deducciones = 0;
+    Cents devengos = 0, deducciones = 0;
     bool cancelled = false;
     QElapsedTimer sinceCheck;
     qint64 pdfNs = 0;
@@ -135,11 +139,12 @@ GenericResult TabulationRun::run(GenericContext& ctx, const VariantArray& input,
         try {
             auto h = headers.find(s.contract.codEmpr);
             if (h == headers.end()) {
-                h = headers.insert(s.contract.codEmpr,
-                                   StatementHeader::load(reader, s.contract.codEmpr, request));
-                h->salarioDia = perDay;
+                StatementHeader loaded = StatementHeader::load(reader, s.contract.codEmpr, request);
+                loaded.setLocale(locale);
+                loaded.salarioDia = perDay;
+                h = headers.insert(s.contract.codEmpr, std::move(loaded));
             }
-            const QString file = StatementDocument::fileName(s.contract);
+            const QString file = StatementDocument::fileName(s.contract, request.fecInic, request.fecFina);
             QElapsedTimer pdf;
             pdf.start();
             StatementDocument::writePdf(*h, s, QDir(folder).filePath(file));
@@ -171,21 +176,24 @@ GenericResult TabulationRun::run(GenericContext& ctx, const VariantArray& input,
             QStringLiteral("No se pudieron grabar %1 errores en el log de errores de la base de datos")
                 .arg(libre.pendingLogRows()));
     }
-    if (sheet.rowCount() > 0) sheet.savePart(TabulationSheet::partPath(folder, first, last));
+    // an empty part too: a run that found no contract still gets its spreadsheets with headings
+    sheet.addErrors(errors);
+    sheet.savePart(TabulationSheet::partPath(folder, first, last));
 
     nlohmann::ordered_json summary;
     summary["contratos"] = processed;
     summary["empleados"] = employees.size();
     summary["movimientos"] = movements;
-    summary["devengos"] = devengos;
-    summary["deducciones"] = deducciones;
-    summary["neto"] = devengos - deducciones;
+    summary["devengos"] = fromCents(devengos);
+    summary["deducciones"] = fromCents(deducciones);
+    summary["neto"] = fromCents(devengos - deducciones);
     summary["errores"] = errors;
     summary["correos"] = mailed;
     nlohmann::ordered_json list = nlohmann::ordered_json::array();
     for (const QString& f : files) list.push_back(f.toStdString());
-    list.push_back(TabulationSheet::kXlsx.toStdString());
-    list.push_back(TabulationSheet::kCsv.toStdString());
+    list.push_back(sheet.xlsxName().toStdString());
+    list.push_back(sheet.csvName().toStdString());
+    list.push_back(RunSummary::fileName(sheet.run()).toStdString());
     summary["archivos"] = std::move(list);
     log.Add(QStringLiteral("Contratos procesados"), Variant(processed));
     log.Add(QStringLiteral("Errores"), Variant(errors));

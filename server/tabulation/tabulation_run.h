@@ -18,7 +18,8 @@ namespace veltra::server::tabulation {
 struct TabulationEnvironment {
     QString readerUrl;  // where clients' statements run; empty: the session's database, read-only
     db::ColumnList deniedColumns;
-    QByteArray serverKey;  // opens the senders' mailbox passwords
+    QByteArray serverKey;                      // opens the senders' mailbox passwords
+    QString locale = QStringLiteral("es_CO");  // the installation's number formats
 };
 
 class TabulationRun {

@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <cmath>
 
 namespace veltra::server::tabulation {
 
@@ -31,8 +32,46 @@ QString csvField(const QString& s) {
            QLatin1Char('"');
 }
 
-QString csvNumber(double v) {
-    return QString::number(v, 'f', 2);
+// Cents as "-1234.56" with the given decimal separator, exactly (no floating point on the way).
+QString csvCents(Cents v, QChar decimal) {
+    const Cents a = v < 0 ? -v : v;
+    return QStringLiteral("%1%2%3%4")
+        .arg(v < 0 ? QStringLiteral("-") : QString())
+        .arg(a / 100)
+        .arg(decimal)
+        .arg(int(a % 100), 2, 10, QLatin1Char('0'));
+}
+
+QString csvQuantity(double v, QChar decimal) {
+    QString t = QString::number(v, 'f', 2);
+    while (t.endsWith(QLatin1Char('0'))) t.chop(1);
+    if (t.endsWith(QLatin1Char('.'))) t.chop(1);
+    return t.replace(QLatin1Char('.'), decimal);
+}
+
+QString dateKey(const QDate& d) {
+    return d.isValid() ? d.toString(QStringLiteral("yyyyMMdd")) : QStringLiteral("00000000");
+}
+
+// One cell of a row: a text, a whole number, cents or a quantity; empty when absent.
+struct Cell {
+    enum Kind { Empty, Text, Whole, Amount, Quantity } kind = Empty;
+    QString text;
+    double number = 0;
+    Cents cents = 0;
+};
+
+Cell text(const QString& t) {
+    Cell c;
+    c.kind = Cell::Text;
+    c.text = t;
+    return c;
+}
+Cell amount(Cents v) {
+    Cell c;
+    c.kind = Cell::Amount;
+    c.cents = v;
+    return c;
 }
 
 }  // namespace
@@ -41,9 +80,26 @@ QString TabulationSheet::conceptKey(int codConc, QChar tipConc) {
     return QStringLiteral("%1%2").arg(codConc, 9, 10, QLatin1Char('0')).arg(tipConc);
 }
 
+QString TabulationSheet::safeText(const QString& t) {
+    if (t.isEmpty()) return t;
+    const QChar f = t.front();
+    if (f == QLatin1Char('=') || f == QLatin1Char('+') || f == QLatin1Char('-') || f == QLatin1Char('@') ||
+        f == QLatin1Char('\t') || f == QLatin1Char('\r'))
+        return QLatin1Char('\'') + t;
+    return t;
+}
+
+QString TabulationSheet::baseName(const QString& prefix, const SheetRun& run) {
+    return QStringLiteral("%1_%2_%3-%4")
+        .arg(prefix)
+        .arg(run.codEmpr)
+        .arg(dateKey(run.fecInic), dateKey(run.fecFina));
+}
+
 void TabulationSheet::add(const PayStatement& s, const QString& centroCostos) {
     SheetRow r;
     r.codEmpl = s.contract.codEmpl;
+    r.identificacion = s.contract.relEmpl;
     r.nroCont = s.contract.nroCont;
     r.apeEmpl = s.contract.apeEmpl;
     r.nomEmpl = s.contract.nomEmpl;
@@ -52,19 +108,32 @@ void TabulationSheet::add(const PayStatement& s, const QString& centroCostos) {
     r.salarioDia = s.salarioDia();
     for (const ConceptLine& l : s.lines) {
         const QString k = conceptKey(l.codConc, l.tipConc);
-        if (!concepts_.contains(k)) concepts_.insert(k, {l.codConc, l.tipConc, l.nomConc});
+        auto c = concepts_.find(k);
+        if (c == concepts_.end()) c = concepts_.insert(k, {l.codConc, l.tipConc, l.nomConc, l.unidad, false});
         r.valores[k] += l.devengo - l.deduccion;
+        if (!c->unidad.isEmpty()) r.cantidades[k] += l.cantidad;
     }
     r.devengos = s.devengos;
     r.deducciones = s.deducciones;
     rows_ << std::move(r);
+    markBothKinds();
+}
+
+void TabulationSheet::markBothKinds() {
+    for (auto it = concepts_.begin(); it != concepts_.end(); ++it) {
+        const QChar other = it->tipConc == QLatin1Char('R') ? QLatin1Char('D') : QLatin1Char('R');
+        it->bothKinds = concepts_.contains(conceptKey(it->codConc, other));
+    }
 }
 
 void TabulationSheet::merge(const TabulationSheet& other) {
     salarioDia_ = salarioDia_ || other.salarioDia_;
+    if (run_.codEmpr == 0) run_ = other.run_;
+    errores_ += other.errores_;
     for (auto it = other.concepts_.cbegin(); it != other.concepts_.cend(); ++it)
         if (!concepts_.contains(it.key())) concepts_.insert(it.key(), it.value());
     rows_ += other.rows_;
+    markBothKinds();
 }
 
 void TabulationSheet::sort() {
@@ -74,14 +143,36 @@ void TabulationSheet::sort() {
     });
 }
 
+QList<TabulationSheet::Column> TabulationSheet::columns() const {
+    QList<Column> c{{Column::Whole, QStringLiteral("Código Empleado"), 16},
+                    {Column::Text, QStringLiteral("Identificación"), 15},
+                    {Column::Text, QStringLiteral("Contrato"), 12},
+                    {Column::Text, QStringLiteral("Apellidos"), 24},
+                    {Column::Text, QStringLiteral("Nombres"), 24},
+                    {Column::Text, QStringLiteral("Centro de Costos"), 22},
+                    {Column::Text, QStringLiteral("Cargo"), 26}};
+    if (salarioDia_) c << Column{Column::Amount, QStringLiteral("Salario Día"), 14};
+    for (const SheetConcept& k : concepts_) {
+        const QString name = QStringLiteral("%1 %2").arg(k.codConc).arg(k.nomConc);
+        if (!k.unidad.isEmpty())
+            c << Column{Column::Quantity, QStringLiteral("%1 (%2)").arg(name, k.unidad), 0};
+        const QString kind = !k.bothKinds                    ? QString()
+                             : k.tipConc == QLatin1Char('R') ? QStringLiteral(" (Ded.)")
+                                                             : QStringLiteral(" (Dev.)");
+        c << Column{Column::Amount, name + kind, 0};
+    }
+    c << Column{Column::Amount, QStringLiteral("Total Devengos"), 0}
+      << Column{Column::Amount, QStringLiteral("Total Deducciones"), 0}
+      << Column{Column::Amount, QStringLiteral("Neto a Pagar"), 0};
+    // a heading wraps over two lines at most; figures of up to a thousand million fit in 16
+    for (Column& col : c)
+        if (col.width == 0) col.width = std::clamp(double(col.heading.size()) / 2 + 3, 14.0, 24.0);
+    return c;
+}
+
 QStringList TabulationSheet::headings() const {
-    QStringList h{QStringLiteral("Identificación"),   QStringLiteral("Contrato"),
-                  QStringLiteral("Apellidos"),        QStringLiteral("Nombres"),
-                  QStringLiteral("Centro de Costos"), QStringLiteral("Cargo")};
-    if (salarioDia_) h << QStringLiteral("Salario Día");
-    for (const SheetConcept& c : concepts_) h << QStringLiteral("%1 %2").arg(c.codConc).arg(c.nomConc);
-    h << QStringLiteral("Total Devengos") << QStringLiteral("Total Deducciones")
-      << QStringLiteral("Neto a Pagar");
+    QStringList h;
+    for (const Column& c : columns()) h << c.heading;
     return h;
 }
 
@@ -93,18 +184,26 @@ QString TabulationSheet::partPath(const QString& folder, int first, int last) {
 void TabulationSheet::savePart(const QString& path) const {
     Json doc;
     doc["salarioDia"] = salarioDia_;
+    doc["empresa"] = run_.codEmpr;
+    doc["desde"] = utf8(dateKey(run_.fecInic));
+    doc["hasta"] = utf8(dateKey(run_.fecFina));
+    doc["errores"] = errores_;
     Json concepts = Json::array();
     for (auto it = concepts_.cbegin(); it != concepts_.cend(); ++it)
         concepts.push_back({{"clave", utf8(it.key())},
                             {"codigo", it->codConc},
                             {"tipo", utf8(QString(it->tipConc))},
-                            {"nombre", utf8(it->nomConc)}});
+                            {"nombre", utf8(it->nomConc)},
+                            {"unidad", utf8(it->unidad)}});
     doc["conceptos"] = std::move(concepts);
     Json rows = Json::array();
     for (const SheetRow& r : rows_) {
-        Json valores = Json::object();
+        Json valores = Json::object(), cantidades = Json::object();
         for (auto v = r.valores.cbegin(); v != r.valores.cend(); ++v) valores[utf8(v.key())] = v.value();
+        for (auto v = r.cantidades.cbegin(); v != r.cantidades.cend(); ++v)
+            cantidades[utf8(v.key())] = v.value();
         rows.push_back({{"empl", r.codEmpl},
+                        {"iden", utf8(r.identificacion)},
                         {"cont", utf8(r.nroCont)},
                         {"ape", utf8(r.apeEmpl)},
                         {"nom", utf8(r.nomEmpl)},
@@ -113,7 +212,8 @@ void TabulationSheet::savePart(const QString& path) const {
                         {"sdia", r.salarioDia},
                         {"dev", r.devengos},
                         {"ded", r.deducciones},
-                        {"valores", std::move(valores)}});
+                        {"valores", std::move(valores)},
+                        {"cantidades", std::move(cantidades)}});
     }
     doc["filas"] = std::move(rows);
     QSaveFile f(path);
@@ -127,31 +227,39 @@ TabulationSheet TabulationSheet::loadPart(const QString& path) {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
         throw Error(QStringLiteral("No se pudo leer el archivo \"%1\"").arg(path));
-    Json doc;
     try {
-        doc = Json::parse(f.readAll().toStdString());
+        const Json doc = Json::parse(f.readAll().toStdString());
         TabulationSheet s(doc.value("salarioDia", false));
+        s.run_.codEmpr = doc.value("empresa", 0);
+        s.run_.fecInic = QDate::fromString(qs(doc.value("desde", Json())), QStringLiteral("yyyyMMdd"));
+        s.run_.fecFina = QDate::fromString(qs(doc.value("hasta", Json())), QStringLiteral("yyyyMMdd"));
+        s.errores_ = doc.value("errores", 0);
         for (const Json& c : doc.at("conceptos")) {
             const QString tip = qs(c.at("tipo"));
             s.concepts_.insert(qs(c.at("clave")),
                                {c.at("codigo").get<int>(), tip.isEmpty() ? QLatin1Char('D') : tip.front(),
-                                qs(c.at("nombre"))});
+                                qs(c.at("nombre")), qs(c.value("unidad", Json())), false});
         }
         for (const Json& j : doc.at("filas")) {
             SheetRow r;
             r.codEmpl = j.at("empl").get<double>();
+            r.identificacion = qs(j.value("iden", Json()));
             r.nroCont = qs(j.at("cont"));
             r.apeEmpl = qs(j.at("ape"));
             r.nomEmpl = qs(j.at("nom"));
             r.centroCostos = qs(j.at("ccos"));
             r.cargo = qs(j.at("carg"));
-            r.salarioDia = j.at("sdia").get<double>();
-            r.devengos = j.at("dev").get<double>();
-            r.deducciones = j.at("ded").get<double>();
+            r.salarioDia = j.at("sdia").get<Cents>();
+            r.devengos = j.at("dev").get<Cents>();
+            r.deducciones = j.at("ded").get<Cents>();
             for (auto v = j.at("valores").begin(); v != j.at("valores").end(); ++v)
-                r.valores.insert(QString::fromStdString(v.key()), v.value().get<double>());
+                r.valores.insert(QString::fromStdString(v.key()), v.value().get<Cents>());
+            if (j.contains("cantidades"))
+                for (auto v = j.at("cantidades").begin(); v != j.at("cantidades").end(); ++v)
+                    r.cantidades.insert(QString::fromStdString(v.key()), v.value().get<double>());
             s.rows_ << std::move(r);
         }
+        s.markBothKinds();
         return s;
     } catch (const std::exception& e) {
         throw Error(QStringLiteral("El archivo \"%1\" no es una parte del tabulado: %2")
@@ -168,56 +276,122 @@ bool TabulationSheet::mergeParts(const QString& folder, TabulationSheet& into) {
     return !parts.isEmpty();
 }
 
+namespace {
+
+// The cells of one row, column by column, in the order of the headings.
+QList<Cell> cellsOf(const SheetRow& r, const QMap<QString, SheetConcept>& concepts, bool salarioDia) {
+    QList<Cell> out;
+    Cell empl;
+    empl.kind = Cell::Whole;
+    empl.number = r.codEmpl;
+    out << empl << text(r.identificacion) << text(r.nroCont) << text(r.apeEmpl) << text(r.nomEmpl)
+        << text(r.centroCostos) << text(r.cargo);
+    if (salarioDia) out << amount(r.salarioDia);
+    for (auto k = concepts.cbegin(); k != concepts.cend(); ++k) {
+        if (!k->unidad.isEmpty()) {
+            Cell q;
+            const auto v = r.cantidades.constFind(k.key());
+            if (v != r.cantidades.cend()) {
+                q.kind = Cell::Quantity;
+                q.number = *v;
+            }
+            out << q;
+        }
+        const auto v = r.valores.constFind(k.key());
+        out << (v == r.valores.cend() ? Cell() : amount(*v));
+    }
+    out << amount(r.devengos) << amount(r.deducciones) << amount(r.neto());
+    return out;
+}
+
+// Column sums of the numeric cells other than the employee code.
+QList<Cell> totalsOf(const QList<SheetRow>& rows, const QMap<QString, SheetConcept>& concepts,
+                     bool salarioDia, int width) {
+    QList<Cell> totals(width);
+    totals[0] = text(QStringLiteral("Totales"));
+    for (const SheetRow& r : rows) {
+        const QList<Cell> cells = cellsOf(r, concepts, salarioDia);
+        for (int c = 1; c < cells.size(); ++c) {
+            if (cells[c].kind == Cell::Amount) {
+                totals[c].kind = Cell::Amount;
+                totals[c].cents += cells[c].cents;
+            } else if (cells[c].kind == Cell::Quantity) {
+                totals[c].kind = Cell::Quantity;
+                totals[c].number += cells[c].number;
+            }
+        }
+    }
+    return totals;
+}
+
+}  // namespace
+
 void TabulationSheet::writeXlsx(const QString& path) const {
     const QString temp = path + QStringLiteral(".tmp");
     const QByteArray file = QFile::encodeName(temp);
     lxw_workbook* wb = workbook_new(file.constData());
     if (!wb) throw Error(QStringLiteral("No se pudo escribir el archivo \"%1\"").arg(path));
     lxw_worksheet* ws = workbook_add_worksheet(wb, "Tabulado");
-    lxw_format* bold = workbook_add_format(wb);
-    format_set_bold(bold);
+    lxw_format* heading = workbook_add_format(wb);
+    format_set_bold(heading);
+    format_set_text_wrap(heading);
+    format_set_align(heading, LXW_ALIGN_VERTICAL_CENTER);
+    format_set_bottom(heading, LXW_BORDER_THIN);
     lxw_format* money = workbook_add_format(wb);
     format_set_num_format(money, "#,##0.00");
-    lxw_format* boldMoney = workbook_add_format(wb);
-    format_set_bold(boldMoney);
-    format_set_num_format(boldMoney, "#,##0.00");
+    lxw_format* quantity = workbook_add_format(wb);
+    format_set_num_format(quantity, "#,##0.##");
     lxw_format* whole = workbook_add_format(wb);
     format_set_num_format(whole, "0");
+    lxw_format* bold = workbook_add_format(wb);
+    format_set_bold(bold);
+    format_set_top(bold, LXW_BORDER_THIN);
+    lxw_format* boldMoney = workbook_add_format(wb);
+    format_set_bold(boldMoney);
+    format_set_top(boldMoney, LXW_BORDER_THIN);
+    format_set_num_format(boldMoney, "#,##0.00");
+    lxw_format* boldQuantity = workbook_add_format(wb);
+    format_set_bold(boldQuantity);
+    format_set_top(boldQuantity, LXW_BORDER_THIN);
+    format_set_num_format(boldQuantity, "#,##0.##");
 
-    const QStringList h = headings();
-    for (int c = 0; c < h.size(); ++c) worksheet_write_string(ws, 0, lxw_col_t(c), utf8(h[c]).c_str(), bold);
+    const QList<Column> cols = columns();
+    for (int c = 0; c < cols.size(); ++c) {
+        worksheet_write_string(ws, 0, lxw_col_t(c), utf8(cols[c].heading).c_str(), heading);
+        worksheet_set_column(ws, lxw_col_t(c), lxw_col_t(c), cols[c].width, nullptr);
+    }
+    worksheet_set_row(ws, 0, 30, nullptr);
     worksheet_freeze_panes(ws, 1, 2);
-    const int fixed = salarioDia_ ? 7 : 6;
-    QList<double> totals(h.size(), 0.0);
+    const auto write = [&](lxw_row_t row, int c, const Cell& cell, bool total) {
+        switch (cell.kind) {
+            case Cell::Empty:
+                if (total) worksheet_write_blank(ws, row, lxw_col_t(c), bold);
+                break;
+            case Cell::Text:
+                worksheet_write_string(ws, row, lxw_col_t(c), utf8(safeText(cell.text)).c_str(),
+                                       total ? bold : nullptr);
+                break;
+            case Cell::Whole:
+                worksheet_write_number(ws, row, lxw_col_t(c), cell.number, whole);
+                break;
+            case Cell::Amount:
+                worksheet_write_number(ws, row, lxw_col_t(c), fromCents(cell.cents),
+                                       total ? boldMoney : money);
+                break;
+            case Cell::Quantity:
+                worksheet_write_number(ws, row, lxw_col_t(c), cell.number, total ? boldQuantity : quantity);
+                break;
+        }
+    };
     lxw_row_t row = 1;
     for (const SheetRow& r : rows_) {
-        worksheet_write_number(ws, row, 0, r.codEmpl, whole);
-        worksheet_write_string(ws, row, 1, utf8(r.nroCont).c_str(), nullptr);
-        worksheet_write_string(ws, row, 2, utf8(r.apeEmpl).c_str(), nullptr);
-        worksheet_write_string(ws, row, 3, utf8(r.nomEmpl).c_str(), nullptr);
-        worksheet_write_string(ws, row, 4, utf8(r.centroCostos).c_str(), nullptr);
-        worksheet_write_string(ws, row, 5, utf8(r.cargo).c_str(), nullptr);
-        if (salarioDia_) worksheet_write_number(ws, row, 6, r.salarioDia, money);
-        int c = fixed;
-        for (auto k = concepts_.cbegin(); k != concepts_.cend(); ++k, ++c) {
-            const auto v = r.valores.constFind(k.key());
-            if (v == r.valores.cend()) continue;
-            worksheet_write_number(ws, row, lxw_col_t(c), *v, money);
-            totals[c] += *v;
-        }
-        const double tail[3] = {r.devengos, r.deducciones, r.neto()};
-        for (int t = 0; t < 3; ++t, ++c) {
-            worksheet_write_number(ws, row, lxw_col_t(c), tail[t], money);
-            totals[c] += tail[t];
-        }
+        const QList<Cell> cells = cellsOf(r, concepts_, salarioDia_);
+        for (int c = 0; c < cells.size(); ++c) write(row, c, cells[c], false);
         ++row;
     }
-    worksheet_write_string(ws, row, 0, "Totales", bold);
-    for (int c = fixed; c < h.size(); ++c)
-        worksheet_write_number(ws, row, lxw_col_t(c), totals[c], boldMoney);
-    worksheet_set_column(ws, 0, 1, 14, nullptr);
-    worksheet_set_column(ws, 2, 5, 24, nullptr);
-    worksheet_set_column(ws, lxw_col_t(fixed), lxw_col_t(h.size() - 1), 16, nullptr);
+    const QList<Cell> totals = totalsOf(rows_, concepts_, salarioDia_, int(cols.size()));
+    for (int c = 0; c < totals.size(); ++c) write(row, c, totals[c], true);
+    worksheet_autofilter(ws, 0, 0, row - 1, lxw_col_t(cols.size() - 1));
     const lxw_error rc = workbook_close(wb);
     if (rc != LXW_NO_ERROR) {
         QFile::remove(temp);
@@ -230,25 +404,37 @@ void TabulationSheet::writeXlsx(const QString& path) const {
 }
 
 void TabulationSheet::writeCsv(const QString& path) const {
-    QString text = QString(QChar(0xFEFF));
-    const QStringList h = headings();
-    QStringList line;
-    for (const QString& c : h) line << csvField(c);
-    text += line.join(QLatin1Char(';')) + QStringLiteral("\r\n");
-    for (const SheetRow& r : rows_) {
-        line = {
-            QString::number(r.codEmpl, 'f', 0), csvField(r.nroCont), csvField(r.apeEmpl), csvField(r.nomEmpl),
-            csvField(r.centroCostos),           csvField(r.cargo)};
-        if (salarioDia_) line << csvNumber(r.salarioDia);
-        for (auto k = concepts_.cbegin(); k != concepts_.cend(); ++k) {
-            const auto v = r.valores.constFind(k.key());
-            line << (v == r.valores.cend() ? QString() : csvNumber(*v));
+    QString out = QString(QChar(0xFEFF));
+    const auto line = [&](const QList<Cell>& cells) {
+        QStringList fields;
+        for (const Cell& c : cells) {
+            switch (c.kind) {
+                case Cell::Empty:
+                    fields << QString();
+                    break;
+                case Cell::Text:
+                    fields << csvField(safeText(c.text));
+                    break;
+                case Cell::Whole:
+                    fields << QString::number(c.number, 'f', 0);
+                    break;
+                case Cell::Amount:
+                    fields << csvCents(c.cents, decimal_);
+                    break;
+                case Cell::Quantity:
+                    fields << csvQuantity(c.number, decimal_);
+                    break;
+            }
         }
-        line << csvNumber(r.devengos) << csvNumber(r.deducciones) << csvNumber(r.neto());
-        text += line.join(QLatin1Char(';')) + QStringLiteral("\r\n");
-    }
+        out += fields.join(QLatin1Char(';')) + QStringLiteral("\r\n");
+    };
+    QList<Cell> head;
+    for (const QString& h : headings()) head << text(h);
+    line(head);
+    for (const SheetRow& r : rows_) line(cellsOf(r, concepts_, salarioDia_));
+    line(totalsOf(rows_, concepts_, salarioDia_, int(head.size())));
     QSaveFile f(path);
-    const QByteArray bytes = text.toUtf8();
+    const QByteArray bytes = out.toUtf8();
     if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit())
         throw Error(QStringLiteral("No se pudo escribir el archivo \"%1\"").arg(path));
 }

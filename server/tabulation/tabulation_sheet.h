@@ -1,14 +1,19 @@
-// The tabulation of a run: one row per contract, one column per concept (earnings positive,
-// deductions negative, so that a row's concept columns add up to its net pay), the totals per
-// row and a final "Totales" row, written as a spreadsheet (libxlsxwriter) and as a CSV file
-// (UTF-8 with a byte order mark, ";" between fields, "." for decimals).
-// Each worker leaves its share in the run's folder as a hidden part file; the run's close merges
-// the parts of every worker in the client's order and writes the two files once, whatever the
-// number of workers. Plain values and functions on files; one thread per call.
+// The tabulation of a run: one row per contract, one column per concept and kind (earnings
+// positive, deductions negative, so that a row's concept columns add up to its net pay), a
+// quantity column beside each concept that counts days or hours, the totals per row and a final
+// "Totales" row, written as a spreadsheet (libxlsxwriter: amount formats, frozen heading, widths
+// that fit) and as a CSV file (UTF-8 with a byte order mark, ";" between fields, the
+// installation's decimal separator, no thousands separators). Texts that a spreadsheet would
+// read as a formula are written as plain text.
+// Each worker leaves its share in the run's folder as a hidden part file, with the run's company
+// and period; the run's close merges the parts of every worker in the client's order and writes
+// the files once, whatever the number of workers. Amounts are whole cents throughout.
+// Plain values and functions on files; one thread per call.
 #pragma once
 
 #include "server/tabulation/pay_statement.h"
 
+#include <QDate>
 #include <QMap>
 #include <QStringList>
 
@@ -18,23 +23,36 @@ struct SheetConcept {
     int codConc = 0;
     QChar tipConc;
     QString nomConc;
+    QString unidad;          // of its quantity; empty when it has none
+    bool bothKinds = false;  // the same code is also used with the other kind
 };
 
 struct SheetRow {
     double codEmpl = 0;
+    QString identificacion;  // the employee's identity document (REL_EMPL)
     QString nroCont, apeEmpl, nomEmpl, centroCostos, cargo;
-    double salarioDia = 0;
-    QMap<QString, double> valores;  // concept column key -> signed value
-    double devengos = 0, deducciones = 0;
-    double neto() const { return devengos - deducciones; }
+    Cents salarioDia = 0;
+    QMap<QString, Cents> valores;      // concept column key -> signed value
+    QMap<QString, double> cantidades;  // concept column key -> quantity, for concepts with a unit
+    Cents devengos = 0, deducciones = 0;
+    Cents neto() const { return devengos - deducciones; }
+};
+
+// What a run covers, carried by every part so that the close can name the files.
+struct SheetRun {
+    int codEmpr = 0;
+    QDate fecInic, fecFina;
 };
 
 class TabulationSheet {
   public:
-    static inline const QString kXlsx = QStringLiteral("Tabulado.xlsx");
-    static inline const QString kCsv = QStringLiteral("Tabulado.csv");
-
     explicit TabulationSheet(bool salarioDia = false) : salarioDia_(salarioDia) {}
+
+    void setRun(const SheetRun& run) { run_ = run; }
+    const SheetRun& run() const { return run_; }
+    void setDecimalSeparator(QChar c) { decimal_ = c; }  // of the CSV's numbers
+    void addErrors(int n) { errores_ += n; }
+    int errores() const { return errores_; }
 
     void add(const PayStatement& s, const QString& centroCostos);
     void merge(const TabulationSheet& other);
@@ -42,10 +60,16 @@ class TabulationSheet {
     const QList<SheetRow>& rows() const { return rows_; }
     const QMap<QString, SheetConcept>& concepts() const { return concepts_; }
     bool salarioDia() const { return salarioDia_; }
-    void sort();  // the client's order: identification, then contract by code point
+    void sort();  // the client's order: employee, then contract by code point
 
     // The column headings, in order.
     QStringList headings() const;
+    // "Tabulado_<empresa>_<yyyymmdd>-<yyyymmdd>" and the like: the run's files never collide
+    // with those of another company or period downloaded into the same folder.
+    static QString baseName(const QString& prefix, const SheetRun& run);
+    QString xlsxName() const { return baseName(QStringLiteral("Tabulado"), run_) + QStringLiteral(".xlsx"); }
+    QString csvName() const { return baseName(QStringLiteral("Tabulado"), run_) + QStringLiteral(".csv"); }
+
     // The part file of a worker's range in a run's folder (hidden from the run's file list).
     static QString partPath(const QString& folder, int first, int last);
     void savePart(const QString& path) const;
@@ -58,10 +82,26 @@ class TabulationSheet {
     void writeCsv(const QString& path) const;
 
     static QString conceptKey(int codConc, QChar tipConc);
+    // A text cell as written: one that starts like a formula ("=", "+", "-", "@", tab, carriage
+    // return) gets a leading apostrophe, so no spreadsheet evaluates it.
+    static QString safeText(const QString& text);
 
   private:
+    // One column of the sheet: a fixed field, a concept's quantity or value, or a total.
+    struct Column {
+        enum Kind { Text, Whole, Amount, Quantity } kind;
+        QString heading;
+        double width;
+    };
+    QList<Column> columns() const;
+    void markBothKinds();
+
+    // Concepts ordered by key (code, then kind); rows in the order added until sort().
     bool salarioDia_ = false;
-    QMap<QString, SheetConcept> concepts_;  // ordered by key: concept code, then kind
+    SheetRun run_;
+    QChar decimal_ = QLatin1Char(',');
+    int errores_ = 0;
+    QMap<QString, SheetConcept> concepts_;
     QList<SheetRow> rows_;
 };
 

@@ -1,6 +1,6 @@
 #include "forms/dtm_nm_vadar.h"
 
-#include "controls/sclientdataset.h"
+#include "controls/s_client_dataset.h"
 
 #include <QStringList>
 

@@ -1,7 +1,7 @@
 #include "library/dtm_gn_libre.h"
 #include "library/dtm_gn_libre_log_state.h"
 #include "platform/error.h"
-#include "platform/inifile.h"
+#include "platform/ini_file.h"
 #include "platform/sys.h"
 #include "platform/text.h"
 

@@ -2,7 +2,7 @@
 
 #include "library/dtm_gn_libre.h"
 #include "library/dtm_gn_libre_log_state.h"
-#include "platform/data/clientdataset.h"
+#include "platform/data/client_dataset.h"
 #include "platform/error.h"
 #include "platform/fmt.h"
 #include "platform/sys.h"

@@ -3,7 +3,7 @@
 #include "library/dtm_gn_libre.h"
 #include "library/query_helpers.h"
 
-#include "platform/data/clientdataset.h"
+#include "platform/data/client_dataset.h"
 #include "platform/error.h"
 #include "platform/ui/application.h"
 

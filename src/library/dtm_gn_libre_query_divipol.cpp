@@ -2,7 +2,7 @@
 // the application server's DiviPol method.
 #include "library/dtm_gn_libre.h"
 
-#include "platform/data/clientdataset.h"
+#include "platform/data/client_dataset.h"
 #include "platform/error.h"
 #include "platform/rpc/dcom_connection.h"
 

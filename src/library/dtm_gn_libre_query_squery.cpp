@@ -3,7 +3,7 @@
 #include "library/dtm_gn_libre.h"
 #include "library/query_helpers.h"
 
-#include "controls/squery.h"
+#include "controls/s_query.h"
 #include "platform/db/sql_text.h"
 #include "platform/error.h"
 

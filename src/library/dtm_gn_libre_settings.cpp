@@ -2,7 +2,7 @@
 
 #include "platform/error.h"
 #include "platform/fmt.h"
-#include "platform/inifile.h"
+#include "platform/ini_file.h"
 
 namespace veltra::library {
 

@@ -128,6 +128,10 @@ TDateTime fromQDateTime(const QDateTime& v) {
     return compose(fromQDate(v.date()), double(t.msecsSinceStartOfDay()) / double(kMSecsPerDay));
 }
 
+TDateTime endOfDay(const QDate& v) {
+    return compose(fromQDate(v), 86399.0 / 86400.0);
+}
+
 TDateTime fromQDate(const QDate& v) {
     return v.isValid() ? double(epoch().daysTo(v)) : 0.0;
 }

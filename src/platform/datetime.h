@@ -38,6 +38,8 @@ TDateTime today();
 
 TDateTime fromQDateTime(const QDateTime& v);  // local wall clock, no time zone arithmetic
 TDateTime fromQDate(const QDate& v);
+// The last second of the day (23:59:59), for ranges whose final day counts whole.
+TDateTime endOfDay(const QDate& v);
 QDateTime toQDateTime(TDateTime v);
 QDate toQDate(TDateTime v);
 

@@ -4,7 +4,7 @@
 // Threading: the datasets' thread.
 #pragma once
 
-#include "platform/data/clientdataset.h"
+#include "platform/data/client_dataset.h"
 #include "platform/variant.h"
 
 #include <QString>

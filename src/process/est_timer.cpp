@@ -1,7 +1,7 @@
 #include "process/est_timer.h"
 
 #include "library/dtm_gn_libre.h"
-#include "platform/data/clientdataset.h"
+#include "platform/data/client_dataset.h"
 #include "platform/error.h"
 #include "platform/rpc/dcom_connection.h"
 #include "platform/text.h"

@@ -3,7 +3,7 @@
 #include "platform/error.h"
 #include "platform/sys.h"
 #include "platform/variant.h"
-#include "process/tmv_dcom.h"
+#include "process/tmv_dcom_client.h"
 
 #include <QDir>
 #include <QRegularExpression>

@@ -1,7 +1,7 @@
 #include "process/tmv_ini_client.h"
 
 #include "platform/error.h"
-#include "process/tmv_dcom.h"
+#include "process/tmv_dcom_client.h"
 
 namespace veltra::process {
 

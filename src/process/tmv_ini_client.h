@@ -5,7 +5,7 @@
 // Threading: belongs to the thread that created it (the main thread of a form).
 #pragma once
 
-#include "platform/inifile.h"
+#include "platform/ini_file.h"
 
 #include <QString>
 #include <memory>

@@ -1,10 +1,10 @@
 #include "process/tmv_thread.h"
 
-#include "diagnostics/dev_log.h"
+#include "diagnostics/tmv_dev_log.h"
 #include "platform/error.h"
 #include "platform/rpc/dcom_connection.h"
 #include "platform/ui/application.h"
-#include "process/tmv_dcom.h"
+#include "process/tmv_dcom_client.h"
 #include "process/tmv_parametros.h"
 
 namespace veltra::process {

@@ -1,6 +1,6 @@
 #include "qbe/client_dataset_qbe.h"
 
-#include "platform/data/clientdataset.h"
+#include "platform/data/client_dataset.h"
 
 namespace veltra::qbe {
 

@@ -48,6 +48,7 @@ class QbeEngine {
     QbeEngine& setOnSetupParametros(TSetupParametros handler);
     // The class name of the form that owns the button: it names the saved-query folder.
     QbeEngine& setOwnerName(const QString& className);
+    const QString& ownerName() const { return ownerName_; }
 
     // --- operations
     void Inicializar(bool Auditor);

@@ -1,7 +1,7 @@
 #include "qbe/saved_queries.h"
 
 #include "platform/error.h"
-#include "platform/inifile.h"
+#include "platform/ini_file.h"
 #include "platform/sys.h"
 
 #include <QDir>

@@ -2,7 +2,7 @@
 // and Nulls, served by an in-process provider.
 #pragma once
 
-#include "platform/data/clientdataset.h"
+#include "platform/data/client_dataset.h"
 #include "platform/data/local_provider.h"
 #include "platform/datetime.h"
 

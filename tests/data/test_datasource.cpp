@@ -1,5 +1,5 @@
 #include "dataset_fixture.h"
-#include "platform/data/datasource.h"
+#include "platform/data/data_source.h"
 
 #include <gtest/gtest.h>
 

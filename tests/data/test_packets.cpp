@@ -1,7 +1,7 @@
 #include "dataset_fixture.h"
+#include "platform/cbor/variant_cbor.h"
 #include "platform/data/packet_cbor.h"
 #include "platform/data/packet_xml.h"
-#include "platform/data/variant_cbor.h"
 #include "platform/error.h"
 #include "support/testenv.h"
 
@@ -13,6 +13,7 @@
 #include <QFile>
 
 using namespace veltra;
+using namespace veltra::cbor;
 using namespace veltra::data;
 using namespace veltra::data::test;
 

@@ -1,8 +1,8 @@
 // The tabulation data module's datasets: the employee query's provider, fields, labels,
 // parameters, order and record count label, and the prototype lookup.
-#include "controls/sclientdataset.h"
+#include "controls/s_client_dataset.h"
 #include "forms/dtm_nm_vadar.h"
-#include "platform/data/clientdataset.h"
+#include "platform/data/client_dataset.h"
 #include "platform/data/local_provider.h"
 
 #include <gtest/gtest.h>

@@ -161,8 +161,9 @@ TEST_F(Cli, TabulatesTheMonthAndDownloadsTheFiles) {
     EXPECT_TRUE(r.out.contains(QStringLiteral("Proceso terminado Exitosamente\nTiempo de Ejecución: ")))
         << r.out.toStdString();
     EXPECT_TRUE(r.out.contains(QStringLiteral("Descarga Terminada.")));
-    const QStringList pdfs = QDir(out).entryList({QStringLiteral("*.pdf")}, QDir::Files);
+    const QStringList pdfs = QDir(out).entryList({QStringLiteral("Desprendible_*.pdf")}, QDir::Files);
     EXPECT_EQ(pdfs.size(), expected) << r.out.toStdString() << QDir(out).entryList().join(" ").toStdString();
+    EXPECT_EQ(QDir(out).entryList({QStringLiteral("Resumen_*.pdf")}, QDir::Files).size(), 1);
     EXPECT_FALSE(QDir(out).entryList({QStringLiteral("*.xlsx")}, QDir::Files).isEmpty());
     EXPECT_FALSE(QDir(out).entryList({QStringLiteral("*.csv")}, QDir::Files).isEmpty());
     EXPECT_FALSE(r.err.contains(test::kAppPassword));
@@ -238,7 +239,7 @@ TEST_F(Cli, WhereNarrowsTheSelection) {
                               test::kAppPassword);
     ASSERT_EQ(r.exitCode, 0) << r.out.toStdString() << r.err.toStdString();
     EXPECT_EQ(reportedRecords(r.out), below);
-    EXPECT_EQ(QDir(out).entryList({QStringLiteral("*.pdf")}, QDir::Files).size(), below);
+    EXPECT_EQ(QDir(out).entryList({QStringLiteral("Desprendible_*.pdf")}, QDir::Files).size(), below);
 }
 
 }  // namespace

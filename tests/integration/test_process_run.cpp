@@ -5,10 +5,10 @@
 // instead of hanging it.
 #include "process/tmv_proceso_client.h"
 
-#include "diagnostics/dev_log.h"
+#include "diagnostics/tmv_dev_log.h"
 #include "host/session_context.h"
 #include "library/dtm_gn_libre.h"
-#include "platform/data/clientdataset.h"
+#include "platform/data/client_dataset.h"
 #include "platform/data/packet_xml.h"
 #include "platform/rpc/dcom_connection.h"
 #include "platform/rpc/server_registry.h"

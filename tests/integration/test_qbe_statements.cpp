@@ -5,8 +5,8 @@
 // same selection, and the two databases must answer the same contracts.
 #include "forms/dtm_nm_vadar.h"
 
-#include "controls/sclientdataset.h"
-#include "platform/data/clientdataset.h"
+#include "controls/s_client_dataset.h"
+#include "platform/data/client_dataset.h"
 #include "platform/data/provider.h"
 #include "platform/datetime.h"
 #include "platform/db/connection.h"
@@ -18,7 +18,6 @@
 #include "server/catalog/catalog.h"
 #include "server/demo/demo_data.h"
 #include "server/providers/provider_registry.h"
-#include "server/schema/connection.h"
 #include "server/schema/schema_loader.h"
 #include "support/postgres_server.h"
 #include "support/testenv.h"
@@ -49,7 +48,7 @@ struct DemoDatabase {
 };
 
 void generateDemo(const QString& url) {
-    schema::Connection c(schema::DatabaseUrl::parse(url));
+    db::Connection c(db::DatabaseUrl::parse(url));
     schema::SchemaLoader::load(c);
     demo::DemoOptions o;
     o.employees = 60;

@@ -5,8 +5,8 @@
 // Each database kind gets its own demo server, so the rows these tests add reach no other test.
 #include "library/dtm_gn_libre.h"
 
-#include "controls/squery.h"
-#include "platform/data/clientdataset.h"
+#include "controls/s_query.h"
+#include "platform/data/client_dataset.h"
 #include "platform/db/connection.h"
 #include "support/appserver_fixture.h"
 

@@ -1,10 +1,10 @@
 // The client side of the envelope against the real application server on SQLite and PostgreSQL:
 // a process call with parameters whose server log and error list land in the client's log,
 // a server folder downloaded and then deleted, and a settings file saved and read back.
-#include "diagnostics/dev_log.h"
-#include "diagnostics/error_log.h"
+#include "diagnostics/tmv_dev_log.h"
+#include "diagnostics/tmv_log_errores.h"
 #include "library/dtm_gn_libre.h"
-#include "process/tmv_dcom.h"
+#include "process/tmv_dcom_client.h"
 #include "process/tmv_dcom_file_transfer.h"
 #include "process/tmv_ini_client.h"
 #include "process/tmv_parametros.h"

@@ -3,7 +3,7 @@
 #include "library/dtm_gn_libre.h"
 #include "library/test_utilities.h"
 
-#include "platform/data/clientdataset.h"
+#include "platform/data/client_dataset.h"
 #include "platform/data/local_provider.h"
 #include "platform/rpc/server_object.h"
 

@@ -5,7 +5,7 @@
 #include "library/query_helpers.h"
 #include "library/test_utilities.h"
 
-#include "platform/data/clientdataset.h"
+#include "platform/data/client_dataset.h"
 #include "platform/data/local_provider.h"
 #include "platform/ui/application.h"
 

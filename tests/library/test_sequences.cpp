@@ -2,7 +2,7 @@
 // numbered and randomised file names, and the file-in-use check.
 #include "library/dtm_gn_libre.h"
 #include "library/test_process_log_fixture.h"
-#include "platform/inifile.h"
+#include "platform/ini_file.h"
 #include "platform/sys.h"
 
 #include <QProcess>

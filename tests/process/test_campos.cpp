@@ -1,7 +1,7 @@
 // Worker counts, ranges by position and ranges by key (siblings kept together), the last checked
 // against a brute-force reading of random data.
-#include "platform/data/clientdataset.h"
-#include "process/tcampos.h"
+#include "platform/data/client_dataset.h"
+#include "process/campos.h"
 #include "process/tmv_thread_ranges.h"
 
 #include <gtest/gtest.h>

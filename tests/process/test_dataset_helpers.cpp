@@ -1,5 +1,5 @@
 #include "data/dataset_fixture.h"
-#include "platform/data/datasource.h"
+#include "platform/data/data_source.h"
 #include "platform/data/packet_xml.h"
 #include "process/dataset_helpers.h"
 

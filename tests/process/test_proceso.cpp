@@ -3,10 +3,10 @@
 // several workers without a dataset.
 #include "process/tmv_proceso_client.h"
 
-#include "diagnostics/dev_log.h"
+#include "diagnostics/tmv_dev_log.h"
 #include "host/session_context.h"
 #include "library/dtm_gn_libre.h"
-#include "platform/data/clientdataset.h"
+#include "platform/data/client_dataset.h"
 #include "platform/error.h"
 #include "platform/rpc/dcom_connection.h"
 #include "process/tmv_parametros.h"

@@ -1,6 +1,6 @@
 // The component's engine on a real client dataset whose provider answers in process: what it
 // captures, offers and keeps, the statements it opens, the where flag, and the failure text.
-#include "platform/data/clientdataset.h"
+#include "platform/data/client_dataset.h"
 #include "platform/data/local_provider.h"
 #include "platform/error.h"
 #include "qbe/qbe_engine.h"

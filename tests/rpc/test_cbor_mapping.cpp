@@ -1,5 +1,5 @@
 // The mapping of variants to CBOR is the wire's contract: pinned here byte for byte.
-#include "platform/data/variant_cbor.h"
+#include "platform/cbor/variant_cbor.h"
 #include "platform/datetime.h"
 #include "platform/rpc/wire_message.h"
 
@@ -46,8 +46,8 @@ TEST(CborMapping, everyVariantKindEncodesToTheContractBytes) {
         {"Nested array", Variant(VariantArray{VariantArray{Variant::null()}}), "8181f6"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(data::encodeVariant(c.value).toHex(), QByteArray(c.cbor)) << c.name;
-        const Variant back = data::decodeVariant(hex(c.cbor));
+        EXPECT_EQ(cbor::encodeVariant(c.value).toHex(), QByteArray(c.cbor)) << c.name;
+        const Variant back = cbor::decodeVariant(hex(c.cbor));
         // Currency and SmallInt come back as the wire's kinds: Double and Integer
         const Variant expected = c.value.type() == VarType::Currency   ? Variant(c.value.toDouble())
                                  : c.value.type() == VarType::SmallInt ? Variant(c.value.toInt())
@@ -70,7 +70,7 @@ TEST(CborMapping, readersAcceptTheOtherForms) {
         {"a replacement character of its own", Variant(QString(QChar::ReplacementCharacter)), "63efbfbd"},
     };
     for (const auto& c : cases) {
-        const Variant back = data::decodeVariant(hex(c.cbor));
+        const Variant back = cbor::decodeVariant(hex(c.cbor));
         EXPECT_TRUE(back.identical(c.value)) << c.name << ": " << back.typeName().toStdString();
     }
 }
@@ -157,5 +157,5 @@ TEST(CborMapping, malformedValuesAreRefused) {
         {"text that is not UTF-8", "62c328"},       {"truncated text", "6461"},
         {"text cut inside a character", "61c3"},
     };
-    for (const auto& c : cases) EXPECT_THROW(data::decodeVariant(hex(c.cbor)), Error) << c.name;
+    for (const auto& c : cases) EXPECT_THROW(cbor::decodeVariant(hex(c.cbor)), Error) << c.name;
 }

@@ -21,16 +21,16 @@ using test::value;
 
 namespace {
 
-schema::Connection& demoDb() {
+db::Connection& demoDb() {
     return *test::sqliteDemo().connection;
 }
 
-int count(schema::Connection& c, const QString& sql, const QVariantMap& values = {}) {
+int count(db::Connection& c, const QString& sql, const QVariantMap& values = {}) {
     return value(c, sql, values).toInt();
 }
 
 // A digest of the business tables, equal across engines for equal data.
-QByteArray digest(schema::Connection& c) {
+QByteArray digest(db::Connection& c) {
     QCryptographicHash h(QCryptographicHash::Sha256);
     const QList<QPair<QString, QString>> tables{
         {"BI_EMPLE",
@@ -229,8 +229,8 @@ TEST(DemoData, UsersOfTheThreeTypesWithTheirPermissionsAndCredentials) {
 
 TEST(DemoData, TheSameSeedGivesTheSameDataAndAnotherSeedOtherData) {
     auto make = [](const QString& name, std::uint64_t seed) {
-        auto c = std::make_unique<schema::Connection>(schema::DatabaseUrl::parse(
-            QStringLiteral("sqlite:") + QDir(test::tempDir(name)).filePath("d.db")));
+        auto c = std::make_unique<db::Connection>(
+            db::DatabaseUrl::parse(QStringLiteral("sqlite:") + QDir(test::tempDir(name)).filePath("d.db")));
         schema::SchemaLoader::load(*c);
         demo::DemoOptions o;
         o.employees = test::kDemoEmployees;
@@ -309,7 +309,7 @@ TEST(InitCommand, CreatesSchemaKeyAndDemoWithAGeneratedPasswordShownOnce) {
     EXPECT_GE(password.size(), 16);
     EXPECT_EQ(r.out.count(password), 1);
 
-    schema::Connection c(schema::DatabaseUrl::parse("sqlite:" + file));
+    db::Connection c(db::DatabaseUrl::parse("sqlite:" + file));
     EXPECT_EQ(count(c, "SELECT COUNT(*) FROM BI_EMPLE"), 12);
     EXPECT_TRUE(auth::PasswordHash::verify(
         password, value(c, "SELECT HAS_CLAV FROM SV_CLAVE WHERE COD_USUA = 'SUPERVIS'").toString()));
@@ -334,7 +334,7 @@ TEST(InitCommand, TakesTheGivenPasswordAndNeverPrintsIt) {
         init({"--db", "sqlite:" + file, "--demo", "--employees", "5", "--password", "Mi-Clave-Ñ"});
     ASSERT_EQ(r.code, 0) << r.err.toStdString();
     EXPECT_FALSE(r.out.contains(QStringLiteral("Mi-Clave-Ñ")));
-    schema::Connection c(schema::DatabaseUrl::parse("sqlite:" + file));
+    db::Connection c(db::DatabaseUrl::parse("sqlite:" + file));
     EXPECT_TRUE(auth::PasswordHash::verify(
         QStringLiteral("Mi-Clave-Ñ"),
         value(c, "SELECT HAS_CLAV FROM SV_CLAVE WHERE COD_USUA = 'AUDITOR'").toString()));

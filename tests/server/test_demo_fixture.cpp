@@ -17,7 +17,7 @@ namespace {
 
 std::unique_ptr<DemoDb> makeDemo(const QString& url) {
     auto db = std::make_unique<DemoDb>();
-    db->connection = std::make_unique<schema::Connection>(schema::DatabaseUrl::parse(url));
+    db->connection = std::make_unique<db::Connection>(db::DatabaseUrl::parse(url));
     schema::SchemaLoader::load(*db->connection);
     demo::DemoOptions o;
     o.employees = kDemoEmployees;
@@ -64,7 +64,7 @@ QString postgresUnavailableReason() {
     return pgReason;
 }
 
-QList<QVariantList> rows(schema::Connection& c, const QString& sql, const QVariantMap& values) {
+QList<QVariantList> rows(db::Connection& c, const QString& sql, const QVariantMap& values) {
     // named values become positional ones, so that a name used twice is bound twice
     static const QRegularExpression name(QStringLiteral(":([A-Za-z_][A-Za-z0-9_]*)"));
     QString positional;
@@ -79,7 +79,7 @@ QList<QVariantList> rows(schema::Connection& c, const QString& sql, const QVaria
     positional += sql.mid(last);
     QSqlQuery q = c.prepare(positional);
     for (const QVariant& v : bound) q.addBindValue(v);
-    schema::Connection::exec(q, sql.left(40));
+    db::Connection::exec(q, sql.left(40));
     QList<QVariantList> out;
     while (q.next()) {
         QVariantList row;
@@ -89,7 +89,7 @@ QList<QVariantList> rows(schema::Connection& c, const QString& sql, const QVaria
     return out;
 }
 
-QVariant value(schema::Connection& c, const QString& sql, const QVariantMap& values) {
+QVariant value(db::Connection& c, const QString& sql, const QVariantMap& values) {
     const auto r = rows(c, sql, values);
     return r.isEmpty() || r.first().isEmpty() ? QVariant() : r.first().first();
 }

@@ -3,8 +3,8 @@
 // size and reference date. Also a small statement runner that binds :NAME values by name.
 #pragma once
 
+#include "platform/db/connection.h"
 #include "server/demo/demo_data.h"
-#include "server/schema/connection.h"
 
 #include <QVariantMap>
 #include <memory>
@@ -20,7 +20,7 @@ inline QDate demoToday() {
 QByteArray demoKey();
 
 struct DemoDb {
-    std::unique_ptr<schema::Connection> connection;
+    std::unique_ptr<db::Connection> connection;
     demo::DemoSummary summary;
 };
 
@@ -29,8 +29,8 @@ DemoDb* postgresDemo();  // nullptr when PostgreSQL is not available
 QString postgresUnavailableReason();
 
 // Runs a statement with :NAME values (each name bound wherever it appears); answers all rows.
-QList<QVariantList> rows(schema::Connection& c, const QString& sql, const QVariantMap& values = {});
-QVariant value(schema::Connection& c, const QString& sql, const QVariantMap& values = {});
+QList<QVariantList> rows(db::Connection& c, const QString& sql, const QVariantMap& values = {});
+QVariant value(db::Connection& c, const QString& sql, const QVariantMap& values = {});
 // A value in a form equal on both engines: dates as text, padded CHAR texts trimmed.
 QString normalized(const QVariant& v);
 

@@ -1,6 +1,6 @@
 #include "test_http_fixture.h"
 
-#include "controls/sdcomconnection.h"
+#include "controls/s_dcom_connection.h"
 #include "platform/rpc/httplib_config.h"
 #include "platform/rpc/wire_message.h"
 #include "support/https_cert.h"

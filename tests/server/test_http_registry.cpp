@@ -1,4 +1,4 @@
-#include "controls/sdcomconnection.h"
+#include "controls/s_dcom_connection.h"
 #include "platform/rpc/server_registry.h"
 
 #include <gtest/gtest.h>

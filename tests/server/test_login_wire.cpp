@@ -1,6 +1,6 @@
 // ProgramLogin and sessions over the wire, on SQLite and PostgreSQL: the answer of each user type,
 // the refusals, the worker login, 401 without a valid token, the end of a program's session.
-#include "controls/sdcomconnection.h"
+#include "controls/s_dcom_connection.h"
 #include "platform/datetime.h"
 #include "platform/rpc/http_transport.h"
 #include "platform/rpc/wire_message.h"

@@ -13,6 +13,9 @@
 
 using namespace veltra;
 using namespace veltra::schema;
+using veltra::db::Connection;
+using veltra::db::DatabaseUrl;
+using veltra::db::Engine;
 
 namespace {
 
@@ -119,14 +122,14 @@ TEST(SchemaLoader, YesNoColumnsRefuseOtherLetters) {
     Connection c(
         DatabaseUrl::parse(QStringLiteral("sqlite:") + QDir(test::tempDir("checks")).filePath("c.db")));
     SchemaLoader::load(c);
-    c.exec(
+    c.execute(
         "INSERT INTO PE_CONFI (COD_EMPR, COD_PROE, ACT_USUA, ACT_HORA, ACT_ESTA) VALUES (1, 1, 'X', "
         "'2024-01-01 00:00:00', 'A')");
-    EXPECT_THROW(c.exec("INSERT INTO GN_DOCUM (COD_EMPR, COD_DOCU, CON_LINE, ACT_USUA, ACT_HORA, ACT_ESTA) "
+    EXPECT_THROW(c.execute("INSERT INTO GN_DOCUM (COD_EMPR, COD_DOCU, CON_LINE, ACT_USUA, ACT_HORA, ACT_ESTA) "
                         "VALUES (1, 1, 'Y', 'X', '2024-01-01 00:00:00', 'A')"),
                  Error);
     EXPECT_THROW(
-        c.exec("INSERT INTO NM_ACUMU (COD_EMPR, COD_EMPL, NRO_CONT, FEC_ACUM, TIP_NOMI, COD_CONC, TIP_CONC, "
+        c.execute("INSERT INTO NM_ACUMU (COD_EMPR, COD_EMPL, NRO_CONT, FEC_ACUM, TIP_NOMI, COD_CONC, TIP_CONC, "
                "ACT_USUA, ACT_HORA, ACT_ESTA) VALUES (1, 1, '1', '2024-01-01 00:00:00', 'Z', 1, 'D', 'X', "
                "'2024-01-01 00:00:00', 'A')"),
         Error);
@@ -145,12 +148,12 @@ TEST(SchemaLoader, LoadsOnPostgresTwiceWithoutHarm) {
     BaseData::ensure(c);
     EXPECT_EQ(SchemaLoader::version(c), SchemaLoader::kVersion);
     // the log rows number themselves when the insert leaves RMT_ERRO out
-    c.exec(
+    c.execute(
         "INSERT INTO GN_DLOGE (ACT_USUA, ACT_HORA, ACT_ESTA, COD_EMPR, RMT_LOGP, COD_USUA, COD_PROG, "
         "FEC_PROC, "
         "RMT_THRD, TXT_ERRO) VALUES ('U', '2024-01-01 10:00:00', 'A', 1, 5, 'U', 'VNmVadar', '2024-01-01', "
         "1, 'a')");
-    c.exec(
+    c.execute(
         "INSERT INTO GN_DLOGE (ACT_USUA, ACT_HORA, ACT_ESTA, COD_EMPR, RMT_LOGP, COD_USUA, COD_PROG, "
         "FEC_PROC, "
         "RMT_THRD, TXT_ERRO) VALUES ('U', '2024-01-01 10:00:00', 'A', 1, 5, 'U', 'VNmVadar', '2024-01-01', "
@@ -286,14 +289,14 @@ void checkStatements(Connection& c) {
                     "AND mes_peri = 3")
                   .toInt(),
               0);
-    c.exec("INSERT INTO GN_CORMT  VALUES (1, UPPER ('gn_dlogf'), 41)");
+    c.execute("INSERT INTO GN_CORMT  VALUES (1, UPPER ('gn_dlogf'), 41)");
     EXPECT_EQ(value(c,
                     " SELECT RMT_MAXI  FROM GN_CORMT  WHERE (COD_EMPR = :P_COD_EMPR) AND  (UPPER (NOM_TABL) "
                     "= UPPER (:P_NOM_TABL)) ",
                     {{"P_COD_EMPR", 1}, {"P_NOM_TABL", "GN_DLOGF"}})
                   .toInt(),
               41);
-    c.exec("DELETE FROM GN_CORMT");
+    c.execute("DELETE FROM GN_CORMT");
 }
 
 TEST(SchemaStatements, TheModulesStatementsRunOnSqlite) {

@@ -33,8 +33,12 @@ QString run(const QString& program, const QStringList& args) {
 }
 
 QString money(double v) {
-    // the server's default format settings: "," thousands, "." decimals
-    return QLocale(QLocale::English).toString(v, 'f', 2);
+    // the installation's default locale, es_CO: "." thousands, "," decimals, "$" before
+    return "$ " + QLocale(QLocale::Spanish, QLocale::Colombia).toString(v, 'f', 2);
+}
+
+QString period(const TabulationCase& c) {
+    return QStringLiteral("1_%1-%2").arg(c.fecInic.toString("yyyyMMdd"), c.fecFina.toString("yyyyMMdd"));
 }
 
 // ---- the parameter document ----
@@ -143,34 +147,44 @@ TEST_P(Tabulation, totalsEqualAnAggregateOfTheSameMovementsWithOneAndSeveralWork
         EXPECT_EQ(regproc, o.contracts);
         EXPECT_EQ(o.close.code, 0) << o.close.error.toStdString();
 
-        // the run's folder: one statement per contract, the spreadsheet and the CSV, no parts left
+        // the run's folder: one statement per contract, the spreadsheet, the CSV and the summary,
+        // all named with the company and period; no parts left
         const QStringList files = QDir(o.ruta).entryList(QDir::Files);
-        EXPECT_EQ(files.filter(QRegularExpression("^Desprendible_.*\\.pdf$")).size(), o.contracts);
-        EXPECT_TRUE(files.contains("Tabulado.xlsx"));
-        EXPECT_TRUE(files.contains("Tabulado.csv"));
+        EXPECT_EQ(files.filter(QRegularExpression("^Desprendible_" + period(month) + "_.*\\.pdf$")).size(),
+                  o.contracts);
+        EXPECT_TRUE(files.contains("Tabulado_" + period(month) + ".xlsx")) << files.join(' ').toStdString();
+        EXPECT_TRUE(files.contains("Tabulado_" + period(month) + ".csv"));
+        EXPECT_TRUE(files.contains("Resumen_" + period(month) + ".pdf"));
         EXPECT_TRUE(QDir(o.ruta).entryList({".tabulado_*"}, QDir::Files | QDir::Hidden).isEmpty());
 
-        // the CSV's "Totales" are not written; its rows add up to the aggregate
-        QFile csv(QDir(o.ruta).filePath("Tabulado.csv"));
+        // the CSV's rows add up to the aggregate, and its last row holds the totals
+        QFile csv(QDir(o.ruta).filePath("Tabulado_" + period(month) + ".csv"));
         ASSERT_TRUE(csv.open(QIODevice::ReadOnly));
         const QByteArray bytes = csv.readAll();
         EXPECT_TRUE(bytes.startsWith("\xEF\xBB\xBF")) << "a byte order mark for spreadsheet programs";
         QStringList lines = QString::fromUtf8(bytes).split("\r\n", Qt::SkipEmptyParts);
-        ASSERT_EQ(lines.size(), o.contracts + 1);
+        ASSERT_EQ(lines.size(), o.contracts + 2);
         const QStringList head = lines.takeFirst().split(';');
-        EXPECT_EQ(head.first(), "Identificación");
+        EXPECT_EQ(head.mid(0, 2), (QStringList{"Código Empleado", "Identificación"}));
         EXPECT_EQ(head.mid(head.size() - 3),
                   (QStringList{"Total Devengos", "Total Deducciones", "Neto a Pagar"}));
+        const QStringList totals = lines.takeLast().split(';');
+        EXPECT_EQ(totals.first(), "Totales");
+        // decimal commas, no thousands separators, exact cents
+        const auto number = [](QString t) { return t.replace(',', '.').toDouble(); };
         double dev = 0, ded = 0, prevEmpl = -1;
         for (const QString& l : lines) {
             const QStringList f = l.split(';');
-            dev += f[f.size() - 3].toDouble();
-            ded += f[f.size() - 2].toDouble();
+            ASSERT_EQ(f.size(), head.size());
+            dev += number(f[f.size() - 3]);
+            ded += number(f[f.size() - 2]);
             EXPECT_GE(f[0].toDouble(), prevEmpl) << "rows in the client's order";
             prevEmpl = f[0].toDouble();
         }
         EXPECT_NEAR(dev, expected.devengos, 0.01);
         EXPECT_NEAR(ded, expected.deducciones, 0.01);
+        EXPECT_NEAR(number(totals[totals.size() - 3]), expected.devengos, 0.005);
+        EXPECT_NEAR(number(totals[totals.size() - 2]), expected.deducciones, 0.005);
     }
 }
 
@@ -209,14 +223,14 @@ TEST_P(Tabulation, statementPdfNamesTheEmployeeAndNetPayAndTheSpreadsheetHoldsEv
         "SELECT E.NOM_EMPL, E.APE_EMPL, M.COD_EMPL, M.NRO_CONT, SUM(CASE WHEN M.TIP_CONC = 'D' THEN "
         "M.VAL_CONC ELSE -M.VAL_CONC END) "
         "FROM NM_ACUMU M JOIN BI_EMPLE E ON (E.COD_EMPR = M.COD_EMPR AND E.COD_EMPL = M.COD_EMPL) "
-        "WHERE M.COD_EMPR = 1 AND M.FEC_ACUM >= '2024-03-01 00:00:00' AND M.FEC_ACUM <= '2024-03-31 "
+        "WHERE M.COD_EMPR = 1 AND M.FEC_ACUM >= '2024-03-01 00:00:00' AND M.FEC_ACUM < '2024-04-01 "
         "00:00:00' "
         "GROUP BY E.NOM_EMPL, E.APE_EMPL, M.COD_EMPL, M.NRO_CONT ORDER BY M.COD_EMPL, M.NRO_CONT");
     ASSERT_FALSE(k.rows.isEmpty());
     const VariantArray& r = k.rows[0];
-    const QString pdf =
-        QDir(o.ruta).filePath(QStringLiteral("Desprendible_%1_%2.pdf")
-                                  .arg(QString::number(r[2].toDouble(), 'f', 0), r[3].toString().trimmed()));
+    const QString pdf = QDir(o.ruta).filePath(
+        QStringLiteral("Desprendible_%1_%2_%3.pdf")
+            .arg(period(month), QString::number(r[2].toDouble(), 'f', 0), r[3].toString().trimmed()));
     ASSERT_TRUE(QFile::exists(pdf)) << pdf.toStdString();
     const QString text = run("pdftotext", {"-layout", pdf, "-"}).simplified();
     EXPECT_TRUE(text.contains(r[0].toString().trimmed())) << text.toStdString();
@@ -224,7 +238,7 @@ TEST_P(Tabulation, statementPdfNamesTheEmployeeAndNetPayAndTheSpreadsheetHoldsEv
     EXPECT_TRUE(text.contains("Neto a Pagar: " + money(r[4].toDouble()))) << text.toStdString();
     EXPECT_TRUE(text.contains("Desprendible de Pago"));
 
-    const QString xlsx = QDir(o.ruta).filePath("Tabulado.xlsx");
+    const QString xlsx = QDir(o.ruta).filePath("Tabulado_" + period(month) + ".xlsx");
     const QString sheet = run("unzip", {"-p", xlsx, "xl/worksheets/sheet1.xml"});
     EXPECT_EQ(sheet.count("<row "), o.contracts + 2) << "heading, one row per contract, totals";
     const QString strings = run("unzip", {"-p", xlsx, "xl/sharedStrings.xml"});

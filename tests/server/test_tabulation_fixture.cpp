@@ -100,7 +100,7 @@ db::Connection& testDb(AppServerFixture& f) {
 
 static db::Params statementParams(const TabulationCase& t) {
     return {{QStringLiteral("pFEC_INIC"), FieldType::DateTime, Variant::date(dt::fromQDate(t.fecInic))},
-            {QStringLiteral("pFEC_FINA"), FieldType::DateTime, Variant::date(dt::fromQDate(t.fecFina))},
+            {QStringLiteral("pFEC_FINA"), FieldType::DateTime, Variant::date(dt::endOfDay(t.fecFina))},
             {QStringLiteral("pCOD_PROT"), FieldType::Integer, t.codProt}};
 }
 
@@ -174,12 +174,12 @@ SqlTotals sqlTotals(db::Connection& c, const TabulationCase& t) {
             "SELECT SUM(CASE WHEN TIP_CONC = 'D' THEN VAL_CONC ELSE 0 END), "
             "SUM(CASE WHEN TIP_CONC = 'R' THEN VAL_CONC ELSE 0 END), COUNT(*), "
             "COUNT(DISTINCT CAST(COD_EMPL AS VARCHAR(20)) || '/' || NRO_CONT) FROM %1 M "
-            "WHERE COD_EMPR = :EMPR AND FEC_ACUM >= :INIC AND FEC_ACUM <= :FINA AND TIP_NOMI IN (%2) "
+            "WHERE COD_EMPR = :EMPR AND FEC_ACUM >= :INIC AND FEC_ACUM < :SIGU AND TIP_NOMI IN (%2) "
             "AND COD_CONC NOT IN (SELECT COD_CONC FROM NM_PROTO WHERE COD_EMPR = :EMPR AND COD_PROT = :PROT)")
             .arg(table, quoted.join(',')),
         {{QStringLiteral("EMPR"), FieldType::SmallInt, t.company},
          {QStringLiteral("INIC"), FieldType::DateTime, Variant::date(dt::fromQDate(t.fecInic))},
-         {QStringLiteral("FINA"), FieldType::DateTime, Variant::date(dt::fromQDate(t.fecFina))},
+         {QStringLiteral("SIGU"), FieldType::DateTime, Variant::date(dt::fromQDate(t.fecFina.addDays(1)))},
          {QStringLiteral("PROT"), FieldType::SmallInt, t.codProt}});
     SqlTotals s;
     const VariantArray& r = p.rows[0];

@@ -89,7 +89,7 @@ TEST(StatementAmounts, giveFormatFloatsTextForEveryValue) {
 StatementHeader header() {
     StatementHeader h;
     h.nomEmpr = "Compañía Demostración S.A.";
-    h.nitEmpr = 900123456;
+    h.nit = "900,123,456-8";
     h.costCentres.insert(10, "Administración");
     h.fecInic = QDate(2024, 3, 1);
     h.fecFina = QDate(2024, 3, 31);
@@ -111,10 +111,10 @@ PayStatement statement(int lines) {
         l.nomConc = QStringLiteral("Concepto %1").arg(i, 3, 10, QLatin1Char('0'));
         l.cantidad = 1;
         if (i % 3 == 0) {
-            l.deduccion = 10.5 * i;
+            l.deduccion = 1050 * i;
             s.deducciones += l.deduccion;
         } else {
-            l.devengo = 100.25 * i;
+            l.devengo = 10025 * i;
             s.devengos += l.devengo;
         }
         s.lines << l;
@@ -145,9 +145,9 @@ TEST(StatementPages, aLongStatementFlowsOverPagesWithItsHeadingAndTotalsTogether
         EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Pages:\\s+%1\\n").arg(c.pages))))
             << info.toStdString();
 
-        const QString neto = "Neto a Pagar: " + StatementDocument::amount(s.neto(), header().format);
-        const QString totals = "Totales " + StatementDocument::amount(s.devengos, header().format) + " " +
-                               StatementDocument::amount(s.deducciones, header().format);
+        const QString neto = "Neto a Pagar: " + StatementDocument::money(s.neto(), header());
+        const QString totals = "Totales " + StatementDocument::amount(s.devengos / 100.0, header().format) +
+                               " " + StatementDocument::amount(s.deducciones / 100.0, header().format);
         int seen = 0;
         for (int page = 1; page <= c.pages; ++page) {
             SCOPED_TRACE(page);

@@ -7,11 +7,11 @@
 // thread. Clients belong to the thread that made them.
 #pragma once
 
+#include "platform/db/connection.h"
 #include "platform/rpc/dcom_connection.h"
 #include "platform/rpc/server_registry.h"
 #include "server/app/app_server.h"
 #include "server/demo/demo_data.h"
-#include "server/schema/connection.h"
 #include "server/schema/schema_loader.h"
 #include "support/appserver_fixture_paths.h"
 
@@ -29,7 +29,7 @@ inline const QString kAppAlias = QStringLiteral("VELTRA");
 constexpr int kAppEmployees = 20;
 
 inline void makeDemoDatabase(const QString& url) {
-    schema::Connection c(schema::DatabaseUrl::parse(url));
+    db::Connection c(db::DatabaseUrl::parse(url));
     schema::SchemaLoader::load(c);
     demo::DemoOptions o;
     o.employees = kAppEmployees;
@@ -39,7 +39,7 @@ inline void makeDemoDatabase(const QString& url) {
     o.serverKey = QByteArray(32, 'T');
     demo::DemoData::generate(c, o);
     // The file is copied for each server: nothing may stay behind in the write-ahead log.
-    if (c.engine() == schema::Engine::SQLite) c.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+    if (c.engine() == db::Engine::SQLite) c.execute(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
 }
 
 // A demo database of the kind asked for; empty with the reason when PostgreSQL cannot run.

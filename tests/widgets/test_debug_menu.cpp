@@ -1,7 +1,7 @@
 // The developer log's debug menu: "Debug" switches the log's debug mode with its check mark and
 // "Log File" opens the log file or reports, through the application's error handler, that there is none.
-#include "diagnostics/dev_log.h"
 #include "diagnostics/file_opener.h"
+#include "diagnostics/tmv_dev_log.h"
 #include "diagnostics/widgets/debug_menu.h"
 #include "platform/ui/application.h"
 

@@ -1,7 +1,7 @@
 // The error report's preview: the document laid out on pages, exported to PDF with its texts,
 // and installed as the way the shared data module shows its report.
 #include "library/dtm_gn_libre.h"
-#include "library/widgets/rpt_errores_preview.h"
+#include "library/widgets/frm_rpt_errores_preview.h"
 #include "platform/error.h"
 #include "support/testenv.h"
 

@@ -1,6 +1,6 @@
 #include "diagnostics/widgets/debug_menu.h"
 
-#include "diagnostics/dev_log.h"
+#include "diagnostics/tmv_dev_log.h"
 #include "platform/ui/application.h"
 
 #include <QAction>

@@ -1,5 +1,7 @@
 #include "host/widgets/vnmvadar_module.h"
 
+#include "controls/lov.h"
+#include "controls/widgets/tvp_field.h"
 #include "forms/dtm_nm_vadar.h"
 #include "host/size_limits.h"
 #include "host/widgets/frm_main.h"
@@ -41,7 +43,10 @@ void VNmVadarModule::CreateAppObjects() {
     FrmMain_ = FrmNmVadar_.get();
     // The form is declared visible: its creation ends in its show handler, the session start.
     if (!FrmMain_->isVisible()) FrmMain_->show();
-    // The list-of-values form joins here, after the form, once it is part of the module.
+    // The list-of-values form, last: the form's start has already run without it. Installing
+    // its dialog creates it.
+    controls::instalarListaDeValores();
+    capturaCreated_ = true;
 }
 
 void VNmVadarModule::unload() {
@@ -49,7 +54,10 @@ void VNmVadarModule::unload() {
         FrmNmVadar_->close();
         FrmNmVadar_.reset();
     }
-    Captura_.reset();
+    if (capturaCreated_) {
+        capturaCreated_ = false;
+        controls::releaseCaptura();
+    }
     DtmNmVadar_.reset();
 }
 

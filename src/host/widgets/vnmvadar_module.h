@@ -1,6 +1,7 @@
 // VNmVadarModule: the payments tabulation module while a host has it loaded. The load stores the
 // host's arguments in the module's session, creates the data module, the main form and the
-// list-of-values form in that order (CreateAppObjects) and answers the main form's window handle;
+// list-of-values form (the single list dialog of controls/lov.h) in that order (CreateAppObjects)
+// and answers the main form's window handle;
 // the resize calls set the main form's size limits; the unload closes the main form (its close
 // handlers tell the server that the program ends) and frees the three objects in that order.
 // The module never reparents its window: embedding the handle is the host's task.
@@ -54,7 +55,7 @@ class VNmVadarModule {
     // Created in this order and freed in the reverse one.
     std::unique_ptr<forms::TDtmNmVadar> DtmNmVadar_;
     std::unique_ptr<QWidget> FrmNmVadar_;
-    std::unique_ptr<QWidget> Captura_;
+    bool capturaCreated_ = false;  // the list-of-values form (controls::Captura) is the module's
     QPointer<QWidget> FrmMain_;
     QMetaObject::Connection terminate_;
 };

@@ -1,6 +1,6 @@
 #include "platform/data/field.h"
 
-#include "platform/data/clientdataset.h"
+#include "platform/data/client_dataset.h"
 #include "platform/error.h"
 #include "platform/fmt.h"
 
@@ -107,7 +107,23 @@ Variant Field::Value() const {
     return dataSet_->fieldValue(*this);
 }
 void Field::setValue(const Variant& v) {
+    if (!OnValidate && !OnChange) {
+        dataSet_->setFieldValue(*this, v);
+        return;
+    }
+    const Variant before = Value();
     dataSet_->setFieldValue(*this, v);
+    if (OnValidate) {
+        const Variant written = Value();
+        try {
+            OnValidate(*this);
+        } catch (...) {
+            // a handler that cleared or replaced the value keeps its own value
+            if (Value() == written) dataSet_->setFieldValue(*this, before);
+            throw;
+        }
+    }
+    if (OnChange) OnChange(*this);
 }
 bool Field::IsNull() const {
     return Value().isEmptyOrNull();

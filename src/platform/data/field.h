@@ -6,12 +6,13 @@
 // the dataset closes, persistent fields until it is destroyed. Same thread as its dataset.
 #pragma once
 
-#include "platform/data/fielddefs.h"
+#include "platform/data/field_defs.h"
 #include "platform/datetime.h"
 #include "platform/variant.h"
 
 #include <QByteArray>
 #include <QString>
+#include <functional>
 
 namespace veltra::data {
 
@@ -86,6 +87,12 @@ class Field {
     QString DisplayText() const;
     QString Text() const;
     void setText(const QString& v);
+
+    // Raised after every assignment with the new value in place: a validation handler that
+    // raises takes the assignment back (unless it assigned the field itself) and the error goes
+    // on to the caller; the change handler runs after a validation that passed.
+    std::function<void(Field&)> OnValidate;
+    std::function<void(Field&)> OnChange;
 
   private:
     friend class ClientDataSet;

@@ -1,6 +1,6 @@
 #include "platform/data/packet_cbor.h"
 
-#include "platform/data/variant_cbor.h"
+#include "platform/cbor/variant_cbor.h"
 #include "platform/error.h"
 
 #include <algorithm>
@@ -8,6 +8,16 @@
 #include <optional>
 
 namespace veltra::data {
+
+using cbor::cborError;
+using cbor::CborReader;
+using cbor::CborWriter;
+using cbor::kCborMaxDepth;
+using cbor::readCborBytes;
+using cbor::readCborText;
+using cbor::readVariant;
+using cbor::skipCborValue;
+using cbor::writeVariant;
 
 namespace {
 

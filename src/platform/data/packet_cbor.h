@@ -6,16 +6,16 @@
 // Reading goes straight over the bytes in memory (CborReader). Pure functions; thread-safe.
 #pragma once
 
+#include "platform/cbor/variant_cbor.h"
 #include "platform/data/packet.h"
-#include "platform/data/variant_cbor.h"
 
 #include <QByteArray>
 
 namespace veltra::data {
 
-void writePacket(CborWriter& w, const Packet& p);
+void writePacket(cbor::CborWriter& w, const Packet& p);
 // Raises veltra::Error ("Invalid data packet: ...") on malformed input.
-Packet readPacket(CborReader& r, int depth = 0);
+Packet readPacket(cbor::CborReader& r, int depth = 0);
 
 QByteArray encodePacket(const Packet& p);
 Packet decodePacket(const QByteArray& bytes);

@@ -7,6 +7,7 @@
 #include <sqlite3.h>
 
 #include <QAtomicInt>
+#include <QDir>
 #include <QFileInfo>
 #include <QSqlDriver>
 #include <QSqlError>
@@ -226,6 +227,8 @@ Connection::Connection(const DatabaseUrl& url, Access access, const ColumnList& 
 
 void Connection::open() {
     if (url_.engine == Engine::SQLite) {
+        // a new database file may name a folder that does not exist yet
+        if (access_ == Access::ReadWrite) QDir().mkpath(QFileInfo(url_.path).absolutePath());
         db_ = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name_);
         db_.setDatabaseName(url_.path);
         if (access_ == Access::ReadOnly) db_.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
@@ -256,6 +259,9 @@ void Connection::open() {
         } else {
             installReadOnlyAuthorizer(sqlite_, &denied_);
         }
+    } else {
+        // notices (an existing table skipped by CREATE ... IF NOT EXISTS) are not errors
+        execPlain(QStringLiteral("SET client_min_messages TO WARNING"));
     }
 }
 
@@ -490,6 +496,29 @@ void Connection::execPlain(const QString& sql) {
     if (!q.exec(sql)) failPostgres(q.lastError());
     q.finish();
     if (sql == QLatin1String("ROLLBACK") || sql == QLatin1String("COMMIT")) failedQueries_.clear();
+}
+
+QSqlQuery Connection::prepare(const QString& sql) {
+    if (lost_) reopen();
+    QSqlQuery q(db_);
+    if (!q.prepare(sql))
+        throw Error(QStringLiteral("Error de base de datos al preparar: %1\n%2")
+                        .arg(sqlErrorText(q.lastError()), sql.trimmed().left(200)));
+    return q;
+}
+
+void Connection::exec(QSqlQuery& query, const QString& context) {
+    if (!query.exec())
+        throw Error(
+            QStringLiteral("Error de base de datos en %1: %2").arg(context, sqlErrorText(query.lastError())));
+}
+
+bool Connection::tableExists(const QString& table) {
+    if (lost_) reopen();
+    const QStringList tables = db_.tables(QSql::Tables);
+    for (const QString& t : tables)
+        if (t.compare(table, Qt::CaseInsensitive) == 0) return true;
+    return false;
 }
 
 void Connection::begin() {

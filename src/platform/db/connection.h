@@ -10,6 +10,8 @@
 // once more. A change is never run again by itself (it may have been applied before the answer
 // was lost), nor anything inside a transaction: those calls fail, and the next call starts on a
 // new connection. The object stays the same, so references to it stay valid.
+// Set-up work (schema creation, demo data) also uses QtSql's prepared statements on the same
+// connection for bulk loads (prepare, exec); those calls are not run again after a lost connection.
 // A Connection belongs to the thread that opened it (see thread_connections.h); never share one.
 #pragma once
 
@@ -54,6 +56,13 @@ class Connection {
     qint64 execute(const QString& sql, const Params& params = {});
     // The first column of the first row; Unassigned when there is no row.
     Variant scalar(const QString& sql, const Params& params = {});
+
+    // A QtSql statement prepared on this connection, values bound by position ("?"), for bulk
+    // loads; raises with the database's message when it does not prepare.
+    QSqlQuery prepare(const QString& sql);
+    // Runs a prepared statement; raises with the database's message, 'context' naming the work.
+    static void exec(QSqlQuery& query, const QString& context);
+    bool tableExists(const QString& table);
 
     void begin();
     void commit();

@@ -51,6 +51,22 @@ char winAnsiChar(char16_t u) {
     return '?';
 }
 
+bool fitsWinAnsi(QStringView text) {
+    for (const QChar c : text)
+        if (winAnsiChar(c.unicode()) == '?' && c != QLatin1Char('?')) return false;
+    return true;
+}
+
+QString fromWinAnsi(QByteArrayView text) {
+    QString out;
+    out.reserve(text.size());
+    for (const char ch : text) {
+        const auto b = static_cast<unsigned char>(ch);
+        out += (b >= 128 && b < 160 && kHigh[b - 128] != 0) ? QChar(kHigh[b - 128]) : QChar(b);
+    }
+    return out;
+}
+
 const char* standardFontName(StandardFont font) {
     return font == StandardFont::HelveticaBold ? "Helvetica-Bold" : "Helvetica";
 }

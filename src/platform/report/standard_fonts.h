@@ -23,6 +23,10 @@ QByteArray toWinAnsi(QStringView text);
 void appendWinAnsi(QByteArray& out, QStringView text);
 // The WinAnsi byte of one UTF-16 code unit ('?' when it has none).
 char winAnsiChar(char16_t u);
+// Whether every character of the text has a WinAnsi byte (line breaks and tabs count as blanks).
+bool fitsWinAnsi(QStringView text);
+// WinAnsi text back as Unicode.
+QString fromWinAnsi(QByteArrayView text);
 // The width of WinAnsi text in thousandths of the font size.
 int winAnsiWidth(QByteArrayView text, StandardFont font);
 // The width of the text drawn at size points, in points.

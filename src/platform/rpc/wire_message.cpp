@@ -1,7 +1,7 @@
 #include "platform/rpc/wire_message.h"
 
+#include "platform/cbor/variant_cbor.h"
 #include "platform/data/packet_cbor.h"
-#include "platform/data/variant_cbor.h"
 
 namespace veltra::rpc {
 
@@ -11,42 +11,42 @@ namespace {
     throw WireError(QStringLiteral("Mensaje CBOR no válido: %1").arg(what));
 }
 
-QString readText(data::CborReader& r) {
+QString readText(cbor::CborReader& r) {
     if (!r.isText()) bad(QStringLiteral("se esperaba un texto"));
-    return data::readCborText(r);
+    return cbor::readCborText(r);
 }
 
 // A declared length cannot exceed what is left of the message: each element takes a byte.
-data::CborReader::Container open(data::CborReader& r, bool map) {
+cbor::CborReader::Container open(cbor::CborReader& r, bool map) {
     if (map ? !r.isMap() : !r.isArray())
         bad(map ? QStringLiteral("se esperaba un mapa") : QStringLiteral("se esperaba un arreglo"));
-    const data::CborReader::Head h = r.readHead();
+    const cbor::CborReader::Head h = r.readHead();
     if (!h.indefinite && h.value > quint64(r.bytesLeft())) bad(QStringLiteral("longitud imposible"));
-    return data::CborReader::open(h);
+    return cbor::CborReader::open(h);
 }
 
-Variant readValue(data::CborReader& r, int depth) {
-    return data::readVariant(r, depth + 1);
+Variant readValue(cbor::CborReader& r, int depth) {
+    return cbor::readVariant(r, depth + 1);
 }
 
-data::Packet readPacketValue(data::CborReader& r, int depth) {
+data::Packet readPacketValue(cbor::CborReader& r, int depth) {
     return data::readPacket(r, depth + 1);
 }
 
-using data::CborWriter;
+using cbor::CborWriter;
+using cbor::writeVariant;
 using data::writePacket;
-using data::writeVariant;
 
 template <typename F>
-void readArray(data::CborReader& r, F&& each) {
-    data::CborReader::Container c = open(r, false);
+void readArray(cbor::CborReader& r, F&& each) {
+    cbor::CborReader::Container c = open(r, false);
     while (r.next(c)) each();
     if (!c.closed) bad(QStringLiteral("arreglo incompleto"));
 }
 
 template <typename F>
-void readMap(data::CborReader& r, F&& each) {
-    data::CborReader::Container c = open(r, true);
+void readMap(cbor::CborReader& r, F&& each) {
+    cbor::CborReader::Container c = open(r, true);
     while (r.next(c)) {
         const QString key = readText(r);
         each(key);
@@ -55,7 +55,7 @@ void readMap(data::CborReader& r, F&& each) {
 }
 
 // A value where a packet may stand instead (an argument or a result).
-void readValueOrPacket(data::CborReader& r, Variant& value, std::optional<data::Packet>& packet) {
+void readValueOrPacket(cbor::CborReader& r, Variant& value, std::optional<data::Packet>& packet) {
     if (r.isMap()) {
         packet = readPacketValue(r, 1);
         value = Variant();
@@ -64,7 +64,7 @@ void readValueOrPacket(data::CborReader& r, Variant& value, std::optional<data::
     }
 }
 
-void readArgs(data::CborReader& r, VariantArray& args, QMap<int, data::Packet>& packets) {
+void readArgs(cbor::CborReader& r, VariantArray& args, QMap<int, data::Packet>& packets) {
     readArray(r, [&] {
         Variant v;
         std::optional<data::Packet> p;
@@ -85,7 +85,7 @@ void writeArgs(CborWriter& w, const VariantArray& args, const QMap<int, data::Pa
     }
 }
 
-void checkMessage(const data::CborReader& r) {
+void checkMessage(const cbor::CborReader& r) {
     if (!r.isMap()) bad(QStringLiteral("se esperaba un mapa"));
 }
 
@@ -103,7 +103,7 @@ QByteArray encodeRequest(const Request& request) {
 }
 
 static Request decodeRequestUnchecked(const QByteArray& bytes) {
-    data::CborReader r(bytes);  // straight over the bytes, declared lengths checked against what is left
+    cbor::CborReader r(bytes);  // straight over the bytes, declared lengths checked against what is left
     checkMessage(r);
     Request req;
     bool haveMethod = false, haveArgs = false;
@@ -148,7 +148,7 @@ QByteArray encodeResponse(const Response& response) {
 }
 
 static Response decodeResponseUnchecked(const QByteArray& bytes) {
-    data::CborReader r(bytes);  // straight over the bytes, declared lengths checked against what is left
+    cbor::CborReader r(bytes);  // straight over the bytes, declared lengths checked against what is left
     checkMessage(r);
     Response resp;
     bool haveResult = false;
@@ -182,7 +182,7 @@ QByteArray encodeVersion() {
 }
 
 static int decodeVersionUnchecked(const QByteArray& bytes) {
-    data::CborReader r(bytes);  // straight over the bytes, declared lengths checked against what is left
+    cbor::CborReader r(bytes);  // straight over the bytes, declared lengths checked against what is left
     checkMessage(r);
     int version = 0;
     readMap(r, [&](const QString& key) {

@@ -6,7 +6,7 @@
 // Main thread only.
 #pragma once
 
-#include "controls/sdcomconnection.h"
+#include "controls/s_dcom_connection.h"
 
 #include <QColor>
 #include <QLabel>

@@ -1,0 +1,1 @@
+#include "controls/s_data_source.h"

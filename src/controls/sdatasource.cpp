@@ -1,1 +1,0 @@
-#include "controls/sdatasource.h"
