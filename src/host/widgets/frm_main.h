@@ -7,12 +7,16 @@
 #include <QWidget>
 #include <memory>
 
+namespace veltra {
+struct SessionContext;
+}
 namespace veltra::forms {
 class TDtmNmVadar;
 }
 
 namespace veltra::host {
 
-std::unique_ptr<QWidget> createFrmNmVadar(forms::TDtmNmVadar& dtm);
+// The form on the module's session and data module (neither owned; both outlive the form).
+std::unique_ptr<QWidget> createFrmNmVadar(SessionContext& session, forms::TDtmNmVadar& dtm);
 
 }  // namespace veltra::host

@@ -39,7 +39,7 @@ quint64 VNmVadarModule::load(const LoadArguments& a) {
 
 void VNmVadarModule::CreateAppObjects() {
     DtmNmVadar_ = std::make_unique<forms::TDtmNmVadar>();
-    FrmNmVadar_ = createFrmNmVadar(*DtmNmVadar_);
+    FrmNmVadar_ = createFrmNmVadar(session_, *DtmNmVadar_);
     FrmMain_ = FrmNmVadar_.get();
     // The form is declared visible: its creation ends in its show handler, the session start.
     if (!FrmMain_->isVisible()) FrmMain_->show();

@@ -15,7 +15,7 @@ QString g_failure;
 
 namespace veltra::host {
 
-std::unique_ptr<QWidget> createFrmNmVadar(forms::TDtmNmVadar&) {
+std::unique_ptr<QWidget> createFrmNmVadar(SessionContext&, forms::TDtmNmVadar&) {
     if (!g_failure.isEmpty()) throw Error(std::exchange(g_failure, QString()));
     return std::make_unique<test::PlaceholderFrmNmVadar>();
 }
