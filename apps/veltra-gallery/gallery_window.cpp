@@ -1,17 +1,17 @@
 #include "gallery_window.h"
 
-#include "controls/eabort.h"
+#include "controls/e_abort.h"
 #include "controls/lov.h"
-#include "controls/widgets/tdb_cmb_codigo_box.h"
-#include "controls/widgets/tveltra_dbgrid.h"
-#include "controls/widgets/tvp_field.h"
-#include "controls/widgets/tvs_cmb_codigo.h"
-#include "controls/widgets/tvs_fecha.h"
+#include "controls/widgets/db_cmb_codigo_box.h"
+#include "controls/widgets/veltra_db_grid.h"
+#include "controls/widgets/vp_field.h"
+#include "controls/widgets/vs_cmb_codigo.h"
+#include "controls/widgets/vs_fecha.h"
 #include "platform/datetime.h"
 #include "platform/fmt.h"
 #include "platform/rpc/dcom_connection.h"
 #include "platform/ui/application.h"
-#include "qbe/widgets/tvsdbqbe.h"
+#include "qbe/widgets/vsdb_qbe.h"
 
 #include <QFormLayout>
 #include <QHBoxLayout>

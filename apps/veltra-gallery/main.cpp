@@ -2,8 +2,8 @@
 // application server, for looking at them and trying them by hand. Without --server it starts its
 // own throwaway server (the built veltra-appserver) on a fresh demo database; --screenshots DIR
 // writes a picture of every page there and ends.
-#include "controls/widgets/treconcile_error_form.h"
-#include "controls/widgets/tvp_field.h"
+#include "controls/widgets/reconcile_error_form.h"
+#include "controls/widgets/vp_field.h"
 #include "demo_server.h"
 #include "gallery_window.h"
 #include "platform/error.h"

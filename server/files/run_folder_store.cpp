@@ -6,8 +6,10 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <algorithm>
 
 namespace veltra::server {
 
@@ -107,6 +109,24 @@ QByteArray RunFolderStore::read(db::Connection& c, const QString& user, const QS
     if (!f.open(QIODevice::ReadOnly))
         throw Error(QStringLiteral("No se pudo leer el archivo \"%1\"").arg(file));
     return f.readAll();
+}
+
+RunFolderStore::Batch RunFolderStore::readBatch(db::Connection& c, const QString& user, const QString& folder,
+                                                int from, qint64 budget) const {
+    const QStringList files = list(c, user, folder);
+    Batch b;
+    qint64 gathered = 0;
+    int i = std::max(0, from);
+    for (; i < files.size() && (b.names.isEmpty() || gathered < budget); ++i) {
+        QFile f(files[i]);
+        if (!f.open(QIODevice::ReadOnly))
+            throw Error(QStringLiteral("No se pudo leer el archivo \"%1\"").arg(files[i]));
+        b.contents << f.readAll();
+        b.names << QFileInfo(files[i]).fileName();
+        gathered += b.contents.back().size();
+    }
+    b.next = i < files.size() ? i : -1;
+    return b;
 }
 
 void RunFolderStore::remove(db::Connection& c, const QString& user, const QString& folder) const {

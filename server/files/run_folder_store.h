@@ -27,6 +27,16 @@ class RunFolderStore {
     // The files of a registered folder of the user (full paths, sorted by name).
     QStringList list(db::Connection& c, const QString& user, const QString& folder) const;
     QByteArray read(db::Connection& c, const QString& user, const QString& file) const;
+    // Files of a registered folder of the user read in one go, in name order from position
+    // `from`, until about `budget` bytes are gathered (always at least one file); `next` gets
+    // the position to ask for next, -1 when the folder is done.
+    struct Batch {
+        QStringList names;
+        QList<QByteArray> contents;
+        int next = -1;
+    };
+    Batch readBatch(db::Connection& c, const QString& user, const QString& folder, int from,
+                    qint64 budget) const;
     // Removes a registered folder of the user with everything in it, and its registration.
     void remove(db::Connection& c, const QString& user, const QString& folder) const;
 

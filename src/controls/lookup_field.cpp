@@ -1,6 +1,6 @@
 #include "controls/lookup_field.h"
 
-#include "controls/eabort.h"
+#include "controls/e_abort.h"
 #include "platform/data/client_dataset.h"
 #include "platform/error.h"
 #include "platform/ui/application.h"

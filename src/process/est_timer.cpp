@@ -6,6 +6,7 @@
 #include "platform/rpc/dcom_connection.h"
 #include "platform/text.h"
 #include "platform/ui/application.h"
+#include "process/remaining_time.h"
 
 #include <QCoreApplication>
 #include <QThread>
@@ -126,7 +127,10 @@ void TEstTimer::ActEstado() {
             const data::Field& codEmpl = rows->FieldByName(QStringLiteral("COD_EMPL"));
             setCaption(FLblInfo, codEmpl.AsString() + QLatin1Char(' ') +
                                      text::trim(rows->FieldByName(QStringLiteral("NOM_EMPL")).AsString()));
-            setCaption(FLblTiempo, library::TDtmGnLibre::TimeEllapsed(FDtHorInic, ahora()));
+            const dt::TDateTime now = ahora();
+            const int deTotal = FCantRegis > 0 ? FCantRegis : (FBarra ? FBarra->MaxValue() : 0);
+            setCaption(FLblTiempo, library::TDtmGnLibre::TimeEllapsed(FDtHorInic, now) +
+                                       remainingText((now - FDtHorInic) * 86400.0, hechos, deTotal));
             const data::Field& numRgpr = rows->FieldByName(QStringLiteral("NUM_RGPR"));
             const double total = numRgpr.IsNull() ? 0 : numRgpr.AsFloat();
             if (total > 0 && int(total) != FCantRegis) {
@@ -157,8 +161,9 @@ void TEstTimer::ActEstado() {
     if (!FBoLocal) {
         // A fixed pause after every remote refresh keeps repeated refresh requests from flooding
         // the server.
-        for (int i = 0; i < 2; ++i)
-            if (FPausaRefresco > 0) QThread::msleep(FPausaRefresco);
+        // It ends as soon as the run has: a finished run does not wait on it.
+        for (int slept = 0; slept < 2 * FPausaRefresco && (!FSigueActivo || FSigueActivo()); slept += 20)
+            QThread::msleep(20);
     }
 }
 

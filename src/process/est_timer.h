@@ -15,6 +15,7 @@
 #include <QObject>
 #include <QString>
 #include <QTimer>
+#include <functional>
 #include <memory>
 
 namespace veltra::data {
@@ -68,8 +69,11 @@ class TEstTimer : public QObject {
     double PasosDeColor() const { return FPasosDeColor; }
     double CodEmpl() const { return FCodEmpl; }
     dt::TDateTime DtHorInic() const { return FDtHorInic; }
-    // Tests shorten the pause that follows each remote refresh.
+    // Tests and the command line (which has no window to redraw) shorten the pause that follows
+    // each remote refresh.
     void setPausaRefresco(int ms) { FPausaRefresco = ms; }
+    // While a run is under way: tells whether it still is, so the pause ends with the run.
+    void setSigueActivo(std::function<bool()> f) { FSigueActivo = std::move(f); }
     // The tick: a refresh whose failure goes to the application's exception handler.
     void TimerActualizar();
 
@@ -98,6 +102,7 @@ class TEstTimer : public QObject {
     bool FBoLocal = false;
     QString FStKeyPrg;
     int FPausaRefresco = kPausaRefresco;
+    std::function<bool()> FSigueActivo;
 };
 
 // The module's timer and the unit functions that act on it.

@@ -9,6 +9,13 @@
 #include <QRegularExpression>
 #include <QSaveFile>
 
+#include <fcntl.h>
+#include <unistd.h>
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
 namespace veltra::process {
 
 namespace {
@@ -26,6 +33,77 @@ QString errorText(const Variant& answer) {
 
 bool isSeparator(QChar c) {
     return c == QLatin1Char('\\') || c == QLatin1Char('/');
+}
+
+// Written under a hidden name and renamed into place, so a half-written file never stands under
+// the real name; not synced one by one (a run has thousands): the folder is synced once at the end.
+void writeFileUnsynced(const QString& folder, const QString& name, const QByteArray& content) {
+    const QString path = QDir(folder).filePath(name);
+    const QString part = QDir(folder).filePath(QStringLiteral(".") + name + QStringLiteral(".part"));
+    QFile file(part);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(content) != content.size()) {
+        const QString reason = file.errorString();
+        file.remove();
+        throw Error(
+            QStringLiteral("Cannot create file \"%1\". %2").arg(QDir::toNativeSeparators(path), reason));
+    }
+    file.close();
+    if (::rename(QFile::encodeName(part).constData(), QFile::encodeName(path).constData()) != 0) {
+        QFile::remove(part);
+        throw Error(QStringLiteral("Cannot create file \"%1\". %2")
+                        .arg(QDir::toNativeSeparators(path), QString::fromLocal8Bit(strerror(errno))));
+    }
+}
+
+// Puts every file written into the folder on disk before the server's copy is deleted.
+bool syncFolder(const QString& folder) {
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY);
+    if (fd < 0) return false;
+    const bool ok = ::syncfs(fd) == 0;
+    ::close(fd);
+    return ok;
+}
+
+// Many files per call ("GetFiles"): answers false when the server does not offer it, so the
+// caller falls back to one call per file. Counts the files it could not write in failures.
+bool downloadInBatches(rpc::DCOMConnection& dcom, const QString& folder, const QString& target,
+                       int& failures) {
+    int from = 0;
+    bool first = true;
+    do {
+        Variant answer;
+        const Variant args(VariantArray{Variant(folder), Variant(from), Variant(qint64(16) * 1024 * 1024)});
+        int code = 1;
+        try {
+            code = call(dcom, QStringLiteral("GetFiles"), args, answer);
+        } catch (const Error&) {
+            // a server of another kind may raise on an argument it does not expect
+        }
+        if (code != 0 || answer.arrayLength() < 4) {
+            if (first) return false;
+            ++failures;  // the rest of the folder stays on the server
+            return true;
+        }
+        first = false;
+        const Variant& names = answer[1];
+        const Variant& contents = answer[2];
+        const int n = std::min(names.arrayLength(), contents.arrayLength());
+        for (int i = 0; i < n; ++i) {
+            const QString name = sys::extractFileName(names[i].toString());
+            if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..")) {
+                ++failures;
+                continue;
+            }
+            try {
+                writeFileUnsynced(target, name,
+                                  contents[i].isEmptyOrNull() ? QByteArray() : contents[i].toByteArray());
+            } catch (const std::exception&) {
+                ++failures;
+            }
+        }
+        from = answer[3].isEmptyOrNull() ? -1 : answer[3].toInt();
+    } while (from > 0);
+    return true;
 }
 
 void writeFile(const QString& fileName, const QByteArray& content) {
@@ -99,10 +177,15 @@ QString TmvDCOMFileTransfer::DownloadFilesFromServerDir(rpc::DCOMConnection& DCO
     sys::forceDirectories(target);
 
     QString error;
+    int failures = 0;
+    if (downloadInBatches(DCOMServer, pDirectorio, target, failures)) {
+        if (failures == 0 && syncFolder(target)) DeleteServerDir(pDirectorio, DCOMServer, error);
+        return result;
+    }
+
     const QString list = GetFileListFromServer(pDirectorio, DCOMServer, error);
     if (!error.isEmpty()) throw Error(error);
 
-    int failures = 0;
     const QStringList files =
         list.split(QRegularExpression(QStringLiteral("\r\n|\r|\n")), Qt::SkipEmptyParts);
     for (const QString& serverFile : files) {

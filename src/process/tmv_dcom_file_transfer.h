@@ -1,7 +1,8 @@
 // TmvDCOMFileTransfer: brings down the files that a process left in a folder on the application
 // server. Each operation sends one Generic request ("GetFileList", "GetFile", "DeleteServerDir")
 // in the envelope's array form, without the envelope's logging. Server folder texts may use either
-// separator.
+// separator. A folder comes down many files per call ("GetFiles") when the server offers it, one
+// call per file otherwise; its files are synced to disk once, before the server's copy is deleted.
 // Threading: class functions only; each call uses the connection it is given, on the caller's
 // thread.
 #pragma once

@@ -380,10 +380,14 @@ void TmvProcesoClient::Procesar() {
     QCoreApplication::processEvents();
     if (FShowWarningMessage)
         ui::dialogs().MessageBox(FWarningMessage, QStringLiteral("Información"), ui::mtInformation, ui::mbOK);
-    if (TEstTimer* t = UEstProc::gEstTimer()) t->Timer().setInterval(TEstTimer::kIntervalo);
+    if (TEstTimer* t = UEstProc::gEstTimer()) {
+        t->Timer().setInterval(TEstTimer::kIntervalo);
+        t->setSigueActivo([this] { return HayHilosEnEjecucion(); });
+    }
     ActualizarEstado();
 
     esperarHilos();
+    if (TEstTimer* t = UEstProc::gEstTimer()) t->setSigueActivo({});
 
     // A server that went away cannot tell the end time; the local clock measures the run then.
     dt::TDateTime fin = 0;
@@ -547,7 +551,8 @@ void TmvProcesoClient::FIniciarHilos() {
         TmvThread* iniciado = hilo.get();
         FlstThreads.push_back(std::move(hilo));
         iniciado->start(QThread::HighPriority);
-        pausa(kEsperaEntreHilos);
+        // The spacing lets the window redraw between starts; after the last start nothing waits.
+        if (i < total) pausa(kEsperaEntreHilos);
         QCoreApplication::processEvents();
 
         if (abierta && FQuery->RecordCount() == rango.maximo) {

@@ -1,8 +1,10 @@
 // The run folders over the wire, on SQLite and PostgreSQL: a run leaves files in a folder of its
 // own, the owner lists, reads and deletes it, and every other path is refused with one text.
+#include "process/tmv_dcom_file_transfer.h"
 #include "server/files/run_folder_store.h"
 #include "server/generic/packed_params.h"
 #include "support/appserver_fixture.h"
+#include "support/testenv.h"
 
 #include <QDir>
 #include <QFile>
@@ -45,6 +47,35 @@ TEST_P(ServerFilesTest, TheOwnerListsReadsAndDeletesTheRunsFolder) {
     EXPECT_EQ(AppServerFixture::generic(*c, "GetFileList", {Variant(folder)}).code, 1);
 }
 
+TEST_P(ServerFilesTest, ManyFilesComeInBatchesAndTheDownloadDeletesTheFolderOnlyWhenWhole) {
+    int run = 0;
+    auto c = server->session("NOMINA", 1, &run);
+    const QString folder = runWithFiles(*c, run, 7);
+    ASSERT_FALSE(folder.isEmpty());
+    // a budget of one byte gives one file per call, in name order, until next is -1
+    QStringList names;
+    int next = 0;
+    for (int calls = 0; next >= 0 && calls < 20; ++calls) {
+        const AppServerFixture::Call r =
+            AppServerFixture::generic(*c, "GetFiles", {Variant(folder), Variant(next), Variant(1)});
+        ASSERT_EQ(r.code, 0) << r.error.toStdString();
+        ASSERT_EQ(r.output.size(), 3);
+        ASSERT_EQ(r.output[0].arrayLength(), 1);
+        names << r.output[0][0].toString();
+        EXPECT_EQ(r.output[1][0].toByteArray(),
+                  QStringLiteral("Archivo %1 del proceso %2\n").arg(names.size()).arg(run).toUtf8());
+        next = r.output[2].toInt();
+    }
+    EXPECT_EQ(names.size(), 7);
+    EXPECT_EQ(names.first(), "archivo_1.txt");
+
+    const QString local = tempDir("descarga_lotes");
+    process::TmvDCOMFileTransfer::DownloadFilesFromServerDir(*c, folder, local, false);
+    EXPECT_EQ(QDir(local).entryList(QDir::Files).size(), 7);
+    EXPECT_TRUE(QDir(local).entryList({".*.part"}, QDir::Files | QDir::Hidden).isEmpty());
+    EXPECT_FALSE(QDir(folder).exists()) << "every file came down: the server's copy goes";
+}
+
 TEST_P(ServerFilesTest, EveryOtherPathIsRefused) {
     int run = 0;
     auto c = server->session("NOMINA", 1, &run);
@@ -79,6 +110,8 @@ TEST_P(ServerFilesTest, EveryOtherPathIsRefused) {
         {"another users delete", otherUser.get(), "DeleteServerDir", folder},
         {"deleting a subfolder", c.get(), "DeleteServerDir", folder + "/sub"},
         {"deleting the store", c.get(), "DeleteServerDir", store},
+        {"another users batch", otherUser.get(), "GetFiles", folder},
+        {"batch of the store", c.get(), "GetFiles", store},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);

@@ -1,7 +1,7 @@
 #include "host/widgets/vnmvadar_module.h"
 
 #include "controls/lov.h"
-#include "controls/widgets/tvp_field.h"
+#include "controls/widgets/vp_field.h"
 #include "forms/dtm_nm_vadar.h"
 #include "host/size_limits.h"
 #include "host/widgets/frm_main.h"
