@@ -81,10 +81,11 @@ TEST_F(HostWindowTest, OpensTheModuleIntoTheTaskAreaFollowsTheSizeAndClosesTheTa
     EXPECT_EQ(form->objectName(), "FrmNmVadar");
     EXPECT_EQ(openSessions(), before + 1);
     EXPECT_EQ(window->windowTitle(), "VeltrA - Virevevo de Zevez");
-    // The stand-in shows the user its session started with.
-    const auto labels = form->findChildren<QLabel*>();
-    ASSERT_FALSE(labels.isEmpty());
-    EXPECT_TRUE(labels[0]->text().contains(QStringLiteral("SUPERVIS")));
+    // The form shows the user its session started with.
+    bool userShown = false;
+    for (const QLabel* l : form->findChildren<QLabel*>())
+        userShown = userShown || l->text().contains("SUPERVIS");
+    EXPECT_TRUE(userShown);
 
     for (const QSize size : {QSize(900, 640), QSize(1200, 800)}) {
         window->resize(size);

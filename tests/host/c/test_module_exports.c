@@ -290,7 +290,7 @@ static int open_sessions(const char* dbfile) {
 static void check_session(const struct Module* m, const char* address, const char* dbfile) {
     const VnmWindowHandle h =
         m->loadW(0, u16("DCOM"), u16("VELTRA"), u16(address), u16("SUPERVIS"), u16(kPassword),
-                 u16("1DSSSSSSSSS"), u16("\"AND COD_EMPL = 1001\" X"), u16("1.0.0;25/12/2026"));
+                 u16("1DSSSSSSSSS"), u16("X Y"), u16("1.0.0;25/12/2026"));
     CHECK(h != 0, "la carga no dio la ventana de la forma");
     if (!h) return;
     vnm_test_app_process_events();

@@ -2,13 +2,13 @@
 // embedded in the host's task area paints on the screen.
 #include "app/host_test_support.h"
 #include "host_window.h"
-#include "placeholder/placeholder_form.h"
 #include "xvfb/xvfb_display.h"
 
 #include <xcb/xcb.h>
 #include <QGuiApplication>
 #include <QImage>
 #include <QScreen>
+#include <QSet>
 #include <QTest>
 
 using namespace veltra;
@@ -43,18 +43,19 @@ TEST(HostX11, TheModulesWindowIsAnX11WindowAndPaintsInTheHost) {
     EXPECT_GT(geometry->width, 0);
     free(geometry);
 
-    // What the screen shows of the host holds the form's own colour.
-    QImage shot;
-    int painted = 0;
-    for (int attempt = 0; attempt < 100 && painted < 1000; ++attempt) {
+    // What the X server shows where the form sits is what the form draws of itself: an unpainted
+    // window would show one flat background colour.
+    const QRect area(form->mapTo(&window, QPoint(0, 0)), form->size());
+    int colours = 0;
+    for (int attempt = 0; attempt < 100 && colours < 3; ++attempt) {
         QTest::qWait(50);
-        shot = window.screen()->grabWindow(window.winId()).toImage();
-        painted = 0;
-        for (int y = 0; y < shot.height(); y += 4)
-            for (int x = 0; x < shot.width(); x += 4)
-                if (QColor(shot.pixel(x, y)) == test::kPlaceholderColour) ++painted;
+        const QImage shot = window.screen()->grabWindow(window.winId()).toImage().copy(area);
+        QSet<QRgb> seen;
+        for (int y = 0; y < shot.height(); y += 3)
+            for (int x = 0; x < shot.width(); x += 3) seen.insert(shot.pixel(x, y));
+        colours = int(seen.size());
     }
-    EXPECT_GE(painted, 1000) << "la forma no se ve en la ventana del anfitrión";
+    EXPECT_GE(colours, 3) << "la forma no se ve en la ventana del anfitrión";
     window.closeTask();
 }
 
