@@ -8,6 +8,7 @@
 #include "server/files/run_folder_store.h"
 #include "server/generic/builtin_functions.h"
 #include "server/methods/server_methods.h"
+#include "server/soap/soap_routes.h"
 
 #include <QDate>
 #include <QDir>
@@ -58,6 +59,7 @@ AppServer::AppServer(AppConfig config) : config_(std::move(config)), throttle_(c
     // server stops; clients reconnect on their own when the server has closed one.
     options.keepAliveSeconds = 5;
     http_ = std::make_unique<HttpServer>(options);
+    installSoapRoutes(*http_, config_.databaseUrl);
 
     Catalog::registerProviders(providers_);
     registerControlFunctions(generic_, *sessions_, kVersion);
