@@ -50,7 +50,7 @@ HostWindow::HostWindow(const QString& modulesFolder, QWidget* parent)
 }
 
 HostWindow::~HostWindow() {
-    closeTask();
+    endTask(false);
 }
 
 void HostWindow::buildMenus() {
@@ -143,13 +143,22 @@ void HostWindow::forwardSize() {
 }
 
 void HostWindow::closeTask() {
+    endTask(true);
+}
+
+void HostWindow::endTask(bool formMayRefuse) {
     if (!module_ || closing_) return;
     closing_ = true;
+    // The form closes first: its close handlers run, and a form that refuses (a run it will not
+    // leave) keeps the task open.
+    if (embedded_ && !embedded_->isHidden() && !embedded_->close() && formMayRefuse) {
+        closing_ = false;
+        return;
+    }
     if (embedded_) {
         embedded_->removeEventFilter(this);
         taskArea_->layout()->removeWidget(embedded_);
-        // The window goes back to the module, which closes and frees it.
-        embedded_->hide();
+        // The window goes back to the module, which frees it.
         embedded_->setParent(nullptr);
     }
     embedded_ = nullptr;
@@ -175,7 +184,10 @@ bool HostWindow::eventFilter(QObject* watched, QEvent* event) {
 
 void HostWindow::closeEvent(QCloseEvent* event) {
     closeTask();
-    event->accept();
+    if (hasTask())
+        event->ignore();
+    else
+        event->accept();
 }
 
 QString HostWindow::aboutText() {

@@ -41,6 +41,7 @@ class HostWindow : public QMainWindow {
     // Loads the module of `library` and embeds its window; asks for the session first when it is
     // not complete. False when nothing was embedded (the user has been told why).
     bool openModule(const QString& library, const QString& name = QString());
+    // Ends the task; nothing happens when the form refuses to close.
     void closeTask();
     // Asks for the session again (the "Conectar..." item).
     bool connectSession();
@@ -63,6 +64,9 @@ class HostWindow : public QMainWindow {
 
   private:
     void buildMenus();
+    // Closes the form, gives its window back, unloads the module; a form that refuses to close
+    // keeps the task unless formMayRefuse is false (the window is going away).
+    void endTask(bool formMayRefuse);
     void embed(VnmWindowHandle handle);
     void forwardSize();
     void showAbout();

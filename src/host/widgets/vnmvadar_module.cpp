@@ -51,7 +51,8 @@ void VNmVadarModule::CreateAppObjects() {
 
 void VNmVadarModule::unload() {
     if (FrmNmVadar_) {
-        FrmNmVadar_->close();
+        // A form the host has closed already has run its close handlers.
+        if (!FrmNmVadar_->isHidden()) FrmNmVadar_->close();
         FrmNmVadar_.reset();
     }
     if (capturaCreated_) {

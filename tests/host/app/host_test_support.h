@@ -13,11 +13,11 @@
 
 namespace veltra::test {
 
-// A folder with the stand-in module as "Virevevo de Zevez".
+// A folder with the module under test as "Virevevo de Zevez".
 inline QString hostModulesFolder() {
     static const QString folder = [] {
         const QString dir = tempDir(QStringLiteral("modules"));
-        const QString library = QStringLiteral(VELTRA_PLACEHOLDER_MODULE);
+        const QString library = QStringLiteral(VELTRA_HOST_TEST_MODULE);
         QFile::link(library, QDir(dir).filePath(QStringLiteral("libVNmVadar.so")));
         QFile f(QDir(dir).filePath(QStringLiteral("VNmVadar.modulo")));
         f.open(QIODevice::WriteOnly);
@@ -25,6 +25,11 @@ inline QString hostModulesFolder() {
         return dir;
     }();
     return folder;
+}
+
+// The module with the stand-in form, for what only the stand-in can be made to do.
+inline QString placeholderModule() {
+    return QStringLiteral(VELTRA_STANDIN_MODULE);
 }
 
 inline veltra_host::HostSession hostSession(const AppServerFixture& server) {

@@ -117,6 +117,21 @@ TEST_F(HostWindowTest, AFormThatClosesItselfEndsTheTask) {
     EXPECT_FALSE(form);
 }
 
+TEST_F(HostWindowTest, AFormThatRefusesToCloseKeepsTheTask) {
+    ASSERT_TRUE(window->openModule(test::placeholderModule()));
+    QPointer<QWidget> form = window->embedded();
+    ASSERT_TRUE(form);
+    form->setProperty("rechazarCierre", true);
+    window->closeTask();
+    EXPECT_TRUE(window->hasTask());
+    EXPECT_FALSE(window->close());
+    EXPECT_TRUE(form && form->isVisible());
+    form->setProperty("rechazarCierre", false);
+    window->closeTask();
+    EXPECT_FALSE(window->hasTask());
+    EXPECT_FALSE(form);
+}
+
 TEST_F(HostWindowTest, ARefusedLoginIsShownAndTheHostStaysUsable) {
     veltra_host::HostSession s = test::hostSession(*server);
     s.password = QStringLiteral("no es la clave");

@@ -95,6 +95,11 @@ void PlaceholderFrmNmVadar::startSession() {
 }
 
 void PlaceholderFrmNmVadar::closeEvent(QCloseEvent* e) {
+    // A test makes it refuse, as a form in the middle of a run may.
+    if (property("rechazarCierre").toBool()) {
+        e->ignore();
+        return;
+    }
     if (open_) {
         open_ = false;
         try {

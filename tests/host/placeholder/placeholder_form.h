@@ -2,7 +2,8 @@
 // its container, it opens the session as the form's show handler does (connection, ProgramLogin
 // with the session's values, AsignaEmpresa) and tells the server that the program ends when it
 // closes (ActualizarSalidas). Its background is kPlaceholderColour so that a test can see it
-// paint. A failed start goes to the application's exception handling, as the form's does.
+// paint. A failed start goes to the application's exception handling, as the form's does. With
+// the property "rechazarCierre" set it refuses to close.
 // Main thread only.
 #pragma once
 
