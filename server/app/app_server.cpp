@@ -101,6 +101,10 @@ void AppServer::prepareDatabases() {
 int AppServer::start() {
     if (port_ > 0) return port_;
     prepareDatabases();
+    db::ReadLimits limits;
+    limits.maxRows = config_.maxRows;
+    limits.timeoutMs = config_.statementSeconds * 1000;
+    providers_.setLimits(limits);
     providers_.setCallPreparer([this](const CallContext& ctx, ProviderCall& call) {
         const Session& s = ServerMethods::sessionOf(ctx);
         call.user = s.user;

@@ -12,6 +12,7 @@
 #include "support/testenv.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 #include <QDate>
 #include <QDir>
 #include <QFile>
@@ -21,7 +22,6 @@
 #include <QTcpSocket>
 #include <future>
 #include <thread>
-#include <unistd.h>
 
 using namespace veltra;
 
@@ -57,7 +57,8 @@ class ServerProcess {
         proc_.setProcessChannelMode(QProcess::MergedChannels);
         proc_.start();
         if (!proc_.waitForStarted(10000)) return;
-        static const QRegularExpression listening(QStringLiteral("escuchando en http://127\\.0\\.0\\.1:(\\d+)"));
+        static const QRegularExpression listening(
+            QStringLiteral("escuchando en http://127\\.0\\.0\\.1:(\\d+)"));
         QByteArray seen;
         while (port_ == 0 && proc_.waitForReadyRead(30000)) {
             seen += proc_.readAll();
@@ -87,29 +88,31 @@ class Balancer {
     Balancer(const QList<int>& upstreams) : dir_(test::tempDir(QStringLiteral("nginx"))) {
         port_ = freePort();
         QString servers;
-        for (int p : upstreams) servers += QStringLiteral("    server 127.0.0.1:%1 max_fails=1 fail_timeout=30s;\n").arg(p);
-        const QString conf = QStringLiteral(
-                                 "%1worker_processes 1;\ndaemon off;\npid %2/nginx.pid;\nerror_log %2/error.log;\n"
-                                 "events { worker_connections 512; }\n"
-                                 "http {\n"
-                                 "  log_format upstream '$upstream_addr $status';\n"
-                                 "  access_log %2/access.log upstream;\n"
-                                 "  client_body_temp_path %2/body; proxy_temp_path %2/proxy;\n"
-                                 "  fastcgi_temp_path %2/fcgi; uwsgi_temp_path %2/uwsgi; scgi_temp_path %2/scgi;\n"
-                                 "  upstream veltra {\n%3  }\n"
-                                 "  server {\n"
-                                 "    listen 127.0.0.1:%4;\n"
-                                 "    client_max_body_size 64m;\n"
-                                 "    location / {\n"
-                                 "      proxy_pass http://veltra;\n"
-                                 "      proxy_http_version 1.1;\n"
-                                 "      proxy_set_header Connection \"\";\n"
-                                 "      proxy_read_timeout 600s;\n"
-                                 "    }\n"
-                                 "  }\n"
-                                 "}\n")
-                                 .arg(geteuid() == 0 ? QStringLiteral("user root;\n") : QString(), dir_, servers)
-                                 .arg(port_);
+        for (int p : upstreams)
+            servers += QStringLiteral("    server 127.0.0.1:%1 max_fails=1 fail_timeout=30s;\n").arg(p);
+        const QString conf =
+            QStringLiteral(
+                "%1worker_processes 1;\ndaemon off;\npid %2/nginx.pid;\nerror_log %2/error.log;\n"
+                "events { worker_connections 512; }\n"
+                "http {\n"
+                "  log_format upstream '$upstream_addr $status';\n"
+                "  access_log %2/access.log upstream;\n"
+                "  client_body_temp_path %2/body; proxy_temp_path %2/proxy;\n"
+                "  fastcgi_temp_path %2/fcgi; uwsgi_temp_path %2/uwsgi; scgi_temp_path %2/scgi;\n"
+                "  upstream veltra {\n%3  }\n"
+                "  server {\n"
+                "    listen 127.0.0.1:%4;\n"
+                "    client_max_body_size 64m;\n"
+                "    location / {\n"
+                "      proxy_pass http://veltra;\n"
+                "      proxy_http_version 1.1;\n"
+                "      proxy_set_header Connection \"\";\n"
+                "      proxy_read_timeout 600s;\n"
+                "    }\n"
+                "  }\n"
+                "}\n")
+                .arg(geteuid() == 0 ? QStringLiteral("user root;\n") : QString(), dir_, servers)
+                .arg(port_);
         QFile f(dir_ + "/nginx.conf");
         f.open(QIODevice::WriteOnly);
         f.write(conf.toUtf8());
@@ -167,9 +170,9 @@ CliRun tabulate(const QString& server, const QString& root, const QString& out) 
     p.setProgram(QDir(test::binaryDir()).filePath(QStringLiteral("apps/vnmvadar")));
     const QDate today = QDate::currentDate();
     const QDate first(today.year(), today.month(), 1);
-    p.setArguments({"tabulate", "--server", server, "--alias", "VELTRA", "--user", "SUPERVIS", "--company", "1",
-                    "--from", first.toString("yyyy-MM-dd"), "--to", first.addMonths(1).addDays(-1).toString("yyyy-MM-dd"),
-                    "--out", out});
+    p.setArguments({"tabulate", "--server", server, "--alias", "VELTRA", "--user", "SUPERVIS", "--company",
+                    "1", "--from", first.toString("yyyy-MM-dd"), "--to",
+                    first.addMonths(1).addDays(-1).toString("yyyy-MM-dd"), "--out", out});
     p.setStandardInputFile(QProcess::nullDevice());
     p.start();
     CliRun r;
@@ -227,7 +230,8 @@ class TwoServers : public ::testing::Test {
         QProcess init;
         init.setProcessEnvironment(environment(root_));
         init.setProcessChannelMode(QProcess::MergedChannels);
-        init.start(appserver(), {"init", "--db", url_, "--demo", "--employees", "40", "--password", kPassword});
+        init.start(appserver(),
+                   {"init", "--db", url_, "--demo", "--employees", "40", "--password", kPassword});
         init.waitForFinished(180000);
         if (init.exitCode() != 0) skip_ = "init: " + QString::fromUtf8(init.readAll());
     }
@@ -274,10 +278,11 @@ TEST_F(TwoServers, aRunWhoseCallsAlternateLeavesTheSameFilesAsOneServerAndSurviv
     std::vector<std::unique_ptr<rpc::DCOMConnection>> workers;
     for (int i = 0; i < 4; ++i) {
         workers.push_back(connectTo(nginx.address()));
-        ASSERT_EQ(test::AppServerFixture::login(*workers.back(), test::AppServerFixture::loginArray(
-                                                                     "SUPERVIS", 1, kPassword, true, "VELTRA"))
-                      .code,
-                  0);
+        ASSERT_EQ(
+            test::AppServerFixture::login(
+                *workers.back(), test::AppServerFixture::loginArray("SUPERVIS", 1, kPassword, true, "VELTRA"))
+                .code,
+            0);
     }
     std::vector<std::future<bool>> calls;
     for (int i = 0; i < 4; ++i) {
