@@ -207,8 +207,17 @@ QString HostWindow::aboutText() {
     return text;
 }
 
+QMessageBox* HostWindow::aboutBox() {
+    auto* box = new QMessageBox(QMessageBox::Information, QStringLiteral("Acerca de"), aboutText(),
+                                QMessageBox::Ok, this);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    // wide enough for the class identifier on one line
+    box->setStyleSheet(QStringLiteral("QLabel#qt_msgbox_label { min-width: 420px; }"));
+    return box;
+}
+
 void HostWindow::showAbout() {
-    QMessageBox::about(this, QStringLiteral("Acerca de"), aboutText());
+    aboutBox()->exec();
 }
 
 }  // namespace veltra_host

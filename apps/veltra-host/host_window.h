@@ -18,6 +18,7 @@
 
 class QLabel;
 class QMenu;
+class QMessageBox;
 
 namespace veltra_host {
 
@@ -53,6 +54,8 @@ class HostWindow : public QMainWindow {
     const QList<ModuleEntry>& modules() const { return modules_; }
     // The "Acerca de" text: the host, the open (or first) module and its server identity.
     QString aboutText();
+    // The "Acerca de" box with that text, deleted when it closes.
+    QMessageBox* aboutBox();
 
   signals:
     void taskOpened();

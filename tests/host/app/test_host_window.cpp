@@ -181,6 +181,11 @@ TEST_F(HostWindowTest, AboutShowsTheModulesServerIdentity) {
         EXPECT_TRUE(text.contains(QStringLiteral("VNmVadarBD.VNmVadar")));
         EXPECT_TRUE(text.contains(QStringLiteral("7c48e05f9d13ab6e")));
     }
+    QMessageBox* box = window->aboutBox();
+    box->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(box));
+    test::saveScreenshot(*box, QStringLiteral("veltra-host-acerca-de"));
+    box->close();
 }
 
 TEST(ConnectionDialog, RemembersTheValuesButNeverThePassword) {
