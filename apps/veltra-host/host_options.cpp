@@ -47,7 +47,11 @@ HostOptions HostOptionsParser::parse(const QStringList& arguments) {
     p.addOptions(
         {server, protocol, alias, user, company, module, hyperlink, modules, passwordFile, password});
     if (!p.parse(arguments)) refuse(p.errorText());
-    if (p.isSet(QStringLiteral("help"))) refuse(p.helpText());
+    if (p.isSet(QStringLiteral("help"))) {
+        HostOptions help;
+        help.help = p.helpText();
+        return help;
+    }
     if (p.isSet(password))
         refuse(
             QStringLiteral("La clave no se acepta en la línea de órdenes: use VELTRA_PASSWORD, "

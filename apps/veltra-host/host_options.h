@@ -18,6 +18,7 @@ struct HostOptions {
     bool sessionGiven = false;  // --server or --user given: no need to ask before opening
     QString module;             // library to open at start
     QString modulesFolder;
+    QString help;  // --help: the text to print, and nothing else to do
 };
 
 class HostOptionsParser {

@@ -25,6 +25,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s\n", e.what());
         return 2;
     }
+    if (!o.help.isEmpty()) {
+        std::fputs(qUtf8Printable(o.help), stdout);
+        return 0;
+    }
     veltra_host::HostWindow w(o.modulesFolder);
     w.setSession(o.session);
     w.show();

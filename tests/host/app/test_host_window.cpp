@@ -3,6 +3,7 @@
 // task closed, the failures the host meets, the "Acerca de" text and the connection dialog.
 #include "app/host_test_support.h"
 #include "connection_dialog.h"
+#include "host_options.h"
 #include "host_window.h"
 #include "platform/db/thread_connections.h"
 
@@ -221,6 +222,37 @@ TEST(ConnectionDialog, RemembersTheValuesButNeverThePassword) {
     EXPECT_EQ(again.serverEdit()->text(), "servidor.empresa:7250");
     EXPECT_EQ(again.userEdit()->text(), "NOMINA");
     EXPECT_TRUE(again.passwordEdit()->text().isEmpty());
+}
+
+}  // namespace
+
+namespace {
+
+TEST(HostOptions, SessionModuleAndPasswordAsTheCommandLineProgramTakesThem) {
+    const QString file = test::tempDir() + QStringLiteral("/clave");
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("Clave-Ñ\nsegunda linea\n");
+    f.close();
+    const veltra_host::HostOptions o = veltra_host::HostOptionsParser::parse(
+        {"veltra-host", "--server", "srv:7250", "--user", "nomina", "--company", "2", "--protocol", "https",
+         "--module", "/m/libVNmVadar.so", "--hyperlink", "\"AND COD_EMPL = 1\" X", "--password-file", file});
+    EXPECT_EQ(o.session.server, "srv:7250");
+    EXPECT_EQ(o.session.user, "NOMINA");
+    EXPECT_EQ(o.session.company, 2);
+    EXPECT_EQ(o.session.protocol, "HTTPS");
+    EXPECT_EQ(o.session.password, QStringLiteral("Clave-Ñ"));
+    EXPECT_EQ(o.session.hyperlink, "\"AND COD_EMPL = 1\" X");
+    EXPECT_EQ(o.module, "/m/libVNmVadar.so");
+    EXPECT_EQ(o.session.companyText(), "2CSSSSSSSSS");
+    EXPECT_TRUE(o.sessionGiven);
+
+    for (const QStringList& bad :
+         {QStringList{"veltra-host", "--password", "x"}, QStringList{"veltra-host", "--company", "uno"},
+          QStringList{"veltra-host", "--protocol", "FTP"},
+          QStringList{"veltra-host", "--password-file", "/no/existe"}})
+        EXPECT_THROW(veltra_host::HostOptionsParser::parse(bad), std::runtime_error)
+            << bad.join(' ').toStdString();
 }
 
 }  // namespace
