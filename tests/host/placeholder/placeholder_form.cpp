@@ -4,6 +4,7 @@
 #include "host/widgets/frm_main.h"
 #include "platform/error.h"
 #include "platform/ui/application.h"
+#include "process/program_login.h"
 
 #include <QCloseEvent>
 #include <QVBoxLayout>
@@ -72,22 +73,24 @@ void PlaceholderFrmNmVadar::startSession() {
         VariantArray args{Variant(s.gStProtocolo), Variant(s.gStParSrv)};
         conn_.AppServer().invoke(QStringLiteral("Set_Appserver"), args);
     }
-    VariantArray in{Variant(s.gStAliasCnx),
-                    Variant(s.gStCodiUsua),
-                    Variant(s.gStPassUsua),
-                    Variant(s.gStTipoUsuario),
-                    Variant(s.companyCode()),
-                    Variant(s.gStNombProg),
-                    Variant(QStringLiteral("127.0.0.1")),
-                    Variant(s.gStProtocolo)};
-    VariantArray args{Variant(in), Variant(), Variant(QString())};
+    ProgramLoginRequest request;
+    request.alias = s.gStAliasCnx;
+    request.user = s.gStCodiUsua;
+    request.password = s.gStPassUsua;
+    request.userType = s.gStTipoUsuario;
+    request.company = s.companyCode();
+    request.program = s.gStNombProg;
+    request.address = QStringLiteral("127.0.0.1");
+    request.protocol = s.gStProtocolo;
+    VariantArray args{Variant(request.toArray()), Variant(), Variant(QString())};
     if (conn_.AppServer().invoke(QStringLiteral("ProgramLogin"), args).toInt() != 0)
         throw Error(QStringLiteral("Error al iniciar sesión: ") +
                     (args[2].isEmptyOrNull() ? QString() : args[2].toString()));
     open_ = true;
-    const VariantArray answer = args[1].isArray() ? args[1].toArray() : VariantArray();
-    s.gStParEmp = answer.value(11).toString();
-    s.gInSessionID = answer.value(12).toInt();
+    const ProgramLoginAnswer answer =
+        ProgramLoginAnswer::fromArray(args[1].isArray() ? args[1].toArray() : VariantArray());
+    s.gStParEmp = answer.permissionText;
+    s.gInSessionID = answer.sessionNumber;
     sessionId_ = s.gInSessionID;
     VariantArray company{Variant(s.companyCode())};
     conn_.AppServer().invoke(QStringLiteral("AsignaEmpresa"), company);
