@@ -1,13 +1,11 @@
 #include "host/widgets/frm_main.h"
 
-#include "platform/error.h"
+#include "forms/widgets/frm_nm_vadar.h"
 
 namespace veltra::host {
 
-std::unique_ptr<QWidget> createFrmNmVadar(SessionContext&, forms::TDtmNmVadar&) {
-    // The payments tabulation form is not part of this build yet.
-    throw Error(
-        QStringLiteral("La forma de tabulación de pagos no está disponible en esta versión del módulo"));
+std::unique_ptr<QWidget> createFrmNmVadar(SessionContext& session, forms::TDtmNmVadar& dtm) {
+    return std::make_unique<forms::TFrmNmVadar>(session, dtm);
 }
 
 }  // namespace veltra::host
