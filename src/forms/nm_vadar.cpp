@@ -19,6 +19,7 @@
 #include "qbe/selection_params.h"
 
 #include <QDate>
+#include <QDir>
 #include <QFileInfo>
 
 namespace veltra::forms {
@@ -246,7 +247,8 @@ void NmVadar::VSDBQbe1SetupParametros() {
     }
     controls::SClientDataSet& qry = dtm_.QryNmVadar();
     qry.ParamByName(QStringLiteral("pFEC_INIC")).setAsDateTime(*inic);
-    qry.ParamByName(QStringLiteral("pFEC_FINA")).setAsDateTime(*fina);
+    // the final day counts whole: movements stamped during it are in the range
+    qry.ParamByName(QStringLiteral("pFEC_FINA")).setAsDateTime(dt::endOfDay(dt::toQDate(*fina)));
     qry.ParamByName(QStringLiteral("pCOD_PROT")).setAsInteger(qint16(prototipo()));
 }
 
@@ -521,6 +523,13 @@ void NmVadar::descargar(const QString& carpeta) {
     descargado_ = true;
     QString texto = QStringLiteral("Descarga Terminada.");
     if (!sub.isEmpty()) texto += QStringLiteral("\rLos archivos se ubicaron en la carpeta:\r") + sub;
+    // the run's summary page came down with the statements: say where it is
+    const QFileInfoList resumen =
+        QDir(QDir(destino).filePath(sub))
+            .entryInfoList({QStringLiteral("Resumen_*.pdf")}, QDir::Files, QDir::Time);
+    if (!resumen.isEmpty())
+        texto += QStringLiteral("\rResumen del proceso: ") +
+                 QDir::toNativeSeparators(resumen.first().absoluteFilePath());
     dialogs().ShowMessage(texto);
 }
 

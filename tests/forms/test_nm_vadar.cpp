@@ -62,7 +62,9 @@ TEST_F(NmVadarEngine, SelectionParametersCheckTheDatesAndReadThePrototype) {
         auto& q = dtm.QryNmVadar();
         EXPECT_EQ(q.ParamByName(QStringLiteral("pFEC_INIC")).AsDateTime(), *NmVadar::leerFecha(c.inic))
             << c.name;
-        EXPECT_EQ(q.ParamByName(QStringLiteral("pFEC_FINA")).AsDateTime(), *NmVadar::leerFecha(c.fina))
+        // the final day counts to its last second
+        EXPECT_EQ(q.ParamByName(QStringLiteral("pFEC_FINA")).AsDateTime(),
+                  dt::endOfDay(dt::toQDate(*NmVadar::leerFecha(c.fina))))
             << c.name;
         EXPECT_EQ(q.ParamByName(QStringLiteral("pCOD_PROT")).AsInteger(), c.prototipo) << c.name;
     }
