@@ -5,6 +5,7 @@
 #include "forms/dtm_nm_vadar.h"
 #include "host/size_limits.h"
 #include "host/widgets/frm_main.h"
+#include "notes/document_services.h"
 #include "platform/ui/application.h"
 #include "platform/ui/widgets/qt_dialogs.h"
 
@@ -32,6 +33,8 @@ VNmVadarModule::~VNmVadarModule() {
 
 quint64 VNmVadarModule::load(const LoadArguments& a) {
     ui::application().resetTerminated();
+    // the suite's document services are known to the SOAP layer while the module is loaded
+    notes::registerDocumentServices();
     storeLoadArguments(session_, a);
     CreateAppObjects();
     return quint64(FrmMain_->winId());
