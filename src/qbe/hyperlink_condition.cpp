@@ -57,13 +57,38 @@ std::optional<HyperlinkCondition> parseHyperlinkCondition(const QString& text,
     return out;
 }
 
+namespace {
+
+// A column as the statement's select list qualifies it ("A.COD_EMPR"), so a condition on it is
+// not ambiguous in a join of several tables that all have it; the bare name otherwise.
+QString reference(const QString& statement, const QString& column) {
+    static const QRegularExpression from(QStringLiteral("\\bFROM\\b"),
+                                         QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch f = from.match(statement);
+    const QString selectList = f.hasMatch() ? statement.left(f.capturedStart()) : statement;
+    const QRegularExpression qualified(
+        QStringLiteral("\\b([A-Za-z_][A-Za-z0-9_]*)\\s*\\.\\s*%1\\b").arg(QRegularExpression::escape(column)),
+        QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch m = qualified.match(selectList);
+    return m.hasMatch() ? m.captured(1) + QLatin1Char('.') + column : column;
+}
+
+}  // namespace
+
 HyperlinkSelection hyperlinkSelection(const QString& baseStatement, int tag, int company,
                                       const QString& condition, const QStringList& fieldNames) {
     HyperlinkSelection out;
-    out.statement = baseStatement.trimmed() + (tag != 0 ? " AND COD_EMPR = " : " WHERE COD_EMPR = ") +
-                    QString::number(company);
+    const QString base = baseStatement.trimmed();
+    out.statement = base + (tag != 0 ? " AND " : " WHERE ") + reference(base, QStringLiteral("COD_EMPR")) +
+                    " = " + QString::number(company);
     if (const auto h = parseHyperlinkCondition(condition, fieldNames)) {
-        out.statement += h->clause;
+        static const QRegularExpression term(QStringLiteral(" AND ([A-Za-z_][A-Za-z0-9_]*) "));
+        QString clause = h->clause;
+        for (auto it = term.globalMatch(h->clause); it.hasNext();) {
+            const QRegularExpressionMatch m = it.next();
+            clause.replace(" AND " + m.captured(1) + " ", " AND " + reference(base, m.captured(1)) + " ");
+        }
+        out.statement += clause;
         out.params = h->params;
         out.applied = true;
     }

@@ -81,6 +81,14 @@ TEST(HyperlinkCondition, SelectionStatement) {
     EXPECT_FALSE(refused.applied);
     EXPECT_EQ(refused.statement, "SELECT * FROM BI_EMPLE WHERE COD_EMPR = 5");
     EXPECT_TRUE(refused.params.isEmpty());
+    // in a join every table has the company and employee columns: the select list's qualifier
+    // keeps the conditions unambiguous
+    const HyperlinkSelection join = hyperlinkSelection(
+        "SELECT A.COD_EMPR, A.COD_EMPL, NOM_EMPL FROM NM_CONTR A, BI_EMPLE B WHERE A.COD_EMPL = B.COD_EMPL",
+        1, 5, "AND COD_EMPL = 10 AND NOM_EMPL LIKE 'A%'", kFields);
+    EXPECT_EQ(join.statement,
+              "SELECT A.COD_EMPR, A.COD_EMPL, NOM_EMPL FROM NM_CONTR A, BI_EMPLE B WHERE A.COD_EMPL = "
+              "B.COD_EMPL AND A.COD_EMPR = 5 AND A.COD_EMPL = :PIN_HPV1 AND NOM_EMPL LIKE :PST_HPV2");
 }
 
 }  // namespace
