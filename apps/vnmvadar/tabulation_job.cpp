@@ -266,7 +266,10 @@ TabulationJob::Exit TabulationJob::run() {
     doc.origen = int(fuente);
 
     veltra::process::TmvProcesoClient cliente(nullptr, &conn);
+    // The session's workers unless fewer are asked for; no window to redraw, so no pauses for it.
     cliente.setCantHilosSesion(session_.cantHilos());
+    cliente.setNumeroHilos(o_.workers.value_or(session_.cantHilos()));
+    cliente.setEsperaEntreHilos(0).setPausaRefresco(0);
     if (activarElementosDllo()) cliente.SetDebugMode(true);
 
     struct {

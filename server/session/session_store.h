@@ -1,11 +1,13 @@
 // The sessions of the application server, kept in the database of their alias (SV_SESIO) so that
 // several servers on one database share them. A token is the alias key, "~" and 256 random bits;
 // the table keeps only the SHA-256 of the whole text. A session expires after an idle time; every
-// validated call moves its expiry forward (written at most once a minute).
+// validated call moves its expiry forward (written at most once a minute). A validated session is
+// trusted for a second without reading it again (session_cache.h).
 // Thread-safe: each call works on the calling thread's own database connection.
 #pragma once
 
 #include "server/session/session.h"
+#include "server/session/session_cache.h"
 
 #include <QString>
 #include <functional>
@@ -40,6 +42,7 @@ class SessionStore {
   private:
     UrlOfKey urlOfKey_;
     int idleMinutes_;
+    SessionCache cache_;
 };
 
 }  // namespace veltra::server

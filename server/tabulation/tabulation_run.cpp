@@ -6,6 +6,7 @@
 #include "platform/error.h"
 #include "platform/ini_file.h"
 #include "server/generic/packed_params.h"
+#include "server/generic/progress_pacer.h"
 #include "server/generic/run_state.h"
 #include "server/tabulation/contract_selection.h"
 #include "server/tabulation/run_summary.h"
@@ -120,6 +121,7 @@ GenericResult TabulationRun::run(GenericContext& ctx, const VariantArray& input,
     bool cancelled = false;
     QElapsedTimer sinceCheck;
     qint64 pdfNs = 0;
+    ProgressPacer pacer(buffer);
     const auto flush = [&](const PayStatement& s) {
         if (pending == 0) return;
         ctx.advance(pending, s.contract.codEmpl, s.contract.fullName());
@@ -167,7 +169,7 @@ GenericResult TabulationRun::run(GenericContext& ctx, const VariantArray& input,
                             QStringLiteral("Contrato %1: %2").arg(s.contract.nroCont, e.message()));
         }
         ++processed;
-        if (++pending >= buffer) flush(s);
+        if (pacer.due(++pending)) flush(s);
     }
     if (processed > 0) flush(statements[processed - 1]);
     libre.AplicarLogCache();

@@ -12,6 +12,8 @@
 // new connection. The object stays the same, so references to it stay valid.
 // Set-up work (schema creation, demo data) also uses QtSql's prepared statements on the same
 // connection for bulk loads (prepare, exec); those calls are not run again after a lost connection.
+// On SQLite the statements a connection runs are prepared once and kept by their text (the last
+// kStatementCache of them), so that the statements every call runs are not compiled again.
 // A Connection belongs to the thread that opened it (see thread_connections.h); never share one.
 #pragma once
 
@@ -20,12 +22,14 @@
 #include "platform/db/database_url.h"
 #include "platform/db/sqlite_functions.h"
 
+#include <QHash>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <memory>
 #include <vector>
 
 struct sqlite3;
+struct sqlite3_stmt;
 class QSqlError;
 
 namespace veltra::db {
@@ -85,6 +89,10 @@ class Connection {
     Result runSqlite(const QString& sql, const QList<Variant>& values, bool wantRows);
     Result runPostgres(const QString& sql, const QList<Variant>& values, bool wantRows);
     void execPlain(const QString& sql);
+    // SQLite: a kept statement of this text, taken out of the cache while it runs, or a new one.
+    sqlite3_stmt* sqliteStatement(const QString& sql);
+    void keepStatement(const QString& sql, sqlite3_stmt* st);
+    void dropStatements();
     void endReadOnly();  // PostgreSQL: ends a read-only call's transaction and its session locks
 
     // The QtSql connection (by its unique name); for SQLite its raw handle as well.
@@ -98,6 +106,8 @@ class Connection {
     bool lost_ = false;        // dropped during a change or a transaction: reopened by the next call
     int sqliteErrorCode_ = 0;  // extended code of the last SQLite failure
     QString pgSqlState_;       // SQLSTATE of the last PostgreSQL failure
+    static constexpr int kStatementCache = 64;
+    QHash<QString, sqlite3_stmt*> statements_;  // SQLite: reset, unbound, ready to run again
     std::vector<std::unique_ptr<QSqlQuery>>
         failedQueries_;  // PostgreSQL: freed once the transaction is usable
 };
