@@ -127,7 +127,10 @@ int main(int argc, char** argv) {
     int total = 0;
     {
         db::Connection c(db::DatabaseUrl::parse(url), db::Access::ReadOnly);
-        const auto selection = server::tabulation::ContractSelector::select(c, sql, request, 1, 1 << 30);
+        server::tabulation::SelectionScope scope;
+        scope.company = 1;
+        const auto selection =
+            server::tabulation::ContractSelector::select(c, sql, request, 1, 1 << 30, scope);
         total = selection.total;
         t.restart();
         const auto statements = server::tabulation::StatementLoader::load(c, request, selection.rows);

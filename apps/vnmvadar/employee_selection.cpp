@@ -1,6 +1,7 @@
 #include "vnmvadar/employee_selection.h"
 
 #include "platform/error.h"
+#include "qbe/criteria_grammar.h"
 
 #include <QRegularExpression>
 
@@ -41,18 +42,23 @@ bool EmployeeSelection::present(veltra::qbe::QbeDialogModel& dialog) const {
     for (const QString& text : criteria_) {
         const Criterion c = split(text);
         if (c.column.isEmpty() || c.expression.isEmpty())
-            throw Error(QStringLiteral("--where espera \"CAMPO CRITERIO\": ") + text);
+            throw veltra::qbe::CriterionError(QStringLiteral("--where espera \"CAMPO CRITERIO\": ") + text);
         int row = -1;
         for (int i = 0; i < dialog.rows().size() && row < 0; ++i)
             if (bareColumn(dialog.rows()[i].campo) == bareColumn(c.column)) row = i;
         if (row < 0) {
             QStringList offered;
             for (const auto& r : dialog.rows()) offered << bareColumn(r.campo);
-            throw Error(QStringLiteral("El campo %1 no está entre los campos de la selección: %2")
-                            .arg(c.column, offered.join(QStringLiteral(", "))));
+            throw veltra::qbe::CriterionError(
+                QStringLiteral("El campo %1 no está entre los campos de la selección: %2")
+                    .arg(c.column, offered.join(QStringLiteral(", "))));
         }
         dialog.rows()[row].expresion = c.expression;
     }
+    // The dialog's own check: a criterion the grammar refuses keeps the dialog open, so the
+    // command line stops here with the same message.
+    const QString refused = dialog.criteriaError();
+    if (!refused.isEmpty()) throw veltra::qbe::CriterionError(refused);
     dialog.Aceptar();
     return true;
 }

@@ -16,8 +16,9 @@ class EmployeeSelection {
   public:
     EmployeeSelection(QStringList criteria, QString savedQuery);
 
-    // Fills the dialog and accepts it; raises veltra::Error for a column the grid does not offer,
-    // a criterion without a column, or a saved query that does not exist.
+    // Fills the dialog and accepts it; raises qbe::CriterionError for a column the grid does not
+    // offer, a criterion without a column or one the criteria grammar refuses, and veltra::Error
+    // for a saved query that does not exist.
     bool present(veltra::qbe::QbeDialogModel& dialog) const;
     veltra::qbe::QbeDialogModel::Presenter presenter() const;
 

@@ -2,6 +2,7 @@
 // form runs on acceptance, with a terminal progress bar, and downloads the files the server made.
 #include "platform/error.h"
 #include "platform/ui/terminal_dialogs.h"
+#include "qbe/criteria_grammar.h"
 #include "vnmvadar/password_source.h"
 #include "vnmvadar/program_session.h"
 #include "vnmvadar/tabulate_options.h"
@@ -44,6 +45,11 @@ int tabulate(const QStringList& args, QTextStream& out, QTextStream& err) {
         const int rc = job.run();
         programa.close();
         return rc;
+    } catch (const veltra::qbe::CriterionError& e) {
+        // a selection the dialog would not accept is the caller's mistake, like a bad option
+        out.flush();
+        err << "Error: " << TabulationJob::terminalText(e.message()) << "\n";
+        return 2;
     } catch (const veltra::Error& e) {
         out.flush();
         err << "Error: " << TabulationJob::terminalText(e.message()) << "\n";

@@ -81,7 +81,8 @@ QString TabulateOptionsParser::help() {
         "Selección de empleados:\n"
         "  --where \"CAMPO CRITERIO\"  criterio de la selección para un campo, como en la grilla del\n"
         "                         diálogo de selección; puede repetirse. Ejemplos: \"COD_EMPL >= 1005\",\n"
-        "                         \"NOM_EMPL ANA%\", \"COD_CCOS 10\"\n"
+        "                         \"NOM_EMPL ANA%\", \"COD_CCOS 10\", \"COD_EMPL IN (1005, 1007)\",\n"
+        "                         \"FEC_INGR between '2020-01-01' and '2020-12-31'\"\n"
         "  --query NOMBRE         consulta guardada del diálogo de selección "
         "(c:\\Veltra\\Consultas\\TFrmNmVadar)\n"
         "\n"
@@ -95,8 +96,8 @@ QString TabulateOptionsParser::help() {
         "\n"
         "Ctrl-C pide al servidor que cancele el proceso; un segundo Ctrl-C termina el programa.\n"
         "\n"
-        "Estado de salida: 0 proceso terminado exitosamente, 1 error (con su mensaje), 2 uso incorrecto,\n"
-        "130 proceso cancelado.\n");
+        "Estado de salida: 0 proceso terminado exitosamente, 1 error (con su mensaje), 2 uso incorrecto\n"
+        "o criterio de selección no válido, 130 proceso cancelado.\n");
 }
 
 TabulateOptions TabulateOptionsParser::parse(const QStringList& args) {

@@ -15,6 +15,7 @@
 #include "process/tmv_parametros.h"
 #include "process/tmv_proceso_client.h"
 #include "qbe/qbe_engine.h"
+#include "qbe/selection_params.h"
 #include "vnmvadar/employee_selection.h"
 #include "vnmvadar/interrupt_watch.h"
 #include "vnmvadar/program_session.h"
@@ -348,6 +349,9 @@ TabulationJob::Exit TabulationJob::run() {
     cliente.setBarraProgreso(&barra.gauge(), registros, &barra.lblSubProceso(), &barra.lblItemActual(),
                              &barra.lblTiempo(), &barra.lblInformacion());
     cliente.mvParams().SetParam(QStringLiteral("json"), Variant(doc.toJson()));
+    // The statement carries the criteria as parameters: their values travel beside it.
+    cliente.mvParams().SetParam(veltra::qbe::kSelectionParamsName,
+                                Variant(veltra::qbe::encodeSelectionParams(qry.GetParams())));
     cliente.mvParamsToLog();
     {
         // Watched from here on, so that a Ctrl-C after the summary line always reaches the server.

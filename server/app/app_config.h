@@ -25,6 +25,8 @@ struct AppConfig {
     bool trace = false;
     bool testFunctions = false;
     int requestThreads = 128;
+    int statementSeconds = 180;  // --statement-seconds: time limit of clients' statements
+    qint64 maxRows = 100000;     // --max-rows: rows a provider call may answer
     LoginThrottle::Policy throttle;
     QString readerRole = QStringLiteral("veltra_lector");
     QString readerPassword;  // from VELTRA_PG_READER_PASSWORD, never an option

@@ -8,6 +8,7 @@
 #include "server/files/run_folder_store.h"
 #include "server/generic/builtin_functions.h"
 #include "server/methods/server_methods.h"
+#include "server/soap/soap_routes.h"
 
 #include <QDate>
 #include <QDir>
@@ -58,6 +59,7 @@ AppServer::AppServer(AppConfig config) : config_(std::move(config)), throttle_(c
     // server stops; clients reconnect on their own when the server has closed one.
     options.keepAliveSeconds = 5;
     http_ = std::make_unique<HttpServer>(options);
+    installSoapRoutes(*http_, config_.databaseUrl);
 
     Catalog::registerProviders(providers_);
     registerControlFunctions(generic_, *sessions_, kVersion);
@@ -99,6 +101,10 @@ void AppServer::prepareDatabases() {
 int AppServer::start() {
     if (port_ > 0) return port_;
     prepareDatabases();
+    db::ReadLimits limits;
+    limits.maxRows = config_.maxRows;
+    limits.timeoutMs = config_.statementSeconds * 1000;
+    providers_.setLimits(limits);
     providers_.setCallPreparer([this](const CallContext& ctx, ProviderCall& call) {
         const Session& s = ServerMethods::sessionOf(ctx);
         call.user = s.user;

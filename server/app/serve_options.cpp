@@ -25,7 +25,7 @@ QString ServeOptions::help() {
                "Uso: veltra-appserver serve [--db URL] [--alias NOMBRE=URL ...] [--listen SERVIDOR:PUERTO]\n"
                "                            [--tls-cert ARCHIVO --tls-key ARCHIVO] [--files CARPETA]\n"
                "                            [--idle-minutes N] [--workers N] [--locale NOMBRE] [--trace]\n"
-               "                            [--test-functions]\n"
+               "                            [--test-functions] [--statement-seconds N] [--max-rows N]\n"
                "\n"
                "Atiende a los programas de la suite por HTTP(S) hasta recibir SIGTERM o SIGINT.\n"
                "\n"
@@ -46,6 +46,10 @@ QString ServeOptions::help() {
                "  --locale NOMBRE       formato de los números de desprendibles, tabulados y resúmenes\n"
                "                        (por omisión VELTRA_LOCALE o es_CO: 1.407.467,00)\n"
                "  --trace               anuncia al cliente que el servidor traza sus procesos\n"
+               "  --statement-seconds N tiempo límite de cada consulta de los clientes y de la selección\n"
+               "                        de un proceso, en segundos (por omisión 180)\n"
+               "  --max-rows N          filas que puede devolver una consulta de los clientes (por omisión\n"
+               "                        100000)\n"
                "  --test-functions      registra la función de proceso de prueba \"Procesar\"\n"
                "  -h, --help            muestra esta ayuda\n"
                "\n"
@@ -68,9 +72,13 @@ ServeOptions::Parsed ServeOptions::parse(const QStringList& args) {
     const QCommandLineOption workers(QStringLiteral("workers"), QString(), QStringLiteral("N"));
     const QCommandLineOption trace(QStringLiteral("trace"));
     const QCommandLineOption locale(QStringLiteral("locale"), QString(), QStringLiteral("NOMBRE"));
+    const QCommandLineOption statementSeconds(QStringLiteral("statement-seconds"), QString(),
+                                              QStringLiteral("N"));
+    const QCommandLineOption maxRows(QStringLiteral("max-rows"), QString(), QStringLiteral("N"));
     const QCommandLineOption tests(QStringLiteral("test-functions"));
     const QCommandLineOption helpOpt(QStringList{QStringLiteral("h"), QStringLiteral("help")});
-    parser.addOptions({db, alias, listen, cert, key, files, idle, workers, trace, locale, tests, helpOpt});
+    parser.addOptions({db, alias, listen, cert, key, files, idle, workers, trace, locale, tests,
+                       statementSeconds, maxRows, helpOpt});
     if (!parser.parse(QStringList{QStringLiteral("serve")} + args)) throw Error(parser.errorText());
 
     Parsed out;
@@ -106,6 +114,11 @@ ServeOptions::Parsed ServeOptions::parse(const QStringList& args) {
     if (parser.isSet(idle))
         c.idleMinutes = number(parser.value(idle), QStringLiteral("--idle-minutes"), 1, 24 * 60);
     if (parser.isSet(workers)) c.workers = number(parser.value(workers), QStringLiteral("--workers"), 1, 20);
+    if (parser.isSet(statementSeconds))
+        c.statementSeconds =
+            number(parser.value(statementSeconds), QStringLiteral("--statement-seconds"), 1, 24 * 3600);
+    if (parser.isSet(maxRows))
+        c.maxRows = number(parser.value(maxRows), QStringLiteral("--max-rows"), 1, 100000000);
     c.trace = parser.isSet(trace);
     const QString localeName =
         parser.isSet(locale) ? parser.value(locale) : qEnvironmentVariable("VELTRA_LOCALE", c.locale);

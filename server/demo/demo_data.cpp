@@ -5,6 +5,7 @@
 #include "server/auth/secret_box.h"
 #include "server/demo/batch_insert.h"
 #include "server/demo/demo_catalog.h"
+#include "server/demo/demo_dictionary.h"
 #include "server/demo/demo_random.h"
 
 #include <QHash>
@@ -111,6 +112,7 @@ class Generator {
     DemoSummary run() {
         DemoSummary s;
         insertReference();
+        insertDemoLanguages(c_, audit());
         s.users = insertUsers();
         s.companies = int(companies().size());
         s.prototypes = insertCompanies();
@@ -197,8 +199,9 @@ class Generator {
         for (const CompanyDef& e : companies()) {
             const bool main = e.code == 1;
             // the company whose mail settings the alert mails use: a local test SMTP port
-            empre.add(QVariantList{e.code, e.initials, e.name, e.nit, 170, 1, main ? "S" : "N", "127.0.0.1",
-                                   2525, "N", "N", "N", "N", 2} +
+            // the second company works in English
+            empre.add(QVariantList{e.code, e.initials, e.name, e.nit, 170, e.code == 2 ? kEnglish : kSpanish,
+                                   main ? "S" : "N", "127.0.0.1", 2525, "N", "N", "N", "N", 2} +
                       audit());
             for (const Named& cc : Catalog::costCentres())
                 ccost.add(QVariantList{e.code, cc.code, cc.name} + audit());

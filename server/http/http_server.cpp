@@ -95,6 +95,11 @@ HttpServer::~HttpServer() {
     stop();
 }
 
+HttpServer& HttpServer::addRoutes(RouteInstaller installer) {
+    routes_.push_back(std::move(installer));
+    return *this;
+}
+
 HttpServer& HttpServer::setSessionValidator(SessionValidator v) {
     dispatcher_.setSessionValidator(std::move(v));
     return *this;
@@ -164,6 +169,7 @@ int HttpServer::listen(const QString& host, int port) {
         const QByteArray v = rpc::encodeVersion();
         res.set_content(v.constData(), size_t(v.size()), "application/cbor");
     });
+    for (const RouteInstaller& install : routes_) install(*http_, https());
     http_->set_exception_handler([](const httplib::Request&, httplib::Response& res, std::exception_ptr) {
         res.status = 500;
         res.set_content("error interno del servidor", "text/plain; charset=utf-8");

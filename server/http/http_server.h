@@ -9,8 +9,10 @@
 #include "server/http/rpc_dispatcher.h"
 #include "server/http/server_options.h"
 
+#include <functional>
 #include <memory>
 #include <thread>
+#include <vector>
 
 namespace httplib {
 class Server;
@@ -26,6 +28,9 @@ class HttpServer {
     HttpServer& operator=(const HttpServer&) = delete;
 
     MethodRegistry& methods() { return methods_; }
+    // Routes beside /rpc (the SOAP services), put on the listener when it starts.
+    using RouteInstaller = std::function<void(httplib::Server&, bool https)>;
+    HttpServer& addRoutes(RouteInstaller installer);
     HttpServer& setSessionValidator(SessionValidator v);
     const ServerOptions& options() const { return options_; }
     bool https() const { return !options_.tlsCertFile.isEmpty() && !options_.tlsKeyFile.isEmpty(); }
@@ -40,6 +45,7 @@ class HttpServer {
     ServerOptions options_;
     MethodRegistry methods_;
     RpcDispatcher dispatcher_;
+    std::vector<RouteInstaller> routes_;
     std::unique_ptr<httplib::Server> http_;
     std::thread thread_;
     int port_ = 0;

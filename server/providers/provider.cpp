@@ -62,7 +62,23 @@ data::Packet Provider::getRecords(const ProviderCall& call, const QString& comma
         throw Error(QStringLiteral("El proveedor \"%1\" no tiene sentencia que ejecutar").arg(name_));
     db::Connection& c = db::threadConnection(call.readerUrl.isEmpty() ? call.databaseUrl : call.readerUrl,
                                              db::Access::ReadOnly, call.deniedColumns);
-    data::Packet packet = c.select(sql, params);
+    data::Packet packet;
+    try {
+        packet = c.select(sql, params, call.limits);
+    } catch (const db::LimitError& e) {
+        if (e.kind() == db::LimitError::Kind::Rows)
+            throw Error(QStringLiteral("La consulta del proveedor \"%1\" devolvió más de %2 filas, el límite "
+                                       "de filas del servidor; acote la consulta")
+                            .arg(name_)
+                            .arg(call.limits.maxRows));
+        if (e.kind() == db::LimitError::Kind::Time)
+            throw Error(
+                QStringLiteral("La consulta del proveedor \"%1\" superó el tiempo límite del servidor "
+                               "(%2 segundos); acote la consulta")
+                    .arg(name_)
+                    .arg(double(call.limits.timeoutMs) / 1000.0));
+        throw;
+    }
     // PostgreSQL folds unquoted names to lower case; clients see the same names on every engine.
     for (data::PacketField& f : packet.fields) f.name = f.name.toUpper();
     return packet;

@@ -1,6 +1,7 @@
 // A data provider of the application server, reached by name from client datasets.
 // getRecords runs the provider's statement, or the client's command text when the provider has
-// none, on the session's database through a read-only connection (one statement, reading only)
+// none, on the session's database through a read-only connection (one statement, reading only,
+// within the call's row and time limits: a call that reaches one fails with a text naming it)
 // and answers the packet. applyUpdates resolves a delta into INSERT, UPDATE and DELETE on the
 // provider's main table with bound values, each row on its own, and answers the rows that failed
 // so that the client can reconcile them.
@@ -23,6 +24,8 @@ struct ProviderCall {
     // Where clients' statements run when the database has a reader of its own (PostgreSQL's
     // role without rights on credentials); empty: databaseUrl, read-only.
     QString readerUrl;
+    // The bounds of a reading call: rows and time (see db::ReadLimits).
+    db::ReadLimits limits;
 };
 
 // One row of a delta about to be written: the hook may add or change values (audit columns).

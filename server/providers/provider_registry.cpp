@@ -21,6 +21,11 @@ ProviderRegistry& ProviderRegistry::setDeniedColumns(const db::ColumnList& colum
     return *this;
 }
 
+ProviderRegistry& ProviderRegistry::setLimits(const db::ReadLimits& limits) {
+    limits_ = limits;
+    return *this;
+}
+
 ProviderRegistry& ProviderRegistry::setCallPreparer(
     std::function<void(const CallContext&, ProviderCall&)> preparer) {
     preparer_ = std::move(preparer);
@@ -39,6 +44,7 @@ void ProviderRegistry::registerMethods(MethodRegistry& methods) const {
         ProviderCall call;
         call.databaseUrl = ctx.databaseUrl;
         call.deniedColumns = denied_;
+        call.limits = limits_;
         if (preparer_) preparer_(ctx, call);
         return call;
     };

@@ -19,6 +19,9 @@ class ProviderRegistry {
     const Provider* find(const QString& name) const;
     ProviderRegistry& setDeniedColumns(const db::ColumnList& columns);
     const db::ColumnList& deniedColumns() const { return denied_; }
+    // The row and time limits of every reading call.
+    ProviderRegistry& setLimits(const db::ReadLimits& limits);
+    const db::ReadLimits& limits() const { return limits_; }
     // Completes each call from its context (the session's user, the database's reader).
     ProviderRegistry& setCallPreparer(std::function<void(const CallContext&, ProviderCall&)> preparer);
 
@@ -28,6 +31,7 @@ class ProviderRegistry {
   private:
     QHash<QString, std::shared_ptr<Provider>> providers_;  // by upper-case name
     db::ColumnList denied_;
+    db::ReadLimits limits_;
     std::function<void(const CallContext&, ProviderCall&)> preparer_;
 };
 

@@ -139,6 +139,30 @@ CREATE TABLE IF NOT EXISTS GN_WEBSE (
     ACT_ESTA CHAR(1) NOT NULL
 );
 
+-- Languages of the suite's screens (GN_EMPRE.COD_LANG, GN_USUAR.COD_LANG).
+CREATE TABLE IF NOT EXISTS GN_IDIOM (
+    COD_LANG INTEGER NOT NULL PRIMARY KEY,
+    NOM_LANG VARCHAR(40) NOT NULL,
+    ACT_USUA CHAR(8) NOT NULL,
+    ACT_HORA TIMESTAMP NOT NULL,
+    ACT_ESTA CHAR(1) NOT NULL
+);
+
+-- The translation service's dictionaries, one per language and program: each entry translates
+-- a plain text ('texto'), a field name ('campo') or the label of a registered control ('etiqueta').
+CREATE TABLE IF NOT EXISTS GN_DICCI (
+    COD_LANG INTEGER NOT NULL,
+    COD_PROG VARCHAR(40) NOT NULL,
+    TIP_ENTR VARCHAR(10) NOT NULL CHECK (TIP_ENTR IN ('texto', 'campo', 'etiqueta')),
+    NUM_ENTR INTEGER NOT NULL,
+    ORI_TEXT VARCHAR(400) NOT NULL,
+    TRA_TEXT VARCHAR(400) NOT NULL,
+    ACT_USUA CHAR(8) NOT NULL,
+    ACT_HORA TIMESTAMP NOT NULL,
+    ACT_ESTA CHAR(1) NOT NULL,
+    PRIMARY KEY (COD_LANG, COD_PROG, TIP_ENTR, NUM_ENTR)
+);
+
 -- Program master.
 CREATE TABLE IF NOT EXISTS GN_PROGR (
     COD_PROG CHAR(8) NOT NULL PRIMARY KEY,

@@ -38,15 +38,35 @@ bool ContractSelector::before(const ContractRow& a, const ContractRow& b) {
     return QStringView(a.nroCont).compare(QStringView(b.nroCont), Qt::CaseSensitive) < 0;
 }
 
+QString ContractSelector::key(double codEmpl, const QString& nroCont) {
+    return QString::number(codEmpl, 'f', 0) + QLatin1Char('/') + nroCont.trimmed();
+}
+
+QSet<QString> ContractSelector::companyContracts(db::Connection& reader, int company) {
+    const data::Packet p =
+        reader.select(QStringLiteral("SELECT COD_EMPL, NRO_CONT FROM NM_CONTR WHERE COD_EMPR = :EMPR"),
+                      {{QStringLiteral("EMPR"), FieldType::SmallInt, company}});
+    QSet<QString> out;
+    out.reserve(p.rows.size());
+    for (const VariantArray& r : p.rows) out.insert(key(numberAt(r, 0), textAt(r, 1)));
+    return out;
+}
+
 ContractSelection ContractSelector::select(db::Connection& reader, const QString& sql,
-                                           const TabulationRequest& request, int first, int last) {
+                                           const TabulationRequest& request, int first, int last,
+                                           const SelectionScope& scope) {
     if (sql.trimmed().isEmpty())
         throw Error(QStringLiteral("El proceso no recibió la consulta de empleados"));
-    const db::Params params{
+    db::Params params{
         {QStringLiteral("pFEC_INIC"), FieldType::DateTime, Variant::date(dt::fromQDate(request.fecInic))},
         {QStringLiteral("pFEC_FINA"), FieldType::DateTime, Variant::date(dt::endOfDay(request.fecFina))},
         {QStringLiteral("pCOD_PROT"), FieldType::Integer, request.codProt}};
-    const data::Packet p = reader.select(sql, params);
+    params += scope.selectionParams;
+    const QSet<QString> contracts = companyContracts(reader, scope.company);
+    db::ReadLimits limits;
+    limits.maxRows = contracts.size();  // one row per contract at most; one more ends the statement
+    limits.timeoutMs = scope.timeoutMs;
+    const data::Packet p = reader.select(sql, params, limits);
     const int empl = p.fieldIndex(QStringLiteral("COD_EMPL")),
               cont = p.fieldIndex(QStringLiteral("NRO_CONT"));
     if (empl < 0 || cont < 0)
@@ -62,7 +82,9 @@ ContractSelection ContractSelector::select(db::Connection& reader, const QString
     all.reserve(p.rows.size());
     for (const VariantArray& r : p.rows) {
         ContractRow c;
-        c.codEmpr = int(numberAt(r, empr));
+        // A statement without the company column is read as naming the session's company: the
+        // contract check below decides.
+        c.codEmpr = empr < 0 ? scope.company : int(numberAt(r, empr));
         c.codEmpl = numberAt(r, empl);
         c.nroCont = textAt(r, cont);
         c.nomEmpl = textAt(r, nom);
@@ -80,7 +102,13 @@ ContractSelection ContractSelector::select(db::Connection& reader, const QString
     s.total = int(all.size());
     if (first < 1) return s;
     const int to = std::min(last, s.total);
-    for (int pos = first; pos <= to; ++pos) s.rows << all[pos - 1];
+    for (int pos = first; pos <= to; ++pos) {
+        const ContractRow& c = all[pos - 1];
+        if (c.codEmpr == scope.company && contracts.contains(key(c.codEmpl, c.nroCont)))
+            s.rows << c;
+        else
+            s.foreign << c;
+    }
     return s;
 }
 

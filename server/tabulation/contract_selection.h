@@ -1,25 +1,44 @@
 // The contracts of one worker's range: the client's employee statement run read-only with its
-// three parameters, its rows put in the order of the client's copy (COD_EMPL as a number, then
-// NRO_CONT by code point, not by the database's collation), and the 1-based positions first..last
-// taken. Runs on the calling thread with the connection it is given.
+// three parameters and the selection's bound criteria, its rows put in the order of the client's
+// copy (COD_EMPL as a number, then NRO_CONT by code point, not by the database's collation), and
+// the 1-based positions first..last taken. Whatever the statement says, only contracts of the
+// session's company count: each row is checked against NM_CONTR of that company, and the
+// statement may answer at most as many rows as the company has contracts (one more ends it) within
+// the time limit.
+// Runs on the calling thread with the connection it is given.
 #pragma once
 
 #include "platform/db/connection.h"
+
+#include <QSet>
 #include "server/tabulation/pay_statement.h"
 #include "server/tabulation/tabulation_request.h"
 
 namespace veltra::server::tabulation {
 
 struct ContractSelection {
-    QList<ContractRow> rows;  // the range, in order
-    int total = 0;            // rows of the whole statement
+    QList<ContractRow> rows;     // the range's contracts of the session's company, in order
+    QList<ContractRow> foreign;  // the range's rows that are no contract of that company
+    int total = 0;               // rows of the whole statement
+};
+
+struct SelectionScope {
+    int company = 0;             // the session's company
+    int timeoutMs = 0;           // the statement's time limit; 0: none
+    db::Params selectionParams;  // the criteria's values (":QBE1", ...)
 };
 
 class ContractSelector {
   public:
-    // Raises veltra::Error with the database's text, or when the statement lacks COD_EMPL or NRO_CONT.
+    // Raises veltra::Error with the database's text, or when the statement lacks COD_EMPL or
+    // NRO_CONT; db::LimitError when the statement answers more rows than the company has
+    // contracts, runs out of time or is interrupted.
     static ContractSelection select(db::Connection& reader, const QString& sql,
-                                    const TabulationRequest& request, int first, int last);
+                                    const TabulationRequest& request, int first, int last,
+                                    const SelectionScope& scope);
+    // The company's contracts, "COD_EMPL/NRO_CONT" each.
+    static QSet<QString> companyContracts(db::Connection& reader, int company);
+    static QString key(double codEmpl, const QString& nroCont);
     // The client's order: COD_EMPL numerically, then NRO_CONT by code point.
     static bool before(const ContractRow& a, const ContractRow& b);
 };

@@ -41,3 +41,15 @@ void TabulationFolder::close(const QString& folder) {
 }
 
 }  // namespace veltra::server::tabulation
+
+namespace veltra::server::tabulation {
+
+void TabulationFolder::markCancelled(const QString& folder) {
+    QFile mark(QDir(folder).filePath(kCancelledMark));
+    if (!mark.open(QIODevice::WriteOnly | QIODevice::Truncate)) return;
+    mark.write(
+        QStringLiteral("Proceso cancelado: los documentos de esta carpeta no cubren toda la selección.\n")
+            .toUtf8());
+}
+
+}  // namespace veltra::server::tabulation

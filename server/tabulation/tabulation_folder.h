@@ -18,12 +18,15 @@ namespace veltra::server::tabulation {
 class TabulationFolder {
   public:
     static inline const QString kClosedMark = QStringLiteral(".cerrado");
+    // Left in the folder of a cancelled run: its files cover part of the selection only.
+    static inline const QString kCancelledMark = QStringLiteral("CANCELADO.txt");
 
     static QString forRun(db::Connection& c, const RunFolderStore& store, const QString& user, int run,
                           const QString& program);
     // The run's folders that are still open (normally one).
     static QStringList openFolders(db::Connection& c, const QString& user, int run);
     static void close(const QString& folder);
+    static void markCancelled(const QString& folder);
 };
 
 }  // namespace veltra::server::tabulation

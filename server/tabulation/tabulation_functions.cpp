@@ -79,6 +79,7 @@ void registerTabulationFunctions(AppServer& server, TabulationSettings settings)
                      env.deniedColumns = server.providers().deniedColumns();
                      env.serverKey = keyOf(*shared);
                      env.locale = shared->locale;
+                     env.statementTimeoutMs = server.config().statementSeconds * 1000;
                      return TabulationRun::run(ctx, input, env);
                  });
 

@@ -4,6 +4,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include <climits>
+#include <cmath>
+
 namespace veltra::server::tabulation {
 
 namespace {
@@ -31,7 +34,12 @@ int intOf(const Json& doc, const char* key, int fallback) {
     if (!it->is_number())
         throw Error(
             QStringLiteral("El parámetro \"%1\" del proceso debe ser un número").arg(QLatin1String(key)));
-    return int(it->get<double>());
+    const double v = it->get<double>();
+    // outside int a conversion would be undefined: such a value is no code of this system
+    if (!std::isfinite(v) || v <= double(INT_MIN) - 1 || v >= double(INT_MAX) + 1)
+        throw Error(
+            QStringLiteral("El parámetro \"%1\" del proceso está fuera de rango").arg(QLatin1String(key)));
+    return int(v);
 }
 
 }  // namespace

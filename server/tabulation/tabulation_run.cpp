@@ -5,9 +5,11 @@
 #include "platform/db/thread_connections.h"
 #include "platform/error.h"
 #include "platform/ini_file.h"
+#include "qbe/selection_params.h"
 #include "server/generic/packed_params.h"
 #include "server/generic/progress_pacer.h"
 #include "server/generic/run_state.h"
+#include "server/tabulation/cancel_watch.h"
 #include "server/tabulation/contract_selection.h"
 #include "server/tabulation/run_summary.h"
 #include "server/tabulation/statement_document.h"
@@ -40,6 +42,48 @@ int intOf(const std::optional<QString>& text, int fallback) {
 
 QString idText(double codEmpl) {
     return QString::number(codEmpl, 'f', 0);
+}
+
+QString foreignMessage(const ContractRow& c, int company) {
+    return QStringLiteral(
+               "El contrato %1 del empleado %2 no es un contrato de la empresa %3 de la sesión: no "
+               "se procesa")
+        .arg(c.nroCont, idText(c.codEmpl))
+        .arg(company);
+}
+
+QString limitMessage(const db::LimitError& e, const SelectionScope& scope) {
+    if (e.kind() == db::LimitError::Kind::Rows)
+        return QStringLiteral(
+                   "La consulta de empleados devolvió más filas que los contratos de la empresa %1: "
+                   "el proceso se detuvo sin procesar ninguno")
+            .arg(scope.company);
+    return QStringLiteral(
+               "La consulta de empleados superó el tiempo límite de %1 segundos: el proceso se "
+               "detuvo sin procesar ninguno")
+        .arg(double(scope.timeoutMs) / 1000.0);
+}
+
+// The worker ends with the reason as its error and as an error row of the run.
+GenericResult boundedFailure(GenericContext& ctx, diagnostics::TmvDevLog& log, bool debug, int thread,
+                             const QString& message) {
+    log.AddError(message, QString(), QString(), QStringLiteral("GenerarReporte"));
+    try {
+        db::Connection& c = ctx.connection();
+        library::TDtmGnLibre libre;
+        libre.InicLogCache(ctx.session.program, qint16(ctx.session.company), ctx.runNumber, &c,
+                           ctx.session.user, dt::now(), QString(), thread);
+        if (libre.gStCodProg.trimmed().isEmpty()) libre.gStCodProg = ctx.session.program.left(8);
+        libre.GrabarLog(Variant(0), message);
+        libre.AplicarLogCache();
+    } catch (const Error&) {
+        // the answer below still carries the error
+    }
+    VariantArray out = SpecialParams::pack({});
+    SpecialParams::append(out, QStringLiteral("<%REGPROC%>"), QStringLiteral("0"));
+    if (debug) SpecialParams::append(out, QStringLiteral("<%TEXTOLOG%>"), log.Text());
+    SpecialParams::append(out, QStringLiteral("<%XMLERRORS%>"), log.GetXMLErrors());
+    return GenericResult{1, message, out};
 }
 
 }  // namespace
@@ -79,6 +123,12 @@ GenericResult TabulationRun::run(GenericContext& ctx, const VariantArray& input,
     if (!json || json->isEmptyOrNull())
         return GenericResult::failed(QStringLiteral("El proceso no recibió el parámetro \"json\""));
     const TabulationRequest request = TabulationRequest::parse(json->toString());
+    SelectionScope scope;
+    scope.company = ctx.session.company;
+    scope.timeoutMs = env.statementTimeoutMs;
+    if (const std::optional<Variant> p = SpecialParams::named(input, qbe::kSelectionParamsName);
+        p && !p->isEmptyOrNull())
+        scope.selectionParams = qbe::decodeSelectionParams(p->toString());
 
     // the worker's time: from reading its range to its last statement
     QElapsedTimer clock;
@@ -86,7 +136,21 @@ GenericResult TabulationRun::run(GenericContext& ctx, const VariantArray& input,
     db::Connection& c = ctx.connection();
     db::Connection& reader = db::threadConnection(env.readerUrl.isEmpty() ? ctx.databaseUrl() : env.readerUrl,
                                                   db::Access::ReadOnly, env.deniedColumns);
-    const ContractSelection selection = ContractSelector::select(reader, sql, request, first, last);
+    ContractSelection selection;
+    try {
+        CancelWatch watch(reader, ctx.databaseUrl(), ctx.runNumber);
+        selection = ContractSelector::select(reader, sql, request, first, last, scope);
+    } catch (const db::LimitError& e) {
+        if (e.kind() == db::LimitError::Kind::Interrupted) {
+            log.Add(QStringLiteral("Proceso cancelado durante la consulta de empleados"));
+            VariantArray out = SpecialParams::pack({});
+            SpecialParams::append(out, QStringLiteral("<%REGPROC%>"), QStringLiteral("0"));
+            if (debug) SpecialParams::append(out, QStringLiteral("<%TEXTOLOG%>"), log.Text());
+            SpecialParams::append(out, QStringLiteral("<%CANCELADO%>"), QString());
+            return GenericResult::ok(out);
+        }
+        return boundedFailure(ctx, log, debug, thread, limitMessage(e, scope));
+    }
     log.Add(QStringLiteral("Contratos del rango"), Variant(int(selection.rows.size())));
     RunState::setTotal(c, ctx.runNumber, ctx.session.company, selection.total);
 
@@ -102,6 +166,14 @@ GenericResult TabulationRun::run(GenericContext& ctx, const VariantArray& input,
     // The program master's lookup can come back empty (PostgreSQL names its columns in lower
     // case); the session's program code is the one the lookup would have confirmed.
     if (libre.gStCodProg.trimmed().isEmpty()) libre.gStCodProg = ctx.session.program.left(8);
+    int errors = 0;
+    for (const ContractRow& f : selection.foreign) {
+        ++errors;
+        const QString text = foreignMessage(f, ctx.session.company);
+        log.AddError(text, idText(f.codEmpl) + QLatin1Char('/') + f.nroCont, QString(),
+                     QStringLiteral("GenerarReporte"));
+        libre.GrabarLog(Variant(f.codEmpl), text);
+    }
 
     std::unique_ptr<StatementMailer> mailer;
     if (request.envMail) {
@@ -115,7 +187,7 @@ GenericResult TabulationRun::run(GenericContext& ctx, const VariantArray& input,
     sheet.setRun({ctx.session.company, request.fecInic, request.fecFina});
     QSet<qint64> employees;
     QStringList files;
-    int processed = 0, pending = 0, errors = 0, mailed = 0;
+    int processed = 0, pending = 0, mailed = 0;
     qint64 movements = 0;
     Cents devengos = 0, deducciones = 0;
     bool cancelled = false;
@@ -178,6 +250,8 @@ GenericResult TabulationRun::run(GenericContext& ctx, const VariantArray& input,
             QStringLiteral("No se pudieron grabar %1 errores en el log de errores de la base de datos")
                 .arg(libre.pendingLogRows()));
     }
+    // The files of a cancelled run cover part of the selection only: the folder says so.
+    if (cancelled) TabulationFolder::markCancelled(folder);
     // an empty part too: a run that found no contract still gets its spreadsheets with headings
     sheet.addErrors(errors);
     sheet.savePart(TabulationSheet::partPath(folder, first, last));

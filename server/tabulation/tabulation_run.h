@@ -5,7 +5,10 @@
 // contracts, a few times a second at most) and the
 // cancellation mark checked between contracts. A contract that fails (its document, its mail) is
 // an error row of the run, kept in GN_DLOGE (cache mode, the worker's thread number) and sent
-// back as <%XMLERRORS%>; the run goes on.
+// back as <%XMLERRORS%>; the run goes on. Only contracts of the session's company are processed:
+// any other row of the statement is an error row. A statement that answers more rows than the
+// company has contracts, or runs out of time, ends the worker with an error row; a cancellation
+// ends it even while the statement executes, and a folder left by a cancelled worker says so.
 // One TabulationRun per call, on its request thread.
 #pragma once
 
@@ -21,6 +24,7 @@ struct TabulationEnvironment {
     db::ColumnList deniedColumns;
     QByteArray serverKey;                      // opens the senders' mailbox passwords
     QString locale = QStringLiteral("es_CO");  // the installation's number formats
+    int statementTimeoutMs = 0;                // the employee statement's time limit; 0: none
 };
 
 class TabulationRun {

@@ -2,6 +2,8 @@
 
 #include "platform/data/client_dataset.h"
 
+#include <QRegularExpression>
+
 namespace veltra::qbe {
 
 QString ClientDataSetQbe::commandText() const {
@@ -38,6 +40,25 @@ QList<QbeFieldInfo> ClientDataSetQbe::fields() const {
 
 bool ClientDataSetQbe::hasField(const QString& name) const {
     return ds_.FindField(name) != nullptr;
+}
+
+}  // namespace veltra::qbe
+
+namespace veltra::qbe {
+
+bool ClientDataSetQbe::isSelectionParam(const QString& name) {
+    static const QRegularExpression re(QStringLiteral("^QB[EF][0-9]+$"),
+                                       QRegularExpression::CaseInsensitiveOption);
+    return re.match(name).hasMatch();
+}
+
+void ClientDataSetQbe::setSelectionParams(const QList<data::ParamValue>& params) {
+    data::Params& own = ds_.GetParams();
+    QStringList stale;
+    for (int i = 0; i < own.Count(); ++i)
+        if (isSelectionParam(own[i].Name())) stale << own[i].Name();
+    for (const QString& name : stale) own.Remove(name);
+    for (const data::ParamValue& p : params) own.CreateParam(p.dataType, p.name).setValue(p.value);
 }
 
 }  // namespace veltra::qbe

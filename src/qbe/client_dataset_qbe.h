@@ -21,6 +21,9 @@ class ClientDataSetQbe : public QbeDataSet {
     void open() override;
     QList<QbeFieldInfo> fields() const override;
     bool hasField(const QString& name) const override;
+    void setSelectionParams(const QList<data::ParamValue>& params) override;
+    // A parameter name the selection owns: QBE or QBF followed by a number.
+    static bool isSelectionParam(const QString& name);
 
   private:
     data::ClientDataSet& ds_;  // not owned

@@ -5,6 +5,7 @@
 // Implementations are used from the thread that owns the dataset (the main thread).
 #pragma once
 
+#include "platform/data/provider.h"
 #include "qbe/field_offer.h"
 
 #include <QList>
@@ -23,6 +24,9 @@ class QbeDataSet {
     virtual void open() = 0;
     virtual QList<QbeFieldInfo> fields() const = 0;
     virtual bool hasField(const QString& name) const = 0;
+    // The values of the selection's parameters (":QBE1", ":QBF1", ...): they replace the ones of
+    // the previous selection; the dataset's other parameters stay as they are.
+    virtual void setSelectionParams(const QList<data::ParamValue>& params) = 0;
 };
 
 }  // namespace veltra::qbe

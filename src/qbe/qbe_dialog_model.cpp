@@ -2,7 +2,9 @@
 
 #include "platform/fmt.h"
 #include "platform/ui/dialogs.h"
+#include "qbe/criteria_grammar.h"
 #include "qbe/field_offer.h"
+#include "qbe/filter_condition.h"
 #include "qbe/operator_codes.h"
 
 namespace veltra::qbe {
@@ -71,7 +73,11 @@ void QbeDialogModel::AsignarSQL(QList<TArCampos>& nombres1, qint16 clauswhere, Q
     o.clauswhere = clauswhere;
     o.tabla = gStTabla;
     o.placeholder = FStFormatoSesion;
-    SQL = writeClause(rows_, n, sort_.entries(), o);
+    o.dateFormat = FStFormatoFecha;
+    clauseParams_.clear();
+    WrittenClause w = writeClause(rows_, n, sort_.entries(), o);
+    SQL = w.sql;
+    clauseParams_ = std::move(w.params);
 }
 
 void QbeDialogModel::fill(const QList<TArCampos>& nombres1, int campos) {
@@ -248,7 +254,33 @@ bool QbeDialogModel::noCriterion() const {
     return true;
 }
 
+QString QbeDialogModel::criteriaError() const {
+    try {
+        ClauseOptions o;
+        o.tabla = gStTabla;
+        o.placeholder = FStFormatoSesion;
+        o.dateFormat = FStFormatoFecha;
+        writeClause(rows_, int(rows_.size()), sort_.entries(), o);
+        CriteriaCompiler filters({}, QStringLiteral("QBF"));
+        QString where;
+        if (chkContr_)
+            for (int i = 0; i < kContractFilterCount; ++i)
+                AsignarValorCampo(QStringLiteral("NM_CONTR"), where,
+                                  QLatin1String(contractFilterColumns()[i].column), contrato_[i], filters,
+                                  contractFilterColumns()[i].label);
+        if (chkEmple_)
+            for (int i = 0; i < kEmployeeFilterCount; ++i)
+                AsignarValorCampo(QStringLiteral("BI_EMPLE"), where,
+                                  QLatin1String(employeeFilterColumns()[i].column), empleado_[i], filters,
+                                  employeeFilterColumns()[i].label);
+    } catch (const CriterionError& e) {
+        return e.message();
+    }
+    return {};
+}
+
 CloseCheck QbeDialogModel::closeCheck() const {
+    if (!criteriaError().isEmpty()) return CloseCheck::Invalid;
     if (!noCriterion()) return CloseCheck::Close;
     if (gBoRestringe) return CloseCheck::Restricted;
     if (gBoPregTodo) return CloseCheck::AskAll;
@@ -257,6 +289,9 @@ CloseCheck QbeDialogModel::closeCheck() const {
 
 bool QbeDialogModel::confirmClose(ui::Dialogs& dialogs) const {
     switch (closeCheck()) {
+        case CloseCheck::Invalid:
+            dialogs.MessageBox(criteriaError(), QString(), ui::mtError, ui::mbOK);
+            return false;
         case CloseCheck::Restricted:
             dialogs.MessageBox(kRestringido, QString(), ui::mtWarning, ui::mbOK);
             return false;

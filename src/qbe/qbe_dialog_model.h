@@ -39,6 +39,7 @@ struct FilterPageLayout {
 // What closing with accept needs first.
 enum class CloseCheck {
     Close,       // nothing to ask
+    Invalid,     // a criterion the grammar refuses: its message, and the dialog stays
     Restricted,  // "Query Restringido a Filtrar Siempre": the dialog stays
     AskAll,      // "Consulta Todos los Registros ?": No keeps the dialog open
 };
@@ -61,7 +62,11 @@ class QbeDialogModel {
                          qint16 pSiIndWhere, QString& pStSQL, bool pBoRestringe, bool pBoPregTodo,
                          const QString& pStFormatoFecha);
     bool ejecutarQBE(QList<TArCampos>& nombres1, qint16 campos, qint16 clauswhere, QString& SQL);
+    // Raises CriterionError for a criterion the grammar refuses (the kept criteria are written
+    // back first).
     void AsignarSQL(QList<TArCampos>& nombres1, qint16 clauswhere, QString& SQL, int CantCampos);
+    // The values of the parameters of the last clause written (":QBE1", ...).
+    const QList<data::ParamValue>& clauseParams() const { return clauseParams_; }
 
     // --- the criteria grid (row i of the list is grid row i + 1)
     QList<CriteriaRow>& rows() { return rows_; }
@@ -111,8 +116,11 @@ class QbeDialogModel {
     // --- buttons
     // "Aceptar": an active filter or indicator means the user chose a selection.
     void Aceptar();
-    // The closing check for an accept (restriction first, then ask-all).
+    // The closing check for an accept (a refused criterion first, then restriction, then ask-all).
     CloseCheck closeCheck() const;
+    // The refusal of the first criterion or filter value the grammar does not accept; empty when
+    // every one is accepted.
+    QString criteriaError() const;
     // Shows the check's message through `dialogs`; true when the dialog may close with accept.
     bool confirmClose(ui::Dialogs& dialogs) const;
     // "Aceptar" (or the Enter key, which skips its step) followed by the closing check.
@@ -167,6 +175,7 @@ class QbeDialogModel {
     QbeFilters filters_;  // gBoFiltroAdicional*, gStValorIndicador, gStCodCarg .. gStEstCivi
     std::unique_ptr<SavedQueries> consultas_;
     QString scratch_;
+    QList<data::ParamValue> clauseParams_;
 };
 
 }  // namespace veltra::qbe

@@ -133,9 +133,9 @@ void QbeEngine::Click(const QbeDialogModel::Presenter& presenter) {
                                                   restringir_, pregTodo_, formatoFecha_);
     if (!accepted) return;
     if (needsJoin(filters_))
-        VqueryJoin(clause);
+        VqueryJoin(clause, dialog->clauseParams());
     else
-        Vquery(clause);
+        Vquery(clause, dialog->clauseParams());
 }
 
 QueryState QbeEngine::queryState() const {
@@ -152,30 +152,33 @@ QueryState QbeEngine::queryState() const {
     return s;
 }
 
-void QbeEngine::Vquery(const QString& pStConsulta) {
+void QbeEngine::Vquery(const QString& pStConsulta, const QList<data::ParamValue>& params) {
     if (!dataset_) return;
     dataset_->close();
     dataset_->setCommandText(QString());
     dataset_->setCommandText(sqlOrig_);
     if (refrescar_) CalificarQry();
-    openWith(buildVquery(queryState(), pStConsulta));
+    openWith(buildVquery(queryState(), pStConsulta), params);
 }
 
-void QbeEngine::VqueryJoin(const QString& pStConsulta) {
+void QbeEngine::VqueryJoin(const QString& pStConsulta, const QList<data::ParamValue>& params) {
     if (!dataset_) return;
     driver_ = QStringLiteral("MSSQL");
+    // The analysis reads the base statement itself; the statement is built before the dataset
+    // closes, so that a refused filter value leaves it as it was.
+    if (refrescar_) analyse(sqlOrig_);
+    const BuiltQuery q = buildVqueryJoin(queryState(), pStConsulta);
     dataset_->close();
     dataset_->setCommandText(QString());
-    // The dataset's text is empty by now: the analysis reads the base statement itself.
-    if (refrescar_) analyse(sqlOrig_);
-    openWith(buildVqueryJoin(queryState(), pStConsulta));
+    openWith(q, params);
 }
 
-void QbeEngine::openWith(const BuiltQuery& q) {
+void QbeEngine::openWith(const BuiltQuery& q, const QList<data::ParamValue>& params) {
     dataset_->setCommandText(q.beforeSetup);
     if (onSetupParametros_) onSetupParametros_();
     dataset_->setCommandText(QString());
     dataset_->setCommandText(q.statement);
+    dataset_->setSelectionParams(params + q.params);
     try {
         dataset_->open();
     } catch (const Error& e) {

@@ -58,8 +58,10 @@ class QbeEngine {
     // The button's click after the host's handler: shows the dialog through `presenter` and
     // reopens the dataset when the user accepts.
     void Click(const QbeDialogModel::Presenter& presenter);
-    void Vquery(const QString& pStConsulta);
-    void VqueryJoin(const QString& pStConsulta);
+    // `params` are the values of the clause's parameters (the dialog's clauseParams()).
+    void Vquery(const QString& pStConsulta, const QList<data::ParamValue>& params = {});
+    // Raises CriterionError, leaving the dataset as it was, for a filter value the grammar refuses.
+    void VqueryJoin(const QString& pStConsulta, const QList<data::ParamValue>& params = {});
     [[noreturn]] void AppException(const QString& pStMensaje) const;
     // The dialog's where flag for the next click: 1 when no condition precedes the clause.
     int whereFlag() const;
@@ -86,7 +88,7 @@ class QbeEngine {
   private:
     void analyse(const QString& statement);
     void capture();
-    void openWith(const BuiltQuery& q);
+    void openWith(const BuiltQuery& q, const QList<data::ParamValue>& params);
 
     QbeDataSet* dataset_ = nullptr;
     std::unique_ptr<QbeDataSet> binding_;  // owned binding of a client dataset

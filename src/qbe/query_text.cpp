@@ -1,5 +1,7 @@
 #include "qbe/query_text.h"
 
+#include "platform/error.h"
+#include "qbe/criteria_grammar.h"
 #include "qbe/filter_condition.h"
 #include "qbe/statement_analysis.h"
 
@@ -38,6 +40,15 @@ QString joinedTable(QString& fromHead, const QString& table) {
     return table;
 }
 
+// The company enters the statement as text: only as the number it must be.
+QString companyCode(const QString& codEmpr) {
+    bool ok = false;
+    const int n = codEmpr.trimmed().toInt(&ok);
+    if (!ok)
+        throw Error(QStringLiteral("El código de empresa \"%1\" no es un número").arg(codEmpr.trimmed()));
+    return QString::number(n);
+}
+
 }  // namespace
 
 bool hasCompany(const QString& codEmpr) {
@@ -51,7 +62,7 @@ BuiltQuery buildVquery(const QueryState& s, const QString& pStConsulta) {
         const QString keyword = s.tag != 0 ? QStringLiteral(" AND ") : QStringLiteral(" WHERE ");
         const QString column =
             (s.exJoin || s.exAlias) ? s.tabEmpr + ".COD_EMPR = " : QStringLiteral("COD_EMPR = ");
-        cmd = cmd.trimmed() + (keyword + column + s.codEmpr.trimmed()).toUpper();
+        cmd = cmd.trimmed() + (keyword + column + companyCode(s.codEmpr)).toUpper();
     }
     BuiltQuery r;
     r.beforeSetup = cmd;
@@ -82,13 +93,15 @@ BuiltQuery buildVqueryJoin(const QueryState& s, const QString& pStConsulta) {
     if (tab.isEmpty()) tab = firstTableQualifier(fromHead.mid(4));
 
     const bool company = hasCompany(s.codEmpr);
-    const QString cod = s.codEmpr.trimmed();
+    const QString cod = company ? companyCode(s.codEmpr) : QString();
     const QString companyCond =
         company ? (s.tag == 0 ? " WHERE " + tab + ".COD_EMPR =" + cod : " AND " + tab + ".COD_EMPR = " + cod)
                       .toUpper()
                 : QString();
 
     const QbeFilters& f = s.filters;
+    // The filter page's values: bound under names of their own, apart from the dialog's clause.
+    CriteriaCompiler compiler({}, QStringLiteral("QBF"));
     QString where;
     if (!f.valorIndicador.isEmpty() || (f.filtroAdicionalContr && f.anyContrato())) {
         const QString q = joinedTable(fromHead, QStringLiteral("NM_CONTR"));
@@ -102,7 +115,8 @@ BuiltQuery buildVqueryJoin(const QueryState& s, const QString& pStConsulta) {
         }
         const auto& columns = contractFilterColumns();
         for (int i = 0; i < kContractFilterCount; ++i)
-            AsignarValorCampo(q, where, QLatin1String(columns[i].column), f.contrato[i]);
+            AsignarValorCampo(q, where, QLatin1String(columns[i].column), f.contrato[i], compiler,
+                              columns[i].label);
         if (!f.valorIndicador.isEmpty())
             where += " AND " + q + ".IND_ACTI in " + indicatorList(f.valorIndicador);
     }
@@ -114,7 +128,8 @@ BuiltQuery buildVqueryJoin(const QueryState& s, const QString& pStConsulta) {
         where += " " + tab + ".COD_EMPL = " + q + ".COD_EMPL";
         const auto& columns = employeeFilterColumns();
         for (int i = 0; i < kEmployeeFilterCount; ++i)
-            AsignarValorCampo(q, where, QLatin1String(columns[i].column), f.empleado[i]);
+            AsignarValorCampo(q, where, QLatin1String(columns[i].column), f.empleado[i], compiler,
+                              columns[i].label);
     }
 
     // A bare connector with nothing after it would leave "WHERE" or "AND" dangling.
@@ -130,6 +145,7 @@ BuiltQuery buildVqueryJoin(const QueryState& s, const QString& pStConsulta) {
     const QString ownSelect = pieces.selectList == QLatin1String("*") ? tab + ".*" : pieces.selectList;
 
     BuiltQuery r;
+    r.params = compiler.params();
     if (s.perContract) {
         // A base statement with its own joins keeps its select list; the added tables bring no columns.
         const QString select = ownWhere ? "SELECT " + ownSelect : "SELECT " + tab + ".*";

@@ -5,6 +5,7 @@
 // component runs; safe from any thread.
 #pragma once
 
+#include "platform/data/provider.h"
 #include "qbe/qbe_types.h"
 
 #include <QString>
@@ -28,12 +29,14 @@ struct QueryState {
 struct BuiltQuery {
     QString beforeSetup;
     QString statement;
+    QList<data::ParamValue> params;  // the filter page's values (":QBF1", ...)
 };
 
 // The company is set: not blank and not "0".
 bool hasCompany(const QString& codEmpr);
 
 BuiltQuery buildVquery(const QueryState& s, const QString& pStConsulta);
+// Raises CriterionError for a filter value the criteria grammar refuses.
 BuiltQuery buildVqueryJoin(const QueryState& s, const QString& pStConsulta);
 
 }  // namespace veltra::qbe

@@ -123,7 +123,10 @@ TEST(TVQBE, AQueryTypedWithTheKeyboardReopensTheDatasetOnTheServer) {
     EXPECT_EQ(hostClicks, 1);
     const QString text = cds.CommandText();
     EXPECT_TRUE(text.contains("WHERE COD_EMPR = 1")) << text.toStdString();
-    EXPECT_TRUE(text.contains("(UPPER(BI_EMPLE.NOM_EMPL) like UPPER('%a%'))")) << text.toStdString();
+    // the typed value travels bound, never inside the statement
+    EXPECT_TRUE(text.contains("(UPPER(BI_EMPLE.NOM_EMPL) like UPPER(:QBE1))")) << text.toStdString();
+    ASSERT_NE(cds.GetParams().FindParam("QBE1"), nullptr);
+    EXPECT_EQ(cds.GetParams().ParamByName("QBE1").Value().toString(), "%a%");
     EXPECT_TRUE(text.trimmed().endsWith("order by BI_EMPLE.APE_EMPL DESC")) << text.toStdString();
     const int expected = conn->Provider()
                              .getRecords("DtsPTemporal",
@@ -181,6 +184,35 @@ TEST(TVQBE, TheClosingQuestionsKeepTheDialogOpenUntilAnswered) {
     EXPECT_EQ(dialogs.messages(), QStringList{"Query Restringido a Filtrar Siempre"});
 }
 
+// A criterion that would break out of its parentheses is refused with the cell named, and the
+// dialog stays open with what was typed; the statement never reaches the dataset.
+TEST(TVQBE, ARefusedCriterionKeepsTheDialogOpenWithItsMessage) {
+    FormatGuard format;
+    LocalQbe q("TFrmQbeRefused");
+    ui::ScriptedDialogs dialogs;
+    ui::ScopedDialogs scoped(dialogs);
+    const int before = int(q.statements.size());
+    bool openAfterRefusal = false;
+    QString kept;
+    whenModal<TVQBE>([&](TVQBE* d) {
+        d->StringGrid1->setCurrentCell(rowOf(d, "COD_EMPL"), 1);
+        d->StringGrid1->item(rowOf(d, "COD_EMPL"), 1)->setText("= 5) OR (1=1");
+        QTest::keyClick(d->Edit1, Qt::Key_Return);
+        openAfterRefusal = d->isVisible();
+        kept = d->StringGrid1->item(rowOf(d, "COD_EMPL"), 1)->text();
+        QTest::keyClick(d, Qt::Key_Escape);
+    });
+    q.button->Click();
+    EXPECT_TRUE(openAfterRefusal);
+    EXPECT_EQ(kept, "= 5) OR (1=1");
+    ASSERT_EQ(dialogs.messages().size(), 1);
+    EXPECT_TRUE(
+        dialogs.messages()[0].startsWith(QString::fromUtf8("El criterio \"= 5) OR (1=1\" del campo \"")))
+        << dialogs.messages()[0].toStdString();
+    EXPECT_TRUE(dialogs.messages()[0].endsWith(QString::fromUtf8("\" no es válido")));
+    EXPECT_EQ(int(q.statements.size()), before);
+}
+
 TEST(TVQBE, ASavedQueryIsCreatedRenamedAndShownAgain) {
     LocalQbe q("TFrmQbeSaved");
     QString shownAgain, renamedTo;
@@ -233,7 +265,7 @@ TEST(TVQBE, TheFilterPageJoinsTheContracts) {
     EXPECT_TRUE(pageShown);
     ASSERT_FALSE(q.statements.isEmpty());
     const QString s = q.statements.last();
-    EXPECT_TRUE(s.contains("(NM_CONTR.COD_CCOS=3)")) << s.toStdString();
+    EXPECT_TRUE(s.contains("(NM_CONTR.COD_CCOS=:QBF1)")) << s.toStdString();
     EXPECT_TRUE(s.contains("NM_CONTR.IND_ACTI in ('A')")) << s.toStdString();
     EXPECT_EQ(q.button->filters().contrato[1], "3");
     EXPECT_EQ(q.button->filters().valorIndicador, "A");

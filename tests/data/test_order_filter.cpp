@@ -132,6 +132,22 @@ TEST(Filter, BadExpressionsNameTheExpression) {
          "Filter expression 'COD_EMPL = 'abc'' is not valid: 'abc' is not a valid integer value"},
         {"NOMBRE = 'x'", "Field 'NOMBRE' not found"},
     };
+    // nesting that would exhaust the stack is refused, not followed
+    const std::string deep = std::string(5000, '(') + "COD_EMPL = 1";
+    const std::string nots = [] {
+        std::string t;
+        for (int i = 0; i < 5000; ++i) t += "NOT ";
+        return t + "COD_EMPL = 1";
+    }();
+    for (const std::string& text : {deep, nots}) {
+        EmployeeFixture fx;
+        try {
+            fx.cds.setFilter(QString::fromStdString(text)).setFiltered(true);
+            ADD_FAILURE() << "accepted";
+        } catch (const Error& e) {
+            EXPECT_TRUE(e.message().endsWith("is not valid: nested too deeply")) << e.message().toStdString();
+        }
+    }
     for (const auto& c : cases) {
         EmployeeFixture fx;
         fx.cds.setFiltered(true);

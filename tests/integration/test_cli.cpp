@@ -20,6 +20,7 @@
 #include <QRegularExpression>
 #include <atomic>
 #include <csignal>
+#include <map>
 #include <thread>
 
 using namespace veltra;
@@ -58,15 +59,36 @@ CliRun vnmvadar(const QStringList& args, const QString& password = QString()) {
     return r;
 }
 
-test::AppServerFixture* cliServer(QString* reason) {
-    static std::unique_ptr<test::AppServerFixture> f =
-        test::AppServerFixture::start(test::ServerDb::SQLite, reason, {}, [](server::AppServer& a) {
-            server::tabulation::TabulationSettings s;
-            s.serverKey = QByteArray(32, 'T');
-            s.selfServiceDir = test::tempDir(QStringLiteral("cli_autoservicio"));
-            server::tabulation::registerTabulationFunctions(a, s);
-        });
-    return f.get();
+struct CliServers {
+    std::map<test::ServerDb, std::unique_ptr<test::AppServerFixture>> servers;
+    std::map<test::ServerDb, QString> reasons;
+};
+CliServers& cliServers() {
+    static CliServers s;
+    return s;
+}
+// The servers stop while Qt's SQL layer still exists.
+class StopCliServers : public ::testing::Environment {
+  public:
+    void TearDown() override { cliServers().servers.clear(); }
+};
+::testing::Environment* const stopCliServers = ::testing::AddGlobalTestEnvironment(new StopCliServers);
+
+test::AppServerFixture* cliServer(QString* reason, test::ServerDb kind = test::ServerDb::SQLite) {
+    auto& servers = cliServers().servers;
+    auto it = servers.find(kind);
+    if (it == servers.end()) {
+        auto f =
+            test::AppServerFixture::start(kind, &cliServers().reasons[kind], {}, [](server::AppServer& a) {
+                server::tabulation::TabulationSettings s;
+                s.serverKey = QByteArray(32, 'T');
+                s.selfServiceDir = test::tempDir(QStringLiteral("cli_autoservicio"));
+                server::tabulation::registerTabulationFunctions(a, s);
+            });
+        it = servers.emplace(kind, std::move(f)).first;
+    }
+    *reason = cliServers().reasons[kind];
+    return it->second.get();
 }
 
 // The contracts of company 1 with accumulated movements in the demo's month (March 2024).
@@ -209,8 +231,6 @@ TEST_F(Cli, RefusalsExitWithOneAndTheMessage) {
          test::kAppPassword, "Error: Inconsistencia en el formato de las fechas..."},
         {"sin tipos de nómina", session() << QStringLiteral("--types") << QString(), test::kAppPassword,
          "Error: Debe seleccionar por lo menos un tipo de nómina..."},
-        {"campo que no se ofrece", session() << QStringLiteral("--where") << QStringLiteral("CLAVE 1"),
-         test::kAppPassword, "Error: El campo CLAVE no está entre los campos de la selección: "},
         {"consulta que no existe", session() << QStringLiteral("--query") << QStringLiteral("NoHay"),
          test::kAppPassword, "Error: No existe la consulta \"NoHay\""},
         {"asunto vacío", session() << QStringLiteral("--mail-subject") << QStringLiteral("  "),
@@ -245,6 +265,78 @@ TEST_F(Cli, WhereNarrowsTheSelection) {
     EXPECT_EQ(reportedRecords(r.out), below);
     EXPECT_EQ(QDir(out).entryList({QStringLiteral("Desprendible_*.pdf")}, QDir::Files).size(), below);
 }
+
+// What a run leaves in the database: its registrations and its folders.
+int runTraces(const QString& url) {
+    db::Connection c(db::DatabaseUrl::parse(url));
+    return c.scalar(QStringLiteral("SELECT COUNT(*) FROM GN_RGPRO")).toInt() +
+           c.scalar(QStringLiteral("SELECT COUNT(*) FROM SV_RUTAS")).toInt();
+}
+
+class CliCriteria : public ::testing::TestWithParam<test::ServerDb> {
+  protected:
+    void SetUp() override {
+        if (!QFile::exists(program()))
+            GTEST_FAIL() << "vnmvadar no está construido: " << program().toStdString();
+        QString reason;
+        server = cliServer(&reason, GetParam());
+        if (!server) GTEST_SKIP() << reason.toStdString();
+    }
+    QStringList session() const {
+        return {QStringLiteral("tabulate"), QStringLiteral("--server"), server->computerName(),
+                QStringLiteral("--user"),   QStringLiteral("SUPERVIS"), QStringLiteral("--company"),
+                QStringLiteral("1")};
+    }
+    test::AppServerFixture* server = nullptr;
+};
+
+// The break-outs an outside check found, and their kin: refused with the cell named, exit 2, and
+// nothing of a run is started.
+TEST_P(CliCriteria, RefusedCriteriaExitWithTwoAndStartNoRun) {
+    struct Case {
+        QString where;
+        QString message;
+    };
+    const QString id = QStringLiteral("\" del campo \"Identificación\" no es válido");
+    const QList<Case> cases{
+        {"COD_EMPL = 16483109) OR (1=1", "Error: El criterio \"= 16483109) OR (1=1" + id},
+        {"COD_EMPL >= 0 OR 1=1) --", "Error: El criterio \">= 0 OR 1=1) --" + id},
+        {"COD_EMPL = 16483109 AND 'DROP'='DROP'", "Error: El criterio \"= 16483109 AND 'DROP'='DROP'" + id},
+        {"COD_EMPL IN (SELECT COD_EMPL FROM NM_CONTR WHERE COD_EMPR = 2)",
+         "Error: El criterio \"IN (SELECT COD_EMPL FROM NM_CONTR WHERE COD_EMPR = 2)" + id},
+        {"COD_EMPL = 1; DELETE FROM NM_CONTR", "Error: El criterio \"= 1; DELETE FROM NM_CONTR" + id},
+        {"NOM_EMPL = 'ANA",
+         QString::fromUtf8("Error: El criterio \"= 'ANA\" del campo \"Nombres\" no es válido")},
+        {"CLAVE 1", QString::fromUtf8("Error: El campo CLAVE no está entre los campos de la selección: ")},
+    };
+    const int before = runTraces(server->databaseUrl());
+    for (const Case& c : cases) {
+        const CliRun r = vnmvadar(session() << QStringLiteral("--where") << c.where, test::kAppPassword);
+        EXPECT_EQ(r.exitCode, 2) << c.where.toStdString() << ": " << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains(c.message)) << c.where.toStdString() << ": " << r.err.toStdString();
+        EXPECT_FALSE(r.out.contains(QStringLiteral("Nro. Registros"))) << c.where.toStdString();
+    }
+    EXPECT_EQ(runTraces(server->databaseUrl()), before);
+}
+
+// Statement words and quotes inside a value are text: the run selects exactly what they name.
+TEST_P(CliCriteria, QuotedStatementWordsAreTextAndSelectWhatTheyName) {
+    const QString out = test::tempDir(QStringLiteral("cli_texto"));
+    const CliRun r =
+        vnmvadar(session() << QStringLiteral("--where") << QStringLiteral("NOM_EMPL = 'DROP'")
+                           << QStringLiteral("--where") << QStringLiteral("APE_EMPL x') OR ('1'='1")
+                           << QStringLiteral("--out") << out,
+                 test::kAppPassword);
+    EXPECT_EQ(r.exitCode, 0) << r.out.toStdString() << r.err.toStdString();
+    EXPECT_EQ(reportedRecords(r.out), 0);
+    EXPECT_TRUE(QDir(out).entryList({QStringLiteral("Desprendible_*.pdf")}, QDir::Files).isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, CliCriteria,
+                         ::testing::Values(test::ServerDb::SQLite, test::ServerDb::PostgreSQL),
+                         [](const auto& i) {
+                             return i.param == test::ServerDb::SQLite ? "SQLite" : "PostgreSQL";
+                         });
 
 }  // namespace
 

@@ -12,6 +12,7 @@
 #include "platform/db/connection.h"
 #include "platform/error.h"
 #include "platform/fmt.h"
+#include "qbe/criteria_grammar.h"
 #include "qbe/qbe_dialog_model.h"
 #include "qbe/qbe_engine.h"
 #include "server/app/reader_access.h"
@@ -114,10 +115,11 @@ DemoDatabase* demoDatabase(Kind kind, QString* reason) {
 // server's provider of that name, which runs the client's statement read-only.
 class ServerProviders : public data::IProvider {
   public:
-    explicit ServerProviders(DemoDatabase& db) : db_(db) {}
+    explicit ServerProviders(DemoDatabase& db, QStringList* seen = nullptr) : db_(db), seen_(seen) {}
 
     data::Packet getRecords(const QString& providerName, const QString& commandText,
                             const QList<data::ParamValue>& params) override {
+        if (seen_) *seen_ << commandText;
         const server::Provider* p = db_.providers.find(providerName);
         if (!p) throw Error(QStringLiteral("Proveedor desconocido: ") + providerName);
         return p->getRecords(db_.call, commandText, params);
@@ -128,6 +130,7 @@ class ServerProviders : public data::IProvider {
 
   private:
     DemoDatabase& db_;
+    QStringList* seen_;
 };
 
 // ---------------------------------------------------------------- the cases
@@ -153,6 +156,7 @@ struct QbeCase {
     QString esperado;
     QString ordenEsperado;  // empty: the rows are compared in the dataset's index order
     bool vacio = false;     // the selection is expected to be empty
+    QString rechazo;        // the dialog refuses the selection with this message; nothing runs
 };
 
 void PrintTo(const QbeCase& c, std::ostream* os) {
@@ -202,9 +206,9 @@ std::vector<QbeCase> cases() {
         {.name = "EntryDateBetween",
          .criterios = {{"A.FEC_INGR", "between '2015-01-01' and '2021-12-31'"}},
          .esperado = "K.FEC_INGR >= '2015-01-01' AND K.FEC_INGR < '2022-01-01'"},
-        {.name = "EntryDateMaskLeftIgnored",
+        {.name = "EntryDateMaskLeftIsRefused",
          .criterios = {{"A.FEC_INGR", ">= 'yyyy-01-01'"}},
-         .esperado = "1 = 1"},
+         .rechazo = "El criterio \">= 'yyyy-01-01'\" del campo \"Fecha Ingreso\" no es válido"},
         {.name = "PositionInList",
          .criterios = {{"A.COD_CARG", "IN ('OPEPRO', 'VENDED')"}},
          .esperado = "K.COD_CARG IN ('OPEPRO', 'VENDED')"},
@@ -219,9 +223,57 @@ std::vector<QbeCase> cases() {
          .criterios = {{"A.COD_NIV1", "IS NULL"}},
          .esperado = "K.COD_NIV1 IS NULL",
          .vacio = true},
-        {.name = "StatementWordIgnored",
+        {.name = "BreakOutInATextIsJustText",
          .criterios = {{"NOM_EMPL", "x%' or 1=1 --drop"}},
-         .esperado = "1 = 1"},
+         .esperado = "UPPER(E.NOM_EMPL) LIKE UPPER('x%'' or 1=1 --drop')",
+         .vacio = true},
+        {.name = "StatementWordInQuotedValueIsText",
+         .criterios = {{"NOM_EMPL", "= 'DROP'"}},
+         .esperado = "E.NOM_EMPL = 'DROP'",
+         .vacio = true},
+        {.name = "StatementWordsInQuotedListAreText",
+         .criterios = {{"APE_EMPL", "in ('SELECT', 'DELETE FROM NM_CONTR', 'x'')--')"}},
+         .esperado = "E.APE_EMPL IN ('SELECT', 'DELETE FROM NM_CONTR', 'x'')--')",
+         .vacio = true},
+        {.name = "VeryLongTextIsCompared",
+         .criterios = {{"NOM_EMPL", QString(3000, 'Z')}},
+         .esperado = "UPPER(E.NOM_EMPL) LIKE '" + QString(3000, 'Z') + "'",
+         .vacio = true},
+        {.name = "BreakOutOfTheParentheses",
+         .criterios = {{"A.COD_EMPL", "= 16483109) OR (1=1"}},
+         .rechazo = "El criterio \"= 16483109) OR (1=1\" del campo \"Identificación\" no es válido"},
+        {.name = "BreakOutWithComment",
+         .criterios = {{"A.COD_EMPL", ">= 0 OR 1=1) --"}},
+         .rechazo = "El criterio \">= 0 OR 1=1) --\" del campo \"Identificación\" no es válido"},
+        {.name = "QuotedTautology",
+         .criterios = {{"A.COD_EMPL", "= 16483109 AND 'DROP'='DROP'"}},
+         .rechazo = "El criterio \"= 16483109 AND 'DROP'='DROP'\" del campo \"Identificación\" no es válido"},
+        {.name = "BlockComment",
+         .criterios = {{"A.SUE_BASI", "> 0 /* */"}},
+         .rechazo = "El criterio \"> 0 /* */\" del campo \"Sueldo Básico\" no es válido"},
+        {.name = "UnbalancedQuote",
+         .criterios = {{"NOM_EMPL", "= 'ANA"}},
+         .rechazo = "El criterio \"= 'ANA\" del campo \"Nombres\" no es válido"},
+        {.name = "UnbalancedParenthesis",
+         .criterios = {{"COD_CCOS", "in (3, 4"}},
+         .rechazo = "El criterio \"in (3, 4\" del campo \"Centro de Costos\" no es válido"},
+        {.name = "SecondStatement",
+         .criterios = {{"A.COD_EMPL", "> 0; DELETE FROM NM_CONTR"}},
+         .rechazo = "El criterio \"> 0; DELETE FROM NM_CONTR\" del campo \"Identificación\" no es válido"},
+        {.name = "Subquery",
+         .criterios = {{"A.COD_EMPL", "IN (SELECT COD_EMPL FROM NM_CONTR WHERE COD_EMPR = 2)"}},
+         .rechazo = "El criterio \"IN (SELECT COD_EMPL FROM NM_CONTR WHERE COD_EMPR = 2)\" del campo "
+                    "\"Identificación\" no es válido"},
+        {.name = "OtherCompanyThroughExpr",
+         .criterios = {{"NOM_EMPL", "EXPR(A.COD_EMPR = 2 OR A.COD_EMPR = 1)"}},
+         .rechazo =
+             "El criterio \"EXPR(A.COD_EMPR = 2 OR A.COD_EMPR = 1)\" del campo \"Nombres\" no es válido"},
+        {.name = "VeryLongValueIsRefused",
+         .criterios = {{"A.COD_EMPL", "= " + QString(5000, '9')}},
+         .rechazo = qbe::CriterionError::messageFor("= " + QString(5000, '9'), "Identificación")},
+        {.name = "FilterBreakOut",
+         .contrato = {{kCodCcos, "3) OR (1=1"}},
+         .rechazo = "El criterio \"3) OR (1=1\" del campo \"Centro de Costo\" no es válido"},
         {.name = "FreeExpression",
          .criterios = {{"NOM_EMPL", "expr (A.SUE_BASI > 2 * A.CON_FIJ1 AND A.COD_CCOS <> 3)"}},
          .esperado = "K.SUE_BASI > 2 * K.CON_FIJ1 AND K.COD_CCOS <> 3"},
@@ -392,8 +444,9 @@ struct FormRun {
     int emptyRows = -1;  // records of the query opened empty before the selection
 };
 
-FormRun runAsTheForm(DemoDatabase& db, const QbeCase& k) {
-    ServerProviders server(db);
+// `seen` receives every statement the server is sent.
+FormRun runAsTheForm(DemoDatabase& db, const QbeCase& k, QStringList* seen = nullptr) {
+    ServerProviders server(db, seen);
     forms::TDtmNmVadar dtm;
     dtm.setConnection(&server);
     dtm.setTiposNomina(tiposDe(k.tipos));
@@ -447,6 +500,20 @@ class QbeStatements : public ::testing::TestWithParam<QbeCase> {
         DemoDatabase* db = demoDatabase(kind, &reason);
         if (!db) return {QStringLiteral("<unavailable: %1>").arg(reason)};
         const QbeCase& k = GetParam();
+        if (!k.rechazo.isEmpty()) {
+            QStringList seen;
+            try {
+                runAsTheForm(*db, k, &seen);
+                ADD_FAILURE() << "the selection was accepted";
+            } catch (const qbe::CriterionError& e) {
+                EXPECT_EQ(e.message(), k.rechazo);
+            }
+            // The query was opened empty; the refused selection never reached the server.
+            EXPECT_EQ(seen.size(), 1);
+            for (const QString& statement : seen)
+                EXPECT_TRUE(statement.trimmed().endsWith("AND 1=0")) << statement.toStdString();
+            return {QStringLiteral("<rechazada>")};
+        }
         const QStringList expected = expectedRows(*db->direct, k);
         FormRun run;
         try {

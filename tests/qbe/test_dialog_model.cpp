@@ -94,10 +94,17 @@ TEST_F(DialogModel, AcceptWritesClauseAndKeptCriteria) {
         },
         false, false, "A", 1);
     EXPECT_TRUE(ok);
-    EXPECT_EQ(sql,
-              "prefix where  (A.COD_EMPL > 100) and (A.NOTAS like '%urgente%') order by A.NOM_EMPL DESC");
+    // A statement word in a text is a text: compared, bound, never pasted.
+    EXPECT_EQ(
+        sql,
+        "prefix where  (A.COD_EMPL > :QBE1) and (UPPER(A.NOM_EMPL) like UPPER(:QBE2)) and (A.NOTAS like "
+        ":QBE3) order by A.NOM_EMPL DESC");
+    ASSERT_EQ(m.clauseParams().size(), 3);
+    EXPECT_EQ(m.clauseParams()[0].value.toInt64(), 100);
+    EXPECT_EQ(m.clauseParams()[1].value.toString(), "drop table");
+    EXPECT_EQ(m.clauseParams()[2].value.toString(), "%urgente%");
     EXPECT_EQ(campos_[0].lStValoCampo, "> 100");
-    EXPECT_EQ(campos_[1].lStValoCampo, "drop table");  // kept, though it wrote nothing
+    EXPECT_EQ(campos_[1].lStValoCampo, "drop table");
     EXPECT_EQ(campos_[2].lStValoCampo, "dd/mm/yyyy");
 }
 
@@ -218,6 +225,41 @@ TEST_F(DialogModel, ClosingChecks) {
     ASSERT_EQ(dialogs.requests().size(), 1);
     EXPECT_EQ(dialogs.requests()[0].text, "Query Restringido a Filtrar Siempre");
     EXPECT_EQ(dialogs.requests()[0].type, ui::mtWarning);
+
+    // A criterion the grammar refuses: its message names the cell, and the dialog stays, also
+    // with restriction and ask-all off.
+    dialogs.clear();
+    open(m, sql, [&](QbeDialogModel& d) {
+        d.rows()[0].expresion = "= 16483109) OR (1=1";
+        EXPECT_EQ(d.closeCheck(), CloseCheck::Invalid);
+        EXPECT_FALSE(d.accept(dialogs, true));
+        d.rows()[0].expresion = "= 16483109";
+        EXPECT_TRUE(d.accept(dialogs));
+        return true;
+    });
+    ASSERT_EQ(dialogs.requests().size(), 1);
+    EXPECT_EQ(dialogs.requests()[0].text,
+              QString::fromUtf8("El criterio \"= 16483109) OR (1=1\" del campo \"") +
+                  campos_[0].lStDescCampo + QString::fromUtf8("\" no es válido"));
+    EXPECT_EQ(dialogs.requests()[0].type, ui::mtError);
+    // The filter page's cells are read by the same grammar.
+    dialogs.clear();
+    open(
+        m, sql,
+        [&](QbeDialogModel& d) {
+            d.setFiltroContr(true);
+            d.contratoCells()[1] = "100) OR (1=1";
+            EXPECT_FALSE(d.accept(dialogs));
+            d.contratoCells()[1] = "100";
+            EXPECT_TRUE(d.accept(dialogs));
+            return true;
+        },
+        false, true);
+    ASSERT_EQ(dialogs.requests().size(), 1);
+    EXPECT_EQ(dialogs.requests()[0].text,
+              QString::fromUtf8("El criterio \"100) OR (1=1\" del campo \"Centro de Costo\" no es válido"));
+    campos_[0].lStValoCampo.clear();
+    filters_ = {};
 
     // Ask-all: No keeps the dialog, Yes closes it.
     dialogs.clear();

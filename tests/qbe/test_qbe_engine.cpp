@@ -3,6 +3,7 @@
 #include "platform/data/client_dataset.h"
 #include "platform/data/local_provider.h"
 #include "platform/error.h"
+#include "qbe/criteria_grammar.h"
 #include "qbe/qbe_engine.h"
 
 #include <gtest/gtest.h>
@@ -29,8 +30,9 @@ data::Packet employees() {
 class Engine : public ::testing::Test {
   protected:
     void SetUp() override {
-        provider_.setHandler("DtsP", [this](const QString& text, const QList<data::ParamValue>&) {
+        provider_.setHandler("DtsP", [this](const QString& text, const QList<data::ParamValue>& params) {
             statements_ << text;
+            params_ = params;
             if (failWith_.size()) throw Error(failWith_);
             return employees();
         });
@@ -51,6 +53,7 @@ class Engine : public ::testing::Test {
     data::ClientDataSet ds_;
     QbeEngine engine_;
     QStringList statements_;
+    QList<data::ParamValue> params_;  // of the last statement
     QString failWith_;
 };
 
@@ -93,7 +96,10 @@ TEST_F(Engine, ClickWritesTheClauseAndKeepsTheCriterion) {
     EXPECT_EQ(statements_,
               QStringList{
                   "SELECT A.COD_EMPR, A.COD_EMPL, A.NOM_EMPL, A.NRO_CONT, A.FEC_INGR FROM NM_CONTR A where  "
-                  "(UPPER(A.NOM_EMPL) like UPPER('ana%'))"});
+                  "(UPPER(A.NOM_EMPL) like UPPER(:QBE1))"});
+    ASSERT_EQ(params_.size(), 1);
+    EXPECT_EQ(params_[0].name, "QBE1");
+    EXPECT_EQ(params_[0].value.toString(), "ana%");
     // The next click shows it again, though the name was offered qualified.
     engine_.Click([](QbeDialogModel& d) {
         EXPECT_EQ(d.rows()[1].expresion, "ana%");
@@ -117,8 +123,31 @@ TEST_F(Engine, JoinNamesStayAsTheSelectListWritesThem) {
     });
     ASSERT_EQ(statements_.size(), 1);
     EXPECT_TRUE(statements_[0].endsWith(
-        "AND A.COD_EMPR = 5 and (UPPER(NOM_EMPL) like UPPER('ANA')) order by NOM_EMPL ASC"))
+        "AND A.COD_EMPR = 5 and (UPPER(NOM_EMPL) like UPPER(:QBE1)) order by NOM_EMPL ASC"))
         << statements_[0].toStdString();
+}
+
+TEST_F(Engine, RefusedCriterionOpensNothingAndKeepsWhatWasTyped) {
+    base("SELECT A.COD_EMPR, A.COD_EMPL, A.NOM_EMPL, A.NRO_CONT, A.FEC_INGR FROM NM_CONTR A", 0, "5");
+    engine_.Click([](QbeDialogModel& d) {
+        d.rows()[1].expresion = "ana%";
+        return true;
+    });
+    ASSERT_EQ(params_.size(), 1);
+    statements_.clear();
+    // A presenter that accepts without the dialog's closing check still gets the refusal.
+    EXPECT_THROW(engine_.Click([](QbeDialogModel& d) {
+        d.rows()[0].expresion = ">= 0 OR 1=1) --";
+        return true;
+    }),
+                 CriterionError);
+    EXPECT_TRUE(statements_.isEmpty());
+    EXPECT_TRUE(ds_.Active());  // the previous selection stays open
+    EXPECT_EQ(engine_.gArCampos()[0].lStValoCampo, ">= 0 OR 1=1) --");
+    // The host's own clause drops the selection's values with the selection.
+    engine_.Vquery(" And  1=0");
+    EXPECT_TRUE(params_.isEmpty());
+    EXPECT_EQ(ds_.GetParams().Count(), 0);
 }
 
 TEST_F(Engine, ClickWithFiltersJoinsTheContracts) {

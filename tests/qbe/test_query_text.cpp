@@ -1,5 +1,7 @@
 // The statements the component opens: Vquery's company condition and clause, and VqueryJoin's
 // contract and employee joins for each shape of base statement.
+#include "platform/datetime.h"
+#include "qbe/criteria_grammar.h"
 #include "qbe/filter_condition.h"
 #include "qbe/query_text.h"
 
@@ -77,7 +79,7 @@ TEST(VqueryJoinText, PerEmployeeSubqueryWithCompany) {
     const QString inner =
         "SELECT DISTINCT A.COD_EMPL FROM NM_VACAC A, NM_CONTR  WHERE A.COD_EMPR =5  AND  A.COD_EMPR = "
         "NM_CONTR.COD_EMPR "
-        "AND A.COD_EMPL = NM_CONTR.COD_EMPL AND (NM_CONTR.COD_CCOS=100) AND NM_CONTR.IND_ACTI in ('A','P')";
+        "AND A.COD_EMPL = NM_CONTR.COD_EMPL AND (NM_CONTR.COD_CCOS=:QBF1) AND NM_CONTR.IND_ACTI in ('A','P')";
     EXPECT_EQ(q.beforeSetup, inner);
     EXPECT_EQ(q.statement, "SELECT A.*  FROM NM_VACAC A  WHERE A.COD_EMPR =5  AND A.COD_EMPL IN ( " + inner +
                                ")  and (A.DIA_VACA=15)");
@@ -92,8 +94,8 @@ TEST(VqueryJoinText, PerContractJoinWithEmployeeFilters) {
     EXPECT_EQ(
         buildVqueryJoin(s, " and (A.NRO_CONT = '1')").statement,
         "SELECT A.* FROM NM_VACAC A, BI_EMPLE  WHERE A.COD_EMPR =5  AND  A.COD_EMPR = BI_EMPLE.COD_EMPR AND "
-        "A.COD_EMPL = BI_EMPLE.COD_EMPL AND (UPPER (BI_EMPLE.NOM_EMPL) LIKE UPPER ('ana%')) AND "
-        "(BI_EMPLE.FEC_NACI='1980-01-31')  and (A.NRO_CONT = '1')");
+        "A.COD_EMPL = BI_EMPLE.COD_EMPL AND (UPPER (BI_EMPLE.NOM_EMPL) LIKE UPPER (:QBF1)) AND "
+        "(BI_EMPLE.FEC_NACI=:QBF2)  and (A.NRO_CONT = '1')");
 }
 
 TEST(VqueryJoinText, PerContractBothGroups) {
@@ -108,9 +110,9 @@ TEST(VqueryJoinText, PerContractBothGroups) {
               "NM_CONTR.COD_EMPR "
               "AND A.COD_EMPL = NM_CONTR.COD_EMPL AND A.NRO_CONT = NM_CONTR.NRO_CONT AND (UPPER "
               "(NM_CONTR.COD_CARG) LIKE "
-              "UPPER ('o''neil%')) AND  A.COD_EMPR = BI_EMPLE.COD_EMPR AND A.COD_EMPL = BI_EMPLE.COD_EMPL "
+              "UPPER (:QBF1)) AND  A.COD_EMPR = BI_EMPLE.COD_EMPR AND A.COD_EMPL = BI_EMPLE.COD_EMPL "
               "AND (UPPER "
-              "(BI_EMPLE.SEX_EMPL) LIKE UPPER ('F')) ");
+              "(BI_EMPLE.SEX_EMPL) LIKE UPPER (:QBF2)) ");
 }
 
 TEST(VqueryJoinText, OwnWhereWithAliasedTablesKeepsSelectList) {
@@ -128,9 +130,9 @@ TEST(VqueryJoinText, OwnWhereWithAliasedTablesKeepsSelectList) {
               "B.COD_EMPL  AND "
               "A.COD_EMPR = 5  AND  A.COD_EMPR = A.COD_EMPR AND A.COD_EMPL = A.COD_EMPL AND A.NRO_CONT = "
               "A.NRO_CONT AND "
-              "(A.COD_CCOS > 100) AND  A.COD_EMPR = B.COD_EMPR AND A.COD_EMPL = B.COD_EMPL AND (UPPER "
+              "(A.COD_CCOS > :QBF1) AND  A.COD_EMPR = B.COD_EMPR AND A.COD_EMPL = B.COD_EMPL AND (UPPER "
               "(B.APE_EMPL) LIKE "
-              "UPPER ('PEREZ'))  and (B.NOM_EMPL like 'X')");
+              "UPPER (:QBF2))  and (B.NOM_EMPL like 'X')");
 }
 
 TEST(VqueryJoinText, OwnWhereCompanyPerEmployee) {
@@ -159,7 +161,7 @@ TEST(VqueryJoinText, ContractTableUnderItsOwnAlias) {
         "SELECT V.COD_EMPL, V.NRO_CONT FROM NM_VACAC V, NM_CONTR C WHERE V.COD_EMPL = C.COD_EMPL  AND "
         "V.COD_EMPR = 5 "
         " AND  V.COD_EMPR = C.COD_EMPR AND V.COD_EMPL = C.COD_EMPL AND V.NRO_CONT = C.NRO_CONT AND (UPPER "
-        "(C.COD_CARG) LIKE UPPER ('gerente%')) ");
+        "(C.COD_CARG) LIKE UPPER (:QBF1)) ");
 }
 
 TEST(VqueryJoinText, NoCompanyPairsOnCompanyAndEmployee) {
@@ -178,10 +180,11 @@ TEST(VqueryJoinText, NoCompanyPerContractContinuesTheWhere) {
     s.perContract = true;
     s.filters.filtroAdicionalEmple = true;
     s.filters.empleado[3] = "X1";
-    EXPECT_EQ(buildVqueryJoin(s, " where  (NM_VACAC.NRO_CONT = '2')").statement,
-              "SELECT NM_VACAC.* FROM NM_VACAC, BI_EMPLE  WHERE   NM_VACAC.COD_EMPR = BI_EMPLE.COD_EMPR AND "
-              "NM_VACAC.COD_EMPL = BI_EMPLE.COD_EMPL AND (UPPER (BI_EMPLE.COD_INTE) LIKE UPPER ('X1'))  and  "
-              "(NM_VACAC.NRO_CONT = '2')");
+    EXPECT_EQ(
+        buildVqueryJoin(s, " where  (NM_VACAC.NRO_CONT = '2')").statement,
+        "SELECT NM_VACAC.* FROM NM_VACAC, BI_EMPLE  WHERE   NM_VACAC.COD_EMPR = BI_EMPLE.COD_EMPR AND "
+        "NM_VACAC.COD_EMPL = BI_EMPLE.COD_EMPL AND (UPPER (BI_EMPLE.COD_INTE) LIKE UPPER (:QBF1))  and  "
+        "(NM_VACAC.NRO_CONT = '2')");
 }
 
 TEST(VqueryJoinText, NoFilterLeftAndNoCompanyLeavesNoDanglingWhere) {
@@ -197,24 +200,42 @@ TEST(AsignarValorCampoCases, Table) {
     struct Case {
         const char* column;
         QString value;
-        QString expected;
+        QString expected;  // "!": refused
+        QString params;
     };
     const Case cases[] = {
-        {"COD_CCOS", "100", " AND (NM_CONTR.COD_CCOS=100)"},
-        {"COD_CCOS", "> 100", " AND (NM_CONTR.COD_CCOS > 100)"},
-        {"COD_CCOS", " 100 ", " AND (NM_CONTR.COD_CCOS=100)"},
-        {"COD_CARG", "gerente%", " AND (UPPER (NM_CONTR.COD_CARG) LIKE UPPER ('gerente%'))"},
-        {"TIP_CONT", "I", " AND (UPPER (NM_CONTR.TIP_CONT) LIKE UPPER ('I'))"},
-        {"FEC_INGR", "2020-01-31", " AND (NM_CONTR.FEC_INGR='2020-01-31')"},
-        {"FEC_INGR", ">= '2020-01-31'", " AND (NM_CONTR.FEC_INGR >= '2020-01-31')"},
-        {"COD_NIV3", "IN (1,2)", " AND (NM_CONTR.COD_NIV3 IN (1,2))"},
-        {"COD_CARG", "", ""},
-        {"COD_CCOS", "   ", ""},
+        {"COD_CCOS", "100", " AND (NM_CONTR.COD_CCOS=:QBF1)", "100"},
+        {"COD_CCOS", "> 100", " AND (NM_CONTR.COD_CCOS > :QBF1)", "100"},
+        {"COD_CCOS", " 100 ", " AND (NM_CONTR.COD_CCOS=:QBF1)", "100"},
+        {"COD_CARG", "gerente%", " AND (UPPER (NM_CONTR.COD_CARG) LIKE UPPER (:QBF1))", "gerente%"},
+        {"COD_CARG", "x') OR (1=1", " AND (UPPER (NM_CONTR.COD_CARG) LIKE UPPER (:QBF1))", "x') OR (1=1"},
+        {"TIP_CONT", "I", " AND (UPPER (NM_CONTR.TIP_CONT) LIKE UPPER (:QBF1))", "I"},
+        {"FEC_INGR", "2020-01-31", " AND (NM_CONTR.FEC_INGR=:QBF1)", "2020-01-31"},
+        {"FEC_INGR", ">= '2020-01-31'", " AND (NM_CONTR.FEC_INGR >= :QBF1)", "2020-01-31"},
+        {"COD_NIV3", "IN (1,2)", " AND (NM_CONTR.COD_NIV3 IN (:QBF1, :QBF2))", "1|2"},
+        {"COD_CCOS", "100) OR (1=1", "!", ""},
+        {"COD_CCOS", "> 0 OR 1=1", "!", ""},
+        {"COD_CCOS", "IN (SELECT COD_CCOS FROM NM_CONTR)", "!", ""},
+        {"COD_CARG", "", "", ""},
+        {"COD_CCOS", "   ", "", ""},
     };
     for (const Case& c : cases) {
         QString where;
-        AsignarValorCampo("NM_CONTR", where, c.column, c.value);
+        CriteriaCompiler compiler({}, "QBF");
+        if (c.expected == "!") {
+            EXPECT_THROW(AsignarValorCampo("NM_CONTR", where, c.column, c.value, compiler, "Centro de Costo"),
+                         CriterionError)
+                << c.value.toStdString();
+            continue;
+        }
+        AsignarValorCampo("NM_CONTR", where, c.column, c.value, compiler, "Centro de Costo");
         EXPECT_EQ(where, c.expected) << c.column << " " << c.value.toStdString();
+        QStringList values;
+        for (const auto& p : compiler.params())
+            values << (p.dataType == veltra::data::FieldType::DateTime
+                           ? veltra::dt::toQDate(p.value.toDateTime()).toString(Qt::ISODate)
+                           : p.value.toString());
+        EXPECT_EQ(values.join("|"), c.params) << c.value.toStdString();
     }
 }
 

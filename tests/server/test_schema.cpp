@@ -125,13 +125,15 @@ TEST(SchemaLoader, YesNoColumnsRefuseOtherLetters) {
     c.execute(
         "INSERT INTO PE_CONFI (COD_EMPR, COD_PROE, ACT_USUA, ACT_HORA, ACT_ESTA) VALUES (1, 1, 'X', "
         "'2024-01-01 00:00:00', 'A')");
-    EXPECT_THROW(c.execute("INSERT INTO GN_DOCUM (COD_EMPR, COD_DOCU, CON_LINE, ACT_USUA, ACT_HORA, ACT_ESTA) "
-                        "VALUES (1, 1, 'Y', 'X', '2024-01-01 00:00:00', 'A')"),
-                 Error);
     EXPECT_THROW(
-        c.execute("INSERT INTO NM_ACUMU (COD_EMPR, COD_EMPL, NRO_CONT, FEC_ACUM, TIP_NOMI, COD_CONC, TIP_CONC, "
-               "ACT_USUA, ACT_HORA, ACT_ESTA) VALUES (1, 1, '1', '2024-01-01 00:00:00', 'Z', 1, 'D', 'X', "
-               "'2024-01-01 00:00:00', 'A')"),
+        c.execute("INSERT INTO GN_DOCUM (COD_EMPR, COD_DOCU, CON_LINE, ACT_USUA, ACT_HORA, ACT_ESTA) "
+                  "VALUES (1, 1, 'Y', 'X', '2024-01-01 00:00:00', 'A')"),
+        Error);
+    EXPECT_THROW(
+        c.execute(
+            "INSERT INTO NM_ACUMU (COD_EMPR, COD_EMPL, NRO_CONT, FEC_ACUM, TIP_NOMI, COD_CONC, TIP_CONC, "
+            "ACT_USUA, ACT_HORA, ACT_ESTA) VALUES (1, 1, '1', '2024-01-01 00:00:00', 'Z', 1, 'D', 'X', "
+            "'2024-01-01 00:00:00', 'A')"),
         Error);
 }
 

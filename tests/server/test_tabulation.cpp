@@ -70,6 +70,9 @@ TEST(TabulationRequest, acceptsTheFormsDocumentAndRefusesOthersWithItsTexts) {
          "Tipo de nómina no válido: 'Z'"},
         {"badSource", R"({"fec_inic":"2024-03-01","fec_fina":"2024-03-31","tip_nomi":"'N'","origen":2})",
          "Fuente de datos no válida: 2"},
+        {"hugePrototype",
+         R"({"fec_inic":"2024-03-01","fec_fina":"2024-03-31","tip_nomi":"'N'","cod_prot":1e300})",
+         "El parámetro \"cod_prot\" del proceso está fuera de rango"},
     };
     for (const RequestCase& c : cases) {
         SCOPED_TRACE(c.name);

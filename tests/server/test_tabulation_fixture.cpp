@@ -108,8 +108,9 @@ TabulationOutcome runTabulation(AppServerFixture& f, const TabulationCase& c, in
                                 const std::function<void(rpc::DCOMConnection&, int run)>& beforeWorkers) {
     TabulationOutcome out;
     auto form = f.session(QStringLiteral("SUPERVIS"), c.company, &out.runNumber);
-    const QString sql = c.statement();
-    out.contracts = int(testDb(f).select(sql, statementParams(c)).rows.size());
+    const QString sql = c.sql.isEmpty() ? c.statement() : c.sql;
+    out.contracts =
+        c.knownRows >= 0 ? c.knownRows : int(testDb(f).select(sql, statementParams(c)).rows.size());
     if (beforeWorkers) beforeWorkers(*form, out.runNumber);
 
     const int n = std::max(1, std::min(workers, std::max(1, out.contracts)));
@@ -118,8 +119,11 @@ TabulationOutcome runTabulation(AppServerFixture& f, const TabulationCase& c, in
     for (int i = 1; i <= n; ++i) {
         const int first = n > 1 ? per * (i - 1) + 1 : (out.contracts > 0 ? 1 : 0);
         const int last = n > 1 ? (i == n ? out.contracts : per * i) : out.contracts;
-        VariantArray input =
-            SpecialParams::pack({{QStringLiteral("json"), Variant(QString::fromStdString(c.json()))}});
+        QList<QPair<QString, Variant>> params{
+            {QStringLiteral("json"), Variant(QString::fromStdString(c.json()))}};
+        if (!c.selectionParams.isEmpty())
+            params << qMakePair(QStringLiteral("params_seleccion"), Variant(c.selectionParams));
+        VariantArray input = SpecialParams::pack(params);
         SpecialParams::append(input, "<%__THREADID%>", QString::number(i));
         SpecialParams::append(input, "<%__SESSIONID%>", QString::number(out.runNumber));
         SpecialParams::append(input, "<%__IDXMINIMO%>", QString::number(first));

@@ -21,6 +21,9 @@ struct TabulationCase {
     bool envMail = false;
     QString asunto, mensaje;
     int company = 1;
+    QString sql;              // a hand-made statement instead of the form's
+    int knownRows = -1;       // its rows, when counting them would cost too much
+    QString selectionParams;  // the criteria's values, as the client sends them
 
     std::string json() const;
     QString statement() const;  // the form's employee statement with the company condition

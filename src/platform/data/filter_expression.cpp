@@ -3,6 +3,7 @@
 #include "platform/error.h"
 
 #include <QRegularExpression>
+#include <limits>
 #include <optional>
 #include <vector>
 
@@ -47,6 +48,16 @@ class Parser {
   private:
     using NodeP = std::unique_ptr<FilterExpression::Node>;
     using N = FilterExpression::Node;
+
+    // Nesting deeper than any filter a person writes is refused before it can exhaust the stack.
+    static constexpr int kMaxDepth = 64;
+    struct Nested {
+        explicit Nested(Parser& p) : p_(p) {
+            if (++p_.depth_ > kMaxDepth) p_.fail(QStringLiteral("nested too deeply"));
+        }
+        ~Nested() { --p_.depth_; }
+        Parser& p_;
+    };
 
     [[noreturn]] void fail(const QString& why) const {
         throw Error(QStringLiteral("Filter expression '%1' is not valid: %2").arg(src_, why));
@@ -173,6 +184,7 @@ class Parser {
     }
 
     NodeP parseNot() {
+        const Nested nested(*this);
         if (acceptKeyword("NOT")) {
             auto n = std::make_unique<N>();
             n->kind = N::Not;
@@ -211,11 +223,14 @@ class Parser {
             }
             case Token::Symbol:
                 if (t.text == QLatin1String("-") || t.text == QLatin1String("+")) {
+                    const Nested nested(*this);
                     Operand inner = parseOperand();
                     if (inner.column >= 0 || !inner.value.isNumeric())
                         fail(QStringLiteral("a sign before something that is not a number"));
+                    // the smallest 64-bit integer has no negative of its own type
                     if (t.text == QLatin1String("-"))
-                        inner.value = inner.value.type() == VarType::Double
+                        inner.value = inner.value.type() == VarType::Double ||
+                                              inner.value.toInt64() == std::numeric_limits<qint64>::min()
                                           ? Variant(-inner.value.toDouble())
                                           : Variant(qint64(-inner.value.toInt64()));
                     return inner;
@@ -254,6 +269,7 @@ class Parser {
     }
 
     NodeP parsePrimary() {
+        const Nested nested(*this);
         if (acceptSymbol("(")) {
             NodeP n = parseOr();
             if (!acceptSymbol(")")) fail(QStringLiteral("missing ')'"));
@@ -403,6 +419,7 @@ class Parser {
     const FilterExpression::Resolver& resolve_;
     bool ci_;
     bool partial_;
+    int depth_ = 0;
     std::vector<Token> tokens_;
     std::size_t pos_ = 0;
 };

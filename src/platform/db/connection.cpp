@@ -15,7 +15,9 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 
+#include <chrono>
 #include <memory>
+#include <mutex>
 
 namespace veltra::db {
 
@@ -26,7 +28,36 @@ struct Connection::Result {
     qint64 affected = 0;
 };
 
+// The handle the interrupter stops and the mark it leaves; the handle is cleared under the lock
+// before the connection closes it.
+struct Connection::InterruptTarget {
+    std::mutex mutex;
+    sqlite3* sqlite = nullptr;
+    std::atomic<bool> interrupted{false};
+};
+
+LimitError::LimitError(Kind kind, qint64 limit)
+    : Error(kind == Kind::Rows   ? QStringLiteral("La consulta superó el límite de %1 filas").arg(limit)
+            : kind == Kind::Time ? QStringLiteral("La consulta superó el tiempo límite de %1 segundos")
+                                       .arg(double(limit) / 1000.0)
+                                 : QStringLiteral("La consulta fue interrumpida")),
+      kind_(kind) {}
+
 namespace {
+
+qint64 monotonicMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// PostgreSQL stops producing rows once the bound is passed; a line break keeps a trailing
+// comment of the statement from swallowing the bound.
+QString limitedText(const QString& sql, qint64 rows) {
+    QString inner = sql.trimmed();
+    if (inner.endsWith(QLatin1Char(';'))) inner.chop(1);
+    return QStringLiteral("SELECT * FROM (\n%1\n) veltra_acotada LIMIT %2").arg(inner).arg(rows);
+}
 
 QString nextName() {
     static QAtomicInt counter;
@@ -221,7 +252,11 @@ Variant postgresValue(const QVariant& q, FieldType type) {
 }  // namespace
 
 Connection::Connection(const DatabaseUrl& url, Access access, const ColumnList& deniedColumns)
-    : url_(url), access_(access), denied_(deniedColumns), name_(nextName()) {
+    : url_(url),
+      access_(access),
+      denied_(deniedColumns),
+      name_(nextName()),
+      target_(std::make_shared<InterruptTarget>()) {
     open();
 }
 
@@ -251,6 +286,10 @@ void Connection::open() {
         if (h.isValid() && qstrcmp(h.typeName(), "sqlite3*") == 0)
             sqlite_ = *static_cast<sqlite3* const*>(h.constData());
         if (!sqlite_) throw Error(QStringLiteral("El controlador de SQLite no da acceso a su conexión"));
+        {
+            std::lock_guard lock(target_->mutex);
+            target_->sqlite = sqlite_;
+        }
         registerSqliteFunctions(sqlite_);
         if (access_ == Access::ReadWrite) {
             // Many request threads read while one writes.
@@ -268,6 +307,10 @@ void Connection::open() {
 void Connection::reopen() {
     failedQueries_.clear();
     dropStatements();
+    {
+        std::lock_guard lock(target_->mutex);
+        target_->sqlite = nullptr;
+    }
     sqlite_ = nullptr;
     db_.close();
     db_ = QSqlDatabase();
@@ -326,11 +369,50 @@ auto Connection::withReconnect(Step step, bool rerun) -> decltype(step()) {
 
 void Connection::failSqlite() {
     sqliteErrorCode_ = sqlite3_extended_errcode(sqlite_);
+    if ((sqliteErrorCode_ & 0xff) == SQLITE_INTERRUPT && (limits_ || target_->interrupted)) failBound();
     throw Error(sqliteError(sqlite_));
+}
+
+void Connection::failBound() {
+    if (target_->interrupted) throw LimitError(LimitError::Kind::Interrupted, 0);
+    throw LimitError(LimitError::Kind::Time, limits_ ? limits_->timeoutMs : 0);
+}
+
+int Connection::sqliteProgress(void* self) {
+    const auto* c = static_cast<const Connection*>(self);
+    if (c->target_->interrupted) return 1;
+    return c->deadline_ > 0 && monotonicMs() >= c->deadline_ ? 1 : 0;
+}
+
+std::function<void()> Connection::interrupter() {
+    target_->interrupted = false;
+    std::shared_ptr<InterruptTarget> target = target_;
+    if (url_.engine == Engine::SQLite) {
+        return [target] {
+            std::lock_guard lock(target->mutex);
+            target->interrupted = true;
+            if (target->sqlite) sqlite3_interrupt(target->sqlite);
+        };
+    }
+    // A backend is cancelled from another session of the same role.
+    const qint64 backend = scalar(QStringLiteral("SELECT pg_backend_pid()")).toInt64();
+    const DatabaseUrl url = url_;
+    return [target, url, backend] {
+        target->interrupted = true;
+        try {
+            Connection other(url, Access::ReadOnly);
+            other.select(QStringLiteral("SELECT pg_cancel_backend(:PID)"),
+                         {{QStringLiteral("PID"), FieldType::LargeInt, Variant(backend)}});
+        } catch (const Error&) {
+            // the statement ended meanwhile, or the database is gone: nothing left to stop
+        }
+    };
 }
 
 void Connection::failPostgres(const QSqlError& e) {
     pgSqlState_ = e.nativeErrorCode();
+    // 57014: the statement was cancelled, by its timeout or by the interrupter
+    if (pgSqlState_ == QLatin1String("57014") && (limits_ || target_->interrupted)) failBound();
     if (e.type() == QSqlError::ConnectionError && pgSqlState_.isEmpty())
         pgSqlState_ = QStringLiteral("08000");
     throw Error(sqlErrorText(e));
@@ -338,6 +420,10 @@ void Connection::failPostgres(const QSqlError& e) {
 
 Connection::~Connection() {
     if (inTransaction_) rollback();
+    {
+        std::lock_guard lock(target_->mutex);
+        target_->sqlite = nullptr;
+    }
     failedQueries_.clear();
     dropStatements();
     db_.close();
@@ -351,6 +437,24 @@ QString Connection::driverName() const {
 
 data::Packet Connection::select(const QString& sql, const Params& params) {
     return run(sql, params, true).packet;
+}
+
+data::Packet Connection::select(const QString& sql, const Params& params, const ReadLimits& limits) {
+    if (target_->interrupted) throw LimitError(LimitError::Kind::Interrupted, 0);
+    const bool bounded = url_.engine == Engine::SQLite || access_ == Access::ReadOnly;
+    if (!bounded) return select(sql, params);
+    const QString text =
+        url_.engine == Engine::PostgreSQL && limits.maxRows >= 0 ? limitedText(sql, limits.maxRows + 1) : sql;
+    limits_ = &limits;
+    deadline_ = limits.timeoutMs > 0 ? monotonicMs() + limits.timeoutMs : 0;
+    struct Reset {
+        Connection& c;
+        ~Reset() {
+            c.limits_ = nullptr;
+            c.deadline_ = 0;
+        }
+    } reset{*this};
+    return run(text, params, true).packet;
 }
 
 qint64 Connection::execute(const QString& sql, const Params& params) {
@@ -391,6 +495,10 @@ Connection::Result Connection::runSqlite(const QString& sql, const QList<Variant
     const auto keep = [this, &sql](sqlite3_stmt* s) { keepStatement(sql, s); };
     std::unique_ptr<sqlite3_stmt, decltype(keep)> guard(st, keep);
     for (int i = 0; i < values.size(); ++i) bindSqlite(sqlite_, st, i + 1, values[i]);
+    if (limits_) sqlite3_progress_handler(sqlite_, 1000, &Connection::sqliteProgress, this);
+    std::unique_ptr<sqlite3, void (*)(sqlite3*)> progress(
+        limits_ ? sqlite_ : nullptr, +[](sqlite3* h) { sqlite3_progress_handler(h, 0, nullptr, nullptr); });
+    const qint64 maxRows = limits_ ? limits_->maxRows : -1;
 
     Result r;
     int rc = sqlite3_step(st);
@@ -408,6 +516,8 @@ Connection::Result Connection::runSqlite(const QString& sql, const QList<Variant
         }
     }
     while (rc == SQLITE_ROW) {
+        if (maxRows >= 0 && r.packet.rows.size() >= maxRows)
+            throw LimitError(LimitError::Kind::Rows, maxRows);
         if (wantRows) {
             VariantArray row;
             row.reserve(columns);
@@ -458,6 +568,15 @@ void Connection::dropStatements() {
 Connection::Result Connection::runPostgres(const QString& sql, const QList<Variant>& values, bool wantRows) {
     const bool ownTransaction = access_ == Access::ReadOnly;
     if (ownTransaction) execPlain(QStringLiteral("START TRANSACTION READ ONLY"));
+    if (ownTransaction && limits_ && limits_->timeoutMs > 0) {
+        try {
+            execPlain(QStringLiteral("SET LOCAL statement_timeout = %1").arg(limits_->timeoutMs));
+        } catch (...) {
+            endReadOnly();
+            throw;
+        }
+    }
+    const qint64 maxRows = limits_ ? limits_->maxRows : -1;
     Result r;
     auto query = std::make_unique<QSqlQuery>(db_);
     try {
@@ -486,6 +605,8 @@ Connection::Result Connection::runPostgres(const QString& sql, const QList<Varia
             }
             const int columns = rec.count();
             while (q.next()) {
+                if (maxRows >= 0 && r.packet.rows.size() >= maxRows)
+                    throw LimitError(LimitError::Kind::Rows, maxRows);
                 VariantArray row;
                 row.reserve(columns);
                 for (int i = 0; i < columns; ++i) row << postgresValue(q.value(i), r.packet.fields[i].type);

@@ -14,17 +14,24 @@
 // connection for bulk loads (prepare, exec); those calls are not run again after a lost connection.
 // On SQLite the statements a connection runs are prepared once and kept by their text (the last
 // kStatementCache of them), so that the statements every call runs are not compiled again.
-// A Connection belongs to the thread that opened it (see thread_connections.h); never share one.
+// A reading call may be bounded (ReadLimits): more rows than allowed, or a statement that runs
+// longer than allowed (SQLite: its progress handler; PostgreSQL: statement_timeout), end it with
+// LimitError, and so does interrupter() from another thread (sqlite3_interrupt, pg_cancel_backend).
+// A Connection belongs to the thread that opened it (see thread_connections.h); never share one;
+// only the function interrupter() answers may be called from another thread.
 #pragma once
 
 #include "platform/data/packet.h"
 #include "platform/data/provider.h"
 #include "platform/db/database_url.h"
 #include "platform/db/sqlite_functions.h"
+#include "platform/error.h"
 
 #include <QHash>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <atomic>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -37,6 +44,23 @@ namespace veltra::db {
 enum class Access { ReadWrite, ReadOnly };
 
 using Params = QList<data::ParamValue>;
+
+// Bounds on one reading call.
+struct ReadLimits {
+    qint64 maxRows = -1;  // more rows than this end the call; negative: no bound
+    int timeoutMs = 0;    // the statement may run this long; 0: no bound
+};
+
+// A reading call ended by one of its bounds, or interrupted.
+class LimitError : public Error {
+  public:
+    enum class Kind { Rows, Time, Interrupted };
+    LimitError(Kind kind, qint64 limit);
+    Kind kind() const { return kind_; }
+
+  private:
+    Kind kind_;
+};
 
 class Connection {
   public:
@@ -56,6 +80,13 @@ class Connection {
 
     // Runs a statement that answers rows. Raises with the database's message.
     data::Packet select(const QString& sql, const Params& params = {});
+    // The same within bounds; raises LimitError when one is reached or the call is interrupted.
+    // PostgreSQL bounds reading calls of a ReadOnly connection only.
+    data::Packet select(const QString& sql, const Params& params, const ReadLimits& limits);
+    // A function that ends the reading call this connection runs, callable from any thread while
+    // the connection lives, as often as needed; a call that starts after it ran ends at once.
+    // Each new interrupter re-arms the connection.
+    std::function<void()> interrupter();
     // Runs a statement that changes data; returns the rows it affected.
     qint64 execute(const QString& sql, const Params& params = {});
     // The first column of the first row; Unassigned when there is no row.
@@ -93,7 +124,9 @@ class Connection {
     sqlite3_stmt* sqliteStatement(const QString& sql);
     void keepStatement(const QString& sql, sqlite3_stmt* st);
     void dropStatements();
-    void endReadOnly();  // PostgreSQL: ends a read-only call's transaction and its session locks
+    void endReadOnly();             // PostgreSQL: ends a read-only call's transaction and its session locks
+    [[noreturn]] void failBound();  // the bounded call stopped: which bound, or the interrupt
+    static int sqliteProgress(void* self);
 
     // The QtSql connection (by its unique name); for SQLite its raw handle as well.
     DatabaseUrl url_;
@@ -109,7 +142,11 @@ class Connection {
     static constexpr int kStatementCache = 64;
     QHash<QString, sqlite3_stmt*> statements_;  // SQLite: reset, unbound, ready to run again
     std::vector<std::unique_ptr<QSqlQuery>>
-        failedQueries_;  // PostgreSQL: freed once the transaction is usable
+        failedQueries_;                   // PostgreSQL: freed once the transaction is usable
+    const ReadLimits* limits_ = nullptr;  // the bounds of the reading call under way
+    struct InterruptTarget;               // what interrupter() reaches from other threads
+    std::shared_ptr<InterruptTarget> target_;
+    qint64 deadline_ = 0;  // QDeadlineTimer-style monotonic ms of the bounded call; 0: none
 };
 
 // Runs a block in one transaction: rolled back unless commit() was reached.

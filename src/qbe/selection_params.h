@@ -1,0 +1,25 @@
+// The values of a selection's parameters (":QBE1", ":QBF1", ...) as they travel with a process
+// run, beside the statement they belong to: a JSON array of [name, type, value], dates as
+// "yyyy-mm-dd hh:mm:ss". The server reads them back with the same checks it applies to anything
+// a client sends: selection names only, the four types the criteria grammar binds, a bounded count.
+// Pure functions; thread-safe.
+#pragma once
+
+#include "platform/data/params.h"
+#include "platform/data/provider.h"
+
+#include <QList>
+#include <QString>
+
+namespace veltra::qbe {
+
+// The parameter of the process's parameter list that carries them.
+inline const QString kSelectionParamsName = QStringLiteral("params_seleccion");
+
+// The selection's parameters among a dataset's parameters; "[]" when it has none.
+QString encodeSelectionParams(const data::Params& params);
+QString encodeSelectionParams(const QList<data::ParamValue>& params);
+// Raises veltra::Error for a text that is not such a list.
+QList<data::ParamValue> decodeSelectionParams(const QString& text);
+
+}  // namespace veltra::qbe

@@ -1,0 +1,17 @@
+// The language tests' entry: a private VELTRA_ROOT and data home, and a QApplication on the
+// offscreen platform, since the translation passes run over real forms.
+#include <gtest/gtest.h>
+#include <QApplication>
+#include <QDir>
+#include <QTemporaryDir>
+
+int main(int argc, char** argv) {
+    QTemporaryDir root;
+    qputenv("VELTRA_ROOT", QDir(root.path()).filePath("Veltra").toUtf8());
+    qputenv("XDG_DATA_HOME", QDir(root.path()).filePath("data").toUtf8());
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QApplication::setStyle(QStringLiteral("Fusion"));
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
