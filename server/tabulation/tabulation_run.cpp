@@ -6,12 +6,14 @@
 #include "platform/error.h"
 #include "platform/ini_file.h"
 #include "qbe/selection_params.h"
+#include "server/files/run_folder_store.h"
 #include "server/generic/packed_params.h"
 #include "server/generic/progress_pacer.h"
 #include "server/generic/run_state.h"
 #include "server/tabulation/cancel_watch.h"
 #include "server/tabulation/contract_selection.h"
 #include "server/tabulation/run_summary.h"
+#include "server/tabulation/shared_selection.h"
 #include "server/tabulation/statement_document.h"
 #include "server/tabulation/statement_loader.h"
 #include "server/tabulation/statement_mailer.h"
@@ -139,7 +141,9 @@ GenericResult TabulationRun::run(GenericContext& ctx, const VariantArray& input,
     ContractSelection selection;
     try {
         CancelWatch watch(reader, ctx.databaseUrl(), ctx.runNumber);
-        selection = ContractSelector::select(reader, sql, request, first, last, scope);
+        // one statement for all the run's workers
+        selection = SharedSelection::select(ctx.folders ? ctx.folders->root() : QString(), ctx.runNumber,
+                                            reader, sql, request, first, last, scope);
     } catch (const db::LimitError& e) {
         if (e.kind() == db::LimitError::Kind::Interrupted) {
             log.Add(QStringLiteral("Proceso cancelado durante la consulta de empleados"));
