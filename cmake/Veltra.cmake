@@ -7,22 +7,25 @@ function(veltra_pch name)
     <QObject> <QVariant> <QRegularExpression> <memory> <vector> <string> <functional> <optional>)
 endfunction()
 
-# veltra_library(NAME DIR LINKS ...): a static library of the .cpp files of DIR
-# (subfolder widgets/ excluded: those belong to the widget library).
+# veltra_library(NAME DIR [PUBLIC ...] [PRIVATE ...]): a static library of the .cpp files of DIR
+# (subfolder widgets/ excluded: those belong to the widget library). PUBLIC: what its headers
+# include; PRIVATE: what only its sources include. LINKS is a synonym of PUBLIC.
 function(veltra_library name dir)
-  cmake_parse_arguments(ARG "" "" "LINKS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "LINKS;PUBLIC;PRIVATE" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS ${dir}/*.cpp)
   file(GLOB hdrs CONFIGURE_DEPENDS ${dir}/*.h)
-  if(NOT srcs)
-    # a subsystem that has no code yet still takes part in the link graph
+  if(NOT srcs AND NOT hdrs)
+    message(FATAL_ERROR "${name}: ${dir} holds no code")
+  elseif(NOT srcs)
+    # headers only
     add_library(${name} INTERFACE)
     target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR}/src)
-    target_link_libraries(${name} INTERFACE ${ARG_LINKS})
+    target_link_libraries(${name} INTERFACE ${ARG_LINKS} ${ARG_PUBLIC} ${ARG_PRIVATE})
     return()
   endif()
   add_library(${name} STATIC ${srcs} ${hdrs})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
-  target_link_libraries(${name} PUBLIC ${ARG_LINKS})
+  target_link_libraries(${name} PUBLIC ${ARG_LINKS} ${ARG_PUBLIC} PRIVATE ${ARG_PRIVATE})
   veltra_pch(${name})
 endfunction()
 

@@ -58,25 +58,31 @@ void ProgramSession::conectar() {
 }
 
 void ProgramSession::login() {
-    VariantArray in{Variant(s_.gStAliasCnx),    Variant(s_.gStCodiUsua),   Variant(s_.gStPassUsua),
-                    Variant(s_.gStTipoUsuario), Variant(s_.companyCode()), Variant(s_.gStNombProg),
-                    Variant(s_.gStDirIP),       Variant(s_.gStProtocolo)};
-    VariantArray args{Variant(in), Variant(), Variant(QString())};
+    veltra::ProgramLoginRequest in;
+    in.alias = s_.gStAliasCnx;
+    in.user = s_.gStCodiUsua;
+    in.password = s_.gStPassUsua;
+    in.userType = s_.gStTipoUsuario;
+    in.company = s_.companyCode();
+    in.program = s_.gStNombProg;
+    in.address = s_.gStDirIP;
+    in.protocol = s_.gStProtocolo;
+    VariantArray args{Variant(in.toArray()), Variant(), Variant(QString())};
     const int rc = conn_.AppServer().invoke(QStringLiteral("ProgramLogin"), args).toInt();
     if (rc != 0)
         throw Error(QStringLiteral("Error al iniciar sesión: ") +
                     (args[2].isEmptyOrNull() ? QString() : args[2].toString()));
-    answer_ = args[1].isArray() ? args[1].toArray() : VariantArray();
+    answer_ = veltra::ProgramLoginAnswer::fromArray(args[1].isArray() ? args[1].toArray() : VariantArray());
 
     // VerificarUsuario
     if (s_.gStCodiUsua.isEmpty())
         throw Error(QStringLiteral("VeltrA\rNo Existe Usuario de Conexión a VeltrA!!"));
-    if (answer_.value(4).toBool()) throw Error(QStringLiteral("VeltrA\r") + answer_.value(3).toString());
+    if (answer_.blocked) throw Error(QStringLiteral("VeltrA\r") + answer_.message);
 
-    s_.gStDriver = answer_.value(0).toString();
-    s_.gStNomDB = answer_.value(1).toString();
-    s_.gStSrvDB = answer_.value(2).toString();
-    s_.gStParEmp = answer_.value(11).toString();
+    s_.gStDriver = answer_.driver;
+    s_.gStNomDB = answer_.database;
+    s_.gStSrvDB = answer_.server;
+    s_.gStParEmp = answer_.permissionText;
     const Permisos p = permisos(s_);
     if (!p.entrada) throw Error(QStringLiteral("El Usuario No Tiene Permiso Para Acceder Al Programa"));
     // The form disables its accept button; here there is nothing else to do.
@@ -85,7 +91,7 @@ void ProgramSession::login() {
                         .arg(s_.gStCodiUsua));
     s_.gBoUsuaAudi = p.auditor;
 
-    if (!answer_.value(6).toBool())
+    if (!answer_.hasCompanies)
         throw Error(QStringLiteral("El Usuario \"%1\" no tiene permisos para la(s) empresa(s) del sistema.")
                         .arg(s_.gStCodiUsua));
     // FormatoFechaQBE: the server's short date format becomes the session's.
@@ -95,15 +101,15 @@ void ProgramSession::login() {
         f.shortDateFormat = formato;
         veltra::fmt::setSettings(f);
     }
-    s_.gInSessionID = answer_.value(12).toInt();
-    cantHilos_ = answer_.size() > 14 ? answer_[14].toInt() : 1;
+    s_.gInSessionID = answer_.sessionNumber;
+    cantHilos_ = answer_.workers;
     if (cantHilos_ <= 0) cantHilos_ = 1;
 }
 
 void ProgramSession::verificarEmpresa() {
     // The form would fall back to the first company of the list; a batch job must not run for a
     // company it was not asked for.
-    const QStringList codes = answer_.value(7).toString().split(QLatin1Char(','), Qt::SkipEmptyParts);
+    const QStringList codes = answer_.companyCodes.split(QLatin1Char(','), Qt::SkipEmptyParts);
     bool listed = false;
     for (const QString& c : codes) listed = listed || c.trimmed() == s_.gStCodiEmpr;
     if (!listed) throw Error(QStringLiteral("Usuario No tiene permiso de acceso a ésta empresa!!!"));

@@ -10,6 +10,7 @@
 #include "controls/s_dcom_connection.h"
 #include "host/session_context.h"
 #include "platform/variant.h"
+#include "process/program_login.h"
 
 #include <QString>
 
@@ -41,9 +42,9 @@ class ProgramSession {
     void close();
 
     veltra::SDCOMConnection& connection() { return conn_; }
-    const veltra::VariantArray& loginAnswer() const { return answer_; }
+    const veltra::ProgramLoginAnswer& loginAnswer() const { return answer_; }
     int cantHilos() const { return cantHilos_; }
-    QString formatoFecha() const { return answer_.value(13).toString(); }
+    QString formatoFecha() const { return answer_.shortDateFormat; }
 
     // The permission letters of the login answer as the form applies them: the entry permission
     // ("S" lets the user in) and whether the accept button stays enabled.
@@ -62,7 +63,7 @@ class ProgramSession {
     veltra::SessionContext& s_;
     veltra::SessionContext* previous_ = nullptr;
     veltra::SDCOMConnection conn_;
-    veltra::VariantArray answer_;
+    veltra::ProgramLoginAnswer answer_;
     int cantHilos_ = 1;
     bool open_ = false;
 };

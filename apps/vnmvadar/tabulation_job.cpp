@@ -197,16 +197,20 @@ TabulationJob::Exit TabulationJob::run() {
     int prototipo = -1;
     if (!fmt::tryStrToInt(codProt_.trimmed(), prototipo)) prototipo = -1;
 
-    // The settings file of the program and company; its errors are ignored, as in the form.
+    // The settings file of the program and company. As in the form, a file that cannot be read or
+    // saved does not stop the run: "SalarioDia" keeps its default, and the failure goes to the
+    // developer log once the run's log is open.
     veltra::process::TmvIniClient ini(&conn);
     bool iniCargado = false;
     bool salarioDia = false;
+    QStringList avisosIni;
     try {
         ini.Init(s.gStNombProg, QString::number(empresa));
         iniCargado = true;
         salarioDia = ini.ArchivoIni().ReadString(QStringLiteral("GENERAL"), QStringLiteral("SalarioDia"),
                                                  QStringLiteral("N")) == QLatin1String("S");
-    } catch (const Error&) {
+    } catch (const Error& e) {
+        avisosIni << QStringLiteral("Archivo de configuración no leído: ") + e.message();
     }
     if (o_.salarioDia) salarioDia = *o_.salarioDia;
 
@@ -246,7 +250,8 @@ TabulationJob::Exit TabulationJob::run() {
             ini.ArchivoIni().WriteString(QStringLiteral("GENERAL"), QStringLiteral("SalarioDia"),
                                          salarioDia ? QStringLiteral("S") : QStringLiteral("N"));
             ini.GuardarIni();
-        } catch (const Error&) {
+        } catch (const Error& e) {
+            avisosIni << QStringLiteral("Archivo de configuración no guardado: ") + e.message();
         }
     }
     TabulationDocument doc;
@@ -315,6 +320,8 @@ TabulationJob::Exit TabulationJob::run() {
         try {
             log.GuardarLog(s.gStNombProg);
         } catch (const Error&) {
+            // The developer log is a debugging aid with nowhere else to record its own failure; the
+            // run's outcome is already on the terminal and must not change because of it.
         }
         if (!carpeta.isEmpty() && !pBoError) {
             if (!o_.out.isEmpty()) {
@@ -339,11 +346,13 @@ TabulationJob::Exit TabulationJob::run() {
         try {
             log.GuardarLog(s.gStNombProg);
         } catch (const Error&) {
+            // as above: a log that cannot be saved leaves the run's outcome as it is
         }
         out_.flush();
     };
 
     cliente.mvLog().Clear(true);
+    for (const QString& aviso : avisosIni) cliente.mvLog().Add(aviso);
     cliente.Init();
     cliente.setConsulta(&qry, QString());
     cliente.setBarraProgreso(&barra.gauge(), registros, &barra.lblSubProceso(), &barra.lblItemActual(),

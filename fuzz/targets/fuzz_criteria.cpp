@@ -10,9 +10,10 @@ using namespace veltra::qbe;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QString text = QString::fromUtf8(reinterpret_cast<const char*>(data), qsizetype(size));
-    const QList<OfferedColumn> offered{{QStringLiteral("COD_EMPL"), QStringLiteral("A.COD_EMPL"), QStringLiteral("I")},
-                                       {QStringLiteral("NOM_EMPL"), QStringLiteral("B.NOM_EMPL"), QStringLiteral("S")},
-                                       {QStringLiteral("FEC_INGR"), QStringLiteral("A.FEC_INGR"), QStringLiteral("D")}};
+    const QList<OfferedColumn> offered{
+        {QStringLiteral("COD_EMPL"), QStringLiteral("A.COD_EMPL"), QStringLiteral("I")},
+        {QStringLiteral("NOM_EMPL"), QStringLiteral("B.NOM_EMPL"), QStringLiteral("S")},
+        {QStringLiteral("FEC_INGR"), QStringLiteral("A.FEC_INGR"), QStringLiteral("D")}};
     const char* kinds[] = {"S", "D", "M", "I"};
     for (const char* tipo : kinds) {
         CriteriaCompiler c(offered);
@@ -24,8 +25,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         } catch (const veltra::Error&) {
             continue;
         }
-        if (sql.contains(QLatin1Char('\'')) || sql.contains(QLatin1Char(';')) || sql.contains(QLatin1String("--")) ||
-            sql.contains(QLatin1String("/*")))
+        if (sql.contains(QLatin1Char('\'')) || sql.contains(QLatin1Char(';')) ||
+            sql.contains(QLatin1String("--")) || sql.contains(QLatin1String("/*")))
             std::abort();
     }
     return 0;

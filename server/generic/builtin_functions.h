@@ -2,7 +2,9 @@
 // "&CerrarProceso" (control), "getIniFile" and "setIniFile" (settings files kept in SV_ARINI per
 // program code and differentiator), "GetFileList", "GetFile" and "DeleteServerDir" (run folders),
 // and, only when asked for, the test process function "Procesar".
-// Registration happens before the server starts.
+// Registration happens once, before the server starts; the control functions keep a reference to
+// the session store, which must outlive the registry. The functions then run on any request
+// thread, each on that thread's database connection.
 #pragma once
 
 #include "server/generic/generic_registry.h"

@@ -22,7 +22,8 @@ void SpecialParams::append(VariantArray& a, const QString& tag, const QString& v
 
 QList<QPair<QString, Variant>> SpecialParams::unpack(const VariantArray& a) {
     QList<QPair<QString, Variant>> out;
-    if (a.size() < 2 || !a[0].isString() || a[0].toString() != kParametros || !a[1].isString()) return out;
+    if (a.size() < 2 || !a[0].isString() || a[0].toString() != CgStTagParametros || !a[1].isString())
+        return out;
     const QStringList names = a[1].toString().split(QLatin1Char(';'));
     for (int i = 0; i < names.size(); ++i) {
         if (i + 2 >= a.size()) break;
@@ -41,7 +42,7 @@ std::optional<Variant> SpecialParams::named(const VariantArray& a, const QString
 VariantArray SpecialParams::pack(const QList<QPair<QString, Variant>>& params) {
     if (params.isEmpty()) return {};
     QStringList names;
-    VariantArray out{Variant(kParametros), Variant()};
+    VariantArray out{Variant(CgStTagParametros), Variant()};
     for (const auto& [n, v] : params) {
         names << n;
         out << v;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "platform/variant.h"
+#include "process/special_tags.h"
 
 #include <QList>
 #include <QPair>
@@ -14,8 +15,6 @@ namespace veltra::server {
 
 class SpecialParams {
   public:
-    static inline const QString kParametros = QStringLiteral("<%PARAMETROS%>");
-
     // Index of the last text element holding the tag, or -1.
     static int indexOf(const VariantArray& a, const QString& tag);
     // The value after the tag (trimmed; "NULL" when the tag has none); nothing when absent.

@@ -6,6 +6,7 @@
 // on one ("PruebaFallaEn", a record position) or to leave files for download ("PruebaArchivos",
 // how many; the folder comes back as "ruta").
 #include "platform/error.h"
+#include "process/special_tags.h"
 #include "server/generic/builtin_functions.h"
 #include "server/generic/packed_params.h"
 
@@ -38,9 +39,9 @@ int intOf(const std::optional<Variant>& v) {
 void registerTestProcessFunction(GenericRegistry& registry, const QString& name) {
     registry.add(name, [](GenericContext& ctx, const VariantArray& input) {
         QList<QPair<QString, Variant>> params = SpecialParams::unpack(input);
-        const int first = intOf(SpecialParams::value(input, QStringLiteral("<%__IDXMINIMO%>")));
-        const int last = intOf(SpecialParams::value(input, QStringLiteral("<%__IDXMAXIMO%>")));
-        const int thread = intOf(SpecialParams::value(input, QStringLiteral("<%__THREADID%>")));
+        const int first = intOf(SpecialParams::value(input, SpecialTag::IdxMinimo));
+        const int last = intOf(SpecialParams::value(input, SpecialTag::IdxMaximo));
+        const int thread = intOf(SpecialParams::value(input, SpecialTag::ThreadId));
         const int sleepMs = intOf(SpecialParams::named(input, QStringLiteral("PruebaEsperaMs")));
         const int failOn = intOf(SpecialParams::named(input, QStringLiteral("PruebaFallaEn")));
         const int files = intOf(SpecialParams::named(input, QStringLiteral("PruebaArchivos")));
@@ -73,14 +74,14 @@ void registerTestProcessFunction(GenericRegistry& registry, const QString& name)
         }
         params << qMakePair(QStringLiteral("PruebaRegistros"), Variant(processed));
         VariantArray out = SpecialParams::pack(params);
-        SpecialParams::append(out, QStringLiteral("<%REGPROC%>"), QString::number(processed));
-        SpecialParams::append(out, QStringLiteral("<%TEXTOLOG%>"),
+        SpecialParams::append(out, SpecialTag::RegProc, QString::number(processed));
+        SpecialParams::append(out, SpecialTag::TextoLog,
                               QStringLiteral("Hilo %1: %2 registros procesados [%3,%4]")
                                   .arg(thread)
                                   .arg(processed)
                                   .arg(first)
                                   .arg(last));
-        if (cancelled) SpecialParams::append(out, QStringLiteral("<%CANCELADO%>"), QString());
+        if (cancelled) SpecialParams::append(out, SpecialTag::Cancelado, QString());
         return GenericResult{error.isEmpty() ? 0 : 1, error, out};
     });
 }

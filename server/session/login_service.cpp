@@ -3,6 +3,7 @@
 #include "platform/datetime.h"
 #include "platform/db/thread_connections.h"
 #include "platform/error.h"
+#include "process/program_login.h"
 #include "server/auth/password_hash.h"
 #include "server/session/company_access.h"
 
@@ -15,24 +16,6 @@ namespace veltra::server {
 namespace {
 
 using data::FieldType;
-
-QString textAt(const VariantArray& a, int i) {
-    if (i >= a.size() || a[i].isEmptyOrNull()) return QString();
-    try {
-        return a[i].toString();
-    } catch (const Error&) {
-        return QString();
-    }
-}
-
-int intAt(const VariantArray& a, int i) {
-    if (i >= a.size() || a[i].isEmptyOrNull()) return 0;
-    try {
-        return a[i].toInt();
-    } catch (const Error&) {
-        return 0;
-    }
-}
 
 // A check against a made-up hash, so that an unknown user costs the same time as a known one.
 const QString& dummyHash() {
@@ -63,16 +46,14 @@ LoginService::Result LoginService::refuse(const QString& user, const QString& me
 }
 
 LoginService::Result LoginService::login(const Variant& loginArray, const QString& clientAddress) {
-    if (!loginArray.isArray() || loginArray.arrayLength() < 8)
+    if (!loginArray.isArray() || loginArray.arrayLength() < ProgramLoginRequest::kFormLength)
         return refuse(QString(), QStringLiteral("Los datos de inicio de sesión no son válidos"), false);
-    const VariantArray& in = loginArray.toArray();
-    const QString alias = textAt(in, 0).trimmed();
-    const QString user = textAt(in, 1).trimmed().toUpper();
-    const QString password = textAt(in, 2);
-    const int company = intAt(in, 4);
-    const QString program = textAt(in, 5).trimmed();
-    const bool worker =
-        in.size() >= 9 && textAt(in, 8).trimmed().compare(QLatin1String("N"), Qt::CaseInsensitive) == 0;
+    const ProgramLoginRequest in = ProgramLoginRequest::fromArray(loginArray.toArray());
+    const QString alias = in.alias.trimmed();
+    const QString user = in.user.trimmed().toUpper();
+    const QString& password = in.password;
+    const int company = in.company;
+    const QString program = in.program.trimmed();
 
     const std::optional<DatabaseTarget> target = aliases_(alias);
     if (!target)
@@ -116,8 +97,8 @@ LoginService::Result LoginService::login(const Variant& loginArray, const QStrin
     s.aliasKey = target->key;
     s.databaseUrl = target->url;
     s.clientAddress = clientAddress;
-    s.protocol = textAt(in, 7).trimmed();
-    s.worker = worker;
+    s.protocol = in.protocol.trimmed();
+    s.worker = in.worker;
     const SessionStore::Opened opened = sessions_.open(s);
 
     QStringList codes, names;
@@ -134,24 +115,22 @@ LoginService::Result LoginService::login(const Variant& loginArray, const QStrin
     r.code = 0;
     r.token = opened.token;
     r.session = opened.session;
-    r.output = VariantArray{
-        Variant(c.driverName()),
-        Variant(pg ? url.database : QFileInfo(url.path).fileName()),
-        Variant(pg ? QStringLiteral("%1:%2").arg(url.host).arg(url.port) : QSysInfo::machineHostName()),
-        Variant(QString()),
-        Variant(false),
-        Variant(mustChange),
-        Variant(!companies.isEmpty()),
-        Variant(codes.join(QLatin1Char(','))),
-        Variant(names.join(QLatin1Char(','))),
-        Variant(settings_.serverVersion),
-        Variant(settings_.serverDate),
-        Variant(permissionText),
-        Variant(opened.session.number),
-        Variant(settings_.shortDateFormat),
-        Variant::smallInt(std::int16_t(qBound(1, settings_.workers, 20))),
-        Variant(settings_.trace),
-    };
+    ProgramLoginAnswer out;
+    out.driver = c.driverName();
+    out.database = pg ? url.database : QFileInfo(url.path).fileName();
+    out.server = pg ? QStringLiteral("%1:%2").arg(url.host).arg(url.port) : QSysInfo::machineHostName();
+    out.mustChangePassword = mustChange;
+    out.hasCompanies = !companies.isEmpty();
+    out.companyCodes = codes.join(QLatin1Char(','));
+    out.companyNames = names.join(QLatin1Char(','));
+    out.serverVersion = settings_.serverVersion;
+    out.serverDate = settings_.serverDate;
+    out.permissionText = permissionText;
+    out.sessionNumber = opened.session.number;
+    out.shortDateFormat = settings_.shortDateFormat;
+    out.workers = qBound(1, settings_.workers, 20);
+    out.trace = settings_.trace;
+    r.output = out.toArray();
     return r;
 }
 

@@ -273,7 +273,7 @@ class TDtmGnLibre : public QObject {
     static void ReConsultar(data::ClientDataSet& Consulta, const VariantArray& pArParams, bool ForceOpen);
     // The direct query gives back neither its parameter values nor an open state, so these forms
     // always re-query; the parameters are the statement's ":NAME"s in order of first use
-    // (dtm_gn_libre_query_squery.cpp, needs veltra_controls).
+    // (built with the wrappers: controls/dtm_gn_libre_squery.cpp).
     static void ReConsultar(SQuery& Consulta, const VariantArray& pArParams);
     static void ReConsultar(SQuery& Consulta, const VariantArray& pArParams, bool ForceOpen);
     // Every value is given and equals, as a variant, the current value of its parameter.

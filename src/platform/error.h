@@ -1,6 +1,7 @@
 // The one exception class of the system: a message in the system's language.
 // Conversion failures, missing fields and failed operations all raise it; remote calls never do
-// (they answer a result code and an error text instead).
+// (they answer a result code and an error text instead). A plain value: copied and thrown on any
+// thread.
 #pragma once
 
 #include <QString>

@@ -4,15 +4,12 @@
 #include "platform/error.h"
 #include "platform/rpc/dcom_connection.h"
 #include "platform/text.h"
+#include "process/special_tags.h"
 #include "process/tmv_parametros.h"
 
 namespace veltra::process {
 
 namespace {
-
-const QString kParametros = QStringLiteral("<%PARAMETROS%>");
-const QString kTextoLog = QStringLiteral("<%TEXTOLOG%>");
-const QString kXmlErrors = QStringLiteral("<%XMLERRORS%>");
 
 Variant emptyArray() {
     return Variant(VariantArray());
@@ -54,7 +51,7 @@ Variant TmvDCOM::getData(const Variant& pData, int pIndex, const Variant& pDefau
 bool TmvDCOM::ContieneParams(const Variant& pVarArray) {
     if (pVarArray.arrayLength() < 1) return false;
     const Variant& first = pVarArray[0];
-    return first.isString() && first.toString() == kParametros;
+    return first.isString() && first.toString() == CgStTagParametros;
 }
 
 void TmvDCOM::IncluirParametro(const QString& pParametro, const QString& pValor, Variant& pVarArray) {
@@ -145,9 +142,9 @@ int TmvDCOMClient::ExecRemoteFunction(const QString& pFunctionName, const Varian
             }
         }
 
-        const QString textoLog = ExtraerParametro(kTextoLog, pDataOut);
+        const QString textoLog = ExtraerParametro(SpecialTag::TextoLog, pDataOut);
         if (!textoLog.isEmpty()) mvLog().AttachLog(textoLog);
-        mvLog().AppendErrors(ExtraerParametro(kXmlErrors, pDataOut));
+        mvLog().AppendErrors(ExtraerParametro(SpecialTag::XmlErrors, pDataOut));
         return result;
     } catch (const std::exception& e) {
         const QString message = dynamic_cast<const Error*>(&e) ? static_cast<const Error&>(e).message()

@@ -13,6 +13,7 @@
 
 #include "platform/datetime.h"
 #include "platform/variant.h"
+#include "process/special_tags.h"
 
 #include <QHash>
 #include <QObject>
@@ -56,9 +57,6 @@ class TmvParametro {
     Variant FValor;
     TmvParametros* FLista = nullptr;  // the list that holds it, told of renames; not owned
 };
-
-// The text that marks a packed parameter array.
-inline const QString CgStTagParametros = QStringLiteral("<%PARAMETROS%>");
 
 class TmvParametros : public QObject {
   public:

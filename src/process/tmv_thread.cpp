@@ -4,6 +4,8 @@
 #include "platform/error.h"
 #include "platform/rpc/dcom_connection.h"
 #include "platform/ui/application.h"
+#include "process/program_login.h"
+#include "process/special_tags.h"
 #include "process/tmv_dcom_client.h"
 #include "process/tmv_parametros.h"
 
@@ -30,10 +32,17 @@ void conectarDCOM(rpc::DCOMConnection& conn, const TmvHiloContexto& ctx) {
         VariantArray args{Variant(cnx.FStProtocolo), Variant(cnx.FStParSrv)};
         conn.AppServer().invoke(QStringLiteral("Set_Appserver"), args);
     }
-    VariantArray login{Variant(cnx.FStAliasCnx),    Variant(ctx.StCodiUsua),   Variant(cnx.FStPassUsua),
-                       Variant(cnx.FStTipoUsuario), Variant(ctx.InCodiEmpr),   Variant(ctx.StNombProg),
-                       Variant(cnx.FStDirIP),       Variant(cnx.FStProtocolo), Variant(QStringLiteral("N"))};
-    VariantArray args{Variant(login), Variant(), Variant(QString())};
+    ProgramLoginRequest login;
+    login.alias = cnx.FStAliasCnx;
+    login.user = ctx.StCodiUsua;
+    login.password = cnx.FStPassUsua;
+    login.userType = cnx.FStTipoUsuario;
+    login.company = ctx.InCodiEmpr;
+    login.program = ctx.StNombProg;
+    login.address = cnx.FStDirIP;
+    login.protocol = cnx.FStProtocolo;
+    login.worker = true;
+    VariantArray args{Variant(login.toArray()), Variant(), Variant(QString())};
     const int resultado = conn.AppServer().invoke(QStringLiteral("ProgramLogin"), args).toInt();
     if (resultado != 0)
         throw Error(QStringLiteral("Error al iniciar sesión: ") +
@@ -87,9 +96,8 @@ void TmvThread::ejecutar() {
             salida = args.size() > 1 ? args[1] : Variant(VariantArray{});
             ThStError = args.size() > 2 ? args[2].toString() : QString();
         }
-        if (!TmvParametros::ExtractSpecialParam(QStringLiteral("<%CANCELADO%>"), salida).isEmpty())
-            ThCancelado = true;
-        const QString regProc = TmvParametros::ExtractSpecialParam(QStringLiteral("<%REGPROC%>"), salida);
+        if (!TmvParametros::ExtractSpecialParam(SpecialTag::Cancelado, salida).isEmpty()) ThCancelado = true;
+        const QString regProc = TmvParametros::ExtractSpecialParam(SpecialTag::RegProc, salida);
         if (!regProc.isEmpty()) {
             bool ok = false;
             const int total = regProc.trimmed().toInt(&ok);

@@ -26,10 +26,10 @@ struct CriteriaRow {
 
 // What the clause depends on beyond the rows.
 struct ClauseOptions {
-    int clauswhere = 0;   // 1: the first condition opens with " where "
-    QString tabla;        // gStTabla: qualifier for unqualified columns
-    QString placeholder;  // FStFormatoSesion: the untouched date cell
-    QString dateFormat;   // FStFormatoFecha: how picked dates are written
+    int clauswhere = 0;     // 1: the first condition opens with " where "
+    QString tabla{};        // gStTabla: qualifier for unqualified columns
+    QString placeholder{};  // FStFormatoSesion: the untouched date cell
+    QString dateFormat{};   // FStFormatoFecha: how picked dates are written
 };
 
 // A clause and the values its parameters (":QBE1", ...) take.

@@ -38,7 +38,8 @@ class ListOfValues : public ::testing::Test {
     // Runs LOVText; `act` plays the user once the list is up (and its rows, if any, are in).
     bool lov(std::function<void(TCaptura*)> act, int rows = 12) {
         whenModal<TCaptura>([act, rows](TCaptura* d) {
-            QTest::qWaitFor([&] { return d->DBGrid1->model()->rowCount() == rows; }, 15000);
+            EXPECT_TRUE(QTest::qWaitFor([&] { return d->DBGrid1->model()->rowCount() == rows; }, 15000))
+                << "the list did not show " << rows << " rows";
             act(d);
         });
         return LOVText(lupa);

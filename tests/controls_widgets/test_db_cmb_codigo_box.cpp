@@ -38,7 +38,7 @@ struct Prioridad {
         box->setDataSource(&ds).setDataField("PRI_ALER");
         host.show();
         host.activateWindow();
-        QTest::qWaitForWindowActive(&host);
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&host)) << "the form did not become active";
     }
     QString field() const { return cds.FieldByName("PRI_ALER").AsString(); }
 };

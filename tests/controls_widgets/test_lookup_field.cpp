@@ -260,9 +260,10 @@ TEST(LookupField, AMisconfiguredOrThirtyFirstButtonEndsTheApplication) {
         LookupField::Conectar_Eventos();
         EXPECT_TRUE(ui::application().Terminated()) << count;
         ASSERT_EQ(d.messages().size(), 1) << count;
-        if (count == 31)
+        if (count == 31) {
             EXPECT_EQ(d.messages()[0],
                       " Error se ha superado el máximo número \r de componentes lupa por aplicación [30]");
+        }
         LookupField::resetRegistry();
         ds.FieldByName("COD_CARG").OnValidate = nullptr;
     }

@@ -140,7 +140,9 @@ TEST(TVQBE, AQueryTypedWithTheKeyboardReopensTheDatasetOnTheServer) {
     QString previous;
     for (cds.First(); !cds.Eof(); cds.Next()) {
         const QString ape = cds.FieldByName("APE_EMPL").AsString();
-        if (!previous.isEmpty()) EXPECT_LE(ape, previous);
+        if (!previous.isEmpty()) {
+            EXPECT_LE(ape, previous);
+        }
         previous = ape;
     }
     // the criterion is kept for the next click

@@ -2,6 +2,7 @@
 // focused widget, and writing a widget's picture to build/screenshots/<name>.png.
 #pragma once
 
+#include <gtest/gtest.h>
 #include <QApplication>
 #include <QDir>
 #include <QPixmap>
@@ -31,7 +32,7 @@ void whenModal(std::function<void(Dialog*)> act, int timeoutMs = 20000) {
             timer->deleteLater();
             // keys typed by the test follow the focus, which only an active window has
             d->activateWindow();
-            QTest::qWaitForWindowActive(d, 5000);
+            EXPECT_TRUE(QTest::qWaitForWindowActive(d, 5000)) << "the dialog did not become active";
             act(d);
         } else if (--*left <= 0) {
             timer->stop();

@@ -133,7 +133,12 @@ TEST(Filter, BadExpressionsNameTheExpression) {
         {"NOMBRE = 'x'", "Field 'NOMBRE' not found"},
     };
     // nesting that would exhaust the stack is refused, not followed
-    const std::string deep = std::string(5000, '(') + "COD_EMPL = 1";
+    // built in place: GCC 12 misreads operator+ on a long temporary as an out-of-bounds copy
+    const std::string deep = [] {
+        std::string t(5000, '(');
+        t.append("COD_EMPL = 1");
+        return t;
+    }();
     const std::string nots = [] {
         std::string t;
         for (int i = 0; i < 5000; ++i) t += "NOT ";

@@ -12,6 +12,7 @@
 #include "platform/db/connection.h"
 #include "platform/error.h"
 #include "platform/fmt.h"
+#include "platform/platformtest.h"
 #include "qbe/criteria_grammar.h"
 #include "qbe/qbe_dialog_model.h"
 #include "qbe/qbe_engine.h"
@@ -484,15 +485,13 @@ FormRun runAsTheForm(DemoDatabase& db, const QbeCase& k, QStringList* seen = nul
 
 class QbeStatements : public ::testing::TestWithParam<QbeCase> {
   protected:
-    void SetUp() override {
-        saved_ = fmt::settings();
-        // A session whose dates are written year first, the form both databases read.
-        fmt::FormatSettings s = saved_;
+    // A session whose dates are written year first, the form both databases read.
+    test::ScopedSettings settings_{[] {
+        fmt::FormatSettings s = fmt::settings();
         s.dateSeparator = '-';
         s.shortDateFormat = kMascara;
-        fmt::setSettings(s);
-    }
-    void TearDown() override { fmt::setSettings(saved_); }
+        return s;
+    }()};
 
     // Runs the case on one database; answers its contracts.
     QStringList check(Kind kind) {
@@ -539,8 +538,6 @@ class QbeStatements : public ::testing::TestWithParam<QbeCase> {
             << "the case's selection " << (k.vacio ? "should" : "should not") << " be empty";
         return run.rows;
     }
-
-    fmt::FormatSettings saved_;
 };
 
 TEST_P(QbeStatements, SameContractsAsTheHandWrittenQueryOnBothDatabases) {

@@ -272,7 +272,9 @@ class TypedGetters : public ::testing::TestWithParam<Getter> {};
 TEST_P(TypedGetters, ConvertOrFallBack) {
     const Getter& g = GetParam();
     TmvParametro p("x", g.value);
-    if (g.asString) EXPECT_EQ(p.AsString(), QString::fromUtf8(g.asString));
+    if (g.asString) {
+        EXPECT_EQ(p.AsString(), QString::fromUtf8(g.asString));
+    }
     EXPECT_EQ(p.AsInteger(), g.asInteger);
     EXPECT_DOUBLE_EQ(p.AsFloat(), g.asFloat);
     EXPECT_EQ(p.AsBoolean(), g.asBoolean);

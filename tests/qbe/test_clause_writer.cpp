@@ -4,6 +4,7 @@
 // of unqualified columns and the ORDER BY part over offered columns only.
 #include "platform/datetime.h"
 #include "platform/fmt.h"
+#include "platform/platformtest.h"
 #include "qbe/clause_writer.h"
 #include "qbe/criteria_grammar.h"
 
@@ -18,17 +19,14 @@ namespace {
 
 class ClauseWriter : public ::testing::Test {
   protected:
-    void SetUp() override {
-        saved_ = fmt::settings();
-        fmt::FormatSettings s = saved_;
+    test::ScopedSettings settings_{[] {
+        fmt::FormatSettings s = fmt::settings();
         s.shortDateFormat = "dd/mm/yyyy";
         s.dateSeparator = '/';
         s.decimalSeparator = ',';
         s.thousandSeparator = '.';
-        fmt::setSettings(s);
-    }
-    void TearDown() override { fmt::setSettings(saved_); }
-    fmt::FormatSettings saved_;
+        return s;
+    }()};
 };
 
 // The grid every case writes into: the criterion goes into the row of `campo`.

@@ -2,6 +2,7 @@
 // closing checks, the editing aids, and the saved queries on disk.
 #include "platform/error.h"
 #include "platform/fmt.h"
+#include "platform/platformtest.h"
 #include "platform/sys.h"
 #include "platform/ui/scripted_dialogs.h"
 #include "qbe/operator_codes.h"
@@ -21,19 +22,11 @@ namespace {
 class DialogModel : public ::testing::Test {
   protected:
     void SetUp() override {
-        saved_ = fmt::settings();
-        fmt::FormatSettings s = saved_;
-        s.shortDateFormat = "dd/mm/yyyy";
-        s.dateSeparator = '/';
-        s.decimalSeparator = '.';
-        fmt::setSettings(s);
         campos_ = {{"A.COD_EMPL", "Identificación", "I", ""},
                    {"NOM_EMPL", "Nombres", "S", ""},
                    {"A.FEC_INGR", "Fecha Ingreso", "D", ""},
                    {"NOTAS", "Notas", "M", ""}};
     }
-    void TearDown() override { fmt::setSettings(saved_); }
-
     // Opens the dialog with the component's usual arguments; `user` plays the user.
     bool open(QbeDialogModel& m, QString& sql, std::function<bool(QbeDialogModel&)> user,
               bool restringe = false, bool permite = false, const QString& tabla = "A", qint16 where = 0) {
@@ -42,7 +35,13 @@ class DialogModel : public ::testing::Test {
                                  where, sql, restringe, false, "dd/mm/yyyy");
     }
 
-    fmt::FormatSettings saved_;
+    test::ScopedSettings settings_{[] {
+        fmt::FormatSettings s = fmt::settings();
+        s.shortDateFormat = "dd/mm/yyyy";
+        s.dateSeparator = '/';
+        s.decimalSeparator = '.';
+        return s;
+    }()};
     QList<TArCampos> campos_;
     QbeFilters filters_;
 };

@@ -1,5 +1,6 @@
 // The schema files: splitting, loading on SQLite and PostgreSQL, the two files describing the
 // same tables, and the statements the client and the server send running against them.
+#include "forms/dtm_nm_vadar.h"
 #include "platform/error.h"
 #include "server/schema/base_data.h"
 #include "server/schema/schema_loader.h"
@@ -163,38 +164,22 @@ TEST(SchemaLoader, LoadsOnPostgresTwiceWithoutHarm) {
     EXPECT_EQ(c.scalar("SELECT COUNT(DISTINCT RMT_ERRO) FROM GN_DLOGE").toInt(), 2);
 }
 
-// The statements of the tabulation form and its data module, as they reach the providers.
+// The data module's employee statement over a source table, with the payroll types whose letters
+// the list names ("'N','V'"), as it reaches the provider.
 QString employeeStatement(const QString& source, const QString& types) {
-    return QStringList{"SELECT",
-                       "A.COD_EMPR,A.COD_EMPL,NOM_EMPL,APE_EMPL,NRO_CONT ,A.IND_ACTI,",
-                       "COD_TNOM,COD_CCOS,COD_CENP,COD_GPRO,A.SUE_BASI,CON_FIJ1,",
-                       "CON_FIJ2,CON_FIJ3,COD_INTE,A.COD_CARG,CG.NOM_CARG, RMT_NIVE,",
-                       "A.ACT_ESTA ,A.ACT_USUA ,A.ACT_HORA,A.COD_NIV1,A.COD_NIV2,",
-                       "A.COD_NIV3,A.COD_NIV4,A.COD_NIV5,A.COD_NIV6,A.COD_NIV7,",
-                       "A.TIP_SALA, A.FEC_INGR, B.REL_EMPL",
-                       "FROM  NM_CONTR A,BI_EMPLE B, BI_CARGO CG",
-                       "WHERE A.COD_EMPR = B.COD_EMPR",
-                       "AND A.COD_EMPL = B.COD_EMPL",
-                       "AND A.COD_EMPR= CG.COD_EMPR",
-                       "AND A.COD_CARG = CG.COD_CARG",
-                       "AND EXISTS (",
-                       "  SELECT 1",
-                       "  FROM " + source + " C",
-                       "  WHERE C.COD_EMPR = A.COD_EMPR",
-                       "    AND C.COD_EMPL = A.COD_EMPL",
-                       "\tAND C.NRO_CONT = A.NRO_CONT",
-                       "\tAND C.FEC_ACUM >= :pFEC_INIC",
-                       "\tAND C.FEC_ACUM <= :pFEC_FINA",
-                       "\tAND C.TIP_NOMI IN (" + types + ")",
-                       "\tAND NOT EXISTS (",
-                       "\t SELECT 1",
-                       "\t  FROM NM_PROTO P",
-                       "\t  WHERE P.COD_EMPR = C.COD_EMPR",
-                       "\t    AND P.COD_CONC = C.COD_CONC",
-                       "\t\tAND P.COD_PROT = :pCOD_PROT",
-                       "\t)",
-                       ")"}
-        .join(QStringLiteral("\r\n"));
+    const auto has = [&](char letter) { return types.contains(QLatin1Char(letter)); };
+    forms::TiposNomina t;
+    t.normal = has('N');
+    t.vacaciones = has('V');
+    t.definitiva = has('D');
+    t.adicional = has('A');
+    t.cesantias = has('C');
+    t.primasExtralegales = has('X');
+    t.extranomina = has('E');
+    t.primas = has('P');
+    const forms::FuenteDatos fuente =
+        source == QLatin1String("NM_ACUMU") ? forms::FuenteDatos::Acumulados : forms::FuenteDatos::Prenomina;
+    return forms::TDtmNmVadar::sentenciaEmpleados(fuente, t);
 }
 
 void checkStatements(Connection& c) {

@@ -118,15 +118,7 @@ TEST(TabulationOrder, numbersNumericallyThenContractsByCodePoint) {
 
 // ---- whole runs ----
 
-class Tabulation : public ::testing::TestWithParam<ServerDb> {
-  protected:
-    void SetUp() override {
-        QString reason;
-        server = tabulationServer(GetParam(), &reason);
-        if (!server) GTEST_SKIP() << reason.toStdString();
-    }
-    AppServerFixture* server = nullptr;
-};
+class Tabulation : public TabulationServerTest {};
 
 TEST_P(Tabulation, totalsEqualAnAggregateOfTheSameMovementsWithOneAndSeveralWorkers) {
     const TabulationCase month;

@@ -8,6 +8,7 @@
 #include "platform/db/connection.h"
 #include "support/appserver_fixture.h"
 
+#include <gtest/gtest.h>
 #include <QDate>
 #include <nlohmann/json.hpp>
 
@@ -55,6 +56,18 @@ struct TabulationOutcome {
 AppServerFixture* tabulationServer(ServerDb kind, QString* reason);
 db::Connection& testDb(AppServerFixture& f);
 QString selfServiceDir();  // the servers' self-service folder
+
+// A test over one database kind's tabulation server; skipped, with the reason, where that
+// database cannot run here.
+class TabulationServerTest : public ::testing::TestWithParam<ServerDb> {
+  protected:
+    void SetUp() override {
+        QString reason;
+        server = tabulationServer(GetParam(), &reason);
+        if (!server) GTEST_SKIP() << reason.toStdString();
+    }
+    AppServerFixture* server = nullptr;
+};
 
 TabulationOutcome runTabulation(AppServerFixture& f, const TabulationCase& c, int workers, bool debug = false,
                                 const std::function<void(rpc::DCOMConnection&, int run)>& beforeWorkers = {});

@@ -13,15 +13,7 @@ namespace {
 
 using data::FieldType;
 
-class TabulationMail : public ::testing::TestWithParam<ServerDb> {
-  protected:
-    void SetUp() override {
-        QString reason;
-        server = tabulationServer(GetParam(), &reason);
-        if (!server) GTEST_SKIP() << reason.toStdString();
-    }
-    AppServerFixture* server = nullptr;
-};
+class TabulationMail : public TabulationServerTest {};
 
 TEST_P(TabulationMail, everyEmployeeGetsTheStatementAndUndeliverableOnesBecomeErrorRows) {
     db::Connection& db = testDb(*server);

@@ -124,12 +124,11 @@ TEST(StatementScripts, aNameInAnyScriptPrintsAsWritten) {
 
 // ---- whole runs against movements made for the test ----
 
-class Outputs : public ::testing::TestWithParam<ServerDb> {
+class Outputs : public TabulationServerTest {
   protected:
     void SetUp() override {
-        QString reason;
-        server = tabulationServer(GetParam(), &reason);
-        if (!server) GTEST_SKIP() << reason.toStdString();
+        TabulationServerTest::SetUp();
+        if (!server) return;
         db::Connection& c = testDb(*server);
         const data::Packet k = c.select(
             "SELECT COD_EMPL, NRO_CONT FROM NM_CONTR WHERE COD_EMPR = 1 AND IND_ACTI = 'A' ORDER BY "
@@ -174,7 +173,6 @@ class Outputs : public ::testing::TestWithParam<ServerDb> {
         return QString::fromUtf8(f.readAll()).split("\r\n", Qt::SkipEmptyParts);
     }
 
-    AppServerFixture* server = nullptr;
     double empl = 0;
     QString cont;
 };

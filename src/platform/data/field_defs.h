@@ -20,25 +20,26 @@ enum class FieldKind : std::uint8_t {
     Lookup,      // looked up in another dataset through key fields
 };
 
+// Members all have defaults, so that a definition may name only its first few.
 struct FieldDef {
-    QString Name;
+    QString Name{};
     FieldType DataType = FieldType::String;
     int Size = 0;  // characters for texts, 0 otherwise
     bool Required = false;
     bool ReadOnly = false;
     FieldKind Kind = FieldKind::Data;
-    QString DisplayLabel;  // empty: the name
+    QString DisplayLabel{};  // empty: the name
     bool Visible = true;
     int Tag = 0;
-    int DisplayWidth = 0;   // characters; 0: from the size
-    QString DisplayFormat;  // picture for numbers and dates; empty: the platform's default text
-    QString EditFormat;     // picture for the edit text; empty: DisplayFormat rules
+    int DisplayWidth = 0;     // characters; 0: from the size
+    QString DisplayFormat{};  // picture for numbers and dates; empty: the platform's default text
+    QString EditFormat{};     // picture for the edit text; empty: DisplayFormat rules
     // Lookup fields: this dataset's key fields, the dataset searched, its key fields and the
     // field whose value is shown (";"-separated lists of equal length).
-    QString KeyFields;
+    QString KeyFields{};
     ClientDataSet* LookupDataSet = nullptr;  // not owned
-    QString LookupKeyFields;
-    QString LookupResultField;
+    QString LookupKeyFields{};
+    QString LookupResultField{};
 
     PacketField toPacketField() const;
     static FieldDef fromPacketField(const PacketField& f);

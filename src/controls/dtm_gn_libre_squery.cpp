@@ -1,5 +1,5 @@
-// TDtmGnLibre: the direct-query forms of ReConsultar and VerOrden. Kept apart because they need
-// the data access wrappers (veltra_controls); programs that use them link it.
+// TDtmGnLibre: the direct-query forms of ReConsultar and VerOrden. They work on the data access
+// wrappers, a layer above the shared data module, so they are built with the wrappers.
 #include "library/dtm_gn_libre.h"
 #include "library/query_helpers.h"
 
