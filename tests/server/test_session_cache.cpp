@@ -38,7 +38,9 @@ TEST(SessionCacheTest, AnswersOnlyWhatIsTrustedStillAndNotExpired) {
         cache.keep(QStringLiteral("d1"), session(7), c.expires);
         const auto s = cache.find(QStringLiteral("d1"), c.at);
         EXPECT_EQ(s.has_value(), c.found);
-        if (s) EXPECT_EQ(s->number, 7);
+        if (s) {
+            EXPECT_EQ(s->number, 7);
+        }
         EXPECT_FALSE(cache.find(QStringLiteral("other"), kNow));
     }
 }
