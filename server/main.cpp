@@ -7,6 +7,7 @@
 #include "server/tabulation/tabulation_functions.h"
 
 #include <pthread.h>
+#include <sys/stat.h>
 #include <QGuiApplication>
 #include <QTextStream>
 #include <csignal>
@@ -65,6 +66,9 @@ int serve(const QStringList& args, QTextStream& out, QTextStream& err) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // The database, its write-ahead log, the key and the run folders hold payroll data and
+    // secrets: what the server creates is its own user's alone (files 0600, folders 0700).
+    ::umask(0077);
     // Pay statements are laid out with QtGui: a server has no display, so the offscreen platform.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);

@@ -1,14 +1,11 @@
 // vnmvadar: the payments tabulation from the command line. `tabulate` runs what the tabulation
 // form runs on acceptance, with a terminal progress bar, and downloads the files the server made.
 #include "platform/error.h"
-#include "platform/ui/terminal_dialogs.h"
 #include "qbe/criteria_grammar.h"
 #include "vnmvadar/password_source.h"
-#include "vnmvadar/program_session.h"
 #include "vnmvadar/tabulate_options.h"
 #include "vnmvadar/tabulation_job.h"
 
-#include <unistd.h>
 #include <QCoreApplication>
 #include <QTextStream>
 
@@ -27,9 +24,6 @@ int tabulate(const QStringList& args, QTextStream& out, QTextStream& err) {
         out << TabulateOptionsParser::help();
         return 0;
     }
-    // Questions of the engine go to the terminal only when someone is there to answer.
-    veltra::ui::TerminalDialogs dialogs(isatty(STDIN_FILENO) != 0);
-    veltra::ui::ScopedDialogs scoped(dialogs);
     try {
         SessionValues v;
         v.server = o.server;
@@ -38,13 +32,8 @@ int tabulate(const QStringList& args, QTextStream& out, QTextStream& err) {
         v.user = o.user;
         v.password = PasswordSource::read(o.passwordFile, o.user);
         v.companyText = o.companyText();
-        veltra::SessionContext session;
-        ProgramSession programa(session);
-        programa.open(v);
-        TabulationJob job(programa, o, out);
-        const int rc = job.run();
-        programa.close();
-        return rc;
+        TabulationJob job(v, o, out);
+        return job.run();
     } catch (const veltra::qbe::CriterionError& e) {
         // a selection the dialog would not accept is the caller's mistake, like a bad option
         out.flush();

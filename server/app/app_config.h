@@ -5,11 +5,13 @@
 // A plain value.
 #pragma once
 
+#include "platform/db/thread_connections.h"
 #include "server/session/login_throttle.h"
 
 #include <QList>
 #include <QPair>
 #include <QString>
+#include <QStringList>
 
 namespace veltra::server {
 
@@ -25,6 +27,8 @@ struct AppConfig {
     bool trace = false;
     bool testFunctions = false;
     int requestThreads = 128;
+    db::PoolLimits pool;         // --db-connections N: the main role's; the reader gets half
+    QStringList pingAllowed;     // --ping-allow HOST: internal hosts PingServicio may reach
     int statementSeconds = 180;  // --statement-seconds: time limit of clients' statements
     qint64 maxRows = 100000;     // --max-rows: rows a provider call may answer
     LoginThrottle::Policy throttle;

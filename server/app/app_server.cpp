@@ -1,13 +1,17 @@
 #include "server/app/app_server.h"
 
+#include "platform/db/company_scope.h"
 #include "platform/db/connection.h"
+#include "platform/db/thread_connections.h"
 #include "platform/error.h"
 #include "server/app/reader_access.h"
 #include "server/catalog/catalog.h"
 #include "server/cli/server_paths.h"
 #include "server/files/run_folder_store.h"
 #include "server/generic/builtin_functions.h"
+#include "server/generic/ping_destination.h"
 #include "server/methods/server_methods.h"
+#include "server/session/company_access.h"
 #include "server/soap/soap_routes.h"
 
 #include <QDate>
@@ -50,14 +54,13 @@ AppServer::AppServer(AppConfig config) : config_(std::move(config)), throttle_(c
     login_ = std::make_unique<LoginService>(
         *sessions_, throttle_, [this](const QString& alias) { return aliases_.forLogin(alias); }, settings);
 
+    db::setPoolLimits(config_.pool);
+    PingDestination::allow(config_.pingAllowed);
     ServerOptions options;
     options.threads = config_.requestThreads;
     options.tlsCertFile = config_.tlsCertFile;
     options.tlsKeyFile = config_.tlsKeyFile;
     options.databaseUrl = config_.databaseUrl;
-    // An idle kept-alive connection holds a request thread until this runs out, also when the
-    // server stops; clients reconnect on their own when the server has closed one.
-    options.keepAliveSeconds = 5;
     http_ = std::make_unique<HttpServer>(options);
     installSoapRoutes(*http_, config_.databaseUrl);
 
@@ -65,6 +68,7 @@ AppServer::AppServer(AppConfig config) : config_(std::move(config)), throttle_(c
     registerControlFunctions(generic_, *sessions_, kVersion);
     registerIniFunctions(generic_);
     registerFileFunctions(generic_);
+    registerConsecutiveFunctions(generic_);
     if (config_.testFunctions) registerTestProcessFunction(generic_);
 }
 
@@ -74,6 +78,7 @@ AppServer::~AppServer() {
 
 void AppServer::prepareDatabases() {
     db::ColumnList denied;
+    QStringList companyTables;
     for (const DatabaseAliases::Entry& e : aliases_.entries()) {
         const db::DatabaseUrl url = db::DatabaseUrl::parse(e.url);
         {
@@ -85,8 +90,11 @@ void AppServer::prepareDatabases() {
                                            "\"veltra-appserver init\" primero")
                                 .arg(url.display()));
             }
+            SessionStore::upgrade(c);
             sessions_->purgeExpired(e.url);
         }
+        // All aliases share one schema: the first names the company tables.
+        if (companyTables.isEmpty()) companyTables = ReaderAccess::companyTables(e.url);
         if (url.engine == db::Engine::PostgreSQL) {
             aliases_.setReaderUrl(e.key, ReaderAccess::preparePostgresReader(e.url, config_.readerRole,
                                                                              config_.readerPassword));
@@ -96,6 +104,7 @@ void AppServer::prepareDatabases() {
         }
     }
     providers_.setDeniedColumns(denied);
+    db::setCompanyTables(companyTables);
 }
 
 int AppServer::start() {
@@ -110,6 +119,10 @@ int AppServer::start() {
         call.user = s.user;
         call.databaseUrl = s.databaseUrl;
         if (const DatabaseAliases::Entry* e = aliases_.byKey(s.aliasKey)) call.readerUrl = e->readerUrl;
+        call.companies = ctx.companies.value_or(QList<int>{});
+        call.userType = s.userType;
+        if (const auto a = CompanyAccessList::find(db::threadConnection(s.databaseUrl), s.user, s.company))
+            call.permissions = a->permissions;
     });
     providers_.registerMethods(http_->methods());
     ServerMethods::registerAll(http_->methods(),
@@ -119,6 +132,10 @@ int AppServer::start() {
         if (!s) return false;
         ctx.databaseUrl = s->databaseUrl;
         ctx.session = *s;
+        // A user without a list of companies works in the company of the session only.
+        QList<int> companies = CompanyAccessList::codes(db::threadConnection(s->databaseUrl), s->user);
+        if (companies.isEmpty()) companies << s->company;
+        ctx.companies = companies;
         return true;
     });
     port_ = http_->listen(config_.listenHost, config_.listenPort);

@@ -37,6 +37,22 @@ db::ColumnList ReaderAccess::sqliteDeniedColumns(const QString& url) {
     return out;
 }
 
+QStringList ReaderAccess::companyTables(const QString& url) {
+    db::Connection c(db::DatabaseUrl::parse(url));
+    const QString sql =
+        c.engine() == db::Engine::SQLite
+            ? QStringLiteral(
+                  "SELECT m.name FROM sqlite_master m, pragma_table_info(m.name) p "
+                  "WHERE m.type = 'table' AND UPPER(p.name) = 'COD_EMPR' ORDER BY m.name")
+            : QStringLiteral(
+                  "SELECT table_name FROM information_schema.columns WHERE table_schema = 'public' "
+                  "AND UPPER(column_name) = 'COD_EMPR' ORDER BY table_name");
+    QStringList out;
+    for (const VariantArray& r : c.select(sql).rows)
+        if (!serverTable(r[0].toString())) out << r[0].toString().toUpper();
+    return out;
+}
+
 QString ReaderAccess::preparePostgresReader(const QString& url, const QString& role,
                                             const QString& password) {
     static const QRegularExpression valid(QStringLiteral("^[a-z_][a-z0-9_]{0,62}$"));
@@ -82,6 +98,16 @@ QString ReaderAccess::preparePostgresReader(const QString& url, const QString& r
                 continue;
             }
             c.execute(QStringLiteral("GRANT SELECT ON %1 TO %2").arg(quoted(table), r));
+        }
+        // The reader sees the rows of the companies its call's session may enter, and no others.
+        for (const QString& table : companyTables(url)) {
+            const QString t = quoted(table.toLower());
+            c.execute(QStringLiteral("ALTER TABLE %1 ENABLE ROW LEVEL SECURITY").arg(t));
+            c.execute(QStringLiteral("DROP POLICY IF EXISTS veltra_empresas ON %1").arg(t));
+            c.execute(
+                QStringLiteral("CREATE POLICY veltra_empresas ON %1 FOR SELECT TO %2 USING (cod_empr = ANY "
+                               "(string_to_array(current_setting('veltra.empresas', true), ',')::int[]))")
+                    .arg(t, r));
         }
         t.commit();
     }

@@ -1,9 +1,10 @@
 // Keeps clients' statements away from the server's own data: the SV_* tables (credentials,
 // permissions, sessions, runs, settings files) and the protected mailbox passwords
-// (GN_USUAR.PAS_MBOX). On SQLite they become the denied columns of the read-only authorizer; on
-// PostgreSQL the server gives a reader role SELECT on every other table and on GN_USUAR's other
-// columns only, and clients' statements connect as that role.
-// Runs on the calling thread at start-up, before the server listens.
+// (GN_USUAR.PAS_MBOX); and away from the rows of companies their session may not enter (row
+// policies on PostgreSQL, see company_scope.h). On SQLite they become the denied columns of the read-only
+// authorizer; on PostgreSQL the server gives a reader role SELECT on every other table and on GN_USUAR's
+// other columns only, and clients' statements connect as that role. Runs on the calling thread at start-up,
+// before the server listens.
 #pragma once
 
 #include "platform/db/sqlite_functions.h"
@@ -19,6 +20,8 @@ class ReaderAccess {
     // Every (table, column) of the server's tables, plus (table, "") for statements that name no
     // column, and GN_USUAR.PAS_MBOX; read from an SQLite database's own catalogue.
     static db::ColumnList sqliteDeniedColumns(const QString& url);
+    // The tables but the server's own that have a company column (COD_EMPR), upper case.
+    static QStringList companyTables(const QString& url);
     // Creates or refreshes the reader role's rights on a PostgreSQL database and answers the URL
     // clients' statements use (the role, with the password given, if any). Raises veltra::Error
     // when the server's user may not do so.

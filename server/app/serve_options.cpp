@@ -24,7 +24,8 @@ QString ServeOptions::help() {
     return QStringLiteral(
                "Uso: veltra-appserver serve [--db URL] [--alias NOMBRE=URL ...] [--listen SERVIDOR:PUERTO]\n"
                "                            [--tls-cert ARCHIVO --tls-key ARCHIVO] [--files CARPETA]\n"
-               "                            [--idle-minutes N] [--workers N] [--locale NOMBRE] [--trace]\n"
+               "                            [--idle-minutes N] [--workers N] [--db-connections N]\n"
+               "                            [--ping-allow SERVIDOR] [--locale NOMBRE] [--trace]\n"
                "                            [--test-functions] [--statement-seconds N] [--max-rows N]\n"
                "\n"
                "Atiende a los programas de la suite por HTTP(S) hasta recibir SIGTERM o SIGINT.\n"
@@ -43,6 +44,11 @@ QString ServeOptions::help() {
                "  --idle-minutes N      minutos sin llamadas tras los que vence una sesión (por omisión 30)\n"
                "  --workers N           hilos por proceso que se anuncian al cliente, 1 a 20 (por omisión "
                "4)\n"
+               "  --db-connections N    conexiones con cada base de datos, 2 a 500 (por omisión 20, y la "
+               "mitad\n"
+               "                        para las sentencias de los clientes)\n"
+               "  --ping-allow SERVIDOR servidor de la red interna que PingServicio puede consultar; puede\n"
+               "                        repetirse (sin él, solo direcciones públicas)\n"
                "  --locale NOMBRE       formato de los números de desprendibles, tabulados y resúmenes\n"
                "                        (por omisión VELTRA_LOCALE o es_CO: 1.407.467,00)\n"
                "  --trace               anuncia al cliente que el servidor traza sus procesos\n"
@@ -70,6 +76,8 @@ ServeOptions::Parsed ServeOptions::parse(const QStringList& args) {
     const QCommandLineOption files(QStringLiteral("files"), QString(), QStringLiteral("CARPETA"));
     const QCommandLineOption idle(QStringLiteral("idle-minutes"), QString(), QStringLiteral("N"));
     const QCommandLineOption workers(QStringLiteral("workers"), QString(), QStringLiteral("N"));
+    const QCommandLineOption connections(QStringLiteral("db-connections"), QString(), QStringLiteral("N"));
+    const QCommandLineOption pingAllow(QStringLiteral("ping-allow"), QString(), QStringLiteral("SERVIDOR"));
     const QCommandLineOption trace(QStringLiteral("trace"));
     const QCommandLineOption locale(QStringLiteral("locale"), QString(), QStringLiteral("NOMBRE"));
     const QCommandLineOption statementSeconds(QStringLiteral("statement-seconds"), QString(),
@@ -77,8 +85,8 @@ ServeOptions::Parsed ServeOptions::parse(const QStringList& args) {
     const QCommandLineOption maxRows(QStringLiteral("max-rows"), QString(), QStringLiteral("N"));
     const QCommandLineOption tests(QStringLiteral("test-functions"));
     const QCommandLineOption helpOpt(QStringList{QStringLiteral("h"), QStringLiteral("help")});
-    parser.addOptions({db, alias, listen, cert, key, files, idle, workers, trace, locale, tests,
-                       statementSeconds, maxRows, helpOpt});
+    parser.addOptions({db, alias, listen, cert, key, files, idle, workers, connections, pingAllow, trace,
+                       locale, tests, statementSeconds, maxRows, helpOpt});
     if (!parser.parse(QStringList{QStringLiteral("serve")} + args)) throw Error(parser.errorText());
 
     Parsed out;
@@ -114,6 +122,11 @@ ServeOptions::Parsed ServeOptions::parse(const QStringList& args) {
     if (parser.isSet(idle))
         c.idleMinutes = number(parser.value(idle), QStringLiteral("--idle-minutes"), 1, 24 * 60);
     if (parser.isSet(workers)) c.workers = number(parser.value(workers), QStringLiteral("--workers"), 1, 20);
+    if (parser.isSet(connections)) {
+        c.pool.readWrite = number(parser.value(connections), QStringLiteral("--db-connections"), 2, 500);
+        c.pool.readOnly = qMax(1, c.pool.readWrite / 2);
+    }
+    c.pingAllowed = parser.values(pingAllow);
     if (parser.isSet(statementSeconds))
         c.statementSeconds =
             number(parser.value(statementSeconds), QStringLiteral("--statement-seconds"), 1, 24 * 3600);

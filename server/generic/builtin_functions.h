@@ -17,6 +17,8 @@ void registerControlFunctions(GenericRegistry& registry, SessionStore& sessions,
                               const QString& serverVersion);
 void registerIniFunctions(GenericRegistry& registry);
 void registerFileFunctions(GenericRegistry& registry);
+// "ActualizarConsecutivo": the next number of a document's consecutive (consecutive_functions.cpp).
+void registerConsecutiveFunctions(GenericRegistry& registry);
 // The process function the engine's tests run: see test_process_function.cpp.
 void registerTestProcessFunction(GenericRegistry& registry, const QString& name = QStringLiteral("Procesar"));
 

@@ -1,5 +1,6 @@
 #include "platform/datetime.h"
 #include "server/generic/builtin_functions.h"
+#include "server/session/company_access.h"
 
 namespace veltra::server {
 
@@ -10,6 +11,24 @@ using data::FieldType;
 QString key(const VariantArray& input, int i) {
     if (i >= input.size() || input[i].isEmptyOrNull()) return QString();
     return input[i].toString().trimmed();
+}
+
+// A settings file is a few sections of short lines.
+constexpr int kMaxIniText = 256 * 1024;
+
+// Settings are written by users who may modify in the session's company, and a file told apart by
+// a company code belongs to one of the user's companies.
+QString writeRefusal(db::Connection& c, const Session& s, const QString& differentiator) {
+    const std::optional<CompanyAccess> access = CompanyAccessList::find(c, s.user, s.company);
+    const QString type = access ? access->userType : s.userType;
+    const bool mayModify = type == QLatin1String("D") || (type != QLatin1String("A") && access &&
+                                                          access->permissions.left(1) == QLatin1String("S"));
+    if (!mayModify) return QStringLiteral("El usuario no tiene permiso para modificar los archivos INI");
+    bool numeric = false;
+    const int company = differentiator.toInt(&numeric);
+    if (numeric && !CompanyAccessList::codes(c, s.user).contains(company) && company != s.company)
+        return QStringLiteral("El usuario no tiene acceso a la empresa %1").arg(company);
+    return QString();
 }
 
 }  // namespace
@@ -37,7 +56,12 @@ void registerIniFunctions(GenericRegistry& registry) {
             return GenericResult::failed(
                 QStringLiteral("El código o el diferenciador del archivo INI es demasiado largo"));
         const QString text = input.size() > 2 && !input[2].isEmptyOrNull() ? input[2].toString() : QString();
+        if (text.size() > kMaxIniText)
+            return GenericResult::failed(
+                QStringLiteral("El archivo INI excede %1 caracteres").arg(kMaxIniText));
         db::Connection& c = ctx.connection();
+        if (const QString refusal = writeRefusal(c, ctx.session, diff); !refusal.isEmpty())
+            return GenericResult::failed(refusal);
         const db::Params params{{QStringLiteral("PROG"), FieldType::String, program.toUpper()},
                                 {QStringLiteral("DIFE"), FieldType::String, diff},
                                 {QStringLiteral("TEXTO"), FieldType::Memo, text},

@@ -6,6 +6,7 @@
 
 #include "platform/data/packet.h"
 
+#include <QList>
 #include <QMap>
 #include <QString>
 #include <any>
@@ -19,6 +20,9 @@ struct CallContext {
     QString token;        // from "Authorization: Bearer", empty when none was sent
     QString databaseUrl;  // the server's default; a validator may set the session's
     std::any session;     // whatever the validator stores for the handlers
+    // The companies whose rows the call's read-only statements may see (set by the validator);
+    // none: no company row.
+    std::optional<QList<int>> companies;
 
     // Arguments of the request that travelled as packets, by position.
     QMap<int, data::Packet> packetArgs;

@@ -1,91 +1,272 @@
 #include "server/http/http_server.h"
 
-#include "platform/db/thread_connections.h"
 #include "platform/error.h"
-#include "platform/rpc/httplib_config.h"
 #include "platform/rpc/wire_message.h"
+#include "server/http/body_budget.h"
+#include "server/http/request_body.h"
+#include "server/http/request_head.h"
+#include "server/http/request_pool.h"
 
 #include <arpa/inet.h>
+#include <microhttpd.h>
+#include <netdb.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
-#include <QDir>
+#include <unistd.h>
+#include <QFile>
 #include <atomic>
+#include <chrono>
+#include <cstring>
+#include <thread>
 
 namespace veltra::server {
 
 namespace {
 
-// httplib's pool, with each request thread closing its database connections as it ends.
-class RequestPool : public httplib::TaskQueue {
-  public:
-    explicit RequestPool(int n) {
-        for (int i = 0; i < n; ++i) threads_.emplace_back([this] { work(); });
-    }
-    ~RequestPool() override = default;
+using Clock = std::chrono::steady_clock;
+constexpr const char* kText = "text/plain; charset=utf-8";
 
-    void enqueue(std::function<void()> fn) override {
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            jobs_.push_back(std::move(fn));
-        }
-        cond_.notify_one();
-    }
-
-    void shutdown() override {
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            shutdown_ = true;
-        }
-        cond_.notify_all();
-        for (auto& t : threads_) t.join();
-    }
-
-  private:
-    void work() {
-        for (;;) {
-            std::function<void()> fn;
-            {
-                std::unique_lock<std::mutex> lock(mutex_);
-                cond_.wait(lock, [&] { return !jobs_.empty() || shutdown_; });
-                if (shutdown_ && jobs_.empty()) break;
-                fn = std::move(jobs_.front());
-                jobs_.pop_front();
-            }
-            fn();
-        }
-        db::closeThreadConnections();
-    }
-
-    std::vector<std::thread> threads_;
-    std::list<std::function<void()>> jobs_;
-    std::condition_variable cond_;
-    std::mutex mutex_;
-    bool shutdown_ = false;
+// One request on a connection, from its head to the end of its answer.
+struct Exchange {
+    enum class Phase { Checking, Body, Serving, Answering };
+    Phase phase = Phase::Body;
+    bool resumed = false;  // MHD calls the handler once more after a resume, before any body
+    QString authorization, clientAddress;
+    std::optional<Admission> admission;  // set when the token was checked before the body
+    std::unique_ptr<RequestBody> body;
+    Clock::time_point started = Clock::now();
+    // The answer, kept here until MHD has sent it.
+    int status = 0;
+    QByteArray answer;
+    const char* contentType = kText;
+    QByteArray routeType;  // a route's answer type, kept while MHD sends it
+    // A route beside /rpc and its request.
+    const HttpRoute* route = nullptr;
+    HttpRequest request;
 };
 
-// httplib listens with a backlog of 5: a burst of workers connecting at once would lose SYNs and
-// wait a second for the retry. Linux lets a listening socket's backlog be raised by listening
-// again, and the socket is found by the port it is bound to.
-void widenBacklog(int port) {
-    QDir fds(QStringLiteral("/proc/self/fd"));
-    for (const QString& name : fds.entryList(QDir::Files | QDir::System | QDir::NoDotAndDotDot)) {
-        bool ok = false;
-        const int fd = name.toInt(&ok);
-        if (!ok) continue;
-        int listening = 0;
-        socklen_t len = sizeof listening;
-        if (::getsockopt(fd, SOL_SOCKET, SO_ACCEPTCONN, &listening, &len) != 0 || !listening) continue;
-        sockaddr_storage addr{};
-        socklen_t alen = sizeof addr;
-        if (::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &alen) != 0) continue;
-        int bound = 0;
-        if (addr.ss_family == AF_INET) bound = ntohs(reinterpret_cast<sockaddr_in*>(&addr)->sin_port);
-        if (addr.ss_family == AF_INET6) bound = ntohs(reinterpret_cast<sockaddr_in6*>(&addr)->sin6_port);
-        if (bound == port) ::listen(fd, SOMAXCONN);
-    }
+MHD_Result collectQuery(void* cls, MHD_ValueKind, const char* key, const char* value) {
+    static_cast<QList<QPair<QByteArray, QByteArray>>*>(cls)->append(
+        qMakePair(QByteArray(key ? key : ""), QByteArray(value ? value : "")));
+    return MHD_YES;
+}
+
+QString addressOf(MHD_Connection* conn) {
+    const MHD_ConnectionInfo* info = MHD_get_connection_info(conn, MHD_CONNECTION_INFO_CLIENT_ADDRESS);
+    if (!info || !info->client_addr) return QString();
+    char text[INET6_ADDRSTRLEN] = {};
+    const sockaddr* a = info->client_addr;
+    if (a->sa_family == AF_INET)
+        ::inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in*>(a)->sin_addr, text, sizeof text);
+    else if (a->sa_family == AF_INET6)
+        ::inet_ntop(AF_INET6, &reinterpret_cast<const sockaddr_in6*>(a)->sin6_addr, text, sizeof text);
+    return QString::fromLatin1(text);
+}
+
+MHD_Result collectHeader(void* cls, MHD_ValueKind, const char* key, const char* value) {
+    static_cast<RequestHead::Headers*>(cls)->append(
+        qMakePair(QByteArray(key ? key : ""), QByteArray(value ? value : "")));
+    return MHD_YES;
+}
+
+QByteArray readFile(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return QByteArray();
+    return f.readAll();
 }
 
 }  // namespace
+
+struct HttpServer::Loop {
+    Loop(const HttpServer& s, const ServerOptions& o, const RpcDispatcher& d)
+        : server(s), options(o), dispatcher(d), budget(o.bodyBytesInFlight), pool(qMax(1, o.threads)) {}
+
+    const HttpServer& server;
+    const ServerOptions& options;
+    const RpcDispatcher& dispatcher;
+    BodyBudget budget;
+    RequestPool pool;
+    MHD_Daemon* daemon = nullptr;
+    QByteArray cert, key;  // MHD reads them while it runs
+    std::atomic<bool> stopping{false};
+    std::atomic<int> suspended{0};
+
+    MHD_Result answer(MHD_Connection* conn, Exchange& x, int status, QByteArray body,
+                      const char* type = kText, bool retry = false) {
+        x.phase = Exchange::Phase::Answering;
+        x.status = status;
+        x.answer = std::move(body);
+        x.contentType = type;
+        return queue(conn, x, retry);
+    }
+    MHD_Result queue(MHD_Connection* conn, Exchange& x, bool retry = false) {
+        MHD_Response* r =
+            MHD_create_response_from_buffer(size_t(x.answer.size()), x.answer.data(), MHD_RESPMEM_PERSISTENT);
+        if (!r) return MHD_NO;
+        MHD_add_response_header(r, MHD_HTTP_HEADER_CONTENT_TYPE, x.contentType);
+        if (retry) MHD_add_response_header(r, MHD_HTTP_HEADER_RETRY_AFTER, "5");
+        const MHD_Result ok = MHD_queue_response(conn, unsigned(x.status), r);
+        MHD_destroy_response(r);
+        return ok;
+    }
+
+    // Parks the connection while a request thread works for it; false when the server stops.
+    bool hand(MHD_Connection* conn, Exchange* x, std::function<void()> job) {
+        if (stopping) return false;
+        // A call may take minutes; the idle time counts the client's silence only.
+        MHD_set_connection_option(conn, MHD_CONNECTION_OPTION_TIMEOUT, 0u);
+        MHD_suspend_connection(conn);
+        ++suspended;
+        pool.enqueue([this, conn, x, job = std::move(job)] {
+            job();
+            x->resumed = true;
+            MHD_resume_connection(conn);
+        });
+        return true;
+    }
+
+    MHD_Result routeHead(MHD_Connection* conn, Exchange& x, const char* url, const char* method) {
+        x.route = server.route(method, url);
+        if (!x.route) return answer(conn, x, 404, "no existe");
+        HttpRequest& r = x.request;
+        r.method = method;
+        r.path = url;
+        r.https = server.https();
+        r.clientAddress = addressOf(conn);
+        MHD_get_connection_values(conn, MHD_HEADER_KIND, collectHeader, &r.headers);
+        MHD_get_connection_values(conn, MHD_GET_ARGUMENT_KIND, collectQuery, &r.query);
+        const RequestHead h = RequestHead::check(r.headers, false);
+        if (h.refusal) return answer(conn, x, h.refusal, h.reason);
+        if (h.compressed) return answer(conn, x, 415, "codificación del cuerpo no admitida");
+        if (h.length && *h.length > x.route->maxBodyBytes)
+            return answer(conn, x, 413, "la solicitud excede el tamaño permitido");
+        x.body = std::make_unique<RequestBody>(budget, x.route->maxBodyBytes, false);
+        return MHD_YES;
+    }
+
+    MHD_Result head(MHD_Connection* conn, Exchange& x, const char* url, const char* method) {
+        if (std::strcmp(url, "/rpc") != 0) return routeHead(conn, x, url, method);
+        if (std::strcmp(method, MHD_HTTP_METHOD_GET) == 0) {
+            x.phase = Exchange::Phase::Answering;
+            return answer(conn, x, 200, rpc::encodeVersion(), "application/cbor");
+        }
+        if (std::strcmp(method, MHD_HTTP_METHOD_POST) != 0) return answer(conn, x, 405, "método no admitido");
+        RequestHead::Headers headers;
+        MHD_get_connection_values(conn, MHD_HEADER_KIND, collectHeader, &headers);
+        const RequestHead h = RequestHead::check(headers);
+        if (h.refusal) return answer(conn, x, h.refusal, h.reason);
+        x.authorization = QString::fromLatin1(h.authorization);
+        x.clientAddress = addressOf(conn);
+        const bool token = x.authorization.startsWith(QLatin1String("Bearer "), Qt::CaseInsensitive);
+        const std::size_t limit =
+            token ? options.maxBodyBytes : qMin(options.publicBodyBytes, options.maxBodyBytes);
+        if (h.length && *h.length > limit)
+            return answer(conn, x, 413, "el cuerpo de la solicitud excede el límite");
+        if (h.length && !h.compressed && !budget.take(std::size_t(*h.length)))
+            return answer(conn, x, 503, "el servidor está ocupado; inténtelo de nuevo", kText, true);
+        if (h.length && !h.compressed) budget.give(std::size_t(*h.length));  // only a look ahead
+        x.body = std::make_unique<RequestBody>(budget, limit, h.compressed);
+        // A body larger than a login waits for its token to be checked: a stranger's is never read.
+        const bool large = !h.length || h.compressed || *h.length > options.publicBodyBytes;
+        if (token && large) {
+            x.phase = Exchange::Phase::Checking;
+            Exchange* px = &x;
+            if (!hand(conn, px,
+                      [this, px] { px->admission = dispatcher.admit(px->authorization, px->clientAddress); }))
+                return answer(conn, x, 503, "el servidor se está deteniendo", kText, true);
+        }
+        return MHD_YES;
+    }
+
+    MHD_Result body(MHD_Connection* conn, Exchange& x, const char* data, size_t* size) {
+        if (*size > 0) {
+            const RequestBody::Status s = x.body->add(data, *size);
+            *size = 0;
+            // A refused body is read on to its end so that the client hears why; one that goes
+            // far beyond the limit is cut off.
+            if (s != RequestBody::Status::Ok && x.body->sent() / 4 > options.maxBodyBytes) return MHD_NO;
+            const auto elapsed = Clock::now() - x.started;
+            const double seconds = std::chrono::duration<double>(elapsed).count();
+            if (seconds > options.idleSeconds &&
+                double(x.body->sent()) / seconds < double(options.minBodyBytesPerSecond))
+                return MHD_NO;  // trickling: the connection is closed
+            return MHD_YES;
+        }
+        switch (x.body->finish()) {
+            case RequestBody::Status::TooLarge:
+                return answer(conn, x, 413, "el cuerpo de la solicitud excede el límite");
+            case RequestBody::Status::OverBudget:
+                return answer(conn, x, 503, "el servidor está ocupado; inténtelo de nuevo", kText, true);
+            case RequestBody::Status::BadEncoding:
+                return answer(conn, x, 400, "cuerpo comprimido no válido");
+            case RequestBody::Status::Ok:
+                break;
+        }
+        x.phase = Exchange::Phase::Serving;
+        Exchange* px = &x;
+        if (!hand(conn, px, [this, px] {
+                if (px->route) {
+                    px->request.body = px->body->bytes();
+                    HttpAnswer a;
+                    try {
+                        a = px->route->handler(px->request);
+                    } catch (const std::exception&) {
+                        a = HttpAnswer{500, "error interno del servidor"};
+                    }
+                    px->status = a.status;
+                    px->answer = a.body;
+                    px->routeType = a.contentType;
+                    px->contentType = px->routeType.constData();
+                    return;
+                }
+                const QByteArray& b = px->body->bytes();
+                const DispatchAnswer a = px->admission
+                                             ? dispatcher.dispatch(b, std::move(*px->admission))
+                                             : dispatcher.dispatch(b, px->authorization, px->clientAddress);
+                px->status = a.status;
+                px->answer = a.body;
+                px->contentType = a.status == 200 ? "application/cbor" : kText;
+            }))
+            return answer(conn, x, 503, "el servidor se está deteniendo", kText, true);
+        return MHD_YES;
+    }
+
+    static MHD_Result onRequest(void* cls, MHD_Connection* conn, const char* url, const char* method,
+                                const char*, const char* data, size_t* size, void** state) {
+        Loop& loop = *static_cast<Loop*>(cls);
+        auto* x = static_cast<Exchange*>(*state);
+        if (!x) {
+            x = new Exchange;
+            *state = x;
+            return loop.head(conn, *x, url, method);
+        }
+        if (x->resumed) {
+            x->resumed = false;
+            --loop.suspended;
+            MHD_set_connection_option(conn, MHD_CONNECTION_OPTION_TIMEOUT,
+                                      unsigned(qMax(1, loop.options.idleSeconds)));
+            if (x->phase == Exchange::Phase::Serving) {
+                x->phase = Exchange::Phase::Answering;
+                return loop.queue(conn, *x);
+            }
+            if (x->phase == Exchange::Phase::Checking) {
+                x->phase = Exchange::Phase::Body;
+                if (!x->admission->valid) return loop.answer(conn, *x, 401, "se requiere una sesión válida");
+                if (*size == 0) return MHD_YES;  // the head once more
+            }
+        }
+        if (x->phase == Exchange::Phase::Answering) {
+            *size = 0;
+            return MHD_YES;
+        }
+        return loop.body(conn, *x, data, size);
+    }
+
+    static void onCompleted(void*, MHD_Connection*, void** state, MHD_RequestTerminationCode) {
+        delete static_cast<Exchange*>(*state);
+        *state = nullptr;
+    }
+};
 
 HttpServer::HttpServer(const ServerOptions& options) : options_(options), dispatcher_(methods_) {
     dispatcher_.setDatabaseUrl(options_.databaseUrl);
@@ -95,9 +276,27 @@ HttpServer::~HttpServer() {
     stop();
 }
 
-HttpServer& HttpServer::addRoutes(RouteInstaller installer) {
-    routes_.push_back(std::move(installer));
+QByteArray HttpRequest::header(const char* name) const {
+    for (const auto& [k, v] : headers)
+        if (k.compare(name, Qt::CaseInsensitive) == 0) return v;
+    return QByteArray();
+}
+
+bool HttpRequest::hasQuery(const char* name) const {
+    for (const auto& [k, v] : query)
+        if (k == name) return true;
+    return false;
+}
+
+HttpServer& HttpServer::addRoute(HttpRoute route) {
+    routes_.push_back(std::move(route));
     return *this;
+}
+
+const HttpRoute* HttpServer::route(const char* method, const char* path) const {
+    for (const HttpRoute& r : routes_)
+        if (r.method == method && r.path == path) return &r;
+    return nullptr;
 }
 
 HttpServer& HttpServer::setSessionValidator(SessionValidator v) {
@@ -106,98 +305,79 @@ HttpServer& HttpServer::setSessionValidator(SessionValidator v) {
 }
 
 int HttpServer::listen(const QString& host, int port) {
-    if (http_) throw Error(QStringLiteral("El servidor ya está escuchando en el puerto %1").arg(port_));
+    if (loop_) throw Error(QStringLiteral("El servidor ya está escuchando en el puerto %1").arg(port_));
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    hints.ai_flags = AI_PASSIVE;
+    addrinfo* found = nullptr;
+    const QByteArray h = host.toUtf8();
+    if (::getaddrinfo(h.isEmpty() ? nullptr : h.constData(), "0", &hints, &found) != 0 || !found)
+        throw Error(QStringLiteral("No se pudo escuchar en %1:%2").arg(host).arg(port));
+    sockaddr_storage addr{};
+    std::memcpy(&addr, found->ai_addr, found->ai_addrlen);
+    ::freeaddrinfo(found);
+    const bool v6 = addr.ss_family == AF_INET6;
+    if (v6)
+        reinterpret_cast<sockaddr_in6*>(&addr)->sin6_port = htons(quint16(port));
+    else
+        reinterpret_cast<sockaddr_in*>(&addr)->sin_port = htons(quint16(port));
+
+    auto loop = std::make_unique<Loop>(*this, options_, dispatcher_);
+    unsigned flags = MHD_USE_EPOLL_INTERNAL_THREAD | MHD_ALLOW_SUSPEND_RESUME;
+    if (v6) flags |= MHD_USE_IPv6;
     if (https()) {
-        auto ssl = std::make_unique<httplib::SSLServer>(options_.tlsCertFile.toLocal8Bit().constData(),
-                                                        options_.tlsKeyFile.toLocal8Bit().constData());
-        if (!ssl->is_valid())
-            throw Error(QStringLiteral("No se pudo cargar el certificado \"%1\" o la clave \"%2\"")
-                            .arg(options_.tlsCertFile, options_.tlsKeyFile));
-        http_ = std::move(ssl);
-    } else {
-        http_ = std::make_unique<httplib::Server>();
+        loop->cert = readFile(options_.tlsCertFile);
+        loop->key = readFile(options_.tlsKeyFile);
+        flags |= MHD_USE_TLS;
     }
-    const int threads = qMax(1, options_.threads);
-    http_->new_task_queue = [threads] { return new RequestPool(threads); };
-    http_->set_payload_max_length(options_.maxBodyBytes);
-    http_->set_keep_alive_max_count(1000000);
-    http_->set_keep_alive_timeout(options_.keepAliveSeconds);
-    http_->set_read_timeout(options_.readTimeoutSeconds);
-    http_->set_write_timeout(options_.writeTimeoutSeconds);
-    http_->set_tcp_nodelay(true);
-
-    // The body is read here rather than by httplib, which bounds only a declared Content-Length:
-    // chunked and compressed bodies are counted as they arrive, expanded.
-    http_->Post("/rpc", [this](const httplib::Request& req, httplib::Response& res,
-                               const httplib::ContentReader& read) {
-        std::string body;
-        bool tooLarge = false;
-        std::size_t seen = 0;
-        const bool complete = read([&](const char* data, size_t length) {
-            seen += length;
-            if (!tooLarge && body.size() + length <= options_.maxBodyBytes) {
-                body.append(data, length);
-                return true;
-            }
-            if (!tooLarge) std::string().swap(body);
-            tooLarge = true;
-            // A body a little over the limit is read to its end, so that the client hears the 413;
-            // one far over it is cut off.
-            return seen / 4 <= options_.maxBodyBytes;
-        });
-        if (tooLarge || res.status == 413) {
-            res.status = 413;
-            if (!complete) res.set_header("Connection", "close");  // the rest of the body was never read
-            res.set_content("el cuerpo de la solicitud excede el límite", "text/plain; charset=utf-8");
-            return;
-        }
-        if (!complete) {
-            res.status = 400;
-            res.set_header("Connection", "close");
-            res.set_content("cuerpo de la solicitud incompleto", "text/plain; charset=utf-8");
-            return;
-        }
-        const DispatchAnswer a =
-            dispatcher_.dispatch(QByteArray::fromRawData(body.data(), qsizetype(body.size())),
-                                 QString::fromStdString(req.get_header_value("Authorization")),
-                                 QString::fromStdString(req.remote_addr));
-        res.status = a.status;
-        res.set_content(a.body.constData(), size_t(a.body.size()),
-                        a.status == 200 ? "application/cbor" : "text/plain; charset=utf-8");
-    });
-    http_->Get("/rpc", [](const httplib::Request&, httplib::Response& res) {
-        const QByteArray v = rpc::encodeVersion();
-        res.set_content(v.constData(), size_t(v.size()), "application/cbor");
-    });
-    for (const RouteInstaller& install : routes_) install(*http_, https());
-    http_->set_exception_handler([](const httplib::Request&, httplib::Response& res, std::exception_ptr) {
-        res.status = 500;
-        res.set_content("error interno del servidor", "text/plain; charset=utf-8");
-    });
-
-    const std::string h = host.toStdString();
-    const int bound = port == 0 ? http_->bind_to_any_port(h) : (http_->bind_to_port(h, port) ? port : -1);
-    if (bound <= 0) {
-        http_.reset();
+    const auto certError = [&] {
+        return Error(QStringLiteral("No se pudo cargar el certificado \"%1\" o la clave \"%2\"")
+                         .arg(options_.tlsCertFile, options_.tlsKeyFile));
+    };
+    if (https() && (loop->cert.isEmpty() || loop->key.isEmpty())) throw certError();
+    // A silent logger: refused clients are not the server's errors.
+    MHD_LogCallback quiet = [](void*, const char*, va_list) {};
+    std::vector<MHD_OptionItem> opts{
+        {MHD_OPTION_SOCK_ADDR, 0, &addr},
+        {MHD_OPTION_LISTEN_BACKLOG_SIZE, SOMAXCONN, nullptr},
+        {MHD_OPTION_LISTENING_ADDRESS_REUSE, 1, nullptr},
+        {MHD_OPTION_CONNECTION_TIMEOUT, qMax(1, options_.idleSeconds), nullptr},
+        {MHD_OPTION_CONNECTION_LIMIT, qMax(1, options_.maxConnections), nullptr},
+        {MHD_OPTION_PER_IP_CONNECTION_LIMIT, qMax(1, options_.maxConnectionsPerAddress), nullptr},
+        {MHD_OPTION_NOTIFY_COMPLETED, intptr_t(&Loop::onCompleted), nullptr},
+        {MHD_OPTION_EXTERNAL_LOGGER, intptr_t(quiet), nullptr},
+    };
+    if (https()) {
+        opts.push_back({MHD_OPTION_HTTPS_MEM_CERT, 0, loop->cert.data()});
+        opts.push_back({MHD_OPTION_HTTPS_MEM_KEY, 0, loop->key.data()});
+    }
+    opts.push_back({MHD_OPTION_END, 0, nullptr});
+    loop->daemon = MHD_start_daemon(flags | MHD_USE_ERROR_LOG, 0, nullptr, nullptr, &Loop::onRequest,
+                                    loop.get(), MHD_OPTION_ARRAY, opts.data(), MHD_OPTION_END);
+    if (!loop->daemon) {
+        if (https()) throw certError();
         throw Error(QStringLiteral("No se pudo escuchar en %1:%2").arg(host).arg(port));
     }
-    port_ = bound;
-    widenBacklog(bound);
-    auto ended = std::make_shared<std::atomic<bool>>(false);
-    thread_ = std::thread([this, ended] {
-        http_->listen_after_bind();
-        *ended = true;
-    });
-    // httplib ignores stop() until its loop runs: wait for it, so that stop() always takes effect.
-    while (!http_->is_running() && !*ended) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    const MHD_DaemonInfo* bound = MHD_get_daemon_info(loop->daemon, MHD_DAEMON_INFO_BIND_PORT);
+    port_ = bound ? int(bound->port) : port;
+    loop_ = std::move(loop);
     return port_;
 }
 
 void HttpServer::stop() {
-    if (!http_) return;
-    http_->stop();
-    if (thread_.joinable()) thread_.join();
-    http_.reset();
+    if (!loop_) return;
+    Loop& loop = *loop_;
+    loop.stopping = true;  // no new call is handed to the pool
+    const MHD_socket listening = MHD_quiesce_daemon(loop.daemon);
+    loop.pool.shutdown();  // the calls in progress end and resume their connections
+    // MHD must have taken every resumed connection back before it stops.
+    const auto deadline = Clock::now() + std::chrono::seconds(5);
+    while (loop.suspended > 0 && Clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    MHD_stop_daemon(loop.daemon);
+    if (listening != MHD_INVALID_SOCKET) ::close(listening);
+    loop_.reset();
     port_ = 0;
 }
 

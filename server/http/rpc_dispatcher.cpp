@@ -1,5 +1,6 @@
 #include "server/http/rpc_dispatcher.h"
 
+#include "platform/db/company_scope.h"
 #include "platform/rpc/wire_message.h"
 
 namespace veltra::server {
@@ -21,35 +22,40 @@ QString bearerToken(const QString& authorization) {
 
 }  // namespace
 
-DispatchAnswer RpcDispatcher::dispatch(const QByteArray& body, const QString& authorization,
-                                       const QString& clientAddress) const {
+Admission RpcDispatcher::admit(const QString& authorization, const QString& clientAddress) const {
+    Admission a;
+    a.ctx.clientAddress = clientAddress;
+    a.ctx.token = bearerToken(authorization);
+    a.ctx.databaseUrl = databaseUrl_;
+    a.hasToken = !a.ctx.token.isEmpty();
+    if (!a.hasToken || !validator_) return a;
+    try {
+        a.valid = validator_(a.ctx);
+    } catch (const std::exception&) {
+        a.valid = false;
+    }
+    return a;
+}
+
+DispatchAnswer RpcDispatcher::dispatch(const QByteArray& body, Admission admission) const {
     rpc::Request request;
     try {
         request = rpc::decodeRequest(body);
     } catch (const std::exception& e) {
         return {400, QByteArray("solicitud mal formada: ") + e.what()};
     }
-    CallContext ctx;
+    CallContext ctx = std::move(admission.ctx);
     ctx.method = request.method;
-    ctx.clientAddress = clientAddress;
-    ctx.token = bearerToken(authorization);
-    ctx.databaseUrl = databaseUrl_;
     ctx.packetArgs = std::move(request.packetArgs);
 
     const MethodRegistry::Entry* entry = methods_.find(request.method);
-    if (!entry || entry->access == Access::Session) {
-        // Unknown names are not told apart from known ones until a session exists.
-        bool valid = false;
-        try {
-            valid = !ctx.token.isEmpty() && validator_ && validator_(ctx);
-        } catch (const std::exception&) {
-            valid = false;
-        }
-        if (!valid) return {401, QByteArray("se requiere una sesión válida")};
-    }
+    // Unknown names are not told apart from known ones until a session exists.
+    if ((!entry || entry->access == Access::Session) && !admission.valid)
+        return {401, QByteArray("se requiere una sesión válida")};
     if (!entry) return failed(QStringLiteral("El servidor no tiene el método '%1'").arg(request.method));
 
     rpc::Response response;
+    const db::CompanyScope scope(ctx.companies);
     try {
         response.result = entry->handler(ctx, request.args);
     } catch (const std::exception& e) {

@@ -1,6 +1,7 @@
-// One call of the wire, apart from HTTP: decodes the body, checks the session of methods that
-// need one, runs the handler and encodes the answer. Statuses: 200 with the response (a failing
-// method answers "x"), 400 for a body that is not a request, 401 without a valid session.
+// One call of the wire, apart from HTTP: checks the session of the token, decodes the body, runs
+// the handler and encodes the answer. Statuses: 200 with the response (a failing method answers
+// "x"), 400 for a body that is not a request, 401 without a valid session where the method needs
+// one. The token can be checked on its own first (admit), before a large body is read.
 // Safe to call from many request threads at once once configured.
 #pragma once
 
@@ -21,6 +22,13 @@ struct DispatchAnswer {
     QByteArray body;  // CBOR for 200, a short text otherwise
 };
 
+// What the token of a call was found to be: the context its handler starts from.
+struct Admission {
+    bool hasToken = false;
+    bool valid = false;  // a session was found for the token
+    CallContext ctx;
+};
+
 class RpcDispatcher {
   public:
     explicit RpcDispatcher(const MethodRegistry& methods) : methods_(methods) {}
@@ -33,8 +41,13 @@ class RpcDispatcher {
         return *this;
     }
 
+    // Runs the validator once for the token of the header (none: not valid).
+    Admission admit(const QString& authorization, const QString& clientAddress) const;
+    DispatchAnswer dispatch(const QByteArray& body, Admission admission) const;
     DispatchAnswer dispatch(const QByteArray& body, const QString& authorization,
-                            const QString& clientAddress) const;
+                            const QString& clientAddress) const {
+        return dispatch(body, admit(authorization, clientAddress));
+    }
 
   private:
     const MethodRegistry& methods_;

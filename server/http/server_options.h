@@ -1,6 +1,7 @@
 // Settings of the HTTP listener: request threads (sized for 20 workers per run and several runs
-// at once, each holding a kept-alive connection), the body limit, the certificate and key that
-// turn on HTTPS, the socket time-outs, and the database a request runs against by default.
+// at once), the body limits (any call, calls without a session, all bodies being received at
+// once), how long a client may take to send a request, how many connections it may hold, the
+// certificate and key that turn on HTTPS, and the database a request runs against by default.
 // A plain value.
 #pragma once
 
@@ -10,14 +11,22 @@
 namespace veltra::server {
 
 struct ServerOptions {
-    int threads = 256;  // a kept-alive connection holds its thread while it idles
+    int threads = 256;  // run complete requests only; waiting connections hold none
     std::size_t maxBodyBytes = 64u * 1024 * 1024;
+    // A call without a session can only be a login or Set_Appserver: a few KB carry either.
+    std::size_t publicBodyBytes = 16u * 1024;
+    // Bodies of all requests being received or served together; beyond it new ones get 503.
+    std::size_t bodyBytesInFlight = 512u * 1024 * 1024;
     QString tlsCertFile;  // both set: HTTPS
     QString tlsKeyFile;
-    int keepAliveSeconds = 30;
-    int readTimeoutSeconds = 300;   // waiting for a request's bytes
-    int writeTimeoutSeconds = 300;  // sending an answer
-    QString databaseUrl;            // db:: URL given to every call (a session may choose another)
+    // A connection that sends nothing for this long is closed: idle between calls or stalled in
+    // the middle of a request head or body (calls being served are not timed).
+    int idleSeconds = 5;
+    // A body that arrives slower than this on average (after its first idleSeconds) is cut off.
+    std::size_t minBodyBytesPerSecond = 2048;
+    int maxConnections = 4000;
+    int maxConnectionsPerAddress = 400;  // an office behind one address runs several forms of 20 workers
+    QString databaseUrl;                 // db:: URL given to every call (a session may choose another)
 };
 
 }  // namespace veltra::server

@@ -37,6 +37,7 @@ GenericResult runFunction(const ServerMethodsSetup& setup, const Session& caller
                     .arg(*id, caller.user)
                     .arg(caller.company));
         g.runNumber = run;
+        setup.sessions.attachToRun(caller, run);
         try {
             if (setup.generic.contains(name)) RunState::registerRun(g.connection(), caller, run);
         } catch (const Error& e) {

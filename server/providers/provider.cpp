@@ -50,6 +50,19 @@ Provider& Provider::setMainTable(const QString& table, const QStringList& keyFie
     return *this;
 }
 
+bool ProviderCall::mayWrite(data::RowStatus kind) const {
+    if (user.isEmpty() || userType == QLatin1String("D")) return true;
+    if (userType == QLatin1String("A")) return false;
+    const int letter = kind == RowStatus::Modified ? 0 : kind == RowStatus::Inserted ? 1 : 2;
+    return permissions.mid(letter, 1) == QLatin1String("S");
+}
+
+Provider& Provider::setWriteCheck(
+    std::function<void(db::Connection&, const ProviderCall&, const WriteRow&)> check) {
+    writeCheck_ = std::move(check);
+    return *this;
+}
+
 Provider& Provider::setBeforeWrite(std::function<void(const ProviderCall&, RowChange&)> hook) {
     beforeWrite_ = std::move(hook);
     return *this;
@@ -117,6 +130,49 @@ void Provider::applyRow(db::Connection& c, const ProviderCall& call, const data:
         return parts.join(QStringLiteral(" AND "));
     };
 
+    if (!call.mayWrite(status))
+        throw Error(
+            status == RowStatus::Inserted   ? QStringLiteral("El usuario no tiene permiso para insertar")
+            : status == RowStatus::Modified ? QStringLiteral("El usuario no tiene permiso para modificar")
+                                            : QStringLiteral("El usuario no tiene permiso para eliminar"));
+    WriteRow w;
+    w.kind = status;
+    const VariantArray* before = status == RowStatus::Modified  ? &delta.rows[row - 1]
+                                 : status == RowStatus::Deleted ? &values
+                                                                : nullptr;
+    if (status == RowStatus::Modified && (row == 0 || delta.rowStatus[row - 1] != RowStatus::Original))
+        throw Error(QStringLiteral("La modificación no trae los valores originales del registro"));
+    for (int f = 0; f < delta.fields.size(); ++f) {
+        const QString name = delta.fields[f].name.toUpper();
+        if (before) w.original.insert(name, (*before)[f]);
+        if (status == RowStatus::Deleted) continue;
+        if (!values[f].isUnassigned()) {
+            w.current.insert(name, values[f]);
+            w.changed << name;
+        } else if (before) {
+            w.current.insert(name, (*before)[f]);
+        }
+    }
+    if (!call.user.isEmpty() && !columnOf(columns, QStringLiteral("COD_EMPR")).isEmpty()) {
+        QList<const QHash<QString, Variant>*> sides;
+        if (status != RowStatus::Inserted) sides << &w.original;
+        if (status != RowStatus::Deleted) sides << &w.current;
+        for (const QHash<QString, Variant>* side : sides) {
+            const Variant company = side->value(QStringLiteral("COD_EMPR"));
+            bool known = !company.isEmptyOrNull();
+            int code = 0;
+            try {
+                if (known) code = company.toInt();
+            } catch (const Error&) {
+                known = false;
+            }
+            if (!known || !call.companies.contains(code))
+                throw Error(
+                    QStringLiteral("El registro es de una empresa a la que el usuario no tiene acceso"));
+        }
+    }
+    if (writeCheck_ && !call.user.isEmpty()) writeCheck_(c, call, w);
+
     RowChange change;
     QString sql;
     if (status == RowStatus::Inserted || status == RowStatus::Modified) {
@@ -176,6 +232,13 @@ data::ApplyResult Provider::applyUpdates(const ProviderCall& call, const data::P
         throw Error(QStringLiteral("El proveedor \"%1\" esperaba un paquete de cambios").arg(name_));
     db::Connection& c = db::threadConnection(call.databaseUrl, db::Access::ReadWrite);
     const QStringList columns = tableColumns(c, mainTable_);
+    int changed = 0;
+    for (const RowStatus s : delta.rowStatus)
+        changed += s == RowStatus::Original || s == RowStatus::Unmodified ? 0 : 1;
+    if (changed > call.maxChangedRows)
+        throw Error(QStringLiteral("El paquete de cambios trae %1 registros; se admiten a lo sumo %2")
+                        .arg(changed)
+                        .arg(call.maxChangedRows));
     data::ApplyResult result;
     db::Transaction t(c);
     for (int row = 0; row < delta.rows.size(); ++row) {

@@ -12,6 +12,7 @@
 #include "platform/data/provider.h"
 #include "platform/db/connection.h"
 
+#include <QHash>
 #include <QStringList>
 #include <functional>
 
@@ -26,6 +27,24 @@ struct ProviderCall {
     QString readerUrl;
     // The bounds of a reading call: rows and time (see db::ReadLimits).
     db::ReadLimits limits;
+    // What the session may write: its user's companies, and the user type ("C", "D", "A") and
+    // permission letters (modify, insert, delete first) of the company it works in. A call
+    // without a user is the server's own and is not checked.
+    QList<int> companies;
+    QString userType;
+    QString permissions;
+    int maxChangedRows = 10000;  // rows one applying call may change
+
+    bool mayWrite(data::RowStatus kind) const;
+};
+
+// A row about to be written as the database will hold it: the stored values it replaces
+// (Modified, Deleted) and the values it will have (Inserted, Modified), by column name.
+struct WriteRow {
+    data::RowStatus kind = data::RowStatus::Inserted;
+    QHash<QString, Variant> original;  // upper-case column names
+    QHash<QString, Variant> current;
+    QStringList changed;  // columns a modification sets
 };
 
 // One row of a delta about to be written: the hook may add or change values (audit columns).
@@ -42,6 +61,8 @@ class Provider {
     Provider& setStatement(const QString& sql);  // empty: the client's command text runs
     Provider& setMainTable(const QString& table, const QStringList& keyFields = {});
     Provider& setBeforeWrite(std::function<void(const ProviderCall&, RowChange&)> hook);
+    // Raises veltra::Error (the row's failure) for a row the session may not write.
+    Provider& setWriteCheck(std::function<void(db::Connection&, const ProviderCall&, const WriteRow&)> check);
     const QString& statement() const { return statement_; }
     const QString& mainTable() const { return mainTable_; }
 
@@ -57,6 +78,7 @@ class Provider {
     QString name_, statement_, mainTable_;
     QStringList keyFields_;  // empty: every original value that is not Null identifies the row
     std::function<void(const ProviderCall&, RowChange&)> beforeWrite_;
+    std::function<void(db::Connection&, const ProviderCall&, const WriteRow&)> writeCheck_;
 };
 
 }  // namespace veltra::server

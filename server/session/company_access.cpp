@@ -20,6 +20,15 @@ QList<CompanyAccess> CompanyAccessList::of(db::Connection& c, const QString& use
     return out;
 }
 
+QList<int> CompanyAccessList::codes(db::Connection& c, const QString& user) {
+    const data::Packet p =
+        c.select(QStringLiteral("SELECT COD_EMPR FROM SV_USEMP WHERE UPPER(RTRIM(COD_USUA)) = :USUA"),
+                 {{QStringLiteral("USUA"), data::FieldType::String, user.trimmed().toUpper()}});
+    QList<int> out;
+    for (const VariantArray& r : p.rows) out << r[0].toInt();
+    return out;
+}
+
 std::optional<CompanyAccess> CompanyAccessList::find(db::Connection& c, const QString& user, int company) {
     for (const CompanyAccess& a : of(c, user))
         if (a.company == company) return a;

@@ -25,6 +25,8 @@ class CompanyAccessList {
   public:
     static QList<CompanyAccess> of(db::Connection& c, const QString& user);
     static std::optional<CompanyAccess> find(db::Connection& c, const QString& user, int company);
+    // The codes alone: the companies whose rows the user's statements may see.
+    static QList<int> codes(db::Connection& c, const QString& user);
 };
 
 }  // namespace veltra::server

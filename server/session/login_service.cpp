@@ -9,7 +9,6 @@
 
 #include <QFileInfo>
 #include <QSysInfo>
-#include <thread>
 
 namespace veltra::server {
 
@@ -32,12 +31,9 @@ LoginService::LoginService(SessionStore& sessions, LoginThrottle& throttle, Alia
       aliases_(std::move(aliases)),
       settings_(std::move(settings)) {}
 
-LoginService::Result LoginService::refuse(const QString& user, const QString& message,
-                                          bool credentialFailure) {
-    if (credentialFailure) {
-        const auto wait = throttle_.failed(user);
-        if (wait.count() > 0) std::this_thread::sleep_for(wait);
-    }
+LoginService::Result LoginService::refuse(const QString& user, const QString& message, bool credentialFailure,
+                                          const QString& clientAddress) {
+    if (credentialFailure) throttle_.failed(user, clientAddress);
     Result r;
     r.code = 1;
     r.error = message;
@@ -47,7 +43,8 @@ LoginService::Result LoginService::refuse(const QString& user, const QString& me
 
 LoginService::Result LoginService::login(const Variant& loginArray, const QString& clientAddress) {
     if (!loginArray.isArray() || loginArray.arrayLength() < ProgramLoginRequest::kFormLength)
-        return refuse(QString(), QStringLiteral("Los datos de inicio de sesión no son válidos"), false);
+        return refuse(QString(), QStringLiteral("Los datos de inicio de sesión no son válidos"), false,
+                      clientAddress);
     const ProgramLoginRequest in = ProgramLoginRequest::fromArray(loginArray.toArray());
     const QString alias = in.alias.trimmed();
     const QString user = in.user.trimmed().toUpper();
@@ -60,8 +57,16 @@ LoginService::Result LoginService::login(const Variant& loginArray, const QStrin
         return refuse(
             QString(),
             QStringLiteral("El alias de conexión \"%1\" no está configurado en el servidor").arg(alias),
-            false);
-    if (user.isEmpty() || program.isEmpty()) return refuse(user, kBadCredentials, !user.isEmpty());
+            false, clientAddress);
+    // A closed door answers at once: no password is checked and no thread waits.
+    const auto wait = throttle_.refusedFor(user, clientAddress);
+    if (wait.count() > 0)
+        return refuse(user,
+                      QStringLiteral("Demasiados intentos; intente de nuevo en %1 s")
+                          .arg(qMax<qint64>(1, (wait.count() + 999) / 1000)),
+                      false, clientAddress);
+    if (user.isEmpty() || program.isEmpty())
+        return refuse(user, kBadCredentials, !user.isEmpty(), clientAddress);
 
     db::Connection& c = db::threadConnection(target->url);
     const data::Packet p = c.select(
@@ -72,8 +77,8 @@ LoginService::Result LoginService::login(const Variant& loginArray, const QStrin
     const QString stored = known ? p.rows.first()[2].toString() : dummyHash();
     const bool passwordOk = auth::PasswordHash::verify(password, stored);
     const bool active = known && p.rows.first()[1].toString().trimmed() == QLatin1String("S");
-    if (!known || !passwordOk || !active) return refuse(user, kBadCredentials, true);
-    throttle_.succeeded(user);
+    if (!known || !passwordOk || !active) return refuse(user, kBadCredentials, true, clientAddress);
+    throttle_.succeeded(user, clientAddress);
     const QString userCode = p.rows.first()[0].toString().trimmed();
     const bool mustChange = p.rows.first()[3].toString().trimmed() == QLatin1String("S");
     if (auth::PasswordHash::needsRehash(stored)) {
@@ -87,7 +92,8 @@ LoginService::Result LoginService::login(const Variant& loginArray, const QStrin
     for (const CompanyAccess& a : companies)
         if (a.company == company) chosen = &a;
     if (!companies.isEmpty() && !chosen)
-        return refuse(user, QStringLiteral("El usuario no tiene acceso a la empresa %1").arg(company), false);
+        return refuse(user, QStringLiteral("El usuario no tiene acceso a la empresa %1").arg(company), false,
+                      clientAddress);
 
     Session s;
     s.user = userCode;

@@ -3,10 +3,10 @@
 // the process form base reads (engine, database, server, message, blocking and password-change
 // flags, has-companies, company codes and names, server version and date, the company and
 // permission text, the session number, the short date format, the worker count, tracing).
-// A wrong password, an unknown or inactive user all answer the same text; repeated failures of
-// one user are slowed down (LoginThrottle). Nine elements (a process worker's login) open a
-// worker session for the same user. The password never leaves this class.
-// Thread-safe: each login works on the calling thread's connections.
+// A wrong password, an unknown or inactive user all answer the same text; after repeated failures
+// tries are refused at once for a while (LoginThrottle), never kept waiting. Nine elements (a process
+// worker's login) open a worker session for the same user. The password never leaves this class. Thread-safe:
+// each login works on the calling thread's connections.
 #pragma once
 
 #include "platform/variant.h"
@@ -51,7 +51,8 @@ class LoginService {
     const LoginSettings& settings() const { return settings_; }
 
   private:
-    Result refuse(const QString& user, const QString& message, bool credentialFailure);
+    Result refuse(const QString& user, const QString& message, bool credentialFailure,
+                  const QString& clientAddress);
 
     SessionStore& sessions_;
     LoginThrottle& throttle_;

@@ -1,7 +1,10 @@
-// Slows down repeated failed logins of one user: after a few failures in a row each further failed
-// answer waits longer (doubling up to a ceiling); a success or a quiet period forgets them.
-// It slows guessing without locking the real user out. Kept per server process: a guesser spread
-// over several servers is still slowed on each.
+// Keeps password guessing slow without holding a request thread: after a few failed logins each
+// further failure closes the door for a while (doubling up to a ceiling), and tries that come
+// while it is closed are refused at once, before any password is checked. Failures are counted
+// for a user from one client address, for a client address whatever the user, and for a user
+// whatever the address (more free failures for the last two, which many people share); a success
+// forgets the user's failures from that address, a quiet period all of them. Kept per server
+// process: a guesser spread over several servers is still slowed on each.
 // Thread-safe.
 #pragma once
 
@@ -15,31 +18,39 @@ namespace veltra::server {
 class LoginThrottle {
   public:
     struct Policy {
-        int freeFailures = 3;                       // failures answered at once
-        std::chrono::milliseconds firstDelay{250};  // the delay after them, doubled each time
-        std::chrono::milliseconds maxDelay{8000};
+        int freeFailures = 3;                        // of one user from one address, let through at once
+        int freeAddressFailures = 20;                // of one client address, whatever the user
+        int freeUserFailures = 30;                   // of one user, whatever the address
+        std::chrono::milliseconds firstDelay{1000};  // the door closes this long, doubled each time
+        std::chrono::milliseconds maxDelay{60000};
         std::chrono::seconds forgetAfter{900};  // failures older than this are forgotten
     };
 
     LoginThrottle() = default;
     explicit LoginThrottle(Policy policy) : policy_(policy) {}
 
-    // The delay the answer to a failure number n (1-based) waits under the policy.
-    static std::chrono::milliseconds delayFor(const Policy& policy, int failures);
+    // How long the door stays closed after the n-th (1-based) failure when `free` are let through.
+    static std::chrono::milliseconds delayFor(const Policy& policy, int failures, int free);
+    static std::chrono::milliseconds delayFor(const Policy& policy, int failures) {
+        return delayFor(policy, failures, policy.freeFailures);
+    }
 
-    // Records a failure of the user and answers how long its answer must wait.
-    std::chrono::milliseconds failed(const QString& user);
-    void succeeded(const QString& user);
-    int failures(const QString& user) const;
+    // How much longer tries of the user from the address are refused; zero: let it through.
+    std::chrono::milliseconds refusedFor(const QString& user, const QString& address) const;
+    void failed(const QString& user, const QString& address);
+    void succeeded(const QString& user, const QString& address);
+    int failures(const QString& user, const QString& address) const;
 
   private:
     struct Entry {
         int count = 0;
-        std::chrono::steady_clock::time_point last;
+        std::chrono::steady_clock::time_point last, until;
     };
+    void count(const QString& key, int free, std::chrono::steady_clock::time_point now);
+
     Policy policy_;
     mutable QMutex mutex_;
-    QHash<QString, Entry> entries_;  // by upper-case user code
+    QHash<QString, Entry> entries_;  // "P|user|address", "A|address", "U|user" (user upper case)
 };
 
 }  // namespace veltra::server

@@ -37,4 +37,11 @@ void SessionCache::forget(const QString& databaseUrl, int number) {
     });
 }
 
+void SessionCache::forgetWorkers(const QString& databaseUrl) {
+    std::lock_guard lock(mutex_);
+    entries_.removeIf([&](const auto& e) {
+        return e.value().session.worker && e.value().session.databaseUrl == databaseUrl;
+    });
+}
+
 }  // namespace veltra::server

@@ -2,7 +2,8 @@
 // the calls of a run (a worker makes many a second) do not each read SV_SESIO again. The rule: a
 // session read from the database is trusted without reading it again for kTrustMs (1 s) and never
 // past its own expiry; a logout or a company change made through this server forgets it at once,
-// one made through another server of the same database takes effect here within kTrustMs.
+// one made through another server of the same database takes effect here within kTrustMs. The
+// end of a session also forgets every worker session of its database, since its workers end with it.
 // Thread-safe: every request thread of the server uses the same cache under its mutex.
 #pragma once
 
@@ -28,6 +29,8 @@ class SessionCache {
     void keep(const QString& digest, const Session& s, double expires);
     // Forgets every entry of a session (logout, company change).
     void forget(const QString& databaseUrl, int number);
+    // Forgets the process workers' sessions of a database (their run's session ended with them).
+    void forgetWorkers(const QString& databaseUrl);
 
   private:
     struct Entry {

@@ -98,7 +98,10 @@ std::optional<Session> SessionStore::validate(const QString& token) {
     if (expires <= now) return std::nullopt;
     Session s = sessionOf(p, 0, *url);
     cache_.keep(digest, s, expires);
-    if (now - row[p.fieldIndex(QStringLiteral("FEC_ULTI"))].toDateTime() >= kOneMinute) {
+    // Written at most once a minute, and within a quarter of the idle time: a session used more
+    // often than its idle time never expires between two writes.
+    const double refreshEvery = qMin(kOneMinute, idleMinutes_ * kOneMinute / 4);
+    if (now - row[p.fieldIndex(QStringLiteral("FEC_ULTI"))].toDateTime() >= refreshEvery) {
         c.execute(
             QStringLiteral("UPDATE SV_SESIO SET FEC_ULTI = :AHORA, FEC_EXPI = :EXPI WHERE RMT_SESI = :NUM"),
             params({{"AHORA", FieldType::DateTime, stamp(now)},
@@ -119,9 +122,26 @@ std::optional<Session> SessionStore::byNumber(const QString& databaseUrl, int nu
 
 void SessionStore::close(const Session& s) {
     db::threadConnection(s.databaseUrl)
-        .execute(QStringLiteral("DELETE FROM SV_SESIO WHERE RMT_SESI = :NUM"),
+        .execute(QStringLiteral("DELETE FROM SV_SESIO WHERE RMT_SESI = :NUM OR RMT_PADR = :NUM"),
                  params({{"NUM", FieldType::Integer, s.number}}));
     cache_.forget(s.databaseUrl, s.number);
+    cache_.forgetWorkers(s.databaseUrl);  // the run's workers went with it
+}
+
+void SessionStore::attachToRun(const Session& worker, int run) {
+    if (!worker.worker || run == worker.number) return;
+    db::threadConnection(worker.databaseUrl)
+        .execute(
+            QStringLiteral("UPDATE SV_SESIO SET RMT_PADR = :RUN WHERE RMT_SESI = :NUM AND RMT_PADR IS NULL"),
+            params({{"RUN", FieldType::Integer, run}, {"NUM", FieldType::Integer, worker.number}}));
+}
+
+void SessionStore::upgrade(db::Connection& c) {
+    try {
+        c.select(QStringLiteral("SELECT RMT_PADR FROM SV_SESIO WHERE 1 = 0"));
+    } catch (const Error&) {
+        c.execute(QStringLiteral("ALTER TABLE SV_SESIO ADD COLUMN RMT_PADR INTEGER"));
+    }
 }
 
 void SessionStore::setCompany(const Session& s, int company, const QString& userType) {

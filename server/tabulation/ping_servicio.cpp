@@ -1,6 +1,9 @@
 // "PingServicio": one GET to the address with a short time-out, redirects not followed (an answer
-// of any status means the service is there), certificates checked for https.
+// of any status means the service is there), certificates checked for https. Addresses of the
+// server's own network are refused (see ping_destination.h), and every failure answers the same
+// text, so that the answer tells nothing of what is behind an address that does not answer.
 #include "platform/rpc/httplib_config.h"
+#include "server/generic/ping_destination.h"
 #include "server/tabulation/tabulation_functions.h"
 
 #include <QUrl>
@@ -16,6 +19,8 @@ int pingServicio(const QString& url, int timeoutSeconds, QString& error) {
         error = QStringLiteral("La dirección \"%1\" no es una dirección http o https válida").arg(url);
         return 1;
     }
+    error = QStringLiteral("El servicio %1 no responde").arg(url);
+    if (!PingDestination::permitted(u.host())) return 1;
     const int port = u.port(scheme == QLatin1String("https") ? 443 : 80);
     QString host = u.host(QUrl::FullyEncoded);
     if (host.contains(QLatin1Char(':'))) host = QLatin1Char('[') + host + QLatin1Char(']');
@@ -32,10 +37,9 @@ int pingServicio(const QString& url, int timeoutSeconds, QString& error) {
     client.set_follow_location(false);
     client.enable_server_certificate_verification(true);
     const httplib::Result res = client.Get(path.toStdString());
-    if (res) return 0;
-    error = QStringLiteral("El servicio %1 no responde: %2")
-                .arg(url, QString::fromStdString(httplib::to_string(res.error())));
-    return 1;
+    if (!res) return 1;
+    error.clear();
+    return 0;
 }
 
 }  // namespace veltra::server::tabulation

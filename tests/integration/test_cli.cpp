@@ -187,6 +187,9 @@ TEST_F(Cli, TabulatesTheMonthAndDownloadsTheFiles) {
     EXPECT_TRUE(r.out.contains(QStringLiteral("Proceso terminado Exitosamente\nTiempo de Ejecución: ")))
         << r.out.toStdString();
     EXPECT_TRUE(r.out.contains(QStringLiteral("Descarga Terminada.")));
+    EXPECT_TRUE(
+        r.out.contains(QStringLiteral("Resumen del proceso: ") + QDir(out).absolutePath() + "/Resumen_"))
+        << r.out.toStdString();
     const QStringList pdfs = QDir(out).entryList({QStringLiteral("Desprendible_*.pdf")}, QDir::Files);
     EXPECT_EQ(pdfs.size(), expected) << r.out.toStdString() << QDir(out).entryList().join(" ").toStdString();
     EXPECT_EQ(QDir(out).entryList({QStringLiteral("Resumen_*.pdf")}, QDir::Files).size(), 1);

@@ -4,6 +4,7 @@
 // SQLite and on PostgreSQL. Each case's contracts are compared with a hand-written query of the
 // same selection, and the two databases must answer the same contracts.
 #include "forms/dtm_nm_vadar.h"
+#include "platform/db/company_scope.h"
 
 #include "controls/s_client_dataset.h"
 #include "platform/data/client_dataset.h"
@@ -123,6 +124,8 @@ class ServerProviders : public data::IProvider {
         if (seen_) *seen_ << commandText;
         const server::Provider* p = db_.providers.find(providerName);
         if (!p) throw Error(QStringLiteral("Proveedor desconocido: ") + providerName);
+        // SUPERVIS may enter both demo companies: the server would let its statements see them all.
+        const db::CompanyScope scope(QList<int>{1, 2});
         return p->getRecords(db_.call, commandText, params);
     }
     data::ApplyResult applyUpdates(const QString&, const data::Packet&, int) override {

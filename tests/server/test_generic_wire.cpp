@@ -92,6 +92,18 @@ TEST_P(GenericTest, SettingsFilesRoundTripPerProgramAndDifferentiator) {
     EXPECT_EQ(noCode.error, "Código de archivo INI no asignado");
 }
 
+TEST_P(GenericTest, WorkerSessionsEndWithTheSessionOfTheirRun) {
+    int run = 0;
+    auto form = server->session("NOMINA", 1, &run);
+    auto worker = server->session("NOMINA", 1, nullptr, true);
+    auto idle = server->session("NOMINA", 1, nullptr, true);  // a worker that served no run of it
+    ASSERT_EQ(AppServerFixture::generic(*worker, "Procesar", workerInput(run, 5, 6)).code, 0);
+    VariantArray args{Variant()};
+    form->AppServer().invoke("ActualizarSalidas", args);
+    EXPECT_THROW(AppServerFixture::generic(*worker, "&Ping"), Error) << "the worker's token ended too";
+    EXPECT_EQ(AppServerFixture::generic(*idle, "&Ping").code, 0);
+}
+
 TEST_P(GenericTest, AWorkersRunIsRegisteredCountedAndRemovedByTheClientsDelete) {
     int run = 0;
     auto form = server->session("NOMINA", 1, &run);

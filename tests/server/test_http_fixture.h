@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 #include <memory>
+#include <thread>
 
 namespace veltra::test {
 
@@ -30,6 +31,11 @@ inline void addTestMethods(server::MethodRegistry& m) {
     m.add(QStringLiteral("Echo"), [](CallContext& ctx, VariantArray& args) -> Variant {
         if (args.size() > 1) args[1] = args[0].toString() + QStringLiteral(" de ") + ctx.clientAddress;
         return int(args.size());
+    });
+    // Duerme(ms): answers after that long, as a long process call would.
+    m.add(QStringLiteral("Duerme"), [](CallContext&, VariantArray& args) -> Variant {
+        std::this_thread::sleep_for(std::chrono::milliseconds(args.value(0).toInt()));
+        return true;
     });
     m.add(QStringLiteral("Falla"), [](CallContext&, VariantArray&) -> Variant {
         throw Error(QStringLiteral("La función falló: código 7"));

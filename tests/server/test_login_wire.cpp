@@ -6,6 +6,8 @@
 #include "platform/rpc/wire_message.h"
 #include "support/appserver_fixture.h"
 
+#include <thread>
+
 namespace veltra::test {
 namespace {
 
@@ -86,6 +88,8 @@ TEST_P(LoginTest, RepeatedFailuresDoNotLockOutTheRightPassword) {
     auto conn = server->connect();
     for (int i = 0; i < 8; ++i)
         EXPECT_EQ(AppServerFixture::login(*conn, AppServerFixture::loginArray("AUDITOR", 1, "mala")).code, 1);
+    // once the door opens again (at most the fixture's 20 ms ceiling) the right password gets in
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
     EXPECT_EQ(AppServerFixture::login(*conn, AppServerFixture::loginArray("AUDITOR", 1)).code, 0);
 }
 

@@ -54,6 +54,13 @@ TEST(SessionCacheTest, ForgetsASessionOfItsDatabaseAtOnce) {
     EXPECT_FALSE(cache.find(QStringLiteral("d1"), kNow));
     EXPECT_TRUE(cache.find(QStringLiteral("d2"), kNow));  // the same number on another database
     EXPECT_TRUE(cache.find(QStringLiteral("d3"), kNow));
+
+    Session worker = session(9);
+    worker.worker = true;
+    cache.keep(QStringLiteral("w"), worker, kNow + kMinute);
+    cache.forgetWorkers(QStringLiteral("sqlite:/a.db"));
+    EXPECT_FALSE(cache.find(QStringLiteral("w"), kNow));
+    EXPECT_TRUE(cache.find(QStringLiteral("d3"), kNow));
 }
 
 }  // namespace

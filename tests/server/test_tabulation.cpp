@@ -6,6 +6,7 @@
 #include "platform/db/connection.h"
 #include "platform/error.h"
 #include "server/generic/packed_params.h"
+#include "server/generic/ping_destination.h"
 #include "server/tabulation/contract_selection.h"
 #include "server/tabulation/tabulation_functions.h"
 #include "server/tabulation/tabulation_request.h"
@@ -300,7 +301,7 @@ INSTANTIATE_TEST_SUITE_P(Db, Tabulation, ::testing::Values(ServerDb::SQLite, Ser
 
 // ---- the service ping ----
 
-TEST(PingServicio, answersZeroForAServerThatAnswersAndTheReasonOtherwise) {
+TEST(PingServicio, answersZeroForAnAllowedServerThatAnswersAndOneTextOtherwise) {
     QString reason;
     AppServerFixture* f = tabulationServer(ServerDb::SQLite, &reason);
     if (!f) GTEST_SKIP() << reason.toStdString();
@@ -309,21 +310,52 @@ TEST(PingServicio, answersZeroForAServerThatAnswersAndTheReasonOtherwise) {
         const char* name;
         QString url;
         int code;
-        const char* error;  // start of the text
+        const char* error;  // the whole text
     } cases[] = {
-        {"answering server", f->server().address() + "/no/existe?x=1", 0, ""},
+        {"the server's own network, answering", f->server().address() + "/no/existe?x=1", 1, ""},
         {"ftp", "ftp://127.0.0.1/", 1,
          "La dirección \"ftp://127.0.0.1/\" no es una dirección http o https válida"},
         {"file", "file:///etc/passwd", 1,
          "La dirección \"file:///etc/passwd\" no es una dirección http o https válida"},
-        {"closed port", "http://127.0.0.1:1/", 1, "El servicio http://127.0.0.1:1/ no responde: "},
+        {"the server's own network, closed", "http://127.0.0.1:1/", 1,
+         "El servicio http://127.0.0.1:1/ no responde"},
+        {"private", "http://10.1.2.3/", 1, "El servicio http://10.1.2.3/ no responde"},
+        {"link-local", "http://169.254.169.254/latest/", 1,
+         "El servicio http://169.254.169.254/latest/ no responde"},
+        {"IPv6 loopback", "http://[::1]:1/", 1, "El servicio http://[::1]:1/ no responde"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const AppServerFixture::Call r = AppServerFixture::generic(*form, "PingServicio", {Variant(c.url)});
         EXPECT_EQ(r.code, c.code);
-        EXPECT_TRUE(r.error.startsWith(QString::fromUtf8(c.error))) << r.error.toStdString();
+        const QString expected =
+            *c.error ? QString::fromUtf8(c.error) : QStringLiteral("El servicio %1 no responde").arg(c.url);
+        EXPECT_EQ(r.error, expected) << "open and closed ports answer alike";
     }
+    // an installation that lists the host reaches it
+    server::PingDestination::allow({QStringLiteral("127.0.0.1")});
+    const AppServerFixture::Call listed =
+        AppServerFixture::generic(*form, "PingServicio", {Variant(f->server().address() + "/no/existe?x=1")});
+    server::PingDestination::allow({});
+    EXPECT_EQ(listed.code, 0);
+    EXPECT_EQ(listed.error, QString());
+}
+
+TEST(PingDestination, InternalAddressesAreTold) {
+    const struct {
+        const char* address;
+        bool internal;
+    } cases[] = {{"127.0.0.1", true},        {"10.0.0.8", true},
+                 {"172.16.4.1", true},       {"172.32.0.1", false},
+                 {"192.168.1.1", true},      {"169.254.169.254", true},
+                 {"100.64.0.1", true},       {"0.0.0.0", true},
+                 {"8.8.8.8", false},         {"::1", true},
+                 {"fe80::1", true},          {"fd00::1", true},
+                 {"::ffff:127.0.0.1", true}, {"2001:4860:4860::8888", false}};
+    for (const auto& c : cases)
+        EXPECT_EQ(server::PingDestination::isInternal(QHostAddress(QString::fromLatin1(c.address))),
+                  c.internal)
+            << c.address;
 }
 
 }  // namespace

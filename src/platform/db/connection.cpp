@@ -1,5 +1,7 @@
 #include "platform/db/connection.h"
 
+#include "platform/db/company_scope.h"
+
 #include "platform/db/sql_text.h"
 #include "platform/db/sql_values.h"
 #include "platform/error.h"
@@ -296,6 +298,7 @@ void Connection::open() {
             sqlite3_exec(sqlite_, "PRAGMA journal_mode = WAL", nullptr, nullptr, nullptr);
             sqlite3_exec(sqlite_, "PRAGMA synchronous = NORMAL", nullptr, nullptr, nullptr);
         } else {
+            installCompanyViews(sqlite_);
             installReadOnlyAuthorizer(sqlite_, &denied_);
         }
     } else {
@@ -567,7 +570,12 @@ void Connection::dropStatements() {
 
 Connection::Result Connection::runPostgres(const QString& sql, const QList<Variant>& values, bool wantRows) {
     const bool ownTransaction = access_ == Access::ReadOnly;
-    if (ownTransaction) execPlain(QStringLiteral("START TRANSACTION READ ONLY"));
+    if (ownTransaction) {
+        execPlain(QStringLiteral("START TRANSACTION READ ONLY"));
+        // The row policies of the company tables read it (see company_scope.h); digits and commas.
+        execPlain(
+            QStringLiteral("SELECT set_config('veltra.empresas', '%1', true)").arg(threadCompaniesText()));
+    }
     if (ownTransaction && limits_ && limits_->timeoutMs > 0) {
         try {
             execPlain(QStringLiteral("SET LOCAL statement_timeout = %1").arg(limits_->timeoutMs));

@@ -1,5 +1,7 @@
 #include "platform/db/sqlite_functions.h"
 
+#include "platform/db/company_scope.h"
+
 #include <sqlite3.h>
 
 namespace veltra::db {
@@ -35,7 +37,22 @@ void chrFn(sqlite3_context* ctx, int, sqlite3_value** argv) {
     resultText(ctx, QString::fromUcs4(&c, 1));
 }
 
-int readOnlyAuthorizer(void* user, int action, const char* a, const char* b, const char*, const char*) {
+// veltra_empresa(code): whether the calling thread's session may see that company's rows.
+void companyFn(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    const std::optional<QList<int>>& companies = threadCompanies();
+    const bool known = sqlite3_value_type(argv[0]) != SQLITE_NULL;
+    sqlite3_result_int(ctx, known && companies && companies->contains(sqlite3_value_int(argv[0])) ? 1 : 0);
+}
+
+bool companyTable(const char* table) {
+    const QString t = QString::fromUtf8(table);
+    for (const QString& c : companyTables())
+        if (c.compare(t, Qt::CaseInsensitive) == 0) return true;
+    return false;
+}
+
+int readOnlyAuthorizer(void* user, int action, const char* a, const char* b, const char* database,
+                       const char* view) {
     switch (action) {
         case SQLITE_SELECT:
         case SQLITE_RECURSIVE:
@@ -44,6 +61,8 @@ int readOnlyAuthorizer(void* user, int action, const char* a, const char* b, con
             // This build of SQLite lets fts3_tokenizer answer and replace a tokenizer's memory address.
             return qstricmp(b, "fts3_tokenizer") == 0 ? SQLITE_DENY : SQLITE_OK;
         case SQLITE_READ: {
+            // A company table is read through its view only, which shows the session's rows.
+            if (!view && database && qstricmp(database, "main") == 0 && companyTable(a)) return SQLITE_DENY;
             const auto* denied = static_cast<const ColumnList*>(user);
             const QString table = QString::fromUtf8(a), column = QString::fromUtf8(b);
             for (const auto& [t, c] : *denied)
@@ -65,6 +84,18 @@ void registerSqliteFunctions(sqlite3* handle) {
     sqlite3_create_function16(handle, u"chr", 1, flags, nullptr, chrFn, nullptr, nullptr);
     sqlite3_exec(handle, "PRAGMA case_sensitive_like = ON", nullptr, nullptr, nullptr);
     sqlite3_busy_timeout(handle, 60000);
+}
+
+void installCompanyViews(sqlite3* handle) {
+    if (companyTables().isEmpty()) return;
+    sqlite3_create_function16(handle, u"veltra_empresa", 1, SQLITE_UTF16, nullptr, companyFn, nullptr,
+                              nullptr);
+    for (const QString& table : companyTables()) {
+        const QByteArray t = table.toUtf8().replace('"', "\"\"");
+        const QByteArray sql = "CREATE TEMP VIEW IF NOT EXISTS \"" + t + "\" AS SELECT * FROM main.\"" + t +
+                               "\" WHERE veltra_empresa(COD_EMPR)";
+        sqlite3_exec(handle, sql.constData(), nullptr, nullptr, nullptr);
+    }
 }
 
 void installReadOnlyAuthorizer(sqlite3* handle, const ColumnList* deniedColumns) {

@@ -120,6 +120,8 @@ static Request decodeRequestUnchecked(const QByteArray& bytes) {
     });
     if (!haveMethod || req.method.isEmpty()) bad(QStringLiteral("falta el método (\"m\")"));
     if (!haveArgs) bad(QStringLiteral("faltan los argumentos (\"a\")"));
+    // Bytes after the request would be a second message smuggled past whatever read the first.
+    if (!r.atEnd()) bad(QStringLiteral("hay datos después de la solicitud"));
     return req;
 }
 

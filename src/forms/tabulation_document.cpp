@@ -1,8 +1,8 @@
-#include "vnmvadar/tabulation_document.h"
+#include "forms/tabulation_document.h"
 
 #include "process/json_utils.h"
 
-namespace vnmvadar {
+namespace veltra::forms {
 
 QString TabulationDocument::toJson() const {
     using veltra::TJsonUtils;
@@ -15,8 +15,17 @@ QString TabulationDocument::toJson() const {
     TJsonUtils::SetStr(&doc, QStringLiteral("mai_asun"), envMail ? maiAsun : QString());
     TJsonUtils::SetStr(&doc, QStringLiteral("mai_mens"), envMail ? maiMens : QString());
     TJsonUtils::SetStr(&doc, QStringLiteral("mai_terc"), QString());
+    if (codEmpl) {
+        // Identifications are whole numbers kept in a float column: written without a fraction.
+        const double c = *codEmpl;
+        if (c == double(qint64(c)))
+            TJsonUtils::SetNumber(&doc, QStringLiteral("cod_empl"), qint64(c));
+        else
+            TJsonUtils::SetNumber(&doc, QStringLiteral("cod_empl"), c);
+        TJsonUtils::SetStr(&doc, QStringLiteral("nro_cont"), nroCont);
+    }
     TJsonUtils::SetNumber(&doc, QStringLiteral("origen"), origen);
     return TJsonUtils::ToJSON(&doc);
 }
 
-}  // namespace vnmvadar
+}  // namespace veltra::forms

@@ -1,0 +1,175 @@
+#include "form_fixture.h"
+
+#include "platform/db/connection.h"
+#include "platform/db/database_url.h"
+#include "platform/rpc/server_registry.h"
+#include "server/generic/generic_context.h"
+#include "server/generic/generic_registry.h"
+#include "server/generic/packed_params.h"
+#include "server/tabulation/tabulation_functions.h"
+#include "support/testenv.h"
+
+#include <QAbstractButton>
+#include <QDir>
+#include <QMessageBox>
+#include <QPointer>
+#include <QTest>
+#include <QTimer>
+#include <QWidget>
+#include <atomic>
+#include <thread>
+
+namespace veltra::test {
+
+AppServerFixture* formsServer(QString* reason) {
+    static std::unique_ptr<AppServerFixture> f =
+        AppServerFixture::start(ServerDb::SQLite, reason, {}, [](server::AppServer& a) {
+            server::tabulation::TabulationSettings s;
+            s.serverKey = QByteArray(32, 'T');
+            s.selfServiceDir = tempDir(QStringLiteral("forms_autoservicio"));
+            server::tabulation::registerTabulationFunctions(a, s);
+        });
+    return f.get();
+}
+
+namespace {
+std::atomic<int> gEsperando{0};
+}
+
+AppServerFixture* cancellableFormsServer(QString* reason) {
+    static std::unique_ptr<AppServerFixture> f =
+        AppServerFixture::start(ServerDb::SQLite, reason, {}, [](server::AppServer& a) {
+            a.generic().add(
+                QStringLiteral("GenerarReporte"), [](server::GenericContext& ctx, const VariantArray&) {
+                    ++gEsperando;
+                    bool cancelled = false;
+                    for (int i = 0; i < 1200 && !cancelled; ++i) {
+                        cancelled = ctx.cancelled();
+                        if (!cancelled) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                    }
+                    --gEsperando;
+                    VariantArray out;
+                    if (cancelled)
+                        server::SpecialParams::append(out, QStringLiteral("<%CANCELADO%>"), QString());
+                    return server::GenericResult::ok(out);
+                });
+        });
+    return f.get();
+}
+
+int trabajadoresEsperando() {
+    return gEsperando.load();
+}
+
+db::Connection& formsDb() {
+    static std::unique_ptr<db::Connection> c;
+    if (!c) c = std::make_unique<db::Connection>(db::DatabaseUrl::parse(formsServer(nullptr)->databaseUrl()));
+    return *c;
+}
+
+void sesionDemo(SessionContext& s, const AppServerFixture& server, const QString& user, int company,
+                const QString& password) {
+    s = SessionContext();
+    s.gStParSrv = server.computerName();
+    s.gStProtocolo = QStringLiteral("DCOM");
+    s.gStAliasCnx = kAppAlias;
+    s.gStParUsu = user;
+    s.gStParPas = password;
+    s.gStParEmp = QString::number(company) + QStringLiteral("C");
+    s.gStVersionCliente = QStringLiteral("1.0");
+    s.gStFechaCliente = QStringLiteral("15/03/2024");
+    s.gStServerGUID = QString::fromLatin1(rpc::ServerRegistry::kModuleClassId);
+    s.gStServerName = QString::fromLatin1(rpc::ServerRegistry::kModuleProgId);
+}
+
+void alAbrirModal(std::function<void(QWidget*)> action) {
+    auto* timer = new QTimer;
+    timer->setInterval(20);
+    QObject::connect(timer, &QTimer::timeout, [timer, action = std::move(action)] {
+        QWidget* w = QApplication::activeModalWidget();
+        if (!w || !w->isVisible()) return;
+        timer->stop();
+        timer->deleteLater();
+        // keys follow the focus, which only an active window has
+        w->activateWindow();
+        (void)QTest::qWaitForWindowActive(w, 15000);
+        QPointer<QWidget> dialog(w);
+        action(w);
+        // A dialog the action left open would hold the test for ever: it fails instead.
+        QTimer::singleShot(30000, [dialog] {
+            if (!dialog || !dialog->isVisible()) return;
+            ADD_FAILURE() << "el diálogo " << dialog->objectName().toStdString() << " quedó abierto";
+            dialog->close();
+        });
+    });
+    timer->start();
+}
+
+QWidget* enfocado(QWidget* fallback) {
+    QWidget* f = QApplication::focusWidget();
+    return f ? f : fallback;
+}
+
+void teclear(QWidget* fallback, const QString& text) {
+    for (QChar c : text) QTest::keyClick(enfocado(fallback), c.toLatin1());
+}
+
+void captura(QWidget* w, const QString& name) {
+    const QString dir = QDir(binaryDir()).filePath(QStringLiteral("screenshots"));
+    QDir().mkpath(dir);
+    w->grab().save(QDir(dir).filePath(name + QStringLiteral(".png")));
+}
+
+void capturaMensaje(const QString& text, const QString& caption, ui::TMsgDlgType type, const QString& name) {
+    QMessageBox box;
+    box.setWindowTitle(caption);
+    box.setText(QString(text).replace(QLatin1Char('\r'), QLatin1Char('\n')));
+    box.setIcon(type == ui::mtError          ? QMessageBox::Critical
+                : type == ui::mtInformation  ? QMessageBox::Information
+                : type == ui::mtConfirmation ? QMessageBox::Question
+                                             : QMessageBox::NoIcon);
+    box.setStandardButtons(type == ui::mtConfirmation ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok);
+    if (auto* b = box.button(QMessageBox::Ok)) b->setText(QStringLiteral("Aceptar"));
+    if (auto* b = box.button(QMessageBox::Yes)) b->setText(QStringLiteral("Sí"));
+    box.show();
+    QApplication::processEvents();
+    captura(&box, name);
+}
+
+void FormTest::SetUp() {
+    QString reason;
+    server = formsServer(&reason);
+    if (!server) GTEST_SKIP() << reason.toStdString();
+    previous = setCurrentSession(&session);
+    scoped = std::make_unique<ui::ScopedDialogs>(dialogs);
+    ui::application().resetTerminated();
+    ui::application().setOnException({});
+}
+
+void FormTest::TearDown() {
+    if (form) form->close();
+    form.reset();
+    dtm.reset();
+    scoped.reset();
+    ui::application().setOnException({});
+    ui::application().resetTerminated();
+    setCurrentSession(previous);
+}
+
+forms::TFrmNmVadar& FormTest::abrirEn(AppServerFixture& other, const QString& user) {
+    AppServerFixture* propio = std::exchange(server, &other);
+    forms::TFrmNmVadar& f = abrir(user);
+    server = propio;
+    return f;
+}
+
+forms::TFrmNmVadar& FormTest::abrir(const QString& user, int company, const QString& password) {
+    sesionDemo(session, *server, user, company, password);
+    dtm = std::make_unique<forms::TDtmNmVadar>();
+    form = std::make_unique<forms::TFrmNmVadar>(session, *dtm);
+    form->show();
+    QApplication::processEvents();
+    return *form;
+}
+
+}  // namespace veltra::test

@@ -1,0 +1,18 @@
+// The form tests' entry: a private VELTRA_ROOT and data home, a QApplication on the offscreen
+// platform in the Fusion style the module's windows use, then GoogleTest.
+#include <gtest/gtest.h>
+#include <QApplication>
+#include <QDir>
+#include <QStyleFactory>
+#include <QTemporaryDir>
+
+int main(int argc, char** argv) {
+    QTemporaryDir root;
+    qputenv("VELTRA_ROOT", QDir(root.path()).filePath("Veltra").toUtf8());
+    qputenv("XDG_DATA_HOME", QDir(root.path()).filePath("data").toUtf8());
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
