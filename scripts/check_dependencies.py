@@ -25,9 +25,10 @@ LAYERS = {
     "library": 5,
     "diagnostics": 6,
     "process": 7,
-    "language": 8, "notes": 8,
+    "language": 8,
     "qbe": 9,  # the lookup controls open the query-by-example dialog
     "controls": 10,
+    "notes": 10,  # the notes form keeps its notes in the data access wrappers' datasets
     "forms": 11,
     "widgets": 12,
 }

@@ -1,15 +1,31 @@
 #!/usr/bin/env bash
-# The main job: the demo tabulation. Creates the demo database (once), starts veltra-appserver on
-# loopback, runs `vnmvadar tabulate` for the current month of company 1 into a new folder that it
-# prints, and stops the server. The demo's database, server key, password and outputs live under
-# build/demo (that folder is the programs' VELTRA_ROOT here).
+# The main job. Creates the demo database (once) and starts veltra-appserver on loopback; then,
+# with a display (DISPLAY or WAYLAND_DISPLAY set), opens veltra-host logged in to it with the
+# payments tabulation open, and stops the server when the window closes. Without a display, or
+# with --headless, runs `vnmvadar tabulate` for the current month of company 1 into a new folder
+# that it prints. The demo's database, server key, password and outputs live under build/demo
+# (that folder is the programs' VELTRA_ROOT here).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${VELTRA_BUILD_DIR:-$root/build}
 server="$build/server/veltra-appserver"
 cli="$build/apps/vnmvadar"
-for exe in "$server" "$cli"; do
-  [ -x "$exe" ] || { echo "No está construido: $exe" >&2; exit 1; }
+host="$build/apps/veltra-host"
+module="$build/modules/libVNmVadar.so"
+
+mode=window
+for arg in "$@"; do
+  case "$arg" in
+    --headless) mode=headless ;;
+    *) echo "Uso: $0 [--headless]" >&2; exit 2 ;;
+  esac
+done
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then mode=headless; fi
+
+needed=("$server" "$cli")
+[ "$mode" = window ] && needed=("$server" "$host" "$module")
+for exe in "${needed[@]}"; do
+  [ -e "$exe" ] || { echo "No está construido: $exe" >&2; exit 1; }
 done
 
 demo="$build/demo"
@@ -60,6 +76,14 @@ done
 [ -n "$address" ] || { cat "$log" >&2; echo "El servidor no respondió a tiempo" >&2; exit 1; }
 echo "Servidor de aplicaciones en $address"
 address=${address#http://}
+
+if [ "$mode" = window ]; then
+  echo "Abriendo veltra-host con la tabulación de pagos (cierre la ventana para terminar)..."
+  status=0
+  "$host" --server "$address" --alias VELTRA --user SUPERVIS --company 1 \
+    --password-file "$password_file" --modules "$build/modules" --module "$module" || status=$?
+  exit "$status"
+fi
 
 from=$(date +%Y-%m-01)
 to=$(date -d "$from +1 month -1 day" +%Y-%m-%d)

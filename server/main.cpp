@@ -4,6 +4,7 @@
 #include "server/app/app_server.h"
 #include "server/app/serve_options.h"
 #include "server/cli/init_command.h"
+#include "server/notes/note_functions.h"
 #include "server/tabulation/tabulation_functions.h"
 
 #include <pthread.h>
@@ -48,6 +49,7 @@ int serve(const QStringList& args, QTextStream& out, QTextStream& err) {
         tabulation::TabulationSettings tabulation;
         tabulation.locale = parsed.config.locale;
         tabulation::registerTabulationFunctions(server, tabulation);
+        notes::registerNoteFunctions(server);
         server.start();
         out << "veltra-appserver " << AppServer::kVersion << " escuchando en " << server.address() << "\n";
         out.flush();

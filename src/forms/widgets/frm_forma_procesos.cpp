@@ -7,6 +7,9 @@
 #include "forms/widgets/form_icons.h"
 #include "host/session_context.h"
 #include "language/widgets/widget_component_access.h"
+#include "notes/widgets/frm_notas_form.h"
+#include "notes/widgets/tv_notas.h"
+#include "platform/error.h"
 #include "platform/ui/application.h"
 #include "qbe/widgets/vsdb_qbe.h"
 
@@ -119,13 +122,10 @@ TFrmFormaProcesos::TFrmFormaProcesos(std::unique_ptr<FormaProcesos> engine, QWid
     cmbEmpresa->setMinimumWidth(280);
     cmbEmpresa->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     menu->addWidget(cmbEmpresa);
-    NotasVeltra = new QToolButton(PnlMenu);
-    NotasVeltra->setObjectName(QStringLiteral("NotasVeltra"));
-    NotasVeltra->setToolTip(QStringLiteral("Notas Veltra"));
-    NotasVeltra->setIcon(FormIcons::notas());
-    NotasVeltra->setIconSize(QSize(28, 28));
-    NotasVeltra->setAutoRaise(true);
-    NotasVeltra->setEnabled(false);  // SLOT(notes): enabled once the notes button is wired
+    // the notes of the form itself (no field): the session's connection and user come with the login
+    notes::FrmNotasForm::install();
+    NotasVeltra = new notes::TVNotas(PnlMenu);
+    NotasVeltra->setEnabled(false);
     menu->addWidget(NotasVeltra);
     menu->addStretch(1);
     auto* PnlVeltrA = new QWidget(GridPanel1);
@@ -318,6 +318,18 @@ void TFrmFormaProcesos::refrescar() {
     PnlMotor->setToolTip(s.infoConexion.trimmed());
     MnuInfoConexion->setText(s.infoConexion);
     NotasVeltra->setToolTip(s.notasHint.isEmpty() ? QStringLiteral("Notas Veltra") : s.notasHint);
+    if (!s.notasUsuario.isEmpty() && !NotasVeltra->isEnabled()) {
+        NotasVeltra->SetServidor(&engine_.DCOMCnction())
+            .setForma(engine_.NombreForma())
+            .setTituloForma(engine_.TituloNotas())
+            .setUsuario(s.notasUsuario);
+        NotasVeltra->setEnabled(true);
+        try {
+            NotasVeltra->ExistenNotas();
+        } catch (const Error&) {
+            // the picture only tells whether notes exist; the form works without it
+        }
+    }
     refrescando_ = false;
 }
 

@@ -31,6 +31,10 @@ namespace veltra::qbe {
 class TVSDBQbe;
 }
 
+namespace veltra::notes {
+class TVNotas;
+}
+
 namespace veltra::forms {
 
 class TFrmFormaProcesos : public TFrmCliAncestro {
@@ -53,7 +57,7 @@ class TFrmFormaProcesos : public TFrmCliAncestro {
     QAction* MnuIGnDigif;
     QAction* MnuParametrosDependInfo = nullptr;
     controls::TVsCmbCodigo* cmbEmpresa;
-    QToolButton* NotasVeltra;  // SLOT(notes): the TVNotas button goes here
+    notes::TVNotas* NotasVeltra;  // the form's notes, on the form's name
     QLabel* ImgVeltrA;
     QScrollArea* ScBFrm;
     QWidget* PnlOkCancel;

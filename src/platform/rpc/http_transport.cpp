@@ -97,7 +97,15 @@ QByteArray HttpTransport::check(const void* resultPtr, const char* what) {
     return QByteArray(result->body.data(), qsizetype(result->body.size()));
 }
 
+void HttpTransport::dropIfIdle() {
+    // well under the server's idle time-out, so the server never closes a socket we are writing to
+    constexpr qint64 kReuseMs = 3000;
+    if (lastUse_.isValid() && lastUse_.elapsed() > kReuseMs) client_->stop();
+    lastUse_.start();
+}
+
 QByteArray HttpTransport::post(const QByteArray& body, const QString& bearerToken) {
+    dropIfIdle();
     httplib::Headers headers;
     if (!bearerToken.isEmpty()) headers.emplace("Authorization", "Bearer " + bearerToken.toStdString());
     const httplib::Result r =
@@ -106,6 +114,7 @@ QByteArray HttpTransport::post(const QByteArray& body, const QString& bearerToke
 }
 
 QByteArray HttpTransport::getVersion() {
+    dropIfIdle();
     const httplib::Result r = client_->Get("/rpc");
     return check(&r, "GET /rpc");
 }

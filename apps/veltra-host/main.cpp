@@ -1,0 +1,39 @@
+// veltra-host: the suite's host program as far as the process modules need it. It asks for the
+// session, lists the modules of its modules folder under "Procesos", and loads the one the user
+// opens into its task area.
+#include "host_options.h"
+#include "host_window.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QStyleFactory>
+#include <QTimer>
+#include <cstdio>
+#include <stdexcept>
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    QApplication::setOrganizationName(QStringLiteral("Tessalworks"));
+    QApplication::setApplicationName(QStringLiteral("veltra-host"));
+    QApplication::setApplicationVersion(QStringLiteral(VELTRA_VERSION));
+    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+
+    veltra_host::HostOptions o;
+    try {
+        o = veltra_host::HostOptionsParser::parse(QApplication::arguments());
+    } catch (const std::runtime_error& e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        return 2;
+    }
+    if (!o.help.isEmpty()) {
+        std::fputs(qUtf8Printable(o.help), stdout);
+        return 0;
+    }
+    veltra_host::HostWindow w(o.modulesFolder);
+    w.setSession(o.session);
+    w.show();
+    if (!o.module.isEmpty()) {
+        QTimer::singleShot(0, &w, [&w, &o] { w.openModule(o.module); });
+    }
+    return app.exec();
+}

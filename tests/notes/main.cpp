@@ -1,0 +1,16 @@
+// The notes tests' entry: a private VELTRA_ROOT and data home, and a QApplication on the
+// offscreen platform (the notes form and button are widgets).
+#include <gtest/gtest.h>
+#include <QApplication>
+#include <QDir>
+#include <QTemporaryDir>
+
+int main(int argc, char** argv) {
+    QTemporaryDir root;
+    qputenv("VELTRA_ROOT", QDir(root.path()).filePath("Veltra").toUtf8());
+    qputenv("XDG_DATA_HOME", QDir(root.path()).filePath("data").toUtf8());
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

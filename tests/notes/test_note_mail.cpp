@@ -1,0 +1,126 @@
+// The alert mail from the notes form: saving a note with "Correo" ticked has the server mail it
+// to the alternate user through a real SMTP server (STARTTLS, authentication with the sender's
+// protected password); each failure reaches the user in the form's own message.
+#include "notes/frm_notas.h"
+#include "notes_fixture.h"
+#include "platform/error.h"
+#include "platform/ui/scripted_dialogs.h"
+#include "support/smtp_peer.h"
+
+namespace veltra::test {
+namespace {
+
+using notes::TFrmNotas;
+
+class NoteMailFromTheForm : public ::testing::Test {
+  protected:
+    void start(const QStringList& refuse = {}, const QString& password = kAppPassword) {
+        useBuildLibraries();
+        SmtpPeerOptions o;
+        o.startTls = true;
+        o.user = "supervis@andinas.example";
+        o.password = password;
+        o.mechanisms = {"LOGIN"};
+        o.refuse = refuse;
+        peer = std::make_unique<SmtpPeer>(o);
+        if (!peer->started()) GTEST_SKIP() << peer->error().toStdString();
+        QString reason;
+        server = startNotesServer(ServerDb::SQLite, peer->caFile(), &reason);
+        if (!server) GTEST_SKIP() << reason.toStdString();
+        db = std::make_unique<db::Connection>(db::DatabaseUrl::parse(server->databaseUrl()));
+        db->execute(
+            "UPDATE GN_EMPRE SET SER_CORR = 'localhost', PUE_RTOC = :P, USA_ETLS = 'N' WHERE EMP_DEFA = 'S'",
+            {{"P", data::FieldType::Integer, peer->port()}});
+        session = server->session("SUPERVIS", 1);
+    }
+    // Saves a mailed alert for NOMINA; answers the save's error, if any.
+    QString saveMailedNote() {
+        QString error;
+        TFrmNotas::setView([&error](TFrmNotas& f) {
+            f.QryGnNotas.Append();
+            f.QryGnNotas.FieldByName("TEM_NOTA").setAsString("Aprobar la planilla de marzo");
+            f.QryGnNotas.FieldByName("DES_NOT1").setAsString("Antes del viernes");
+            f.QryGnNotas.FieldByName("USU_ALTE").setAsString("NOMINA");
+            f.AlertasClick(true);
+            f.QryGnNotas.FieldByName("FEC_ALER").setAsDateTime(dt::fromQDate(QDate(2024, 3, 22)));
+            f.QryGnNotas.FieldByName("COR_ALER").setAsString("S");
+            try {
+                f.QryGnNotas.Post();
+            } catch (const Error& e) {
+                error = e.message();
+            }
+            EXPECT_FALSE(f.QryGnNotas.ControlsDisabled()) << "the controls thaw after the mail";
+        });
+        TFrmNotas f;
+        f.PGenerarNotas(*session, "SUPERVIS", "FrmNmVadar", "Tabulación de Pagos", "", "", "");
+        TFrmNotas::setView({});
+        return error;
+    }
+
+    std::unique_ptr<SmtpPeer> peer;
+    std::unique_ptr<AppServerFixture> server;
+    std::unique_ptr<db::Connection> db;
+    std::unique_ptr<rpc::DCOMConnection> session;
+};
+
+TEST_F(NoteMailFromTheForm, aMailedAlertReachesTheAlternateUser) {
+    start();
+    if (!server) return;
+    ui::ScriptedDialogs dialogs;
+    ui::ScopedDialogs scope(dialogs);
+    EXPECT_EQ(saveMailedNote(), "");
+    EXPECT_TRUE(dialogs.messages().isEmpty()) << dialogs.messages().join("|").toStdString();
+    const auto mails = peer->messages();
+    ASSERT_EQ(mails.size(), 1);
+    EXPECT_TRUE(mails[0].tls);
+    EXPECT_EQ(mails[0].to, QStringList{"nomina@andinas.example"});
+    EXPECT_TRUE(mails[0].raw.contains("Subject: Aprobar la planilla de marzo")) << mails[0].raw.toStdString();
+    EXPECT_TRUE(mails[0].raw.contains("Prioridad: Media"));
+    EXPECT_TRUE(mails[0].raw.contains("1: Antes del viernes"));
+    EXPECT_EQ(db->scalar("SELECT COUNT(*) FROM GN_NOTAS WHERE COR_ALER = 'S'").toInt(), 1);
+}
+
+TEST_F(NoteMailFromTheForm, failuresShowTheirMessagesAndTheNoteStaysSaved) {
+    start({"nomina@andinas.example"});
+    if (!server) return;
+    ui::ScriptedDialogs dialogs;
+    ui::ScopedDialogs scope(dialogs);
+    // a refused recipient: the send failure's box, captioned with the form's title
+    EXPECT_EQ(saveMailedNote(), "");
+    ASSERT_EQ(dialogs.requests().size(), 1);
+    EXPECT_TRUE(dialogs.requests()[0].text.startsWith("Error enviando correo electrónico. \r\nError: "))
+        << dialogs.requests()[0].text.toStdString();
+    EXPECT_EQ(dialogs.requests()[0].caption, "Tabulación de Pagos");
+    EXPECT_EQ(dialogs.requests()[0].type, ui::mtError);
+
+    // no general-functions library for the protected password: a plain message
+    dialogs.clear();
+    useBuildLibraries(false);
+    saveMailedNote();
+    useBuildLibraries();
+    ASSERT_EQ(dialogs.requests().size(), 1);
+    EXPECT_EQ(dialogs.requests()[0].kind, ui::ScriptedDialogs::Kind::ShowMessage);
+    EXPECT_EQ(dialogs.requests()[0].text,
+              "No fue posible encontrar la librería de funciones generales de Veltra HCM.");
+
+    // no default company: an error of the save
+    dialogs.clear();
+    db->execute("UPDATE GN_EMPRE SET EMP_DEFA = 'N'");
+    EXPECT_EQ(saveMailedNote(), "No se encontró información para envío de correos en el Maestro de Empresas");
+    EXPECT_EQ(db->scalar("SELECT COUNT(*) FROM GN_NOTAS").toInt(), 3) << "every note stays saved";
+    EXPECT_TRUE(peer->messages().isEmpty());
+}
+
+TEST_F(NoteMailFromTheForm, aWrongPasswordIsAConnectionMessage) {
+    start({}, "otra-clave");
+    if (!server) return;
+    ui::ScriptedDialogs dialogs;
+    ui::ScopedDialogs scope(dialogs);
+    saveMailedNote();
+    ASSERT_EQ(dialogs.requests().size(), 1);
+    EXPECT_EQ(dialogs.requests()[0].kind, ui::ScriptedDialogs::Kind::ShowMessage);
+    EXPECT_TRUE(dialogs.requests()[0].text.startsWith("Imposible conectar con el servidor \"localhost\"\r"));
+}
+
+}  // namespace
+}  // namespace veltra::test
