@@ -7,6 +7,7 @@
 // of the same totals written to the spreadsheet alone.
 #include "forms/dtm_nm_vadar.h"
 #include "platform/datetime.h"
+#include "platform/db/company_scope.h"
 #include "platform/db/connection.h"
 #include "platform/rpc/dcom_connection.h"
 #include "platform/rpc/server_registry.h"
@@ -127,6 +128,8 @@ int main(int argc, char** argv) {
     double floorMs = 0;
     int total = 0;
     {
+        // read-only statements see the rows of the companies the calling thread names
+        const db::CompanyScope companies(QList<int>{1});
         db::Connection c(db::DatabaseUrl::parse(url), db::Access::ReadOnly);
         server::tabulation::SelectionScope scope;
         scope.company = 1;

@@ -89,6 +89,8 @@ QString TabulateOptionsParser::help() {
         "Salida:\n"
         "  --out CARPETA          descarga aquí los archivos generados y borra la carpeta del servidor;\n"
         "                         sin ella, los archivos quedan en el servidor\n"
+        "  --workers N            hilos del proceso en el servidor (por omisión los que permite la sesión;\n"
+        "                         nunca más que ellos)\n"
         "  --debug                el servidor devuelve su bitácora de desarrollo\n"
         "  -h, --help             muestra esta ayuda\n"
         "\n"
@@ -113,14 +115,15 @@ TabulateOptions TabulateOptionsParser::parse(const QStringList& args) {
                              mailText = value("mail-text", "TEXTO"),
                              mailTextFile = value("mail-text-file", "ARCH"),
                              where = value("where", "CRITERIO"), query = value("query", "NOMBRE"),
-                             out = value("out", "CARPETA"), password = value("password", "CLAVE");
+                             out = value("out", "CARPETA"), password = value("password", "CLAVE"),
+                             workers = value("workers", "N");
     const QCommandLineOption noPrototype(QStringLiteral("no-prototype")),
         salarioDia(QStringLiteral("salario-dia")), noSalarioDia(QStringLiteral("no-salario-dia")),
         debug(QStringLiteral("debug")), helpOpt(QStringList{QStringLiteral("h"), QStringLiteral("help")});
-    p.addOptions({server,       protocol,    alias,    user,         company,    userType,
-                  passwordFile, from,        to,       types,        source,     prototype,
-                  noPrototype,  mailSubject, mailText, mailTextFile, salarioDia, noSalarioDia,
-                  where,        query,       out,      debug,        helpOpt,    password});
+    p.addOptions({server,   protocol,     alias,      user,         company,   userType,    passwordFile,
+                  from,     to,           types,      source,       prototype, noPrototype, mailSubject,
+                  mailText, mailTextFile, salarioDia, noSalarioDia, where,     query,       out,
+                  debug,    helpOpt,      password,   workers});
     if (!p.parse(QStringList{QStringLiteral("tabulate")} + args)) throw Error(p.errorText());
 
     TabulateOptions o;
@@ -202,6 +205,10 @@ TabulateOptions TabulateOptionsParser::parse(const QStringList& args) {
     o.where = p.values(where);
     o.query = p.value(query).trimmed();
     o.out = p.value(out);
+    if (p.isSet(workers)) {
+        o.workers = number(p.value(workers), QStringLiteral("--workers"));
+        if (o.workers < 1) throw Error(QStringLiteral("--workers necesita un número mayor que cero"));
+    }
     o.debug = p.isSet(debug);
     return o;
 }

@@ -32,7 +32,8 @@ struct TabulateOptions {
     QStringList where;  // "COLUMN criterion", each one a cell of the selection grid
     QString query;      // a saved query of the selection dialog
 
-    QString out;  // empty: the files stay on the server
+    QString out;                 // empty: the files stay on the server
+    std::optional<int> workers;  // absent: as many as the session allows; never more
     bool debug = false;
     bool help = false;
 

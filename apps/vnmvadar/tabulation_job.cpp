@@ -191,6 +191,10 @@ TabulationJob::Exit TabulationJob::run() {
     // The selection button, then the accept button.
     engine.VSDBQbe1Click();
     veltra::process::TmvProcesoClient& cliente = *engine.gMvProceso();
+    // The session's workers unless fewer are asked for (never more); no window to redraw, so no
+    // pauses for it. The form keeps its single worker and its pauses.
+    cliente.setNumeroHilos(o_.workers.value_or(engine.CantHilos()));
+    cliente.setEsperaEntreHilos(0).setPausaRefresco(0);
     bool terminado = false, error = false, cancelado = false;
     {
         auto previo = cliente.OnTerminate;

@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <algorithm>
+#include <thread>
 
 namespace veltra::server {
 
@@ -29,6 +30,14 @@ bool inside(const QString& path, const QString& folder) {
     return path == folder || path.startsWith(folder + QLatin1Char('/'));
 }
 
+// Removed folders wait here (no user folder is named with a dot) while a thread deletes them:
+// a run leaves thousands of files, and the client that removes its folder need not wait for that.
+const QString kTrash = QStringLiteral(".borrar");
+
+void removeLater(const QString& path) {
+    std::thread([path] { QDir(path).removeRecursively(); }).detach();
+}
+
 }  // namespace
 
 RunFolderStore::RunFolderStore(const QString& root) {
@@ -37,6 +46,10 @@ RunFolderStore::RunFolderStore(const QString& root) {
     root_ = QFileInfo(root).canonicalFilePath();
     if (root_.isEmpty())
         throw Error(QStringLiteral("No se pudo crear la carpeta de archivos del servidor %1").arg(root));
+    // what an earlier server left in the trash when it stopped
+    const QDir trash(QDir(root_).filePath(kTrash));
+    for (const QString& left : trash.entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+        removeLater(trash.filePath(left));
 }
 
 QString RunFolderStore::create(db::Connection& c, const QString& user, int run,
@@ -132,7 +145,16 @@ RunFolderStore::Batch RunFolderStore::readBatch(db::Connection& c, const QString
 void RunFolderStore::remove(db::Connection& c, const QString& user, const QString& folder) const {
     QString registered;
     const QString dir = resolve(c, user, folder, true, &registered);
-    if (!QDir(dir).removeRecursively())
+    // Moved out of sight at once and deleted behind the answer; in place when it cannot move.
+    const QString trash = QDir(root_).filePath(kTrash);
+    QDir().mkpath(trash);
+    const QString moved =
+        QDir(trash).filePath(QStringLiteral("%1_%2")
+                                 .arg(QFileInfo(dir).fileName())
+                                 .arg(QRandomGenerator::system()->generate64(), 16, 16, QLatin1Char('0')));
+    if (QDir().rename(dir, moved))
+        removeLater(moved);
+    else if (!QDir(dir).removeRecursively())
         throw Error(QStringLiteral("No se pudo eliminar la carpeta \"%1\" del servidor").arg(folder));
     c.execute(QStringLiteral("DELETE FROM SV_RUTAS WHERE RUT_SERV = :RUTA"),
               {{QStringLiteral("RUTA"), FieldType::String, registered}});

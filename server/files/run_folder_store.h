@@ -37,7 +37,8 @@ class RunFolderStore {
     };
     Batch readBatch(db::Connection& c, const QString& user, const QString& folder, int from,
                     qint64 budget) const;
-    // Removes a registered folder of the user with everything in it, and its registration.
+    // Removes a registered folder of the user with everything in it, and its registration: the
+    // folder is gone when this returns, its files are deleted by a thread of their own.
     void remove(db::Connection& c, const QString& user, const QString& folder) const;
 
   private:

@@ -84,15 +84,20 @@ std::optional<Session> SessionStore::validate(const QString& token) {
     if (tilde < 0 || token.size() > 200) return std::nullopt;
     const std::optional<QString> url = urlOfKey_(token.left(tilde));
     if (!url) return std::nullopt;
-    db::Connection& c = db::threadConnection(*url);
     const double now = dt::now();
+    const QString digest = auth::sessionTokenDigest(token);
+    if (std::optional<Session> known = cache_.find(digest, now); known && known->databaseUrl == *url)
+        return known;
+    db::Connection& c = db::threadConnection(*url);
     const data::Packet p =
         c.select(QStringLiteral("SELECT %1 FROM SV_SESIO WHERE TOK_HASH = :HASH").arg(kColumns),
-                 params({{"HASH", FieldType::String, auth::sessionTokenDigest(token)}}));
+                 params({{"HASH", FieldType::String, digest}}));
     if (p.rows.isEmpty()) return std::nullopt;
     const VariantArray& row = p.rows.first();
-    if (row[p.fieldIndex(QStringLiteral("FEC_EXPI"))].toDateTime() <= now) return std::nullopt;
+    const double expires = row[p.fieldIndex(QStringLiteral("FEC_EXPI"))].toDateTime();
+    if (expires <= now) return std::nullopt;
     Session s = sessionOf(p, 0, *url);
+    cache_.keep(digest, s, expires);
     // Written at most once a minute, and within a quarter of the idle time: a session used more
     // often than its idle time never expires between two writes.
     const double refreshEvery = qMin(kOneMinute, idleMinutes_ * kOneMinute / 4);
@@ -119,6 +124,8 @@ void SessionStore::close(const Session& s) {
     db::threadConnection(s.databaseUrl)
         .execute(QStringLiteral("DELETE FROM SV_SESIO WHERE RMT_SESI = :NUM OR RMT_PADR = :NUM"),
                  params({{"NUM", FieldType::Integer, s.number}}));
+    cache_.forget(s.databaseUrl, s.number);
+    cache_.forgetWorkers(s.databaseUrl);  // the run's workers went with it
 }
 
 void SessionStore::attachToRun(const Session& worker, int run) {
@@ -145,6 +152,7 @@ void SessionStore::setCompany(const Session& s, int company, const QString& user
                          {"TIPO", FieldType::String, userType},
                          {"AHORA", FieldType::DateTime, stamp(dt::now())},
                          {"NUM", FieldType::Integer, s.number}}));
+    cache_.forget(s.databaseUrl, s.number);
 }
 
 int SessionStore::purgeExpired(const QString& databaseUrl) {

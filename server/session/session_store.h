@@ -2,12 +2,14 @@
 // several servers on one database share them. A token is the alias key, "~" and 256 random bits;
 // the table keeps only the SHA-256 of the whole text. A session expires after an idle time; every
 // validated call moves its expiry forward (written at most once a minute or a quarter of the idle
-// time, whichever is shorter).
+// time, whichever is shorter). A validated session is trusted for a second without reading it
+// again (session_cache.h).
 // Thread-safe: each call works on the calling thread's own database connection.
 #pragma once
 
 #include "platform/db/connection.h"
 #include "server/session/session.h"
+#include "server/session/session_cache.h"
 
 #include <QString>
 #include <functional>
@@ -47,6 +49,7 @@ class SessionStore {
   private:
     UrlOfKey urlOfKey_;
     int idleMinutes_;
+    SessionCache cache_;
 };
 
 }  // namespace veltra::server

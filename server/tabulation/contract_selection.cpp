@@ -55,6 +55,11 @@ QSet<QString> ContractSelector::companyContracts(db::Connection& reader, int com
 ContractSelection ContractSelector::select(db::Connection& reader, const QString& sql,
                                            const TabulationRequest& request, int first, int last,
                                            const SelectionScope& scope) {
+    return range(selectAll(reader, sql, request, scope), first, last);
+}
+
+SortedSelection ContractSelector::selectAll(db::Connection& reader, const QString& sql,
+                                            const TabulationRequest& request, const SelectionScope& scope) {
     if (sql.trimmed().isEmpty())
         throw Error(QStringLiteral("El proceso no recibió la consulta de empleados"));
     db::Params params{
@@ -98,17 +103,21 @@ ContractSelection ContractSelector::select(db::Connection& reader, const QString
     }
     std::stable_sort(all.begin(), all.end(), before);
 
+    SortedSelection out;
+    out.ofCompany.reserve(all.size());
+    for (const ContractRow& c : all)
+        out.ofCompany << (c.codEmpr == scope.company && contracts.contains(key(c.codEmpl, c.nroCont)));
+    out.rows = std::move(all);
+    return out;
+}
+
+ContractSelection ContractSelector::range(const SortedSelection& all, int first, int last) {
     ContractSelection s;
-    s.total = int(all.size());
+    s.total = int(all.rows.size());
     if (first < 1) return s;
     const int to = std::min(last, s.total);
-    for (int pos = first; pos <= to; ++pos) {
-        const ContractRow& c = all[pos - 1];
-        if (c.codEmpr == scope.company && contracts.contains(key(c.codEmpl, c.nroCont)))
-            s.rows << c;
-        else
-            s.foreign << c;
-    }
+    for (int pos = first; pos <= to; ++pos)
+        (all.ofCompany.value(pos - 1) ? s.rows : s.foreign) << all.rows[pos - 1];
     return s;
 }
 

@@ -28,8 +28,20 @@ struct SelectionScope {
     db::Params selectionParams;  // the criteria's values (":QBE1", ...)
 };
 
+// The whole statement in the client's order, each row marked whether it is a contract of the
+// session's company; what every worker of a run shares (shared_selection.h).
+struct SortedSelection {
+    QList<ContractRow> rows;
+    QList<bool> ofCompany;  // one per row
+};
+
 class ContractSelector {
   public:
+    // The whole statement, checked and sorted; raises as select() does.
+    static SortedSelection selectAll(db::Connection& reader, const QString& sql,
+                                     const TabulationRequest& request, const SelectionScope& scope);
+    // The 1-based positions first..last of a sorted selection.
+    static ContractSelection range(const SortedSelection& all, int first, int last);
     // Raises veltra::Error with the database's text, or when the statement lacks COD_EMPL or
     // NRO_CONT; db::LimitError when the statement answers more rows than the company has
     // contracts, runs out of time or is interrupted.

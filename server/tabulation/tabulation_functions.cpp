@@ -4,8 +4,10 @@
 #include "server/app/app_server.h"
 #include "server/auth/server_key.h"
 #include "server/cli/server_paths.h"
+#include "server/files/run_folder_store.h"
 #include "server/generic/builtin_functions.h"
 #include "server/tabulation/run_summary.h"
+#include "server/tabulation/shared_selection.h"
 #include "server/tabulation/statement_report_web.h"
 #include "server/tabulation/tabulation_folder.h"
 #include "server/tabulation/tabulation_run.h"
@@ -13,6 +15,7 @@
 
 #include <QDir>
 #include <QLocale>
+#include <future>
 #include <memory>
 
 namespace veltra::server::tabulation {
@@ -56,13 +59,31 @@ void closeRun(GenericContext& ctx, int run, const TabulationSettings& settings) 
         TabulationSheet sheet;
         if (TabulationSheet::mergeParts(folder, sheet)) {
             sheet.setDecimalSeparator(format.decimalSeparator);
-            sheet.writeXlsx(QDir(folder).filePath(sheet.xlsxName()));
-            sheet.writeCsv(QDir(folder).filePath(sheet.csvName()));
-            RunSummary::writePdf(sheet, companyName(ctx.connection(), sheet.run().codEmpr), format,
-                                 QDir(folder).filePath(RunSummary::fileName(sheet.run())));
+            const QString company = companyName(ctx.connection(), sheet.run().codEmpr);
+            // the three files only read the merged sheet: written side by side
+            auto xlsx = std::async(std::launch::async,
+                                   [&] { sheet.writeXlsx(QDir(folder).filePath(sheet.xlsxName())); });
+            auto csv = std::async(std::launch::async,
+                                  [&] { sheet.writeCsv(QDir(folder).filePath(sheet.csvName())); });
+            std::exception_ptr failed;
+            try {
+                RunSummary::writePdf(sheet, company, format,
+                                     QDir(folder).filePath(RunSummary::fileName(sheet.run())));
+            } catch (...) {
+                failed = std::current_exception();
+            }
+            for (auto* f : {&xlsx, &csv}) {
+                try {
+                    f->get();
+                } catch (...) {
+                    if (!failed) failed = std::current_exception();
+                }
+            }
+            if (failed) std::rethrow_exception(failed);
         }
         TabulationFolder::close(folder);
     }
+    if (ctx.folders) SharedSelection::forget(ctx.folders->root(), run);
 }
 
 }  // namespace

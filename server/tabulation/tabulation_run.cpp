@@ -7,11 +7,14 @@
 #include "platform/ini_file.h"
 #include "process/special_tags.h"
 #include "qbe/selection_params.h"
+#include "server/files/run_folder_store.h"
 #include "server/generic/packed_params.h"
+#include "server/generic/progress_pacer.h"
 #include "server/generic/run_state.h"
 #include "server/tabulation/cancel_watch.h"
 #include "server/tabulation/contract_selection.h"
 #include "server/tabulation/run_summary.h"
+#include "server/tabulation/shared_selection.h"
 #include "server/tabulation/statement_document.h"
 #include "server/tabulation/statement_loader.h"
 #include "server/tabulation/statement_mailer.h"
@@ -137,7 +140,9 @@ GenericResult TabulationRun::run(GenericContext& ctx, const VariantArray& input,
     ContractSelection selection;
     try {
         CancelWatch watch(reader, ctx.databaseUrl(), ctx.runNumber);
-        selection = ContractSelector::select(reader, sql, request, first, last, scope);
+        // one statement for all the run's workers
+        selection = SharedSelection::select(ctx.folders ? ctx.folders->root() : QString(), ctx.runNumber,
+                                            reader, sql, request, first, last, scope);
     } catch (const db::LimitError& e) {
         if (e.kind() == db::LimitError::Kind::Interrupted) {
             log.Add(QStringLiteral("Proceso cancelado durante la consulta de empleados"));
@@ -191,6 +196,7 @@ GenericResult TabulationRun::run(GenericContext& ctx, const VariantArray& input,
     bool cancelled = false;
     QElapsedTimer sinceCheck;
     qint64 pdfNs = 0;
+    ProgressPacer pacer(buffer);
     const auto flush = [&](const PayStatement& s) {
         if (pending == 0) return;
         ctx.advance(pending, s.contract.codEmpl, s.contract.fullName());
@@ -238,7 +244,7 @@ GenericResult TabulationRun::run(GenericContext& ctx, const VariantArray& input,
                             QStringLiteral("Contrato %1: %2").arg(s.contract.nroCont, e.message()));
         }
         ++processed;
-        if (++pending >= buffer) flush(s);
+        if (pacer.due(++pending)) flush(s);
     }
     if (processed > 0) flush(statements[processed - 1]);
     libre.AplicarLogCache();

@@ -1,7 +1,8 @@
 // One worker's share of a payments tabulation ("GenerarReporte"): the contracts of its range of
 // the client's employee statement, their movements loaded in one query, a pay statement (PDF)
 // per contract in the run's folder, mailed to the employee when asked, the worker's part of the
-// tabulation, progress in the run's registration every <%__PROGRESSBUFFER%> contracts and the
+// tabulation, progress in the run's registration (ProgressPacer: every <%__PROGRESSBUFFER%>
+// contracts, a few times a second at most) and the
 // cancellation mark checked between contracts. A contract that fails (its document, its mail) is
 // an error row of the run, kept in GN_DLOGE (cache mode, the worker's thread number) and sent
 // back as <%XMLERRORS%>; the run goes on. Only contracts of the session's company are processed:

@@ -10,6 +10,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <future>
+#include <vector>
 
 namespace veltra::server::tabulation {
 
@@ -270,7 +272,14 @@ TabulationSheet TabulationSheet::loadPart(const QString& path) {
 bool TabulationSheet::mergeParts(const QString& folder, TabulationSheet& into) {
     const QFileInfoList parts = QDir(folder).entryInfoList({QStringLiteral(".tabulado_*.json")},
                                                            QDir::Files | QDir::Hidden, QDir::Name);
-    for (const QFileInfo& p : parts) into.merge(loadPart(p.absoluteFilePath()));
+    // Each worker's part is read on a thread of its own; they are merged in name order, so the
+    // result is the one a serial read gives.
+    std::vector<std::future<TabulationSheet>> loads;
+    loads.reserve(parts.size());
+    for (const QFileInfo& p : parts)
+        loads.push_back(
+            std::async(std::launch::async, [path = p.absoluteFilePath()] { return loadPart(path); }));
+    for (auto& l : loads) into.merge(l.get());
     for (const QFileInfo& p : parts) QFile::remove(p.absoluteFilePath());
     into.sort();
     return !parts.isEmpty();

@@ -71,11 +71,13 @@ bool downloadInBatches(rpc::DCOMConnection& dcom, const QString& folder, const Q
     int from = 0;
     bool first = true;
     do {
-        Variant answer;
-        const Variant args(VariantArray{Variant(folder), Variant(from), Variant(qint64(16) * 1024 * 1024)});
+        // the function's arguments follow its name in the request, each in its own element
+        Variant request(VariantArray{Variant(QStringLiteral("GetFiles")), Variant(folder), Variant(from),
+                                     Variant(qint64(16) * 1024 * 1024)});
+        Variant answer(VariantArray{});
         int code = 1;
         try {
-            code = call(dcom, QStringLiteral("GetFiles"), args, answer);
+            code = TmvDCOMClient::invokeGeneric(dcom, request, answer);
         } catch (const Error&) {
             // a server of another kind may raise on an argument it does not expect
         }

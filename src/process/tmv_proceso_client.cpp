@@ -34,8 +34,6 @@ int cMINIMO_REGISTROS_HILOS = kMinimoRegistrosHilos;
 const QString kWarningMessage = QStringLiteral(
     "Podrá consultar el estado del proceso en la pestaña \"Estadísticas del Proceso\".\rUna vez terminado el "
     "proceso se indicará la finalización del mismo.");
-// The wait between two worker starts, which spreads the session logins on the server.
-constexpr int kEsperaEntreHilos = 500;
 
 TmvProcesoClient::FabricaVistaProgreso& fabricaVista() {
     static TmvProcesoClient::FabricaVistaProgreso fabrica;
@@ -224,6 +222,14 @@ TmvProcesoClient& TmvProcesoClient::setCantHilosSesion(int pCantHilos) {
     FCantHilosSesion = std::max(1, pCantHilos);
     return *this;
 }
+TmvProcesoClient& TmvProcesoClient::setEsperaEntreHilos(int ms) {
+    FEsperaEntreHilos = std::max(0, ms);
+    return *this;
+}
+TmvProcesoClient& TmvProcesoClient::setPausaRefresco(int ms) {
+    FPausaRefresco = std::max(0, ms);
+    return *this;
+}
 int TmvProcesoClient::CantHilosPermitidos() const {
     const int permitidos = FFormaBase ? FFormaBase->CantHilos() : FCantHilosSesion;
     return std::min(std::max(1, permitidos), kMaximoHilos);
@@ -368,6 +374,7 @@ void TmvProcesoClient::Procesar() {
     reloj.start();
     UEstProc::Inicializar(FBarra, FInCantReg, FLblInformacion, fLblTiempo, FLblItemActual, FlblSubProceso,
                           false);
+    if (TEstTimer* t = UEstProc::gEstTimer(); t && FPausaRefresco >= 0) t->setPausaRefresco(FPausaRefresco);
     if (OnBeforeProceso) {
         OnBeforeProceso(*this);
         QCoreApplication::processEvents();
@@ -549,7 +556,7 @@ void TmvProcesoClient::FIniciarHilos() {
         FlstThreads.push_back(std::move(hilo));
         iniciado->start(QThread::HighPriority);
         // The spacing lets the window redraw between starts; after the last start nothing waits.
-        if (i < total) pausa(kEsperaEntreHilos);
+        if (i < total && FEsperaEntreHilos > 0) pausa(FEsperaEntreHilos);
         QCoreApplication::processEvents();
 
         if (abierta && FQuery->RecordCount() == rango.maximo) {

@@ -92,6 +92,12 @@ class TmvProcesoClient : public TmvProceso {
     // count (the login answer's); the ceiling of 20 applies on top.
     TmvProcesoClient& setCantHilosSesion(int pCantHilos);
     int CantHilosPermitidos() const;
+    // The wait between two worker starts, which lets the window redraw and spreads the logins.
+    static constexpr int kEsperaEntreHilos = 500;
+    // The pauses that let a window redraw: between two worker starts (500 ms) and after each
+    // refresh of the status display (TEstTimer's). A run without a window sets both to 0.
+    TmvProcesoClient& setEsperaEntreHilos(int ms);
+    TmvProcesoClient& setPausaRefresco(int ms);
     TmvProcesoClient& CheckDebugRequest(bool pDefineRuta);
     TmvProcesoClient& mvParamsToLog();
     TmvProcesoClient& Ping();
@@ -226,6 +232,8 @@ class TmvProcesoClient : public TmvProceso {
     bool FBoForzarFinHilos = false;
     int FInIntervaloControlHilos = 9;
     int FCantHilosSesion = 20;
+    int FEsperaEntreHilos = kEsperaEntreHilos;
+    int FPausaRefresco = -1;  // below 0: the status timer's own
     std::unique_ptr<TmvDCOMClient> FmvDCOM;
     TmvFormaProcesosBase* FFormaBase = nullptr;
 };

@@ -163,6 +163,10 @@ TEST(CliHelp, UsageErrorsExitWithTwoAndSayWhy) {
          {QStringLiteral("tabulate"), QStringLiteral("--user"), QStringLiteral("X"),
           QStringLiteral("--source"), QStringLiteral("nomina")},
          "Error: --source espera acumulados o prenomina: nomina"},
+        {"sin hilos",
+         {QStringLiteral("tabulate"), QStringLiteral("--user"), QStringLiteral("X"),
+          QStringLiteral("--workers"), QStringLiteral("0")},
+         "Error: --workers necesita un número mayor que cero"},
     };
     for (const Case& c : cases) {
         const CliRun r = vnmvadar(c.args);

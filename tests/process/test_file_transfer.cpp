@@ -23,6 +23,8 @@ struct FileStore {
     QSet<QString> failing;            // GetFile answers an error for these
     QSet<QString> withoutContent;     // GetFile answers only the error element
     QStringList deleted;
+    bool batches = false;  // offers "GetFiles" (two files a call)
+    int singleCalls = 0;   // "GetFile" calls
     std::mutex mutex;
 
     int generic(Variant& request, Variant& answer) {
@@ -36,7 +38,28 @@ struct FileStore {
             answer = answerOf({QString(), listed.join(QStringLiteral("\r\n"))});
             return 0;
         }
+        if (function == QLatin1String("GetFiles") && batches) {
+            // [folder, from, budget], each argument in its own element after the name
+            if (request.arrayLength() != 4 || request[1].isArray()) {
+                answer = answerOf({QStringLiteral("Argumentos no válidos")});
+                return 1;
+            }
+            const int from = request[2].toInt();
+            QStringList listed;
+            for (auto it = files.cbegin(); it != files.cend(); ++it)
+                if (it.key().startsWith(path)) listed << it.key();
+            VariantArray names, contents;
+            int i = from;
+            for (; i < listed.size() && i < from + 2; ++i) {
+                names << Variant(listed[i].mid(path.size()));
+                contents << Variant(files.value(listed[i]));
+            }
+            answer = Variant(VariantArray{Variant(QString()), Variant(names), Variant(contents),
+                                          Variant(i < listed.size() ? i : -1)});
+            return 0;
+        }
         if (function == QLatin1String("GetFile")) {
+            ++singleCalls;
             if (failing.contains(path)) {
                 answer = answerOf({QStringLiteral("Archivo bloqueado: ") + path});
                 return 1;
@@ -92,6 +115,18 @@ TEST_F(FileTransferTest, DownloadsAFolderIntoItsOwnSubfolderAndDeletesIt) {
     EXPECT_EQ(read(QDir(target).filePath(QStringLiteral("Resumen.xlsx"))),
               QByteArray("PK\x03\x04 resumen", 13));
     EXPECT_EQ(read(QDir(target).filePath(QStringLiteral("Notas ñ.txt"))), QByteArray("línea"));
+    EXPECT_EQ(store.deleted, QStringList{QStringLiteral("D:\\Runs\\42\\")});
+}
+
+TEST_F(FileTransferTest, AServerThatSendsManyFilesACallGetsNoCallPerFile) {
+    store.batches = true;
+    TmvDCOMFileTransfer::DownloadFilesFromServerDir(connection, QStringLiteral("D:\\Runs\\42\\"), local,
+                                                    false);
+    EXPECT_EQ(store.singleCalls, 0);
+    EXPECT_EQ(read(QDir(local).filePath(QStringLiteral("Recibos.pdf"))), QByteArray("%PDF-1.4 recibos"));
+    EXPECT_EQ(read(QDir(local).filePath(QStringLiteral("Notas ñ.txt"))), QByteArray("línea"));
+    EXPECT_EQ(read(QDir(local).filePath(QStringLiteral("Resumen.xlsx"))),
+              QByteArray("PK\x03\x04 resumen", 13));
     EXPECT_EQ(store.deleted, QStringList{QStringLiteral("D:\\Runs\\42\\")});
 }
 

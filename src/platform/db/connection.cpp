@@ -309,6 +309,7 @@ void Connection::open() {
 
 void Connection::reopen() {
     failedQueries_.clear();
+    dropStatements();
     {
         std::lock_guard lock(target_->mutex);
         target_->sqlite = nullptr;
@@ -427,6 +428,7 @@ Connection::~Connection() {
         target_->sqlite = nullptr;
     }
     failedQueries_.clear();
+    dropStatements();
     db_.close();
     db_ = QSqlDatabase();
     QSqlDatabase::removeDatabase(name_);
@@ -490,15 +492,11 @@ Connection::Result Connection::runOnce(const QString& sql, const QList<Variant>&
 }
 
 Connection::Result Connection::runSqlite(const QString& sql, const QList<Variant>& values, bool wantRows) {
-    sqlite3_stmt* st = nullptr;
-    if (sqlite3_prepare16_v2(sqlite_, sql.utf16(), int(sql.size() * 2), &st, nullptr) != SQLITE_OK) {
-        sqliteErrorCode_ = sqlite3_extended_errcode(sqlite_);
-        const QString message = sqliteError(sqlite_);
-        sqlite3_finalize(st);
-        throw Error(message);
-    }
-    std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> guard(st, sqlite3_finalize);
+    sqlite3_stmt* st = sqliteStatement(sql);
     if (!st) return {};  // only blanks or comments
+    // kept for the next call with the same text, whatever the outcome of this one
+    const auto keep = [this, &sql](sqlite3_stmt* s) { keepStatement(sql, s); };
+    std::unique_ptr<sqlite3_stmt, decltype(keep)> guard(st, keep);
     for (int i = 0; i < values.size(); ++i) bindSqlite(sqlite_, st, i + 1, values[i]);
     if (limits_) sqlite3_progress_handler(sqlite_, 1000, &Connection::sqliteProgress, this);
     std::unique_ptr<sqlite3, void (*)(sqlite3*)> progress(
@@ -534,6 +532,40 @@ Connection::Result Connection::runSqlite(const QString& sql, const QList<Variant
     }
     r.affected = sqlite3_changes64(sqlite_);
     return r;
+}
+
+sqlite3_stmt* Connection::sqliteStatement(const QString& sql) {
+    if (const auto it = statements_.constFind(sql); it != statements_.cend()) {
+        sqlite3_stmt* st = it.value();
+        statements_.erase(it);
+        return st;
+    }
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare16_v3(sqlite_, sql.utf16(), int(sql.size() * 2), SQLITE_PREPARE_PERSISTENT, &st,
+                             nullptr) != SQLITE_OK) {
+        sqliteErrorCode_ = sqlite3_extended_errcode(sqlite_);
+        const QString message = sqliteError(sqlite_);
+        sqlite3_finalize(st);
+        throw Error(message);
+    }
+    return st;
+}
+
+void Connection::keepStatement(const QString& sql, sqlite3_stmt* st) {
+    sqlite3_reset(st);
+    sqlite3_clear_bindings(st);
+    // the handle may have been replaced while it ran: the statement belongs to the old one
+    if (sqlite3_db_handle(st) != sqlite_ || statements_.contains(sql)) {
+        sqlite3_finalize(st);
+        return;
+    }
+    if (statements_.size() >= kStatementCache) dropStatements();
+    statements_.insert(sql, st);
+}
+
+void Connection::dropStatements() {
+    for (sqlite3_stmt* st : std::as_const(statements_)) sqlite3_finalize(st);
+    statements_.clear();
 }
 
 Connection::Result Connection::runPostgres(const QString& sql, const QList<Variant>& values, bool wantRows) {

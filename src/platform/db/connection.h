@@ -12,6 +12,8 @@
 // new connection. The object stays the same, so references to it stay valid.
 // Set-up work (schema creation, demo data) also uses QtSql's prepared statements on the same
 // connection for bulk loads (prepare, exec); those calls are not run again after a lost connection.
+// On SQLite the statements a connection runs are prepared once and kept by their text (the last
+// kStatementCache of them), so that the statements every call runs are not compiled again.
 // A reading call may be bounded (ReadLimits): more rows than allowed, or a statement that runs
 // longer than allowed (SQLite: its progress handler; PostgreSQL: statement_timeout), end it with
 // LimitError, and so does interrupter() from another thread (sqlite3_interrupt, pg_cancel_backend).
@@ -25,6 +27,7 @@
 #include "platform/db/sqlite_functions.h"
 #include "platform/error.h"
 
+#include <QHash>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <atomic>
@@ -33,6 +36,7 @@
 #include <vector>
 
 struct sqlite3;
+struct sqlite3_stmt;
 class QSqlError;
 
 namespace veltra::db {
@@ -116,6 +120,10 @@ class Connection {
     Result runSqlite(const QString& sql, const QList<Variant>& values, bool wantRows);
     Result runPostgres(const QString& sql, const QList<Variant>& values, bool wantRows);
     void execPlain(const QString& sql);
+    // SQLite: a kept statement of this text, taken out of the cache while it runs, or a new one.
+    sqlite3_stmt* sqliteStatement(const QString& sql);
+    void keepStatement(const QString& sql, sqlite3_stmt* st);
+    void dropStatements();
     void endReadOnly();             // PostgreSQL: ends a read-only call's transaction and its session locks
     [[noreturn]] void failBound();  // the bounded call stopped: which bound, or the interrupt
     static int sqliteProgress(void* self);
@@ -131,6 +139,8 @@ class Connection {
     bool lost_ = false;        // dropped during a change or a transaction: reopened by the next call
     int sqliteErrorCode_ = 0;  // extended code of the last SQLite failure
     QString pgSqlState_;       // SQLSTATE of the last PostgreSQL failure
+    static constexpr int kStatementCache = 64;
+    QHash<QString, sqlite3_stmt*> statements_;  // SQLite: reset, unbound, ready to run again
     std::vector<std::unique_ptr<QSqlQuery>>
         failedQueries_;                   // PostgreSQL: freed once the transaction is usable
     const ReadLimits* limits_ = nullptr;  // the bounds of the reading call under way

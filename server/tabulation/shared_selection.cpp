@@ -1,0 +1,110 @@
+#include "server/tabulation/shared_selection.h"
+
+#include "platform/error.h"
+
+#include <QCryptographicHash>
+#include <QDataStream>
+#include <QDir>
+#include <QFile>
+#include <QLockFile>
+#include <QSaveFile>
+
+namespace veltra::server::tabulation {
+
+namespace {
+
+constexpr quint32 kMagic = 0x56534c31;  // "VSL1"
+// How long a worker waits for the one that runs the statement before running it itself.
+constexpr int kWaitMs = 10 * 60 * 1000;
+
+QString digestOf(const QString& sql, const TabulationRequest& request, const SelectionScope& scope) {
+    QCryptographicHash h(QCryptographicHash::Sha256);
+    QByteArray text;
+    QDataStream out(&text, QIODevice::WriteOnly);
+    out << sql << request.fecInic << request.fecFina << qint32(request.codProt) << qint32(scope.company)
+        << qint32(scope.selectionParams.size());
+    for (const data::ParamValue& p : scope.selectionParams)
+        out << p.name << qint32(p.dataType) << qint32(p.value.type())
+            << (p.value.isEmptyOrNull() ? QString() : p.value.toString());
+    h.addData(text);
+    return QString::fromLatin1(h.result().toHex().left(32));
+}
+
+void write(const QString& path, const SortedSelection& s) {
+    QSaveFile f(path);
+    if (!f.open(QIODevice::WriteOnly)) return;  // the others then run the statement themselves
+    QDataStream out(&f);
+    out << kMagic << qint32(s.rows.size());
+    for (int i = 0; i < s.rows.size(); ++i) {
+        const ContractRow& c = s.rows[i];
+        out << qint32(c.codEmpr) << c.codEmpl << c.nroCont << c.nomEmpl << c.apeEmpl << c.relEmpl
+            << qint32(c.codCcos) << c.codCarg << c.nomCarg << qint64(c.sueBasi) << bool(s.ofCompany[i]);
+    }
+    f.commit();
+}
+
+// The range first..last of a kept selection; nothing when the file is missing or unreadable.
+std::optional<ContractSelection> read(const QString& path, int first, int last) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return std::nullopt;
+    QDataStream in(&f);
+    quint32 magic = 0;
+    qint32 count = 0;
+    in >> magic >> count;
+    if (magic != kMagic || count < 0) return std::nullopt;
+    ContractSelection s;
+    s.total = count;
+    const int to = std::min(last, int(count));
+    for (int pos = 1; pos <= to && first >= 1; ++pos) {
+        ContractRow c;
+        qint32 empr = 0, ccos = 0;
+        qint64 sueldo = 0;
+        bool own = false;
+        in >> empr >> c.codEmpl >> c.nroCont >> c.nomEmpl >> c.apeEmpl >> c.relEmpl >> ccos >> c.codCarg >>
+            c.nomCarg >> sueldo >> own;
+        if (in.status() != QDataStream::Ok) return std::nullopt;
+        if (pos < first) continue;
+        c.codEmpr = empr;
+        c.codCcos = ccos;
+        c.sueBasi = sueldo;
+        (own ? s.rows : s.foreign) << std::move(c);
+    }
+    return s;
+}
+
+}  // namespace
+
+QString SharedSelection::directory(const QString& folder) {
+    return QDir(folder).filePath(QStringLiteral(".selecciones"));
+}
+
+ContractSelection SharedSelection::select(const QString& folder, int run, db::Connection& reader,
+                                          const QString& sql, const TabulationRequest& request, int first,
+                                          int last, const SelectionScope& scope) {
+    const QString dir = directory(folder);
+    if (folder.isEmpty() || run <= 0 || !QDir().mkpath(dir))
+        return ContractSelector::select(reader, sql, request, first, last, scope);
+    const QString base =
+        QDir(dir).filePath(QStringLiteral("%1_%2").arg(run).arg(digestOf(sql, request, scope)));
+    const QString path = base + QStringLiteral(".sel");
+    if (auto kept = read(path, first, last)) return *kept;
+
+    QLockFile lock(base + QStringLiteral(".lock"));
+    lock.setStaleLockTime(kWaitMs);
+    const bool locked = lock.tryLock(kWaitMs);
+    // the one that held the lock may have left it
+    if (locked)
+        if (auto kept = read(path, first, last)) return *kept;
+    const SortedSelection all = ContractSelector::selectAll(reader, sql, request, scope);
+    if (locked) write(path, all);
+    return ContractSelector::range(all, first, last);
+}
+
+void SharedSelection::forget(const QString& folder, int run) {
+    if (folder.isEmpty() || run <= 0) return;
+    QDir dir(directory(folder));
+    for (const QString& f : dir.entryList({QStringLiteral("%1_*").arg(run)}, QDir::Files | QDir::Hidden))
+        dir.remove(f);
+}
+
+}  // namespace veltra::server::tabulation
