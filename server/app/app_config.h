@@ -31,6 +31,7 @@ struct AppConfig {
     QStringList pingAllowed;     // --ping-allow HOST: internal hosts PingServicio may reach
     int statementSeconds = 180;  // --statement-seconds: time limit of clients' statements
     qint64 maxRows = 100000;     // --max-rows: rows a provider call may answer
+    int retentionHours = 168;    // --retention-hours: run folders older than this are removed
     LoginThrottle::Policy throttle;
     QString readerRole = QStringLiteral("veltra_lector");
     QString readerPassword;  // from VELTRA_PG_READER_PASSWORD, never an option

@@ -38,6 +38,7 @@ AppServer::AppServer(AppConfig config) : config_(std::move(config)), throttle_(c
     if (config_.filesDir.isEmpty())
         config_.filesDir = QDir(serverDataDir()).filePath(QStringLiteral("files"));
     folders_ = std::make_unique<RunFolderStore>(config_.filesDir);
+    folders_->setRetentionHours(config_.retentionHours);
 
     sessions_ = std::make_unique<SessionStore>(
         [this](const QString& key) -> std::optional<QString> {

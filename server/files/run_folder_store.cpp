@@ -52,8 +52,38 @@ RunFolderStore::RunFolderStore(const QString& root) {
         removeLater(trash.filePath(left));
 }
 
+int RunFolderStore::removeExpired(db::Connection& c) const {
+    if (retentionHours_ <= 0) return 0;
+    const Variant before = Variant::date(dt::now() - double(retentionHours_) / 24.0);
+    const data::Packet old = c.select(QStringLiteral("SELECT RUT_SERV FROM SV_RUTAS WHERE FEC_CREA < :ANTES"),
+                                      {{QStringLiteral("ANTES"), FieldType::DateTime, before}});
+    int removed = 0;
+    for (const VariantArray& r : old.rows) {
+        const QString registered = r[0].toString().trimmed();
+        const QString dir = QFileInfo(registered).canonicalFilePath();
+        // only folders of this store, never the store itself
+        if (!dir.isEmpty() && dir.startsWith(root_ + QLatin1Char('/'))) {
+            const QString trash =
+                QDir(QDir(root_).filePath(kTrash))
+                    .filePath(QStringLiteral("%1_%2")
+                                  .arg(QFileInfo(dir).fileName())
+                                  .arg(QRandomGenerator::system()->generate64(), 16, 16, QLatin1Char('0')));
+            QDir().mkpath(QDir(root_).filePath(kTrash));
+            if (QDir().rename(dir, trash))
+                removeLater(trash);
+            else
+                QDir(dir).removeRecursively();
+        }
+        c.execute(QStringLiteral("DELETE FROM SV_RUTAS WHERE RUT_SERV = :RUTA"),
+                  {{QStringLiteral("RUTA"), FieldType::String, registered}});
+        ++removed;
+    }
+    return removed;
+}
+
 QString RunFolderStore::create(db::Connection& c, const QString& user, int run,
                                const QString& program) const {
+    removeExpired(c);
     const QString userDir = QDir(root_).filePath(folderName(user));
     QDir().mkpath(userDir);
     const QString name = QStringLiteral("%1_%2_%3")

@@ -21,6 +21,16 @@ class RunFolderStore {
     explicit RunFolderStore(const QString& root);  // creates the root (0700) when missing
     const QString& root() const { return root_; }
 
+    // Folders registered longer ago than this are removed, with their registrations, each time a
+    // run folder is made: a run that died, or whose files were never fetched, does not keep its
+    // folder for ever. 0 keeps every folder.
+    RunFolderStore& setRetentionHours(int hours) {
+        retentionHours_ = hours;
+        return *this;
+    }
+    // Removes the folders past the retention; answers how many.
+    int removeExpired(db::Connection& c) const;
+
     // A new empty folder for a run of the user, registered; answers its absolute path.
     QString create(db::Connection& c, const QString& user, int run, const QString& program) const;
 
@@ -48,6 +58,7 @@ class RunFolderStore {
                     QString* registered) const;
 
     QString root_;  // absolute, canonical
+    int retentionHours_ = 0;
 };
 
 }  // namespace veltra::server

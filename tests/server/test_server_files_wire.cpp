@@ -1,5 +1,8 @@
 // The run folders over the wire, on SQLite and PostgreSQL: a run leaves files in a folder of its
 // own, the owner lists, reads and deletes it, and every other path is refused with one text.
+#include "platform/datetime.h"
+#include "platform/db/connection.h"
+#include "platform/db/database_url.h"
 #include "process/tmv_dcom_file_transfer.h"
 #include "server/files/run_folder_store.h"
 #include "server/generic/packed_params.h"
@@ -74,6 +77,31 @@ TEST_P(ServerFilesTest, ManyFilesComeInBatchesAndTheDownloadDeletesTheFolderOnly
     EXPECT_EQ(QDir(local).entryList(QDir::Files).size(), 7);
     EXPECT_TRUE(QDir(local).entryList({".*.part"}, QDir::Files | QDir::Hidden).isEmpty());
     EXPECT_FALSE(QDir(folder).exists()) << "every file came down: the server's copy goes";
+}
+
+TEST_P(ServerFilesTest, FoldersOlderThanTheRetentionGoWhenTheNextRunFolderIsMade) {
+    int run = 0;
+    auto c = server->session("NOMINA", 1, &run);
+    const QString old = runWithFiles(*c, run, 2);
+    const QString recent = runWithFiles(*c, run, 1);
+    ASSERT_FALSE(old.isEmpty());
+    db::Connection db(db::DatabaseUrl::parse(server->databaseUrl()));
+    // the first run was registered ten days ago
+    db.execute("UPDATE SV_RUTAS SET FEC_CREA = :F WHERE RUT_SERV = :R",
+               {{"F", data::FieldType::DateTime, Variant::date(dt::now() - 10)},
+                {"R", data::FieldType::String, old}});
+    server::RunFolderStore store(server->server().folders().root());
+    EXPECT_EQ(store.removeExpired(db), 0) << "no retention set: every folder stays";
+    store.setRetentionHours(24 * 7);
+    const QString made = store.create(db, "NOMINA", run, "VNmVadar");
+    EXPECT_FALSE(QDir(old).exists());
+    EXPECT_TRUE(QDir(recent).exists());
+    EXPECT_TRUE(QDir(made).exists());
+    EXPECT_EQ(
+        db.scalar("SELECT COUNT(*) FROM SV_RUTAS WHERE RUT_SERV = :R", {{"R", data::FieldType::String, old}})
+            .toInt(),
+        0);
+    EXPECT_EQ(AppServerFixture::generic(*c, "GetFileList", {Variant(old)}).code, 1);
 }
 
 TEST_P(ServerFilesTest, EveryOtherPathIsRefused) {
