@@ -3,7 +3,7 @@
 // looking for a special parameter on that array. Prints elements per second and how the cost
 // per element of the large list compares with the small one (about 1 when the work grows
 // linearly).
-#include "process/special_tags.h"
+#include "process/parameter_tags.h"
 #include "process/tmv_parametros.h"
 
 #include <QElapsedTimer>
@@ -75,8 +75,8 @@ int main() {
     Variant packed;
     l.AssignToVarArray(packed);
     const double pair = secondsPerRun([&] {
-        TmvParametros::IncludeSpecialParam(SpecialTag::SessionId, QStringLiteral("15"), packed);
-        TmvParametros::ExtractSpecialParam(SpecialTag::SessionId, packed);
+        TmvParametros::IncludeSpecialParam(ParamTag::SessionId, QStringLiteral("15"), packed);
+        TmvParametros::ExtractSpecialParam(ParamTag::SessionId, packed);
     });
     std::printf(
         "special parameter appended and taken out again at the end of 1,000,000 elements: %.4f ms a pair\n",

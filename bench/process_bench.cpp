@@ -8,7 +8,7 @@
 #include "platform/data/client_dataset.h"
 #include "platform/rpc/dcom_connection.h"
 #include "platform/rpc/server_registry.h"
-#include "process/special_tags.h"
+#include "process/parameter_tags.h"
 #include "process/tmv_parametros.h"
 #include "process/tmv_proceso_client.h"
 #include "process/tmv_thread.h"
@@ -49,13 +49,13 @@ void registrarFuncion(server::AppServer& app) {
                                                           const VariantArray& input) {
         QElapsedTimer t;
         t.start();
-        const int first = intOf(server::SpecialParams::value(input, SpecialTag::IdxMinimo));
-        const int last = intOf(server::SpecialParams::value(input, SpecialTag::IdxMaximo));
+        const int first = intOf(server::SpecialParams::value(input, ParamTag::IdxMinimo));
+        const int last = intOf(server::SpecialParams::value(input, ParamTag::IdxMaximo));
         QByteArray acc;
         for (int pos = first; first > 0 && pos <= last; ++pos) acc = trabajo(pos);
         VariantArray out =
             server::SpecialParams::pack({{QStringLiteral("TiempoServidorMs"), Variant(double(t.elapsed()))}});
-        server::SpecialParams::append(out, SpecialTag::RegProc,
+        server::SpecialParams::append(out, ParamTag::RegProc,
                                       QString::number(first > 0 ? last - first + 1 : 0));
         return server::GenericResult::ok(out);
     });

@@ -11,7 +11,7 @@
 #include "platform/db/connection.h"
 #include "platform/rpc/dcom_connection.h"
 #include "platform/rpc/server_registry.h"
-#include "process/special_tags.h"
+#include "process/parameter_tags.h"
 #include "server/app/app_server.h"
 #include "server/demo/demo_data.h"
 #include "server/generic/packed_params.h"
@@ -161,10 +161,10 @@ int main(int argc, char** argv) {
             const int first = workers > 1 ? per * (i - 1) + 1 : 1;
             const int last = workers > 1 ? (i == workers ? total : per * i) : total;
             VariantArray input = server::SpecialParams::pack({{"json", Variant(json)}});
-            server::SpecialParams::append(input, SpecialTag::ThreadId, QString::number(i));
-            server::SpecialParams::append(input, SpecialTag::SessionId, QString::number(run));
-            server::SpecialParams::append(input, SpecialTag::IdxMinimo, QString::number(first));
-            server::SpecialParams::append(input, SpecialTag::IdxMaximo, QString::number(last));
+            server::SpecialParams::append(input, ParamTag::ThreadId, QString::number(i));
+            server::SpecialParams::append(input, ParamTag::SessionId, QString::number(run));
+            server::SpecialParams::append(input, ParamTag::IdxMinimo, QString::number(first));
+            server::SpecialParams::append(input, ParamTag::IdxMaximo, QString::number(last));
             server::SpecialParams::append(input, "<%__DEBUGMODE%>", "1");
             server::SpecialParams::append(input, "<%__SQL%>", sql);
             server::SpecialParams::append(input, "<%__PROGRESSBUFFER%>", "50");
@@ -176,7 +176,7 @@ int main(int argc, char** argv) {
                 const QString log = server::SpecialParams::value(out, "<%TEXTOLOG%>").value_or(QString());
                 w.pdfMs = logValue(log, "Tiempo de los documentos PDF (ms)");
                 w.workMs = logValue(log, "Tiempo del hilo (ms)");
-                w.processed = server::SpecialParams::value(out, SpecialTag::RegProc).value_or("0").toInt();
+                w.processed = server::SpecialParams::value(out, ParamTag::RegProc).value_or("0").toInt();
                 if (!answer.isEmpty() && !answer[0].toString().isEmpty())
                     std::fprintf(stderr, "worker failed: %s\n", qPrintable(answer[0].toString()));
                 return w;

@@ -5,7 +5,7 @@
 #pragma once
 
 #include "platform/variant.h"
-#include "process/special_tags.h"
+#include "process/parameter_tags.h"
 
 #include <QList>
 #include <QPair>

@@ -6,7 +6,7 @@
 // on one ("PruebaFallaEn", a record position) or to leave files for download ("PruebaArchivos",
 // how many; the folder comes back as "ruta").
 #include "platform/error.h"
-#include "process/special_tags.h"
+#include "process/parameter_tags.h"
 #include "server/generic/builtin_functions.h"
 #include "server/generic/packed_params.h"
 
@@ -39,9 +39,9 @@ int intOf(const std::optional<Variant>& v) {
 void registerTestProcessFunction(GenericRegistry& registry, const QString& name) {
     registry.add(name, [](GenericContext& ctx, const VariantArray& input) {
         QList<QPair<QString, Variant>> params = SpecialParams::unpack(input);
-        const int first = intOf(SpecialParams::value(input, SpecialTag::IdxMinimo));
-        const int last = intOf(SpecialParams::value(input, SpecialTag::IdxMaximo));
-        const int thread = intOf(SpecialParams::value(input, SpecialTag::ThreadId));
+        const int first = intOf(SpecialParams::value(input, ParamTag::IdxMinimo));
+        const int last = intOf(SpecialParams::value(input, ParamTag::IdxMaximo));
+        const int thread = intOf(SpecialParams::value(input, ParamTag::ThreadId));
         const int sleepMs = intOf(SpecialParams::named(input, QStringLiteral("PruebaEsperaMs")));
         const int failOn = intOf(SpecialParams::named(input, QStringLiteral("PruebaFallaEn")));
         const int files = intOf(SpecialParams::named(input, QStringLiteral("PruebaArchivos")));
@@ -74,14 +74,14 @@ void registerTestProcessFunction(GenericRegistry& registry, const QString& name)
         }
         params << qMakePair(QStringLiteral("PruebaRegistros"), Variant(processed));
         VariantArray out = SpecialParams::pack(params);
-        SpecialParams::append(out, SpecialTag::RegProc, QString::number(processed));
-        SpecialParams::append(out, SpecialTag::TextoLog,
+        SpecialParams::append(out, ParamTag::RegProc, QString::number(processed));
+        SpecialParams::append(out, ParamTag::TextoLog,
                               QStringLiteral("Hilo %1: %2 registros procesados [%3,%4]")
                                   .arg(thread)
                                   .arg(processed)
                                   .arg(first)
                                   .arg(last));
-        if (cancelled) SpecialParams::append(out, SpecialTag::Cancelado, QString());
+        if (cancelled) SpecialParams::append(out, ParamTag::Cancelado, QString());
         return GenericResult{error.isEmpty() ? 0 : 1, error, out};
     });
 }

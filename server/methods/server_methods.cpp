@@ -3,7 +3,7 @@
 #include "platform/datetime.h"
 #include "platform/db/thread_connections.h"
 #include "platform/error.h"
-#include "process/special_tags.h"
+#include "process/parameter_tags.h"
 #include "server/generic/packed_params.h"
 #include "server/generic/run_state.h"
 #include "server/methods/divipol.h"
@@ -28,7 +28,7 @@ GenericResult runFunction(const ServerMethodsSetup& setup, const Session& caller
     g.session = caller;
     g.runNumber = caller.number;
     g.folders = setup.folders;
-    if (const std::optional<QString> id = SpecialParams::value(input, SpecialTag::SessionId)) {
+    if (const std::optional<QString> id = SpecialParams::value(input, ParamTag::SessionId)) {
         bool ok = false;
         const int run = id->toInt(&ok);
         if (!ok || !RunOwner::sameUserAndCompany(setup.sessions, caller, run))

@@ -5,7 +5,7 @@
 #include "platform/db/thread_connections.h"
 #include "platform/error.h"
 #include "platform/ini_file.h"
-#include "process/special_tags.h"
+#include "process/parameter_tags.h"
 #include "qbe/selection_params.h"
 #include "server/files/run_folder_store.h"
 #include "server/generic/packed_params.h"
@@ -83,9 +83,9 @@ GenericResult boundedFailure(GenericContext& ctx, diagnostics::TmvDevLog& log, b
         // the answer below still carries the error
     }
     VariantArray out = SpecialParams::pack({});
-    SpecialParams::append(out, SpecialTag::RegProc, QStringLiteral("0"));
-    if (debug) SpecialParams::append(out, SpecialTag::TextoLog, log.Text());
-    SpecialParams::append(out, SpecialTag::XmlErrors, log.GetXMLErrors());
+    SpecialParams::append(out, ParamTag::RegProc, QStringLiteral("0"));
+    if (debug) SpecialParams::append(out, ParamTag::TextoLog, log.Text());
+    SpecialParams::append(out, ParamTag::XmlErrors, log.GetXMLErrors());
     return GenericResult{1, message, out};
 }
 
@@ -106,15 +106,15 @@ bool TabulationRun::salarioDia(db::Connection& c, const QString& program, int co
 GenericResult TabulationRun::run(GenericContext& ctx, const VariantArray& input,
                                  const TabulationEnvironment& env) {
     const bool debug =
-        SpecialParams::value(input, SpecialTag::DebugMode).value_or(QString()) == QLatin1String("1");
-    const int thread = intOf(SpecialParams::value(input, SpecialTag::ThreadId), 1);
-    const int first = intOf(SpecialParams::value(input, SpecialTag::IdxMinimo), 0);
-    const int last = intOf(SpecialParams::value(input, SpecialTag::IdxMaximo), 0);
-    const int buffer = std::max(1, intOf(SpecialParams::value(input, SpecialTag::ProgressBuffer), 10));
+        SpecialParams::value(input, ParamTag::DebugMode).value_or(QString()) == QLatin1String("1");
+    const int thread = intOf(SpecialParams::value(input, ParamTag::ThreadId), 1);
+    const int first = intOf(SpecialParams::value(input, ParamTag::IdxMinimo), 0);
+    const int last = intOf(SpecialParams::value(input, ParamTag::IdxMaximo), 0);
+    const int buffer = std::max(1, intOf(SpecialParams::value(input, ParamTag::ProgressBuffer), 10));
     const std::optional<Variant> json = SpecialParams::named(input, QStringLiteral("json"));
-    const int sqlAt = SpecialParams::indexOf(input, SpecialTag::Sql);
+    const int sqlAt = SpecialParams::indexOf(input, ParamTag::Sql);
     // The statement keeps its own blanks and line breaks: it is read from its element, not trimmed.
-    const QString sql = sqlAt < 0 ? QString() : input[sqlAt].toString().mid(SpecialTag::Sql.size());
+    const QString sql = sqlAt < 0 ? QString() : input[sqlAt].toString().mid(ParamTag::Sql.size());
 
     diagnostics::TmvDevLog log(diagnostics::teServidor);
     log.setDebugMode(debug);
@@ -147,9 +147,9 @@ GenericResult TabulationRun::run(GenericContext& ctx, const VariantArray& input,
         if (e.kind() == db::LimitError::Kind::Interrupted) {
             log.Add(QStringLiteral("Proceso cancelado durante la consulta de empleados"));
             VariantArray out = SpecialParams::pack({});
-            SpecialParams::append(out, SpecialTag::RegProc, QStringLiteral("0"));
-            if (debug) SpecialParams::append(out, SpecialTag::TextoLog, log.Text());
-            SpecialParams::append(out, SpecialTag::Cancelado, QString());
+            SpecialParams::append(out, ParamTag::RegProc, QStringLiteral("0"));
+            if (debug) SpecialParams::append(out, ParamTag::TextoLog, log.Text());
+            SpecialParams::append(out, ParamTag::Cancelado, QString());
             return GenericResult::ok(out);
         }
         return boundedFailure(ctx, log, debug, thread, limitMessage(e, scope));
@@ -282,10 +282,10 @@ GenericResult TabulationRun::run(GenericContext& ctx, const VariantArray& input,
     VariantArray out =
         SpecialParams::pack({{QStringLiteral("json"), Variant(QString::fromStdString(summary.dump()))},
                              {QStringLiteral("ruta"), Variant(folder)}});
-    SpecialParams::append(out, SpecialTag::RegProc, QString::number(processed));
-    if (debug) SpecialParams::append(out, SpecialTag::TextoLog, log.Text());
-    if (log.HayErrorOAviso()) SpecialParams::append(out, SpecialTag::XmlErrors, log.GetXMLErrors());
-    if (cancelled) SpecialParams::append(out, SpecialTag::Cancelado, QString());
+    SpecialParams::append(out, ParamTag::RegProc, QString::number(processed));
+    if (debug) SpecialParams::append(out, ParamTag::TextoLog, log.Text());
+    if (log.HayErrorOAviso()) SpecialParams::append(out, ParamTag::XmlErrors, log.GetXMLErrors());
+    if (cancelled) SpecialParams::append(out, ParamTag::Cancelado, QString());
     return GenericResult::ok(out);
 }
 

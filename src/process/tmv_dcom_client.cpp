@@ -4,7 +4,7 @@
 #include "platform/error.h"
 #include "platform/rpc/dcom_connection.h"
 #include "platform/text.h"
-#include "process/special_tags.h"
+#include "process/parameter_tags.h"
 #include "process/tmv_parametros.h"
 
 namespace veltra::process {
@@ -142,9 +142,9 @@ int TmvDCOMClient::ExecRemoteFunction(const QString& pFunctionName, const Varian
             }
         }
 
-        const QString textoLog = ExtraerParametro(SpecialTag::TextoLog, pDataOut);
+        const QString textoLog = ExtraerParametro(ParamTag::TextoLog, pDataOut);
         if (!textoLog.isEmpty()) mvLog().AttachLog(textoLog);
-        mvLog().AppendErrors(ExtraerParametro(SpecialTag::XmlErrors, pDataOut));
+        mvLog().AppendErrors(ExtraerParametro(ParamTag::XmlErrors, pDataOut));
         return result;
     } catch (const std::exception& e) {
         const QString message = dynamic_cast<const Error*>(&e) ? static_cast<const Error&>(e).message()

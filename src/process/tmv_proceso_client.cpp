@@ -12,7 +12,7 @@
 #include "platform/ui/dialogs.h"
 #include "process/campos.h"
 #include "process/est_timer.h"
-#include "process/special_tags.h"
+#include "process/parameter_tags.h"
 #include "process/tmv_dcom_client.h"
 #include "process/tmv_parametros.h"
 #include "process/tmv_thread.h"
@@ -534,16 +534,16 @@ void TmvProcesoClient::FIniciarHilos() {
             xml = xmlDelRango(rango.minimo, rango.maximo);
         }
         Variant& in = hilo->ThDataIn;
-        TmvParametros::IncludeSpecialParam(SpecialTag::ThreadId, QString::number(i), in);
-        TmvParametros::IncludeSpecialParam(SpecialTag::SessionId, QString::number(FInSessionID), in);
-        TmvParametros::IncludeSpecialParam(SpecialTag::IdxMinimo, QString::number(rango.minimo), in);
-        TmvParametros::IncludeSpecialParam(SpecialTag::IdxMaximo, QString::number(rango.maximo), in);
-        TmvParametros::IncludeSpecialParam(SpecialTag::DebugMode, unoCero(FDebugMode), in);
-        TmvParametros::IncludeSpecialParam(SpecialTag::Sql, FStConsulta, in);
-        TmvParametros::IncludeSpecialParam(SpecialTag::Trx, unoCero(FManejaTrx), in);
-        TmvParametros::IncludeSpecialParam(SpecialTag::ProgressBuffer, QString::number(FProgressBuffer), in);
-        TmvParametros::IncludeSpecialParam(SpecialTag::LogCache, unoCero(FManejaLogCache), in);
-        TmvParametros::IncludeSpecialParam(SpecialTag::XmlDada, xml, in);
+        TmvParametros::IncludeSpecialParam(ParamTag::ThreadId, QString::number(i), in);
+        TmvParametros::IncludeSpecialParam(ParamTag::SessionId, QString::number(FInSessionID), in);
+        TmvParametros::IncludeSpecialParam(ParamTag::IdxMinimo, QString::number(rango.minimo), in);
+        TmvParametros::IncludeSpecialParam(ParamTag::IdxMaximo, QString::number(rango.maximo), in);
+        TmvParametros::IncludeSpecialParam(ParamTag::DebugMode, unoCero(FDebugMode), in);
+        TmvParametros::IncludeSpecialParam(ParamTag::Sql, FStConsulta, in);
+        TmvParametros::IncludeSpecialParam(ParamTag::Trx, unoCero(FManejaTrx), in);
+        TmvParametros::IncludeSpecialParam(ParamTag::ProgressBuffer, QString::number(FProgressBuffer), in);
+        TmvParametros::IncludeSpecialParam(ParamTag::LogCache, unoCero(FManejaLogCache), in);
+        TmvParametros::IncludeSpecialParam(ParamTag::XmlDada, xml, in);
 
         QString envio = QStringLiteral("Enviando hilo #") + QString::number(i) + QStringLiteral(" [") +
                         QString::number(rango.minimo) + QLatin1Char(',') + QString::number(rango.maximo) +

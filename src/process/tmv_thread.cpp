@@ -4,8 +4,8 @@
 #include "platform/error.h"
 #include "platform/rpc/dcom_connection.h"
 #include "platform/ui/application.h"
+#include "process/parameter_tags.h"
 #include "process/program_login.h"
-#include "process/special_tags.h"
 #include "process/tmv_dcom_client.h"
 #include "process/tmv_parametros.h"
 
@@ -96,8 +96,8 @@ void TmvThread::ejecutar() {
             salida = args.size() > 1 ? args[1] : Variant(VariantArray{});
             ThStError = args.size() > 2 ? args[2].toString() : QString();
         }
-        if (!TmvParametros::ExtractSpecialParam(SpecialTag::Cancelado, salida).isEmpty()) ThCancelado = true;
-        const QString regProc = TmvParametros::ExtractSpecialParam(SpecialTag::RegProc, salida);
+        if (!TmvParametros::ExtractSpecialParam(ParamTag::Cancelado, salida).isEmpty()) ThCancelado = true;
+        const QString regProc = TmvParametros::ExtractSpecialParam(ParamTag::RegProc, salida);
         if (!regProc.isEmpty()) {
             bool ok = false;
             const int total = regProc.trimmed().toInt(&ok);

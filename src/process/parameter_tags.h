@@ -1,5 +1,5 @@
 // The tags that mark values travelling inside a process's variant arrays, shared by the process
-// client, its workers and the server: the packed parameter list's first element, and the special
+// client, its workers and the server: the packed parameter list's first element, and the tagged
 // parameters, each one text element made of its tag and its value ("<%__SESSIONID%>123"): the
 // ones a worker sends and the ones its answer carries back.
 // Constants only; thread-safe.
@@ -12,7 +12,7 @@ namespace veltra {
 // The text that marks a packed parameter array.
 inline const QString CgStTagParametros = QStringLiteral("<%PARAMETROS%>");
 
-struct SpecialTag {
+struct ParamTag {
     static inline const QString SessionId = QStringLiteral("<%__SESSIONID%>");  // the run's session
     static inline const QString ThreadId = QStringLiteral("<%__THREADID%>");    // the worker, from 1
     // the worker's range of records, first and last index
