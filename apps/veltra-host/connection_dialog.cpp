@@ -1,5 +1,6 @@
 #include "connection_dialog.h"
 
+#include <QAbstractButton>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFormLayout>
@@ -94,7 +95,10 @@ HostSession ConnectionDialog::session() const {
 void ConnectionDialog::accept() {
     const HostSession s = session();
     if (!s.complete()) {
-        QMessageBox::warning(this, windowTitle(), QStringLiteral("Indique el servidor y el usuario."));
+        QMessageBox box(QMessageBox::Warning, windowTitle(),
+                        QStringLiteral("Indique el servidor y el usuario."), QMessageBox::Ok, this);
+        box.button(QMessageBox::Ok)->setText(QStringLiteral("Aceptar"));
+        box.exec();
         (s.server.isEmpty() ? server_ : user_)->setFocus();
         return;
     }

@@ -2,6 +2,7 @@
 
 #include "connection_dialog.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
@@ -42,7 +43,9 @@ HostWindow::HostWindow(const QString& modulesFolder, QWidget* parent)
         return true;
     };
     message_ = [this](const QString& title, const QString& text) {
-        QMessageBox::critical(this, title, text);
+        QMessageBox box(QMessageBox::Critical, title, text, QMessageBox::Ok, this);
+        box.button(QMessageBox::Ok)->setText(QStringLiteral("Aceptar"));
+        box.exec();
     };
     buildMenus();
     statusBar()->showMessage(QStringLiteral("Sin sesión"));
@@ -210,6 +213,7 @@ QString HostWindow::aboutText() {
 QMessageBox* HostWindow::aboutBox() {
     auto* box = new QMessageBox(QMessageBox::Information, QStringLiteral("Acerca de"), aboutText(),
                                 QMessageBox::Ok, this);
+    box->button(QMessageBox::Ok)->setText(QStringLiteral("Aceptar"));
     box->setAttribute(Qt::WA_DeleteOnClose);
     // wide enough for the class identifier on one line
     box->setStyleSheet(QStringLiteral("QLabel#qt_msgbox_label { min-width: 420px; }"));

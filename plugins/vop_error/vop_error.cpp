@@ -5,6 +5,7 @@
 #include "platform/suite_library.h"
 #include "platform/sys.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDateTime>
 #include <QDir>
@@ -61,6 +62,7 @@ VOP_EXPORT void PGnMostrarError(std::uintptr_t pHandle, const char* pStTitulo, c
     if (pBoSoloRegistrar || !qobject_cast<QApplication*>(QCoreApplication::instance())) return;
     QMessageBox box(QMessageBox::Critical, title.isEmpty() ? QStringLiteral("Veltra HCM") : title, message,
                     QMessageBox::Ok, windowOf(pHandle));
+    box.button(QMessageBox::Ok)->setText(QStringLiteral("Aceptar"));
     box.setObjectName(QStringLiteral("VOpErrorBox"));
     box.exec();
 }

@@ -442,6 +442,9 @@ void FrmNotasForm::fillLista() {
         ds.EnableControls();
         lista_->setCurrentCell(ds.RecNo() - 1, 0);
     }
+    // each column as wide as its heading and values, so nothing is cut or wrapped
+    lista_->resizeColumnsToContents();
+    lista_->resizeRowsToContents();
     loading_ = false;
 }
 
