@@ -1,6 +1,7 @@
 #include "server/tabulation/run_summary.h"
 
 #include "platform/report/cairo_pdf.h"
+#include "server/tabulation/statement_document.h"
 
 #include <QSet>
 #include <algorithm>
@@ -22,7 +23,7 @@ struct Bar {
 };
 
 QString amountText(Cents v, const fmt::FormatSettings& f) {
-    return fmt::formatFloat(QStringLiteral("#,##0.00"), fromCents(v), f);
+    return StatementDocument::amount(fromCents(v), f);
 }
 
 // Draws a titled horizontal bar chart from y; answers the y below it. Bars flow onto new pages.

@@ -313,25 +313,23 @@ QList<Cell> cellsOf(const SheetRow& r, const QMap<QString, SheetConcept>& concep
     return out;
 }
 
-// Column sums of the numeric cells other than the employee code.
-QList<Cell> totalsOf(const QList<SheetRow>& rows, const QMap<QString, SheetConcept>& concepts,
-                     bool salarioDia, int width) {
-    QList<Cell> totals(width);
-    totals[0] = text(QStringLiteral("Totales"));
-    for (const SheetRow& r : rows) {
-        const QList<Cell> cells = cellsOf(r, concepts, salarioDia);
-        for (int c = 1; c < cells.size(); ++c) {
-            if (cells[c].kind == Cell::Amount) {
-                totals[c].kind = Cell::Amount;
-                totals[c].cents += cells[c].cents;
-            } else if (cells[c].kind == Cell::Quantity) {
-                totals[c].kind = Cell::Quantity;
-                totals[c].number += cells[c].number;
+// The "Totales" row: column sums of the numeric cells other than the employee code, added to as
+// each row is written.
+struct Totals {
+    QList<Cell> cells;
+    explicit Totals(int width) : cells(width) { cells[0] = text(QStringLiteral("Totales")); }
+    void add(const QList<Cell>& row) {
+        for (int c = 1; c < row.size(); ++c) {
+            if (row[c].kind == Cell::Amount) {
+                cells[c].kind = Cell::Amount;
+                cells[c].cents += row[c].cents;
+            } else if (row[c].kind == Cell::Quantity) {
+                cells[c].kind = Cell::Quantity;
+                cells[c].number += row[c].number;
             }
         }
     }
-    return totals;
-}
+};
 
 }  // namespace
 
@@ -393,13 +391,14 @@ void TabulationSheet::writeXlsx(const QString& path) const {
         }
     };
     lxw_row_t row = 1;
+    Totals totals(int(cols.size()));
     for (const SheetRow& r : rows_) {
         const QList<Cell> cells = cellsOf(r, concepts_, salarioDia_);
         for (int c = 0; c < cells.size(); ++c) write(row, c, cells[c], false);
+        totals.add(cells);
         ++row;
     }
-    const QList<Cell> totals = totalsOf(rows_, concepts_, salarioDia_, int(cols.size()));
-    for (int c = 0; c < totals.size(); ++c) write(row, c, totals[c], true);
+    for (int c = 0; c < totals.cells.size(); ++c) write(row, c, totals.cells[c], true);
     worksheet_autofilter(ws, 0, 0, row - 1, lxw_col_t(cols.size() - 1));
     const lxw_error rc = workbook_close(wb);
     if (rc != LXW_NO_ERROR) {
@@ -440,8 +439,13 @@ void TabulationSheet::writeCsv(const QString& path) const {
     QList<Cell> head;
     for (const QString& h : headings()) head << text(h);
     line(head);
-    for (const SheetRow& r : rows_) line(cellsOf(r, concepts_, salarioDia_));
-    line(totalsOf(rows_, concepts_, salarioDia_, int(head.size())));
+    Totals totals(int(head.size()));
+    for (const SheetRow& r : rows_) {
+        const QList<Cell> cells = cellsOf(r, concepts_, salarioDia_);
+        line(cells);
+        totals.add(cells);
+    }
+    line(totals.cells);
     QSaveFile f(path);
     const QByteArray bytes = out.toUtf8();
     if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit())

@@ -126,61 +126,55 @@ void TFrmNotas::connectDatasets(rpc::DCOMConnection& c) {
 }
 
 void TFrmNotas::mostrar() {
-    if (view()) view()(*this);
+    // the notes query is open only while the form shows, whatever the form does
+    try {
+        if (view()) view()(*this);
+    } catch (...) {
+        QryGnNotas.Close();
+        throw;
+    }
+    QryGnNotas.Close();
+}
+
+void TFrmNotas::entrada(rpc::DCOMConnection& pDCServidor, const QString& pCodigoUsuario,
+                        const QString& pNombreForma, const QString& pTituloForma, const QString& pNombreCampo,
+                        const QString& pTituloCampo, const QString& pTemaCampo, bool unica) {
+    connectDatasets(pDCServidor);
+    StatusUsuario = pCodigoUsuario;
+    StatusApertura = fmt::dateTimeToStr(dt::now());
+    FUsuario = pCodigoUsuario;
+    FNombreForma = pNombreForma;
+    FTituloForma = pTituloForma;
+    FNombreCampo = pNombreCampo;
+    FTituloCampo = pTituloCampo;
+    FTemaCampo = pTemaCampo;
+    NotaUnica = unica;
 }
 
 void TFrmNotas::PGenerarNotas(rpc::DCOMConnection& pDCServidor, const QString& pCodigoUsuario,
                               const QString& pNombreForma, const QString& pTituloForma,
                               const QString& pNombreCampo, const QString& pTituloCampo,
                               const QString& pTemaCampo) {
-    connectDatasets(pDCServidor);
-    StatusUsuario = pCodigoUsuario;
-    StatusApertura = fmt::dateTimeToStr(dt::now());
-    FUsuario = pCodigoUsuario;
-    FNombreForma = pNombreForma;
-    FTituloForma = pTituloForma;
-    FNombreCampo = pNombreCampo;
-    FTituloCampo = pTituloCampo;
-    FTemaCampo = pTemaCampo;
-    NotaUnica = false;
+    entrada(pDCServidor, pCodigoUsuario, pNombreForma, pTituloForma, pNombreCampo, pTituloCampo, pTemaCampo,
+            false);
     GenerarSqlForma(pCodigoUsuario, pNombreForma, pNombreCampo, pTemaCampo);
     Caption = pNombreCampo.isEmpty()
                   ? pTituloForma
                   : pTituloForma + QStringLiteral("-") + pTituloCampo + QStringLiteral("-") + pTemaCampo;
-    try {
-        mostrar();
-    } catch (...) {
-        QryGnNotas.Close();
-        throw;
-    }
-    QryGnNotas.Close();
+    mostrar();
 }
 
 void TFrmNotas::PGenerarNotaUnica(rpc::DCOMConnection& pDCServidor, const QString& pCodigoUsuario,
                                   const QString& pNombreForma, const QString& pTituloForma,
                                   const QString& pNombreCampo, const QString& pTituloCampo,
                                   const QString& pTemaCampo, int pRmtNota) {
-    connectDatasets(pDCServidor);
-    StatusUsuario = pCodigoUsuario;
-    StatusApertura = fmt::dateTimeToStr(dt::now());
-    FUsuario = pCodigoUsuario;
-    FNombreForma = pNombreForma;
-    FTituloForma = pTituloForma;
-    FNombreCampo = pNombreCampo;
-    FTituloCampo = pTituloCampo;
-    FTemaCampo = pTemaCampo;
-    NotaUnica = true;
+    entrada(pDCServidor, pCodigoUsuario, pNombreForma, pTituloForma, pNombreCampo, pTituloCampo, pTemaCampo,
+            true);
     GenerarSqlUnico(pCodigoUsuario, pNombreForma, pRmtNota);
     Caption = pNombreCampo.isEmpty()
                   ? pNombreForma
                   : pNombreForma + QStringLiteral("-") + pTituloCampo + QStringLiteral("-") + pTemaCampo;
-    try {
-        mostrar();
-    } catch (...) {
-        QryGnNotas.Close();
-        throw;
-    }
-    QryGnNotas.Close();
+    mostrar();
 }
 
 bool TFrmNotas::PExistenNotas(rpc::DCOMConnection& pDCServidor, const QString& pCodigoUsuario,
@@ -207,13 +201,7 @@ QString TFrmNotas::PVerNota(rpc::DCOMConnection& pDCServidor, const QString& pCo
     NotaUnica = true;
     GenerarSqlUnico2(pStForNota, pInRmtNota);
     Caption = QStringLiteral("Nota");
-    try {
-        mostrar();
-    } catch (...) {
-        QryGnNotas.Close();
-        throw;
-    }
-    QryGnNotas.Close();
+    mostrar();
     return gBoModificado ? QStringLiteral("S") : QStringLiteral("N");
 }
 

@@ -99,6 +99,10 @@ class TFrmNotas {
 
   private:
     void connectDatasets(rpc::DCOMConnection& c);
+    // The entry operations' common start: the connection, the status texts and the note's owner.
+    void entrada(rpc::DCOMConnection& pDCServidor, const QString& pCodigoUsuario, const QString& pNombreForma,
+                 const QString& pTituloForma, const QString& pNombreCampo, const QString& pTituloCampo,
+                 const QString& pTemaCampo, bool unica);
     void mostrar();
     void nuevaNota();
     void antesDeGrabar();
