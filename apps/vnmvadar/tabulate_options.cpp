@@ -91,6 +91,8 @@ QString TabulateOptionsParser::help() {
         "                         sin ella, los archivos quedan en el servidor\n"
         "  --workers N            hilos del proceso en el servidor (por omisión los que permite la sesión;\n"
         "                         nunca más que ellos)\n"
+        "  --stall-seconds N      segundos sin ninguna respuesta del servidor tras los que el proceso\n"
+        "                         se abandona con error (por omisión VELTRA_STALL_TIMEOUT_S, o 120)\n"
         "  --debug                el servidor devuelve su bitácora de desarrollo\n"
         "  -h, --help             muestra esta ayuda\n"
         "\n"
@@ -116,14 +118,14 @@ TabulateOptions TabulateOptionsParser::parse(const QStringList& args) {
                              mailTextFile = value("mail-text-file", "ARCH"),
                              where = value("where", "CRITERIO"), query = value("query", "NOMBRE"),
                              out = value("out", "CARPETA"), password = value("password", "CLAVE"),
-                             workers = value("workers", "N");
+                             workers = value("workers", "N"), stall = value("stall-seconds", "N");
     const QCommandLineOption noPrototype(QStringLiteral("no-prototype")),
         salarioDia(QStringLiteral("salario-dia")), noSalarioDia(QStringLiteral("no-salario-dia")),
         debug(QStringLiteral("debug")), helpOpt(QStringList{QStringLiteral("h"), QStringLiteral("help")});
     p.addOptions({server,   protocol,     alias,      user,         company,   userType,    passwordFile,
                   from,     to,           types,      source,       prototype, noPrototype, mailSubject,
                   mailText, mailTextFile, salarioDia, noSalarioDia, where,     query,       out,
-                  debug,    helpOpt,      password,   workers});
+                  debug,    helpOpt,      password,   workers,      stall});
     if (!p.parse(QStringList{QStringLiteral("tabulate")} + args)) throw Error(p.errorText());
 
     TabulateOptions o;
@@ -208,6 +210,11 @@ TabulateOptions TabulateOptionsParser::parse(const QStringList& args) {
     if (p.isSet(workers)) {
         o.workers = number(p.value(workers), QStringLiteral("--workers"));
         if (o.workers < 1) throw Error(QStringLiteral("--workers necesita un número mayor que cero"));
+    }
+    if (p.isSet(stall)) {
+        o.stallSeconds = number(p.value(stall), QStringLiteral("--stall-seconds"));
+        if (*o.stallSeconds < 1)
+            throw Error(QStringLiteral("--stall-seconds necesita un número mayor que cero"));
     }
     o.debug = p.isSet(debug);
     return o;

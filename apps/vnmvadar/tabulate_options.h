@@ -32,8 +32,9 @@ struct TabulateOptions {
     QStringList where;  // "COLUMN criterion", each one a cell of the selection grid
     QString query;      // a saved query of the selection dialog
 
-    QString out;                 // empty: the files stay on the server
-    std::optional<int> workers;  // absent: as many as the session allows; never more
+    QString out;                      // empty: the files stay on the server
+    std::optional<int> workers;       // absent: as many as the session allows; never more
+    std::optional<int> stallSeconds;  // absent: VELTRA_STALL_TIMEOUT_S, else 120
     bool debug = false;
     bool help = false;
 

@@ -195,6 +195,9 @@ TabulationJob::Exit TabulationJob::run() {
     // pauses for it. The form keeps its single worker and its pauses.
     cliente.setNumeroHilos(o_.workers.value_or(engine.CantHilos()));
     cliente.setEsperaEntreHilos(0).setPausaRefresco(0);
+    if (o_.stallSeconds) cliente.setEsperaSinRespuesta(qint64(*o_.stallSeconds) * 1000);
+    // Nobody to ask whether to keep waiting: a batch job gives a silent server up.
+    cliente.OnSinRespuesta = [](veltra::process::TmvProcesoClient&, qint64) { return false; };
     bool terminado = false, error = false, cancelado = false;
     {
         auto previo = cliente.OnTerminate;
@@ -214,7 +217,17 @@ TabulationJob::Exit TabulationJob::run() {
             out_.flush();
             engine.BitBtn1Click();
         });
-        engine.BitBtnAceptaClick();
+        try {
+            engine.BitBtnAceptaClick();
+        } catch (const Error&) {
+            // what failed after giving the server up failed for the same reason
+            if (!cliente.ServidorSinRespuesta()) throw;
+        }
+    }
+    if (cliente.ServidorSinRespuesta()) {
+        // The session's closing calls would wait on the silent server as well.
+        engine.DCOMCnction().callControl()->abort();
+        throw Error(cliente.MensajeSinRespuesta());
     }
     if (error && !cancelado) {
         QTextStream err(stderr);

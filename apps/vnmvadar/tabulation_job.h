@@ -31,7 +31,9 @@ class TabulationJob {
 
     TabulationJob(const SessionValues& session, const TabulateOptions& options, QTextStream& out);
     // Raises veltra::Error for what stops the run before it starts (login, rights, validation,
-    // selection) and for a failed download; answers the exit status otherwise.
+    // selection), for a failed download and for a server that stopped answering during the run
+    // ("El servidor no responde desde hace N s", after the stall time-out); answers the exit
+    // status otherwise.
     Exit run();
 
     // The text as the date edit would hold it: an ISO date in the short date format, anything else

@@ -507,7 +507,15 @@ void NmVadar::OnTerminateProceso(bool pBoError, bool pBoCancelado) {
     } catch (const Error&) {
     }
     if (veltra::IsIDEVisible()) log.ShowLog();
-    RdgFuenteClick();
+    if (!c.ServidorSinRespuesta()) {
+        RdgFuenteClick();
+    } else {
+        // the selection cannot be reset on a server that does not answer; the next one resets it
+        try {
+            RdgFuenteClick();
+        } catch (const Error&) {
+        }
+    }
     if (descarga) std::rethrow_exception(descarga);
 }
 

@@ -11,6 +11,7 @@
 #include <QCoreApplication>
 #include <QThread>
 #include <cmath>
+#include <optional>
 
 namespace veltra::process {
 
@@ -81,8 +82,27 @@ void TEstTimer::ActualizarEstado(rpc::DCOMConnection* pDcomClient, qint16 pSmCod
     FDtHorInic = pDtHorInic;
     FTimer.stop();
     FStKeyPrg = pStResRgpr;
-    ActEstado();
+    try {
+        refrescar();
+    } catch (...) {
+        if (!FBoLocal) FTimer.start();
+        throw;
+    }
     if (!FBoLocal) FTimer.start();
+}
+
+void TEstTimer::refrescar() {
+    const rpc::CallControl* llamadas =
+        FDComCnction && !FBoLocal ? FDComCnction->callControl().get() : nullptr;
+    const quint64 sinRespuesta = llamadas ? llamadas->unansweredCalls() : 0;
+    try {
+        ActEstado();
+        FUltimaFalla.clear();
+    } catch (const Error& e) {
+        // The first failure ends the refresh, so a new unanswered call is the one that failed.
+        if (FTiempoLlamada <= 0 || !llamadas || llamadas->unansweredCalls() == sinRespuesta) throw;
+        FUltimaFalla = e.message();
+    }
 }
 
 data::ClientDataSet* TEstTimer::statusRows() {
@@ -95,6 +115,8 @@ data::ClientDataSet* TEstTimer::statusRows() {
     data::ClientDataSet& cds = *FCdsGnRgpro;
     cds.Close();
     if (!FDComCnction) throw Error(QStringLiteral("No se ha definido la conexión del estado del proceso"));
+    std::optional<rpc::CallTimeoutScope> corto;
+    if (FTiempoLlamada > 0) corto.emplace(*FDComCnction, FTiempoLlamada);
     cds.setRemoteServer(&FDComCnction->Provider());
     cds.setProviderName(kProveedor);
     data::Params& params = cds.GetParams();
@@ -112,6 +134,8 @@ data::ClientDataSet* TEstTimer::statusRows() {
 
 dt::TDateTime TEstTimer::ahora() {
     if (FBoLocal || !FDComCnction) return dt::now();
+    std::optional<rpc::CallTimeoutScope> corto;
+    if (FTiempoLlamada > 0) corto.emplace(*FDComCnction, FTiempoLlamada);
     VariantArray args;
     return FDComCnction->AppServer().invoke(QStringLiteral("BuscarFechaServidor"), args).toDateTime();
 }
@@ -217,7 +241,7 @@ void TEstTimer::OlvidarControles() {
 
 void TEstTimer::TimerActualizar() {
     try {
-        ActEstado();
+        refrescar();
     } catch (...) {
         ui::application().HandleCurrentException();
     }

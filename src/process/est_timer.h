@@ -4,7 +4,10 @@
 // by the server's clock, an optional sub-process text and a gauge whose colour runs from green
 // through yellow to red as the run advances. In local mode the row lives in memory and
 // RegistrarProceso replaces it. One instance serves the module (UEstProc::gEstTimer), created by
-// the first UEstProc::Inicializar.
+// the first UEstProc::Inicializar. During a run its calls may get a short read time-out of their
+// own (setTiempoLlamada): a poll must never wait on a silent server for the run's long call
+// time-out, and a refresh that the server did not answer at all is then kept (UltimaFalla) rather
+// than raised, since the run's stall watch speaks for a silent server.
 // Threading: main thread only. The timer is a Qt timer whose ticks run inside the event loop that
 // the process client keeps running while it waits.
 #pragma once
@@ -42,7 +45,8 @@ class TEstTimer : public QObject {
     void Inicializar(TmvGauge* pBarra, int pInCantReg, TmvLabel* pLblInformacion, TmvLabel* pLblTiempo,
                      TmvLabel* pLblItemActual, TmvLabel* pLblDesProc, bool pBoLocal);
     // Refreshes now from the run (connection not owned) and restarts the 10-second ticks unless
-    // local. pStResRgpr, when not blank, picks the status row whose RES_RGPR equals it.
+    // local, also when this refresh fails. pStResRgpr, when not blank, picks the status row whose
+    // RES_RGPR equals it.
     void ActualizarEstado(rpc::DCOMConnection* pDcomClient, qint16 pSmCodEmpr, qint32 pInSessionID,
                           TmvGauge* pBarra, TmvLabel* pLblInformacion, TmvLabel* pLblTiempo,
                           TmvLabel* pLblItemActual, dt::TDateTime pDtHorInic, TmvLabel* pLblDesProc = nullptr,
@@ -74,12 +78,18 @@ class TEstTimer : public QObject {
     void setPausaRefresco(int ms) { FPausaRefresco = ms; }
     // While a run is under way: tells whether it still is, so the pause ends with the run.
     void setSigueActivo(std::function<bool()> f) { FSigueActivo = std::move(f); }
+    // The read time-out of the refreshes' calls (0: the connection's own).
+    void setTiempoLlamada(qint64 ms) { FTiempoLlamada = ms; }
+    qint64 TiempoLlamada() const { return FTiempoLlamada; }
+    // Why the last refresh got no answer from the server; empty once one is answered.
+    const QString& UltimaFalla() const { return FUltimaFalla; }
     // The tick: a refresh whose failure goes to the application's exception handler.
     void TimerActualizar();
 
   private:
     data::ClientDataSet* statusRows();
     dt::TDateTime ahora();
+    void refrescar();
 
     // Controls and the connection are not owned; the two status datasets are.
     rpc::DCOMConnection* FDComCnction = nullptr;
@@ -103,6 +113,8 @@ class TEstTimer : public QObject {
     QString FStKeyPrg;
     int FPausaRefresco = kPausaRefresco;
     std::function<bool()> FSigueActivo;
+    qint64 FTiempoLlamada = 0;
+    QString FUltimaFalla;
 };
 
 // The module's timer and the unit functions that act on it.

@@ -23,6 +23,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTimer>
+#include <optional>
 
 namespace veltra::process {
 
@@ -230,6 +231,15 @@ TmvProcesoClient& TmvProcesoClient::setPausaRefresco(int ms) {
     FPausaRefresco = std::max(0, ms);
     return *this;
 }
+TmvProcesoClient& TmvProcesoClient::setEsperaSinRespuesta(qint64 ms) {
+    FEsperaSinRespuesta = std::max<qint64>(0, ms);
+    return *this;
+}
+qint64 TmvProcesoClient::EsperaSinRespuesta() const {
+    if (FEsperaSinRespuesta > 0) return FEsperaSinRespuesta;
+    return FDcomCnctionBASE ? FDcomCnctionBASE->transportSettings().stallTimeoutMs
+                            : StallWatch::kEsperaPorOmision;
+}
 int TmvProcesoClient::CantHilosPermitidos() const {
     const int permitidos = FFormaBase ? FFormaBase->CantHilos() : FCantHilosSesion;
     return std::min(std::max(1, permitidos), kMaximoHilos);
@@ -383,13 +393,28 @@ void TmvProcesoClient::Procesar() {
     FInResultado = 0;
     FProcesoCancelado = false;
     FTotalRegistros = 0;
+    FServidorSinRespuesta = false;
+    FMensajeSinRespuesta.clear();
+    FVigia = StallWatch(EsperaSinRespuesta());
+    FLlamadasHilos = std::make_shared<rpc::CallControl>();
+    // Giving a silent server up aborts the form connection's calls too, so that the end of the
+    // run does not wait on it; they work again once the run has ended.
+    struct Reanudar {
+        rpc::DCOMConnection* conexion;
+        const bool& abortada;
+        ~Reanudar() {
+            if (abortada && conexion) conexion->callControl()->reset();
+        }
+    } reanudar{FDcomCnctionBASE, FServidorSinRespuesta};
 
+    FVigia.start(rpc::CallControl::nowMs());
     FIniciarHilos();
     QCoreApplication::processEvents();
     if (FShowWarningMessage)
         ui::dialogs().MessageBox(FWarningMessage, QStringLiteral("Información"), ui::mtInformation, ui::mbOK);
     if (TEstTimer* t = UEstProc::gEstTimer()) {
-        t->Timer().setInterval(TEstTimer::kIntervalo);
+        t->Timer().setInterval(FVigia.pollIntervalMs(TEstTimer::kIntervalo));
+        t->setTiempoLlamada(FVigia.shortCallTimeoutMs());
         t->setSigueActivo([this] { return HayHilosEnEjecucion(); });
     }
     ActualizarEstado();
@@ -413,6 +438,13 @@ void TmvProcesoClient::Procesar() {
     for (const auto& hilo : FlstThreads)
         if (!hilo->ErrorParaLog().isEmpty()) GrabarError(hilo->ErrorParaLog());
     FConsolidarHilos();
+    if (FServidorSinRespuesta) {
+        // The workers' own texts only say that their calls were cut.
+        FInResultado = 1;
+        FProcesoCancelado = true;
+        FStError = FMensajeSinRespuesta + QStringLiteral("\r\n");
+        GrabarError(FMensajeSinRespuesta);
+    }
     FEnviarEventoConsolidacion();
 
     if (OnTerminate) {
@@ -455,6 +487,7 @@ TmvHiloContexto TmvProcesoClient::contextoHilo() const {
     c.InCodiEmpr = GetInCodiEmpr();
     c.GenericProcesar = FGenericProcesar;
     c.DebugMode = FDebugMode;
+    c.Llamadas = FLlamadasHilos;
     return c;
 }
 
@@ -582,7 +615,56 @@ void TmvProcesoClient::esperarHilos() {
         QObject::connect(hilo.get(), &QThread::finished, &loop, [this, &loop] {
             if (!HayHilosEnEjecucion()) loop.quit();
         });
+    QTimer vigia;
+    vigia.setInterval(FVigia.checkIntervalMs());
+    QObject::connect(&vigia, &QTimer::timeout, &loop, [this, &vigia] {
+        vigilarServidor();
+        // A worker that was between two calls when the run was given up is caught by a next abort.
+        if (FServidorSinRespuesta) vigia.setInterval(100);
+    });
+    vigia.start();
     if (HayHilosEnEjecucion()) loop.exec();
+}
+
+void TmvProcesoClient::vigilarServidor() {
+    if (FServidorSinRespuesta) {
+        FLlamadasHilos->abort();
+        return;
+    }
+    // The dialog's own event loop runs this timer too.
+    if (FPreguntando || !HayHilosEnEjecucion()) return;
+    if (FDcomCnctionBASE) FVigia.answered(FDcomCnctionBASE->callControl()->lastAnswerMs());
+    FVigia.answered(FLlamadasHilos->lastAnswerMs());
+    if (!FVigia.due(rpc::CallControl::nowMs())) return;
+
+    const qint64 segundos = FVigia.silentSeconds(rpc::CallControl::nowMs());
+    mvLog().Add(StallWatch::message(segundos));
+    TEstTimer* estado = UEstProc::gEstTimer();
+    const bool sondeando = estado && estado->Activo();
+    // No poll while the user decides: each one would hold the dialog for its time-out.
+    if (estado) estado->Timer().stop();
+    FPreguntando = true;
+    bool seguir = true;
+    try {
+        seguir = OnSinRespuesta ? OnSinRespuesta(*this, segundos)
+                                : ui::dialogs().MessageDlg(StallWatch::question(segundos), ui::mtWarning,
+                                                           ui::mbYes | ui::mbNo) == ui::mrYes;
+    } catch (...) {
+        // nothing may leave a timer's slot; a question that could not be asked keeps waiting
+        ui::application().HandleCurrentException();
+    }
+    FPreguntando = false;
+    // Workers that ended meanwhile had their answers: there is nothing left to give up.
+    if (seguir || !HayHilosEnEjecucion()) {
+        FVigia.keepWaiting(rpc::CallControl::nowMs());
+        if (sondeando) estado->Timer().start();
+        return;
+    }
+    FServidorSinRespuesta = true;
+    FMensajeSinRespuesta = StallWatch::message(segundos);
+    mvLog().Add(QStringLiteral("Proceso abandonado: ") + FMensajeSinRespuesta);
+    FLlamadasHilos->abort();
+    if (FDcomCnctionBASE) FDcomCnctionBASE->callControl()->abort();
 }
 
 void TmvProcesoClient::FConsolidarHilos() {
@@ -658,6 +740,9 @@ void TmvProcesoClient::FLiberarHilos() {
 
 void TmvProcesoClient::SolicitarCancelacion() {
     try {
+        // a short call: a silent server must not hold the window for the run's call time-out
+        std::optional<rpc::CallTimeoutScope> corto;
+        if (FDcomCnctionBASE) corto.emplace(*FDcomCnctionBASE, FVigia.shortCallTimeoutMs());
         mvLog().Add(QStringLiteral("Solicita Cancelación: ") + QString::number(FInSessionID));
         FmvDCOM->mvParams().Clear();
         FmvDCOM->mvParams().SetParam(QStringLiteral("gInSesionID"), Variant(int(FInSessionID)));

@@ -4,9 +4,12 @@
 // of which calls the function on the application server with its share, keeps the event loop
 // running while they work (window messages on a form, the terminal display on the command line),
 // shows progress through the status timer, gathers the workers' results, errors and logs, and
-// finally calls the terminate handler with an error flag and a cancellation flag. It also offers
-// cancellation, a server ping, error recording in the process log, the debug menu's actions and
-// the developer log.
+// finally calls the terminate handler with an error flag and a cancellation flag. While it waits it
+// watches that the server still answers (StallWatch): after the stall time-out of silence it asks
+// OnSinRespuesta (or the user) whether to keep waiting; giving up releases the workers at once
+// and ends the run as cancelled with "El servidor no responde desde hace N s" as its error. It
+// also offers cancellation, a server ping, error recording in the process log, the debug menu's
+// actions and the developer log.
 // Threading: every member runs on the main thread; the workers are the only other threads and
 // read only the copies they are given. The client's own envelope and the form's connection are
 // used by the main thread alone. No locks.
@@ -15,6 +18,7 @@
 #include "platform/datetime.h"
 #include "platform/variant.h"
 #include "process/progress_display.h"
+#include "process/stall_watch.h"
 #include "process/tmv_proceso.h"
 
 #include <QList>
@@ -23,8 +27,9 @@
 #include <memory>
 
 namespace veltra::rpc {
+class CallControl;
 class DCOMConnection;
-}
+}  // namespace veltra::rpc
 namespace veltra::data {
 class ClientDataSet;
 }
@@ -43,6 +48,8 @@ using TmvOnTerminate = std::function<void(TmvProcesoClient& Sender, bool pBoErro
 using TmvOnConsolidate =
     std::function<void(TmvProcesoClient& Sender, int ThreadId, Variant& DataOut, TmvParametros& Params)>;
 using TmvNotifyEvent = std::function<void(TmvProcesoClient& Sender)>;
+// The server has not answered for pSegundos: true keeps waiting, false gives the run up.
+using TmvOnSinRespuesta = std::function<bool(TmvProcesoClient& Sender, qint64 pSegundos)>;
 
 // What a process form gives the process client that it owns: the allowed number of workers
 // (gSmCantHilos) and the report preview of the shared data module.
@@ -98,6 +105,11 @@ class TmvProcesoClient : public TmvProceso {
     // refresh of the status display (TEstTimer's). A run without a window sets both to 0.
     TmvProcesoClient& setEsperaEntreHilos(int ms);
     TmvProcesoClient& setPausaRefresco(int ms);
+    // How long a run bears a server that answers nothing (not the status poll, not the workers)
+    // before OnSinRespuesta decides; 0: the form connection's transport settings (120 s unless
+    // VELTRA_STALL_TIMEOUT_S says otherwise).
+    TmvProcesoClient& setEsperaSinRespuesta(qint64 ms);
+    qint64 EsperaSinRespuesta() const;
     TmvProcesoClient& CheckDebugRequest(bool pDefineRuta);
     TmvProcesoClient& mvParamsToLog();
     TmvProcesoClient& Ping();
@@ -124,9 +136,12 @@ class TmvProcesoClient : public TmvProceso {
     Variant getDataIn(int pIndex, const Variant& pDefault = Variant()) const;
     Variant getDataOut(int pIndex, const Variant& pDefault = Variant()) const;
     diagnostics::TmvDevLog& mvLog();
-    // Ending workers from outside is not offered: a worker ends when its call answers or when the
-    // connection's call time-out passes. Kept as a no-op.
+    // Ending workers at will is not offered: a worker ends when its call answers, when the
+    // connection's call time-out passes or when a silent server is given up. Kept as a no-op.
     void EndThreadInProcess() {}
+    // The last run was given up because the server did not answer, and the message it ended with.
+    bool ServidorSinRespuesta() const { return FServidorSinRespuesta; }
+    const QString& MensajeSinRespuesta() const { return FMensajeSinRespuesta; }
 
     // ---- The debug menu's actions (the menu itself is built by the widget library) ---------------
     void AlternarDebug();
@@ -183,6 +198,8 @@ class TmvProcesoClient : public TmvProceso {
     TmvNotifyEvent OnBeforeProceso;
     TmvOnTerminate OnTerminate;
     TmvOnConsolidate OnConsolidate;
+    // Without a handler the user is asked through ui::dialogs(): StallWatch::question, Yes / No.
+    TmvOnSinRespuesta OnSinRespuesta;
 
   protected:
     void FHabilitarDebugMode() override;
@@ -195,6 +212,7 @@ class TmvProcesoClient : public TmvProceso {
     void FEnviarEventoConsolidacion();
     void FLiberarHilos();
     void esperarHilos();
+    void vigilarServidor();
     void pausa(int ms);
     dt::TDateTime fechaServidor();
     TmvHiloContexto contextoHilo() const;
@@ -234,6 +252,13 @@ class TmvProcesoClient : public TmvProceso {
     int FCantHilosSesion = 20;
     int FEsperaEntreHilos = kEsperaEntreHilos;
     int FPausaRefresco = -1;  // below 0: the status timer's own
+    // The run's watch over the server; the workers' shared calls, which giving up aborts.
+    qint64 FEsperaSinRespuesta = 0;
+    StallWatch FVigia;
+    std::shared_ptr<rpc::CallControl> FLlamadasHilos;
+    bool FPreguntando = false;
+    bool FServidorSinRespuesta = false;
+    QString FMensajeSinRespuesta;
     std::unique_ptr<TmvDCOMClient> FmvDCOM;
     TmvFormaProcesosBase* FFormaBase = nullptr;
 };

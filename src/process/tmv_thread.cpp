@@ -21,6 +21,7 @@ void conectarDCOM(rpc::DCOMConnection& conn, const TmvHiloContexto& ctx) {
     const TregParamCNX& cnx = ctx.ParamCNX;
     conn.Close();
     conn.setTransportSettings(ctx.Transporte);
+    conn.setCallControl(ctx.Llamadas);
     conn.setComputerName(ctx.ComputerName);
     conn.setServerGUID(ctx.ServerGUID);
     conn.setServerName(ctx.ServerName);

@@ -8,6 +8,7 @@
 // main thread reads them after Terminado() turns true (the finished() signal).
 #pragma once
 
+#include "platform/rpc/call_control.h"
 #include "platform/rpc/transport_settings.h"
 #include "platform/variant.h"
 #include "process/tmv_proceso.h"
@@ -15,6 +16,7 @@
 #include <QString>
 #include <QThread>
 #include <atomic>
+#include <memory>
 
 namespace veltra::process {
 
@@ -36,6 +38,8 @@ struct TmvHiloContexto {
     // The server function; empty calls the server method Procesar directly.
     QString GenericProcesar;
     bool DebugMode = false;
+    // Shared by the run's workers, so that the main thread can cut their calls short.
+    std::shared_ptr<rpc::CallControl> Llamadas;
 };
 
 class TmvThread : public QThread {

@@ -6,7 +6,8 @@
 
 namespace veltra::rpc {
 
-DCOMConnection::DCOMConnection(const QString& name) : name_(name), settings_(TransportSettings::defaults()) {}
+DCOMConnection::DCOMConnection(const QString& name)
+    : name_(name), settings_(TransportSettings::defaults()), control_(std::make_shared<CallControl>()) {}
 
 DCOMConnection::~DCOMConnection() = default;
 
@@ -53,6 +54,17 @@ DCOMConnection& DCOMConnection::setTransportSettings(const TransportSettings& s)
     return *this;
 }
 
+DCOMConnection& DCOMConnection::setCallControl(std::shared_ptr<CallControl> control) {
+    control_ = control ? std::move(control) : std::make_shared<CallControl>();
+    return *this;
+}
+
+DCOMConnection& DCOMConnection::setCallTimeout(qint64 ms) {
+    callTimeout_ = qMax<qint64>(0, ms);
+    if (appServer_) appServer_->setCallTimeout(callTimeout_);
+    return *this;
+}
+
 void DCOMConnection::SetConnected(bool value) {
     if (value == Connected()) return;
     if (value)
@@ -68,10 +80,12 @@ void DCOMConnection::doConnect() {
         throw Error(QStringLiteral("La clase de servidor \"%1\" no está registrada").arg(serverName_));
     const ServerKind kind = ServerRegistry::instance().kindOf(serverGuid_).value_or(ServerKind::AppServer);
     if (kind == ServerKind::Bridge) {
-        appServer_ = std::make_unique<BridgeServer>(settings_);
+        appServer_ = std::make_unique<BridgeServer>(settings_, control_);
+        appServer_->setCallTimeout(callTimeout_);
         return;
     }
-    auto remote = std::make_unique<RemoteServer>(Endpoint::parse(computerName_, false), settings_);
+    auto remote = std::make_unique<RemoteServer>(Endpoint::parse(computerName_, false), settings_, control_);
+    remote->setCallTimeout(callTimeout_);
     remote->probe();
     appServer_ = std::move(remote);
 }

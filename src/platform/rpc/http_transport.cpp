@@ -63,10 +63,24 @@ QString statusText(int status, const std::string& body) {
         .arg(reason, detail.isEmpty() ? QString() : QStringLiteral(" (") + detail + QLatin1Char(')'));
 }
 
+// The call, noted as unanswered in the control should it throw instead of answering.
+template <class F>
+httplib::Result noted(CallControl& control, httplib::Client* client, F&& call) {
+    try {
+        return call();
+    } catch (...) {
+        control.end(client, false);
+        throw;
+    }
+}
+
 }  // namespace
 
-HttpTransport::HttpTransport(const Endpoint& endpoint, const TransportSettings& settings)
-    : endpoint_(endpoint), settings_(settings) {
+HttpTransport::HttpTransport(const Endpoint& endpoint, const TransportSettings& settings,
+                             std::shared_ptr<CallControl> control)
+    : endpoint_(endpoint),
+      settings_(settings),
+      control_(control ? std::move(control) : std::make_shared<CallControl>()) {
     const std::string scheme = endpoint_.https ? "https://" : "http://";
     const std::string host = endpoint_.host.contains(QLatin1Char(':'))
                                  ? "[" + endpoint_.host.toStdString() + "]"
@@ -85,11 +99,28 @@ HttpTransport::HttpTransport(const Endpoint& endpoint, const TransportSettings& 
 
 HttpTransport::~HttpTransport() = default;
 
+void HttpTransport::setCallTimeout(qint64 ms) {
+    const qint64 read = ms > 0 ? qMin(ms, settings_.callTimeoutMs) : settings_.callTimeoutMs;
+    const qint64 connect = ms > 0 ? qMin<qint64>(ms, settings_.connectTimeoutMs) : settings_.connectTimeoutMs;
+    client_->set_read_timeout(std::chrono::milliseconds(read));
+    client_->set_connection_timeout(std::chrono::milliseconds(connect));
+}
+
+void HttpTransport::begin(const char* what) {
+    if (!control_->begin(client_.get()))
+        throw Error(
+            QStringLiteral("%1 (%2): %3")
+                .arg(endpoint_.display(), QString::fromLatin1(what), failureText(httplib::Error::Canceled)));
+}
+
 QByteArray HttpTransport::check(const void* resultPtr, const char* what) {
     const auto& result = *static_cast<const httplib::Result*>(resultPtr);
+    control_->end(client_.get(), bool(result));
     if (!result) {
+        // a call stopped by abort() fails as whatever the socket saw; say why it really ended
+        const httplib::Error e = control_->aborted() ? httplib::Error::Canceled : result.error();
         throw Error(QStringLiteral("%1 (%2): %3")
-                        .arg(endpoint_.display(), QString::fromLatin1(what), failureText(result.error())));
+                        .arg(endpoint_.display(), QString::fromLatin1(what), failureText(e)));
     }
     if (result->status != 200)
         throw Error(
@@ -108,14 +139,17 @@ QByteArray HttpTransport::post(const QByteArray& body, const QString& bearerToke
     dropIfIdle();
     httplib::Headers headers;
     if (!bearerToken.isEmpty()) headers.emplace("Authorization", "Bearer " + bearerToken.toStdString());
-    const httplib::Result r =
-        client_->Post("/rpc", headers, body.constData(), size_t(body.size()), "application/cbor");
+    begin("POST /rpc");
+    const httplib::Result r = noted(*control_, client_.get(), [&] {
+        return client_->Post("/rpc", headers, body.constData(), size_t(body.size()), "application/cbor");
+    });
     return check(&r, "POST /rpc");
 }
 
 QByteArray HttpTransport::getVersion() {
     dropIfIdle();
-    const httplib::Result r = client_->Get("/rpc");
+    begin("GET /rpc");
+    const httplib::Result r = noted(*control_, client_.get(), [&] { return client_->Get("/rpc"); });
     return check(&r, "GET /rpc");
 }
 

@@ -2,11 +2,14 @@
 // token, the connection kept alive between calls; certificate and host name verified on HTTPS.
 // A connection left idle for a few seconds is not reused: servers close idle connections (ours
 // after 5 s), and a call written into one they are closing would be lost.
-// Every failure (refused, unreachable, timed out, TLS refused, an HTTP error status) raises
-// veltra::Error with a text that names the server and what went wrong.
-// One transport belongs to one thread at a time (each worker owns its connection).
+// Every failure (refused, unreachable, timed out, TLS refused, an HTTP error status, aborted)
+// raises veltra::Error with a text that names the server and what went wrong. Each call is noted
+// in the transport's CallControl (answered or not), through which another thread may abort it.
+// One transport belongs to one thread at a time (each worker owns its connection); only its
+// CallControl is shared.
 #pragma once
 
+#include "platform/rpc/call_control.h"
 #include "platform/rpc/transport_settings.h"
 
 #include <QByteArray>
@@ -21,10 +24,15 @@ namespace veltra::rpc {
 
 class HttpTransport {
   public:
-    HttpTransport(const Endpoint& endpoint, const TransportSettings& settings);
+    // control: where the calls are noted and aborted; a control of its own when none.
+    HttpTransport(const Endpoint& endpoint, const TransportSettings& settings,
+                  std::shared_ptr<CallControl> control = {});
     ~HttpTransport();
 
     const Endpoint& endpoint() const { return endpoint_; }
+    // The read time-out of the next calls; 0 gives back the settings' call time-out. Never longer
+    // than that one; the connect time-out shortens with it.
+    void setCallTimeout(qint64 ms);
     // The answer's body. Raises on any failure, also on a status other than 200.
     QByteArray post(const QByteArray& body, const QString& bearerToken = QString());
     // GET of the protocol's version document (how connecting checks that a server answers).
@@ -33,10 +41,12 @@ class HttpTransport {
   private:
     QByteArray check(const void* result, const char* what);
     void dropIfIdle();
+    void begin(const char* what);
 
     // The httplib client holds the kept-alive socket.
     Endpoint endpoint_;
     TransportSettings settings_;
+    std::shared_ptr<CallControl> control_;
     std::unique_ptr<httplib::Client> client_;
     QElapsedTimer lastUse_;  // since the kept-alive socket last carried a call
 };

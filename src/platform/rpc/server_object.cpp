@@ -14,8 +14,9 @@ Variant ServerObject::invoke(const QString& method, VariantArray& args) {
     return r.result;
 }
 
-RemoteServer::RemoteServer(const Endpoint& endpoint, const TransportSettings& settings)
-    : transport_(std::make_unique<HttpTransport>(endpoint, settings)) {}
+RemoteServer::RemoteServer(const Endpoint& endpoint, const TransportSettings& settings,
+                           std::shared_ptr<CallControl> control)
+    : transport_(std::make_unique<HttpTransport>(endpoint, settings, std::move(control))) {}
 
 RemoteServer::~RemoteServer() = default;
 
@@ -39,6 +40,10 @@ void RemoteServer::probe() {
                         .arg(kWireVersion));
 }
 
+void RemoteServer::setCallTimeout(qint64 ms) {
+    transport_->setCallTimeout(ms);
+}
+
 Response RemoteServer::call(const Request& request) {
     const QByteArray answer = transport_->post(encodeRequest(request), token_);
     Response r;
@@ -59,7 +64,8 @@ Response BridgeServer::call(const Request& request) {
         const QString protocol = request.args[0].toString().trimmed();
         const Endpoint e = Endpoint::parse(
             request.args[1].toString(), protocol.compare(QLatin1String("HTTPS"), Qt::CaseInsensitive) == 0);
-        auto target = std::make_unique<RemoteServer>(e, settings_);
+        auto target = std::make_unique<RemoteServer>(e, settings_, control_);
+        target->setCallTimeout(callTimeout_);
         target->probe();
         target_ = std::move(target);
         Response r;
@@ -69,6 +75,11 @@ Response BridgeServer::call(const Request& request) {
     if (!target_)
         throw Error(QStringLiteral("No se ha indicado el servidor de aplicaciones (Set_Appserver)"));
     return target_->call(request);
+}
+
+void BridgeServer::setCallTimeout(qint64 ms) {
+    callTimeout_ = ms;
+    if (target_) target_->setCallTimeout(ms);
 }
 
 }  // namespace veltra::rpc

@@ -3,9 +3,11 @@
 // server refuses, or whose method raised, raises veltra::Error with the message (the method's own
 // for "x"). Two implementations: the application server over HTTP(S), and the in-process bridge
 // that other protocols connect to, whose Set_Appserver(protocol, server) picks the real server.
+// Their calls are noted in, and can be aborted through, the connection's CallControl.
 // A server object belongs to its connection and is used by one thread at a time.
 #pragma once
 
+#include "platform/rpc/call_control.h"
 #include "platform/rpc/transport_settings.h"
 #include "platform/rpc/wire_message.h"
 
@@ -23,16 +25,21 @@ class ServerObject {
     Variant invoke(const QString& method, VariantArray&& args) { return invoke(method, args); }
     // The whole exchange, for calls that carry packets. Raises on transport failure and on "x".
     virtual Response call(const Request& request) = 0;
+    // The read time-out of the next calls (0: the transport settings' own); see HttpTransport.
+    // An object without a transport has nothing to time.
+    virtual void setCallTimeout(qint64 ms) { (void)ms; }
 };
 
 class RemoteServer : public ServerObject {
   public:
-    RemoteServer(const Endpoint& endpoint, const TransportSettings& settings);
+    RemoteServer(const Endpoint& endpoint, const TransportSettings& settings,
+                 std::shared_ptr<CallControl> control = {});
     ~RemoteServer() override;
 
     // Asks the server for the protocol version; raises when it does not answer as one of ours.
     void probe();
     Response call(const Request& request) override;
+    void setCallTimeout(qint64 ms) override;
     const Endpoint& endpoint() const;
     QString token() const { return token_; }  // the session token of the last login
     void setToken(const QString& token) { token_ = token; }
@@ -44,14 +51,18 @@ class RemoteServer : public ServerObject {
 
 class BridgeServer : public ServerObject {
   public:
-    explicit BridgeServer(const TransportSettings& settings) : settings_(settings) {}
+    explicit BridgeServer(const TransportSettings& settings, std::shared_ptr<CallControl> control = {})
+        : settings_(settings), control_(std::move(control)) {}
     // "Set_Appserver" chooses the server ("HTTPS": TLS; any other protocol: plain HTTP); every
     // other method goes to that server.
     Response call(const Request& request) override;
+    void setCallTimeout(qint64 ms) override;
     RemoteServer* target() const { return target_.get(); }
 
   private:
     TransportSettings settings_;
+    std::shared_ptr<CallControl> control_;
+    qint64 callTimeout_ = 0;
     std::unique_ptr<RemoteServer> target_;
 };
 

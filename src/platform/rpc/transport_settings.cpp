@@ -11,6 +11,8 @@ TransportSettings TransportSettings::defaults() {
         if (ok && connect > 0) t.connectTimeoutMs = connect;
         const qint64 call = qEnvironmentVariable("VELTRA_CALL_TIMEOUT_MS").toLongLong(&ok);
         if (ok && call > 0) t.callTimeoutMs = call;
+        const qint64 stall = qEnvironmentVariable("VELTRA_STALL_TIMEOUT_S").toLongLong(&ok);
+        if (ok && stall > 0) t.stallTimeoutMs = stall * 1000;
         return t;
     }();
     return s;
