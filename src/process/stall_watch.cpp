@@ -30,7 +30,7 @@ void StallWatch::keepWaiting(qint64 nowMs) {
 }
 
 qint64 StallWatch::shortCallTimeoutMs() const {
-    return std::clamp<qint64>(stall_ / 4, 1000, 10000);
+    return std::clamp<qint64>(stall_ / 8, 1000, 5000);
 }
 
 int StallWatch::pollIntervalMs(int usualMs) const {
@@ -46,7 +46,7 @@ QString StallWatch::message(qint64 seconds) {
 }
 
 QString StallWatch::question(qint64 seconds) {
-    return message(seconds) + QStringLiteral(". ¿Desea seguir esperando?");
+    return message(seconds) + QStringLiteral(".\r¿Desea seguir esperando?");
 }
 
 }  // namespace veltra::process

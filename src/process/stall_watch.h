@@ -32,8 +32,9 @@ class StallWatch {
     // The user keeps waiting: due() again after another stall time-out.
     void keepWaiting(qint64 nowMs);
 
-    // The read time-out of a short call such as the status poll: a quarter of the stall time-out,
-    // from 1 to 10 seconds.
+    // The read time-out of a short call such as the status poll: an eighth of the stall time-out,
+    // from 1 to 5 seconds. A poll may wait that long to connect and as long again to read, and the
+    // watch is not looked at meanwhile.
     qint64 shortCallTimeoutMs() const;
     // The status poll's interval: the usual one, but at most a third of the stall time-out.
     int pollIntervalMs(int usualMs) const;
@@ -42,7 +43,7 @@ class StallWatch {
 
     // "El servidor no responde desde hace N s"
     static QString message(qint64 seconds);
-    // The message and "¿Desea seguir esperando?"
+    // The message, a full stop and, on a line of its own, "¿Desea seguir esperando?"
     static QString question(qint64 seconds);
 
   private:

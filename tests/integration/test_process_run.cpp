@@ -2,7 +2,8 @@
 // database's contracts split among 1, 4 and 20 workers give the same totals; the values the
 // server returns reach the parameter list whatever the number of workers; cancellation, refused
 // logins, repeated and odd answers; and a server that is killed or stalls ends the run with errors
-// instead of hanging it.
+// instead of hanging it: a frozen server (SIGSTOP) is reported after the stall time-out, the user
+// may keep waiting for it or give it up, and the command line gives it up with exit status 1.
 #include "process/tmv_proceso_client.h"
 
 #include "diagnostics/tmv_dev_log.h"
@@ -12,6 +13,7 @@
 #include "platform/data/packet_xml.h"
 #include "platform/rpc/dcom_connection.h"
 #include "platform/rpc/server_registry.h"
+#include "platform/ui/scripted_dialogs.h"
 #include "process/est_timer.h"
 #include "process/tmv_parametros.h"
 #include "process/tmv_thread.h"
@@ -23,12 +25,15 @@
 #include <gtest/gtest.h>
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTextStream>
 #include <QTimer>
 #include <csignal>
+#include <iostream>
 
 using namespace veltra;
 using namespace veltra::process;
@@ -100,6 +105,13 @@ class ServerProcess {
     void freeze() { ::kill(pid_t(proc_.processId()), SIGSTOP); }
     void resume() {
         if (proc_.state() == QProcess::Running) ::kill(pid_t(proc_.processId()), SIGCONT);
+    }
+    // Resumed, then stopped as an administrator would (SIGTERM): true when it ended by itself.
+    bool terminate() {
+        resume();
+        proc_.terminate();
+        return proc_.waitForFinished(15000) && proc_.exitStatus() == QProcess::NormalExit &&
+               proc_.exitCode() == 0;
     }
 
   private:
@@ -425,6 +437,158 @@ TEST(StalledServer, WorkersEndAtTheCallTimeOut) {
     for (const QString& e : o.workerErrors)
         EXPECT_TRUE(e.startsWith(QStringLiteral("Error al llamar la función remota 'Procesar'")))
             << e.toStdString();
+}
+
+// Scripted answers; on the question about a silent server, `onQuestion` runs first with the
+// question's number (from 1) and the time it came.
+class StallDialogs : public ui::ScriptedDialogs {
+  public:
+    std::function<void(int)> onQuestion;
+    QList<qint64> askedAt;
+    ui::TModalResult MessageDlg(const QString& msg, ui::TMsgDlgType type,
+                                ui::TMsgDlgButtons buttons) override {
+        if (msg.startsWith(QStringLiteral("El servidor no responde desde hace "))) {
+            askedAt << rpc::CallControl::nowMs();
+            if (onQuestion) onQuestion(int(askedAt.size()));
+        }
+        return ScriptedDialogs::MessageDlg(msg, type, buttons);
+    }
+};
+
+// The seconds a stall question names; -1 when the text is not the question.
+int secondsOf(const QString& question) {
+    static const QRegularExpression re(
+        QStringLiteral("^El servidor no responde desde hace (\\d+) s\\.\r¿Desea seguir esperando\\?$"));
+    const auto m = re.match(question);
+    return m.hasMatch() ? m.captured(1).toInt() : -1;
+}
+
+// Each worker takes a few seconds over its records, so that the server freezes inside their calls.
+void slowRecords(TmvProcesoClient& c) {
+    c.mvParams().SetParam(QStringLiteral("PruebaEsperaMs"), Variant(20));
+}
+
+TEST(StalledServer, KeepWaitingAsksAgainAfterAnotherStallAndARecoveredServerEndsTheRun) {
+    ServerProcess server;
+    ASSERT_GT(server.port(), 0) << "the server did not start";
+    Module m(server.port());
+    TmvProcesoClient client(nullptr, &m.conn);
+    client.setEsperaSinRespuesta(2000);
+    StallDialogs dialogs;
+    ui::ScopedDialogs scoped(dialogs);
+    dialogs.answer(ui::mrYes).answer(ui::mrYes);
+    // still frozen at the first question, back at the second
+    dialogs.onQuestion = [&](int n) {
+        if (n == 2) server.resume();
+    };
+    QTimer::singleShot(1000, &client, [&] { server.freeze(); });
+    const Outcome o = run(m, client, 2, QStringLiteral("Procesar"), slowRecords);
+    ASSERT_TRUE(o.terminated);
+    EXPECT_FALSE(o.error) << o.stError.toStdString();
+    EXPECT_FALSE(o.cancelled);
+    EXPECT_EQ(o.total, m.contratos.RecordCount()) << "every record processed once the server answered";
+    EXPECT_FALSE(client.ServidorSinRespuesta());
+    ASSERT_EQ(dialogs.askedAt.size(), 2) << dialogs.messages().join(" | ").toStdString();
+    EXPECT_GE(dialogs.askedAt[1] - dialogs.askedAt[0], 2000)
+        << "asked again only after another stall time-out";
+    const auto& preguntas = dialogs.requests();
+    ASSERT_EQ(preguntas.size(), 2);
+    for (const auto& r : preguntas) {
+        EXPECT_EQ(r.type, ui::mtWarning);
+        EXPECT_EQ(r.buttons, ui::mbYes | ui::mbNo);
+    }
+    const int primera = secondsOf(preguntas[0].text), segunda = secondsOf(preguntas[1].text);
+    EXPECT_GE(primera, 2) << preguntas[0].text.toStdString();
+    EXPECT_GE(segunda, primera + 2) << "counted from the last answer, not from the first question";
+}
+
+TEST(StalledServer, GivingUpReleasesTheWorkersAtOnceAndEndsTheRunWithTheMessage) {
+    ServerProcess server;
+    ASSERT_GT(server.port(), 0) << "the server did not start";
+    Module m(server.port());
+    TmvProcesoClient client(nullptr, &m.conn);
+    client.setEsperaSinRespuesta(2000);
+    StallDialogs dialogs;
+    ui::ScopedDialogs scoped(dialogs);
+    dialogs.answer(ui::mrNo);
+    // Four workers started half a second apart: the freeze finds some inside their call and the
+    // last ones still logging in.
+    QTimer::singleShot(1000, &client, [&] { server.freeze(); });
+    const Outcome o = run(m, client, 4, QStringLiteral("Procesar"), slowRecords);
+    const qint64 ended = rpc::CallControl::nowMs();
+    ASSERT_TRUE(o.terminated);
+    EXPECT_TRUE(o.error);
+    EXPECT_TRUE(o.cancelled);
+    EXPECT_TRUE(client.ServidorSinRespuesta());
+    ASSERT_EQ(dialogs.askedAt.size(), 1);
+    EXPECT_LT(ended - dialogs.askedAt[0], 10000)
+        << "the workers were released, not left to their call time-out";
+    EXPECT_EQ(o.stError, client.MensajeSinRespuesta() + QStringLiteral("\r\n"));
+    EXPECT_EQ(QStringLiteral("%1.\r¿Desea seguir esperando?").arg(client.MensajeSinRespuesta()),
+              dialogs.requests()[0].text);
+    EXPECT_EQ(o.hilos, 4);
+    for (const QString& e : o.workerErrors)
+        EXPECT_TRUE(e.contains(QStringLiteral("la llamada fue cancelada"))) << e.toStdString();
+
+    // the form's connection works again with the server
+    server.resume();
+    VariantArray args;
+    EXPECT_NO_THROW(m.conn.AppServer().invoke(QStringLiteral("BuscarFechaServidor"), args));
+}
+
+QString cliProgram() {
+    return QDir(test::binaryDir()).filePath(QStringLiteral("apps/vnmvadar"));
+}
+
+// The command line against a server frozen once its run is under way (the summary line is out).
+// A run may end before the freeze reaches the server; it is then tried again.
+TEST(StalledServer, TheCommandLineGivesTheServerUpWithTheMessageAndExitStatusOne) {
+    ASSERT_TRUE(QFile::exists(cliProgram())) << "vnmvadar no está construido";
+    for (int intento = 1; intento <= 4; ++intento) {
+        ServerProcess server;
+        ASSERT_GT(server.port(), 0) << "the server did not start";
+        QProcess cli;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("VELTRA_PASSWORD"), kClave);
+        cli.setProcessEnvironment(env);
+        cli.setStandardInputFile(QProcess::nullDevice());
+        cli.start(cliProgram(), {QStringLiteral("tabulate"), QStringLiteral("--server"),
+                                 QStringLiteral("127.0.0.1:%1").arg(server.port()), QStringLiteral("--user"),
+                                 QStringLiteral("SUPERVIS"), QStringLiteral("--alias"), QString(),
+                                 QStringLiteral("--stall-seconds"), QStringLiteral("3")});
+        ASSERT_TRUE(cli.waitForStarted(10000));
+        QByteArray out;
+        while (!out.contains("Nro. Registros") && cli.state() == QProcess::Running) {
+            cli.waitForReadyRead(100);
+            out += cli.readAllStandardOutput();
+        }
+        server.freeze();
+        QElapsedTimer frozen;
+        frozen.start();
+        ASSERT_TRUE(cli.waitForFinished(90000)) << "vnmvadar still waits on the frozen server";
+        const qint64 took = frozen.elapsed();
+        out += cli.readAllStandardOutput();
+        const QString salida = QString::fromUtf8(out),
+                      errores = QString::fromUtf8(cli.readAllStandardError());
+        if (cli.exitCode() == 0 && salida.contains(QStringLiteral("Proceso terminado Exitosamente"))) {
+            std::cerr << "attempt " << intento << ": the run ended before the server froze\n";
+            continue;
+        }
+        EXPECT_EQ(cli.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(cli.exitCode(), 1) << salida.toStdString() << errores.toStdString();
+        static const QRegularExpression mensaje(
+            QStringLiteral("(^|\\n)Error: El servidor no responde desde hace (\\d+) s\\n"));
+        const auto hallado = mensaje.match(errores);
+        ASSERT_TRUE(hallado.hasMatch()) << errores.toStdString();
+        EXPECT_GE(hallado.captured(2).toInt(), 3);
+        EXPECT_LT(took, 30000) << "ended within a few seconds of the stall time-out";
+        EXPECT_FALSE(salida.contains(QStringLiteral("Exitosamente"))) << salida.toStdString();
+        EXPECT_FALSE(salida.contains(QStringLiteral("Los archivos quedan en el servidor")))
+            << salida.toStdString();
+        EXPECT_TRUE(server.terminate()) << "the server ends cleanly once resumed";
+        return;
+    }
+    FAIL() << "every run ended before the server could be frozen";
 }
 
 }  // namespace

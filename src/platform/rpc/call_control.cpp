@@ -33,7 +33,10 @@ bool CallControl::aborted() const {
 
 bool CallControl::begin(httplib::Client* client) {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (aborted_) return false;
+    if (aborted_) {
+        unanswered_.fetch_add(1, std::memory_order_acq_rel);
+        return false;
+    }
     inFlight_.push_back(client);
     return true;
 }

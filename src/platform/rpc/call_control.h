@@ -38,8 +38,8 @@ class CallControl {
     quint64 unansweredCalls() const { return unanswered_.load(std::memory_order_acquire); }
 
     // ---- for the transports ------------------------------------------------------------------
-    // A client starts a call: false when aborted (the call must not start). Every successful
-    // begin is followed by end().
+    // A client starts a call: false when aborted (the call must not start; it counts as
+    // unanswered). Every successful begin is followed by end().
     bool begin(httplib::Client* client);
     void end(httplib::Client* client, bool answered);
 
