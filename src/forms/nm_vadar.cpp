@@ -507,15 +507,8 @@ void NmVadar::OnTerminateProceso(bool pBoError, bool pBoCancelado) {
     } catch (const Error&) {
     }
     if (veltra::IsIDEVisible()) log.ShowLog();
-    if (!c.ServidorSinRespuesta()) {
-        RdgFuenteClick();
-    } else {
-        // the selection cannot be reset on a server that does not answer; the next one resets it
-        try {
-            RdgFuenteClick();
-        } catch (const Error&) {
-        }
-    }
+    // A server given up on cannot reset the selection; it stays for a new run once it answers.
+    if (!c.ServidorSinRespuesta()) RdgFuenteClick();
     if (descarga) std::rethrow_exception(descarga);
 }
 

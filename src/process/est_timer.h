@@ -1,8 +1,8 @@
 // TEstTimer: the status display of a process run. While the server works it writes its progress
 // into the run's registration row (read through the provider "DtsPGnRgpro"); the timer reads that
-// row every 10 seconds and shows the last item, the items done out of the total, the time elapsed
-// by the server's clock, an optional sub-process text and a gauge whose colour runs from green
-// through yellow to red as the run advances. In local mode the row lives in memory and
+// row every 10 seconds (more often under a short stall time-out) and shows the last item, the items done out
+// of the total, the time elapsed by the server's clock, an optional sub-process text and a gauge whose colour
+// runs from green through yellow to red as the run advances. In local mode the row lives in memory and
 // RegistrarProceso replaces it. One instance serves the module (UEstProc::gEstTimer), created by
 // the first UEstProc::Inicializar. During a run its calls may get a short read time-out of their
 // own (setTiempoLlamada): a poll must never wait on a silent server for the run's long call

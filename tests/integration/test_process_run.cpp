@@ -20,6 +20,7 @@
 #include "server/app/app_server.h"
 #include "server/cli/init_command.h"
 #include "server/generic/packed_params.h"
+#include "support/server_process.h"
 #include "support/testenv.h"
 
 #include <gtest/gtest.h>
@@ -32,7 +33,6 @@
 #include <QRegularExpression>
 #include <QTextStream>
 #include <QTimer>
-#include <csignal>
 #include <iostream>
 
 using namespace veltra;
@@ -72,51 +72,8 @@ server::AppConfig serverConfig() {
 }
 
 // The real server in another process, so that it can be killed or frozen mid-run.
-class ServerProcess {
-  public:
-    ServerProcess() {
-        const QString exe = QDir(test::binaryDir()).filePath(QStringLiteral("server/veltra-appserver"));
-        proc_.setProgram(exe);
-        proc_.setArguments({QStringLiteral("serve"), QStringLiteral("--db"), demoDatabase(),
-                            QStringLiteral("--listen"), QStringLiteral("127.0.0.1:0"),
-                            QStringLiteral("--workers"), QStringLiteral("20"),
-                            QStringLiteral("--test-functions"), QStringLiteral("--files"),
-                            test::tempDir(QStringLiteral("files_proc"))});
-        proc_.start();
-        if (!proc_.waitForStarted(10000)) return;
-        static const QRegularExpression listening(QStringLiteral("127\\.0\\.0\\.1:(\\d+)"));
-        QByteArray seen;
-        while (port_ == 0 && proc_.waitForReadyRead(10000)) {
-            seen += proc_.readAllStandardOutput();
-            const auto m = listening.match(QString::fromUtf8(seen));
-            if (m.hasMatch()) port_ = m.captured(1).toInt();
-        }
-    }
-    ~ServerProcess() {
-        resume();
-        proc_.kill();
-        proc_.waitForFinished(5000);
-    }
-    int port() const { return port_; }
-    void kill() {
-        proc_.kill();
-        proc_.waitForFinished(5000);
-    }
-    void freeze() { ::kill(pid_t(proc_.processId()), SIGSTOP); }
-    void resume() {
-        if (proc_.state() == QProcess::Running) ::kill(pid_t(proc_.processId()), SIGCONT);
-    }
-    // Resumed, then stopped as an administrator would (SIGTERM): true when it ended by itself.
-    bool terminate() {
-        resume();
-        proc_.terminate();
-        return proc_.waitForFinished(15000) && proc_.exitStatus() == QProcess::NormalExit &&
-               proc_.exitCode() == 0;
-    }
-
-  private:
-    QProcess proc_;
-    int port_ = 0;
+struct ServerProcess : test::ServerProcess {
+    ServerProcess() : test::ServerProcess(demoDatabase()) {}
 };
 
 // The module's side of one user: the session values, the form's connection with its login, and
