@@ -15,6 +15,7 @@
 #include "platform/sys.h"
 #include "platform/ui/application.h"
 #include "platform/ui/dialogs.h"
+#include "process/stall_watch.h"
 #include "qbe/hyperlink_condition.h"
 
 #include <QFileInfo>
@@ -389,6 +390,9 @@ void FormaProcesos::AppException(const std::exception& e) {
 
 void FormaProcesos::FormClose() {
     try {
+        // a short call: a server that stopped answering must not hold the closing window
+        rpc::CallTimeoutScope corto(
+            conn_, process::StallWatch(conn_.transportSettings().stallTimeoutMs).shortCallTimeoutMs());
         if (conn_.Connected()) {
             VariantArray args{Variant(s_.gStNombProg)};
             conn_.AppServer().invoke(QStringLiteral("ActualizarSalidas"), args);

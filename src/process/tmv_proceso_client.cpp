@@ -94,6 +94,9 @@ TmvProcesoClient::TmvProcesoClient(QObject* AOwner, rpc::DCOMConnection* pDcomCn
 
 TmvProcesoClient::~TmvProcesoClient() {
     try {
+        // a short call: closing the form must not wait on a server that stopped answering
+        std::optional<rpc::CallTimeoutScope> corto;
+        if (FDcomCnctionBASE) corto.emplace(*FDcomCnctionBASE, FVigia.shortCallTimeoutMs());
         LimpiarLogErrores();
     } catch (...) {
         // The server may be gone by now; its leftovers are cleared by the next run.

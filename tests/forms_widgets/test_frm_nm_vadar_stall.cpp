@@ -1,6 +1,7 @@
 // The form on a real server that freezes (SIGSTOP) as the run starts: the question about the silent
 // server comes after the stall time-out, "No" ends the run as cancelled with the message and no
-// other error, the selection stays, and the form works again as soon as the server does.
+// other error, the selection stays, the form works again as soon as the server does, and closes
+// without waiting on a server that froze again.
 #include "form_fixture.h"
 
 #include "process/tmv_proceso_client.h"
@@ -85,6 +86,16 @@ TEST_F(FormStall, NoToTheQuestionEndsTheRunAsCancelledAndTheFormWorksOnceTheServ
     frozen.resume();
     f.nmVadar().VSDBQbe1().Vquery(QString());
     EXPECT_EQ(f.nmVadar().dtm().QryNmVadar().RecordCount(), registros) << "the form's connection works again";
+
+    // closing on a server that froze again does not wait on it either
+    rpc::TransportSettings t = f.engine().DCOMCnction().transportSettings();
+    t.stallTimeoutMs = 2000;
+    f.engine().DCOMCnction().setTransportSettings(t);
+    frozen.freeze();
+    reloj.restart();
+    form->close();
+    form.reset();
+    EXPECT_LT(reloj.elapsed(), 15000);
 }
 
 }  // namespace
