@@ -629,47 +629,6 @@ void TmvProcesoClient::esperarHilos() {
     if (HayHilosEnEjecucion()) loop.exec();
 }
 
-void TmvProcesoClient::vigilarServidor() {
-    if (FServidorSinRespuesta) {
-        FLlamadasHilos->abort();
-        return;
-    }
-    // The dialog's own event loop runs this timer too.
-    if (FPreguntando || !HayHilosEnEjecucion()) return;
-    if (FDcomCnctionBASE) FVigia.answered(FDcomCnctionBASE->callControl()->lastAnswerMs());
-    FVigia.answered(FLlamadasHilos->lastAnswerMs());
-    if (!FVigia.due(rpc::CallControl::nowMs())) return;
-
-    const qint64 segundos = FVigia.silentSeconds(rpc::CallControl::nowMs());
-    mvLog().Add(StallWatch::message(segundos));
-    TEstTimer* estado = UEstProc::gEstTimer();
-    const bool sondeando = estado && estado->Activo();
-    // No poll while the user decides: each one would hold the dialog for its time-out.
-    if (estado) estado->Timer().stop();
-    FPreguntando = true;
-    bool seguir = true;
-    try {
-        seguir = OnSinRespuesta ? OnSinRespuesta(*this, segundos)
-                                : ui::dialogs().MessageDlg(StallWatch::question(segundos), ui::mtWarning,
-                                                           ui::mbYes | ui::mbNo) == ui::mrYes;
-    } catch (...) {
-        // nothing may leave a timer's slot; a question that could not be asked keeps waiting
-        ui::application().HandleCurrentException();
-    }
-    FPreguntando = false;
-    // Workers that ended meanwhile had their answers: there is nothing left to give up.
-    if (seguir || !HayHilosEnEjecucion()) {
-        FVigia.keepWaiting(rpc::CallControl::nowMs());
-        if (sondeando) estado->Timer().start();
-        return;
-    }
-    FServidorSinRespuesta = true;
-    FMensajeSinRespuesta = StallWatch::message(segundos);
-    mvLog().Add(QStringLiteral("Proceso abandonado: ") + FMensajeSinRespuesta);
-    FLlamadasHilos->abort();
-    if (FDcomCnctionBASE) FDcomCnctionBASE->callControl()->abort();
-}
-
 void TmvProcesoClient::FConsolidarHilos() {
     FInResultado = 0;
     FProcesoCancelado = false;
