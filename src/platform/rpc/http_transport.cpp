@@ -90,7 +90,7 @@ HttpTransport::HttpTransport(const Endpoint& endpoint, const TransportSettings& 
     client_->set_tcp_nodelay(true);
     client_->set_connection_timeout(std::chrono::milliseconds(settings_.connectTimeoutMs));
     client_->set_read_timeout(std::chrono::milliseconds(settings_.callTimeoutMs));
-    client_->set_write_timeout(std::chrono::milliseconds(qMax<qint64>(settings_.connectTimeoutMs, 60000)));
+    client_->set_write_timeout(std::chrono::milliseconds(writeTimeoutMs()));
     if (endpoint_.https) {
         client_->enable_server_certificate_verification(true);
         if (!settings_.caFile.isEmpty()) client_->set_ca_cert_path(settings_.caFile.toStdString());
@@ -102,8 +102,10 @@ HttpTransport::~HttpTransport() = default;
 void HttpTransport::setCallTimeout(qint64 ms) {
     const qint64 read = ms > 0 ? qMin(ms, settings_.callTimeoutMs) : settings_.callTimeoutMs;
     const qint64 connect = ms > 0 ? qMin<qint64>(ms, settings_.connectTimeoutMs) : settings_.connectTimeoutMs;
+    const qint64 write = ms > 0 ? qMin(ms, writeTimeoutMs()) : writeTimeoutMs();
     client_->set_read_timeout(std::chrono::milliseconds(read));
     client_->set_connection_timeout(std::chrono::milliseconds(connect));
+    client_->set_write_timeout(std::chrono::milliseconds(write));
 }
 
 void HttpTransport::begin(const char* what) {

@@ -31,7 +31,7 @@ class HttpTransport {
 
     const Endpoint& endpoint() const { return endpoint_; }
     // The read time-out of the next calls; 0 gives back the settings' call time-out. Never longer
-    // than that one; the connect time-out shortens with it.
+    // than that one; the connect and write time-outs shorten with it.
     void setCallTimeout(qint64 ms);
     // The answer's body. Raises on any failure, also on a status other than 200.
     QByteArray post(const QByteArray& body, const QString& bearerToken = QString());
@@ -42,6 +42,7 @@ class HttpTransport {
     QByteArray check(const void* result, const char* what);
     void dropIfIdle();
     void begin(const char* what);
+    qint64 writeTimeoutMs() const { return qMax<qint64>(settings_.connectTimeoutMs, 60000); }
 
     // The httplib client holds the kept-alive socket.
     Endpoint endpoint_;
