@@ -154,10 +154,12 @@ GenericResult TabulationRun::run(GenericContext& ctx, const VariantArray& input,
         }
         return boundedFailure(ctx, log, debug, thread, limitMessage(e, scope));
     }
+    const qint64 selectionMs = clock.elapsed();
     log.Add(QStringLiteral("Contratos del rango"), Variant(int(selection.rows.size())));
     RunState::setTotal(c, ctx.runNumber, ctx.session.company, selection.total);
 
     QList<PayStatement> statements = StatementLoader::load(reader, request, selection.rows);
+    const qint64 loadMs = clock.elapsed() - selectionMs;
     const bool perDay = salarioDia(c, ctx.session.program, ctx.session.company);
     const QString folder =
         TabulationFolder::forRun(c, *ctx.folders, ctx.session.user, ctx.runNumber, ctx.session.program);
@@ -276,6 +278,8 @@ GenericResult TabulationRun::run(GenericContext& ctx, const VariantArray& input,
     summary["archivos"] = std::move(list);
     log.Add(QStringLiteral("Contratos procesados"), Variant(processed));
     log.Add(QStringLiteral("Errores"), Variant(errors));
+    log.Add(QStringLiteral("Tiempo de la selección (ms)"), Variant(double(selectionMs)));
+    log.Add(QStringLiteral("Tiempo de la lectura de movimientos (ms)"), Variant(double(loadMs)));
     log.Add(QStringLiteral("Tiempo de los documentos PDF (ms)"), Variant(double(pdfNs / 1000000)));
     log.Add(QStringLiteral("Tiempo del hilo (ms)"), Variant(double(clock.elapsed())));
 
