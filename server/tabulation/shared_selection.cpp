@@ -84,8 +84,12 @@ std::optional<ContractSelection> read(const QString& path, int first, int last) 
 class SelectionLock {
   public:
     explicit SelectionLock(const QString& path)
-        : fd_(::open(QFile::encodeName(path).constData(), O_CREAT | O_RDWR | O_CLOEXEC, 0600)) {}
+        : path_(QFile::encodeName(path)),
+          fd_(::open(path_.constData(), O_CREAT | O_RDWR | O_CLOEXEC, 0600)) {}
+    // The holder removes the file before it lets go: a worker that waits on it reads the kept
+    // selection next, and none is left behind.
     ~SelectionLock() {
+        if (locked_) ::unlink(path_.constData());
         if (fd_ >= 0) ::close(fd_);  // releases the lock
     }
     SelectionLock(const SelectionLock&) = delete;
@@ -96,7 +100,7 @@ class SelectionLock {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
         auto pause = std::chrono::milliseconds(1);
         for (;;) {
-            if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) return true;
+            if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) return locked_ = true;
             if (errno != EWOULDBLOCK && errno != EINTR) return false;
             if (std::chrono::steady_clock::now() >= deadline) return false;
             std::this_thread::sleep_for(pause);
@@ -105,7 +109,9 @@ class SelectionLock {
     }
 
   private:
+    QByteArray path_;
     int fd_;
+    bool locked_ = false;
 };
 
 }  // namespace

@@ -336,10 +336,7 @@ struct Totals {
 void TabulationSheet::writeXlsx(const QString& path) const {
     const QString temp = path + QStringLiteral(".tmp");
     const QByteArray file = QFile::encodeName(temp);
-    // Rows go straight to the file as they are written: a run's sheet has tens of thousands.
-    lxw_workbook_options options{};
-    options.constant_memory = LXW_TRUE;
-    lxw_workbook* wb = workbook_new_opt(file.constData(), &options);
+    lxw_workbook* wb = workbook_new(file.constData());
     if (!wb) throw Error(QStringLiteral("No se pudo escribir el archivo \"%1\"").arg(path));
     lxw_worksheet* ws = workbook_add_worksheet(wb, "Tabulado");
     lxw_format* heading = workbook_add_format(wb);

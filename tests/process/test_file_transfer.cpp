@@ -130,6 +130,30 @@ TEST_F(FileTransferTest, AServerThatSendsManyFilesACallGetsNoCallPerFile) {
     EXPECT_EQ(store.deleted, QStringList{QStringLiteral("D:\\Runs\\42\\")});
 }
 
+TEST_F(FileTransferTest, ABatchReplacesLocalFilesWholeAndKeepsTheFolderWhenOneCannotBeWritten) {
+    store.batches = true;
+    {
+        QFile old(QDir(local).filePath(QStringLiteral("Recibos.pdf")));
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("una version anterior, mas larga que la nueva");
+    }
+    TmvDCOMFileTransfer::DownloadFilesFromServerDir(connection, QStringLiteral("D:\\Runs\\42\\"), local,
+                                                    false);
+    EXPECT_EQ(read(QDir(local).filePath(QStringLiteral("Recibos.pdf"))), QByteArray("%PDF-1.4 recibos"));
+    // nothing half-written or hidden is left beside the files
+    EXPECT_EQ(QDir(local).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot).size(), 3);
+    EXPECT_EQ(store.deleted.size(), 1);
+
+    // in a second run one name is taken by a folder: the others come down, the server keeps its copy
+    store.deleted.clear();
+    const QString again = test::tempDir(QStringLiteral("download_again"));
+    QDir(again).mkpath(QStringLiteral("Resumen.xlsx"));
+    TmvDCOMFileTransfer::DownloadFilesFromServerDir(connection, QStringLiteral("D:\\Runs\\42\\"), again,
+                                                    false);
+    EXPECT_EQ(read(QDir(again).filePath(QStringLiteral("Notas ñ.txt"))), QByteArray("línea"));
+    EXPECT_TRUE(store.deleted.isEmpty());
+}
+
 TEST_F(FileTransferTest, WithoutTheBaseFolderFilesLandInTheChosenFolder) {
     const QString sub = TmvDCOMFileTransfer::DownloadFilesFromServerDir(
         connection, QStringLiteral("D:\\Runs\\42"), local, false);
