@@ -161,8 +161,19 @@ QString TmvDCOMFileTransfer::DownloadFilesFromServerDir(rpc::DCOMConnection& DCO
 
     QString error;
     int failures = 0;
+    // Files that did not come down are not a finished download: the user hears it, and the
+    // server keeps the folder so that they can be fetched again.
+    const auto partial = [&] {
+        const QString files = failures == 1
+                                  ? QStringLiteral("No se pudo descargar 1 archivo")
+                                  : QStringLiteral("No se pudieron descargar %1 archivos").arg(failures);
+        return Error(files + QStringLiteral(
+                                 " de la carpeta del servidor \"%1\"; la carpeta se conserva en el servidor")
+                                 .arg(pDirectorio));
+    };
     if (downloadInBatches(DCOMServer, pDirectorio, target, failures)) {
-        if (failures == 0 && syncFolder(target)) DeleteServerDir(pDirectorio, DCOMServer, error);
+        if (failures > 0) throw partial();
+        if (syncFolder(target)) DeleteServerDir(pDirectorio, DCOMServer, error);
         return result;
     }
 
@@ -186,7 +197,8 @@ QString TmvDCOMFileTransfer::DownloadFilesFromServerDir(rpc::DCOMConnection& DCO
             ++failures;
         }
     }
-    if (failures == 0) DeleteServerDir(pDirectorio, DCOMServer, error);
+    if (failures > 0) throw partial();
+    DeleteServerDir(pDirectorio, DCOMServer, error);
     return result;
 }
 

@@ -81,6 +81,18 @@ struct FileStore {
     }
 };
 
+// A download that left files on the server says so, naming how many.
+void expectPartial(const std::function<void()>& download) {
+    try {
+        download();
+        ADD_FAILURE() << "a partial download was reported as finished";
+    } catch (const Error& e) {
+        EXPECT_TRUE(e.message().startsWith(
+            QStringLiteral("No se pudo descargar 1 archivo de la carpeta del servidor")))
+            << e.message().toStdString();
+    }
+}
+
 class FileTransferTest : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -148,8 +160,10 @@ TEST_F(FileTransferTest, ABatchReplacesLocalFilesWholeAndKeepsTheFolderWhenOneCa
     store.deleted.clear();
     const QString again = test::tempDir(QStringLiteral("download_again"));
     QDir(again).mkpath(QStringLiteral("Resumen.xlsx"));
-    TmvDCOMFileTransfer::DownloadFilesFromServerDir(connection, QStringLiteral("D:\\Runs\\42\\"), again,
-                                                    false);
+    expectPartial([&] {
+        TmvDCOMFileTransfer::DownloadFilesFromServerDir(connection, QStringLiteral("D:\\Runs\\42\\"), again,
+                                                        false);
+    });
     EXPECT_EQ(read(QDir(again).filePath(QStringLiteral("Notas ñ.txt"))), QByteArray("línea"));
     EXPECT_TRUE(store.deleted.isEmpty());
 }
@@ -204,8 +218,10 @@ TEST_F(FileTransferTest, OneFailedFileKeepsTheServerFolder) {
             c.spoil(store);
         }
         const QString target = test::tempDir(QStringLiteral("partial"));
-        TmvDCOMFileTransfer::DownloadFilesFromServerDir(connection, QStringLiteral("D:\\Runs\\42\\"), target,
-                                                        false);
+        expectPartial([&] {
+            TmvDCOMFileTransfer::DownloadFilesFromServerDir(connection, QStringLiteral("D:\\Runs\\42\\"),
+                                                            target, false);
+        });
         EXPECT_TRUE(store.deleted.isEmpty());
         // the other files still came down
         EXPECT_EQ(read(QDir(target).filePath(QStringLiteral("Recibos.pdf"))), QByteArray("%PDF-1.4 recibos"));
@@ -215,8 +231,10 @@ TEST_F(FileTransferTest, OneFailedFileKeepsTheServerFolder) {
 TEST_F(FileTransferTest, ALocalFileThatCannotBeWrittenCountsAsAFailure) {
     // a folder where the file should go cannot be replaced by the file
     QDir(local).mkpath(QStringLiteral("Recibos.pdf"));
-    TmvDCOMFileTransfer::DownloadFilesFromServerDir(connection, QStringLiteral("D:\\Runs\\42\\"), local,
-                                                    false);
+    expectPartial([&] {
+        TmvDCOMFileTransfer::DownloadFilesFromServerDir(connection, QStringLiteral("D:\\Runs\\42\\"), local,
+                                                        false);
+    });
     EXPECT_TRUE(store.deleted.isEmpty());
 
     QString error;
