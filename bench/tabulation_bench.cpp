@@ -39,7 +39,7 @@ namespace {
 const QString kPassword = QStringLiteral("Clave-Banco-Ñandú");
 
 struct Worker {
-    double pdfMs = 0, workMs = 0;
+    double pdfMs = 0, workMs = 0, selectionMs = 0, loadMs = 0, callMs = 0;
     int processed = 0;
 };
 
@@ -151,6 +151,7 @@ int main(int argc, char** argv) {
                 "PDF share");
 
     double oneWorker = 0;
+    QStringList phases;  // where the time went, slowest worker per phase
     for (int workers : {1, 4, 8}) {
         int run = 0;
         auto form = session(port, false, &run);
@@ -168,14 +169,18 @@ int main(int argc, char** argv) {
             server::SpecialParams::append(input, "<%__DEBUGMODE%>", "1");
             server::SpecialParams::append(input, "<%__SQL%>", sql);
             server::SpecialParams::append(input, "<%__PROGRESSBUFFER%>", "50");
-            calls.push_back(std::async(std::launch::async, [port, input] {
+            calls.push_back(std::async(std::launch::async, [port, input, &t] {
                 auto c = session(port, true, nullptr);
                 const VariantArray answer = generic(*c, "GenerarReporte", input);
+                const double ended = t.elapsed();
                 const VariantArray out = answer.mid(1);
                 Worker w;
                 const QString log = server::SpecialParams::value(out, "<%TEXTOLOG%>").value_or(QString());
                 w.pdfMs = logValue(log, "Tiempo de los documentos PDF (ms)");
                 w.workMs = logValue(log, "Tiempo del hilo (ms)");
+                w.selectionMs = logValue(log, "Tiempo de la selección (ms)");
+                w.loadMs = logValue(log, "Tiempo de la lectura de movimientos (ms)");
+                w.callMs = ended;
                 w.processed = server::SpecialParams::value(out, ParamTag::RegProc).value_or("0").toInt();
                 if (!answer.isEmpty() && !answer[0].toString().isEmpty())
                     std::fprintf(stderr, "worker failed: %s\n", qPrintable(answer[0].toString()));
@@ -183,21 +188,38 @@ int main(int argc, char** argv) {
             }));
         }
         double pdf = 0, work = 0;
+        Worker slowest;
         int processed = 0;
         for (auto& call : calls) {
             const Worker w = call.get();
             pdf += w.pdfMs;
             work += w.workMs;
             processed += w.processed;
+            slowest.selectionMs = std::max(slowest.selectionMs, w.selectionMs);
+            slowest.loadMs = std::max(slowest.loadMs, w.loadMs);
+            slowest.workMs = std::max(slowest.workMs, w.workMs);
+            slowest.callMs = std::max(slowest.callMs, w.callMs);
         }
+        const double workersDone = t.elapsed();
         generic(*form, "&CerrarProceso", {Variant(run)});
         const double ms = t.elapsed();
+        phases.push_back(QStringLiteral("%1 %2 %3 %4 %5 %6")
+                             .arg(workers, 8)
+                             .arg(slowest.selectionMs, 10, 'f', 0)
+                             .arg(slowest.loadMs, 10, 'f', 0)
+                             .arg(slowest.workMs, 10, 'f', 0)
+                             .arg(slowest.callMs, 10, 'f', 0)
+                             .arg(ms - workersDone, 10, 'f', 0));
         if (workers == 1) oneWorker = ms;
         std::printf("%8d %10.2f %14.0f %9.2f %10.1f %9.0f%%\n", workers, ms / 1000.0,
                     processed / (ms / 1000.0), oneWorker / ms, ms / floorMs,
                     work > 0 ? 100.0 * pdf / work : 0.0);
         std::fflush(stdout);
     }
+    std::printf("\nslowest worker, ms: selection, movements read, whole worker, call ended; close\n");
+    std::printf("%8s %10s %10s %10s %10s %10s\n", "workers", "selection", "movements", "worker", "ended",
+                "close");
+    for (const QString& line : phases) std::printf("%s\n", qPrintable(line));
     appServer.stop();
     return 0;
 }

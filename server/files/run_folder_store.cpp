@@ -9,7 +9,13 @@
 
 #include <QFileInfo>
 #include <QRandomGenerator>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <algorithm>
+#include <cerrno>
 #include <thread>
 
 namespace veltra::server {
@@ -36,6 +42,52 @@ const QString kTrash = QStringLiteral(".borrar");
 
 void removeLater(const QString& path) {
     std::thread([path] { QDir(path).removeRecursively(); }).detach();
+}
+
+// The names of the visible regular files of a folder, sorted. A link is never one of a run's files, so
+// the entry types tell what a resolved path per file would: a run folder holds tens of thousands.
+QStringList regularFiles(const QString& dir) {
+    QStringList names;
+    DIR* d = ::opendir(QFile::encodeName(dir).constData());
+    if (!d) return names;
+    const int fd = ::dirfd(d);
+    while (const dirent* e = ::readdir(d)) {
+        if (e->d_name[0] == '.') continue;  // hidden: a file being written, never a run's file
+        bool regular = e->d_type == DT_REG;
+        if (e->d_type == DT_UNKNOWN) {  // file systems that do not keep the type in the entry
+            struct stat st {};
+            regular = ::fstatat(fd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode);
+        }
+        if (regular) names << QFile::decodeName(e->d_name);
+    }
+    ::closedir(d);
+    names.sort();
+    return names;
+}
+
+// A listed file, read without following a link put in its place since the listing.
+QByteArray readRegular(const QString& path) {
+    const auto failed = [&] {
+        return Error(QStringLiteral("No se pudo leer el archivo \"%1\"").arg(QFileInfo(path).fileName()));
+    };
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) throw failed();
+    struct stat st {};
+    QByteArray data;
+    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    if (ok) {
+        data.resize(qsizetype(st.st_size));
+        qsizetype done = 0;
+        while (ok && done < data.size()) {
+            const ssize_t n = ::read(fd, data.data() + done, size_t(data.size() - done));
+            if (n < 0 && errno == EINTR) continue;
+            ok = n > 0;
+            if (ok) done += n;
+        }
+    }
+    ::close(fd);
+    if (!ok) throw failed();
+    return data;
 }
 
 }  // namespace
@@ -137,12 +189,7 @@ QString RunFolderStore::resolve(db::Connection& c, const QString& user, const QS
 QStringList RunFolderStore::list(db::Connection& c, const QString& user, const QString& folder) const {
     const QString dir = resolve(c, user, folder, true, nullptr);
     QStringList out;
-    for (const QFileInfo& f : QDir(dir).entryInfoList(QDir::Files | QDir::NoDotAndDotDot, QDir::Name)) {
-        // A link inside the folder that points elsewhere is not one of the run's files.
-        const QString target = f.canonicalFilePath();
-        if (target.isEmpty() || !target.startsWith(dir + QLatin1Char('/'))) continue;
-        out << f.absoluteFilePath();
-    }
+    for (const QString& name : regularFiles(dir)) out << dir + QLatin1Char('/') + name;
     return out;
 }
 
@@ -156,16 +203,14 @@ QByteArray RunFolderStore::read(db::Connection& c, const QString& user, const QS
 
 RunFolderStore::Batch RunFolderStore::readBatch(db::Connection& c, const QString& user, const QString& folder,
                                                 int from, qint64 budget) const {
-    const QStringList files = list(c, user, folder);
+    const QString dir = resolve(c, user, folder, true, nullptr);
+    const QStringList files = regularFiles(dir);
     Batch b;
     qint64 gathered = 0;
     int i = std::max(0, from);
     for (; i < files.size() && (b.names.isEmpty() || gathered < budget); ++i) {
-        QFile f(files[i]);
-        if (!f.open(QIODevice::ReadOnly))
-            throw Error(QStringLiteral("No se pudo leer el archivo \"%1\"").arg(files[i]));
-        b.contents << f.readAll();
-        b.names << QFileInfo(files[i]).fileName();
+        b.contents << readRegular(dir + QLatin1Char('/') + files[i]);
+        b.names << files[i];
         gathered += b.contents.back().size();
     }
     b.next = i < files.size() ? i : -1;

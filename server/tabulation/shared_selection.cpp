@@ -6,8 +6,14 @@
 #include <QDataStream>
 #include <QDir>
 #include <QFile>
-#include <QLockFile>
 #include <QSaveFile>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+#include <cerrno>
+#include <chrono>
+#include <thread>
 
 namespace veltra::server::tabulation {
 
@@ -72,6 +78,42 @@ std::optional<ContractSelection> read(const QString& path, int first, int last) 
     return s;
 }
 
+// The lock of one selection: an exclusive lock on a file, so that it goes with the worker that
+// holds it, even when that worker's process dies. The waiters look every few milliseconds: the
+// statement takes a fraction of a second, and every worker of the run waits for it.
+class SelectionLock {
+  public:
+    explicit SelectionLock(const QString& path)
+        : path_(QFile::encodeName(path)),
+          fd_(::open(path_.constData(), O_CREAT | O_RDWR | O_CLOEXEC, 0600)) {}
+    // The holder removes the file before it lets go: a worker that waits on it reads the kept
+    // selection next, and none is left behind.
+    ~SelectionLock() {
+        if (locked_) ::unlink(path_.constData());
+        if (fd_ >= 0) ::close(fd_);  // releases the lock
+    }
+    SelectionLock(const SelectionLock&) = delete;
+    SelectionLock& operator=(const SelectionLock&) = delete;
+
+    bool tryLock(int timeoutMs) {
+        if (fd_ < 0) return false;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+        auto pause = std::chrono::milliseconds(1);
+        for (;;) {
+            if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) return locked_ = true;
+            if (errno != EWOULDBLOCK && errno != EINTR) return false;
+            if (std::chrono::steady_clock::now() >= deadline) return false;
+            std::this_thread::sleep_for(pause);
+            pause = std::min(pause * 2, std::chrono::milliseconds(8));
+        }
+    }
+
+  private:
+    QByteArray path_;
+    int fd_;
+    bool locked_ = false;
+};
+
 }  // namespace
 
 QString SharedSelection::directory(const QString& folder) {
@@ -89,8 +131,7 @@ ContractSelection SharedSelection::select(const QString& folder, int run, db::Co
     const QString path = base + QStringLiteral(".sel");
     if (auto kept = read(path, first, last)) return *kept;
 
-    QLockFile lock(base + QStringLiteral(".lock"));
-    lock.setStaleLockTime(kWaitMs);
+    SelectionLock lock(base + QStringLiteral(".lock"));
     const bool locked = lock.tryLock(kWaitMs);
     // the one that held the lock may have left it
     if (locked)

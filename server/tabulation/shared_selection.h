@@ -5,8 +5,8 @@
 // statement, its parameters, the dates, the prototype and the company), so a worker that sends
 // anything else runs its own statement. The files sit outside every user's folder, where no
 // server file function reaches, and go when the run closes (forget).
-// Thread-safe across threads and servers: a lock file orders the workers; a lock left by a
-// worker that died counts as free once it is older than the wait.
+// Thread-safe across threads and servers of one machine: a lock on a file (flock) orders the
+// workers; the lock of a worker that died goes with its process.
 #pragma once
 
 #include "server/tabulation/contract_selection.h"

@@ -35,6 +35,8 @@ namespace {
 
 // Cancellation is looked up between contracts, at most this often.
 constexpr qint64 kCancelCheckMs = 200;
+// Contracts whose movements are read in one statement.
+constexpr qsizetype kSlice = 2000;
 
 int intOf(const std::optional<QString>& text, int fallback) {
     if (!text) return fallback;
@@ -154,10 +156,10 @@ GenericResult TabulationRun::run(GenericContext& ctx, const VariantArray& input,
         }
         return boundedFailure(ctx, log, debug, thread, limitMessage(e, scope));
     }
+    const qint64 selectionMs = clock.elapsed();
     log.Add(QStringLiteral("Contratos del rango"), Variant(int(selection.rows.size())));
     RunState::setTotal(c, ctx.runNumber, ctx.session.company, selection.total);
 
-    QList<PayStatement> statements = StatementLoader::load(reader, request, selection.rows);
     const bool perDay = salarioDia(c, ctx.session.program, ctx.session.company);
     const QString folder =
         TabulationFolder::forRun(c, *ctx.folders, ctx.session.user, ctx.runNumber, ctx.session.program);
@@ -197,56 +199,69 @@ GenericResult TabulationRun::run(GenericContext& ctx, const VariantArray& input,
     QElapsedTimer sinceCheck;
     qint64 pdfNs = 0;
     ProgressPacer pacer(buffer);
-    const auto flush = [&](const PayStatement& s) {
-        if (pending == 0) return;
-        ctx.advance(pending, s.contract.codEmpl, s.contract.fullName());
+    const PayStatement* latest = nullptr;  // the latest contract done, for the progress row
+    const auto flush = [&] {
+        if (pending == 0 || !latest) return;
+        ctx.advance(pending, latest->contract.codEmpl, latest->contract.fullName());
         pending = 0;
     };
+    qint64 loadMs = 0;
 
-    for (int i = 0; i < statements.size(); ++i) {
-        const PayStatement& s = statements[i];
-        if (!sinceCheck.isValid() || sinceCheck.elapsed() >= kCancelCheckMs) {
-            if (ctx.cancelled()) {
-                cancelled = true;
-                break;
+    // The movements are read a slice of contracts at a time: a worker's whole range at once held
+    // every total of tens of thousands of contracts in memory.
+    for (qsizetype at = 0; at < selection.rows.size() && !cancelled; at += kSlice) {
+        QElapsedTimer reading;
+        reading.start();
+        const QList<PayStatement> statements =
+            StatementLoader::load(reader, request, selection.rows.mid(at, kSlice));
+        loadMs += reading.elapsed();
+        for (const PayStatement& s : statements) {
+            if (!sinceCheck.isValid() || sinceCheck.elapsed() >= kCancelCheckMs) {
+                if (ctx.cancelled()) {
+                    cancelled = true;
+                    break;
+                }
+                sinceCheck.restart();
             }
-            sinceCheck.restart();
+            const QString key = idText(s.contract.codEmpl) + QLatin1Char('/') + s.contract.nroCont;
+            try {
+                auto h = headers.find(s.contract.codEmpr);
+                if (h == headers.end()) {
+                    StatementHeader loaded = StatementHeader::load(reader, s.contract.codEmpr, request);
+                    loaded.setLocale(locale);
+                    loaded.salarioDia = perDay;
+                    h = headers.insert(s.contract.codEmpr, std::move(loaded));
+                }
+                const QString file =
+                    StatementDocument::fileName(s.contract, request.fecInic, request.fecFina);
+                QElapsedTimer pdf;
+                pdf.start();
+                StatementDocument::writePdf(*h, s, QDir(folder).filePath(file));
+                pdfNs += pdf.nsecsElapsed();
+                files << file;
+                sheet.add(s, h->costCentres.value(s.contract.codCcos));
+                employees.insert(qint64(s.contract.codEmpl));
+                movements += s.movimientos;
+                devengos += s.devengos;
+                deducciones += s.deducciones;
+                if (mailer) {
+                    mailer->send(s.contract.codEmpl, s.contract.fullName(), request.maiAsun, request.maiMens,
+                                 QDir(folder).filePath(file));
+                    ++mailed;
+                }
+            } catch (const Error& e) {
+                ++errors;
+                log.AddError(e.message(), key, QString(), QStringLiteral("GenerarReporte"));
+                libre.GrabarLog(Variant(s.contract.codEmpl),
+                                QStringLiteral("Contrato %1: %2").arg(s.contract.nroCont, e.message()));
+            }
+            ++processed;
+            latest = &s;
+            if (pacer.due(++pending)) flush();
         }
-        const QString key = idText(s.contract.codEmpl) + QLatin1Char('/') + s.contract.nroCont;
-        try {
-            auto h = headers.find(s.contract.codEmpr);
-            if (h == headers.end()) {
-                StatementHeader loaded = StatementHeader::load(reader, s.contract.codEmpr, request);
-                loaded.setLocale(locale);
-                loaded.salarioDia = perDay;
-                h = headers.insert(s.contract.codEmpr, std::move(loaded));
-            }
-            const QString file = StatementDocument::fileName(s.contract, request.fecInic, request.fecFina);
-            QElapsedTimer pdf;
-            pdf.start();
-            StatementDocument::writePdf(*h, s, QDir(folder).filePath(file));
-            pdfNs += pdf.nsecsElapsed();
-            files << file;
-            sheet.add(s, h->costCentres.value(s.contract.codCcos));
-            employees.insert(qint64(s.contract.codEmpl));
-            movements += s.movimientos;
-            devengos += s.devengos;
-            deducciones += s.deducciones;
-            if (mailer) {
-                mailer->send(s.contract.codEmpl, s.contract.fullName(), request.maiAsun, request.maiMens,
-                             QDir(folder).filePath(file));
-                ++mailed;
-            }
-        } catch (const Error& e) {
-            ++errors;
-            log.AddError(e.message(), key, QString(), QStringLiteral("GenerarReporte"));
-            libre.GrabarLog(Variant(s.contract.codEmpl),
-                            QStringLiteral("Contrato %1: %2").arg(s.contract.nroCont, e.message()));
-        }
-        ++processed;
-        if (pacer.due(++pending)) flush(s);
+        flush();  // the slice's statements go now
+        latest = nullptr;
     }
-    if (processed > 0) flush(statements[processed - 1]);
     libre.AplicarLogCache();
     if (libre.pendingLogRows() > 0) {
         log.AddWarning(
@@ -276,6 +291,8 @@ GenericResult TabulationRun::run(GenericContext& ctx, const VariantArray& input,
     summary["archivos"] = std::move(list);
     log.Add(QStringLiteral("Contratos procesados"), Variant(processed));
     log.Add(QStringLiteral("Errores"), Variant(errors));
+    log.Add(QStringLiteral("Tiempo de la selección (ms)"), Variant(double(selectionMs)));
+    log.Add(QStringLiteral("Tiempo de la lectura de movimientos (ms)"), Variant(double(loadMs)));
     log.Add(QStringLiteral("Tiempo de los documentos PDF (ms)"), Variant(double(pdfNs / 1000000)));
     log.Add(QStringLiteral("Tiempo del hilo (ms)"), Variant(double(clock.elapsed())));
 

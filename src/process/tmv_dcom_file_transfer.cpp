@@ -3,6 +3,7 @@
 #include "platform/error.h"
 #include "platform/sys.h"
 #include "platform/variant.h"
+#include "process/batch_file_writer.h"
 #include "process/tmv_dcom_client.h"
 
 #include <QDir>
@@ -35,26 +36,6 @@ bool isSeparator(QChar c) {
     return c == QLatin1Char('\\') || c == QLatin1Char('/');
 }
 
-// Written under a hidden name and renamed into place, so a half-written file never stands under
-// the real name; not synced one by one (a run has thousands): the folder is synced once at the end.
-void writeFileUnsynced(const QString& folder, const QString& name, const QByteArray& content) {
-    const QString path = QDir(folder).filePath(name);
-    const QString part = QDir(folder).filePath(QStringLiteral(".") + name + QStringLiteral(".part"));
-    QFile file(part);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(content) != content.size()) {
-        const QString reason = file.errorString();
-        file.remove();
-        throw Error(
-            QStringLiteral("Cannot create file \"%1\". %2").arg(QDir::toNativeSeparators(path), reason));
-    }
-    file.close();
-    if (::rename(QFile::encodeName(part).constData(), QFile::encodeName(path).constData()) != 0) {
-        QFile::remove(part);
-        throw Error(QStringLiteral("Cannot create file \"%1\". %2")
-                        .arg(QDir::toNativeSeparators(path), QString::fromLocal8Bit(strerror(errno))));
-    }
-}
-
 // Puts every file written into the folder on disk before the server's copy is deleted.
 bool syncFolder(const QString& folder) {
     const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY);
@@ -68,6 +49,8 @@ bool syncFolder(const QString& folder) {
 // caller falls back to one call per file. Counts the files it could not write in failures.
 bool downloadInBatches(rpc::DCOMConnection& dcom, const QString& folder, const QString& target,
                        int& failures) {
+    // the files reach the disk on the writer's thread while the next batch is on the wire
+    BatchFileWriter writer(target);
     int from = 0;
     bool first = true;
     do {
@@ -83,28 +66,26 @@ bool downloadInBatches(rpc::DCOMConnection& dcom, const QString& folder, const Q
         }
         if (code != 0 || answer.arrayLength() < 4) {
             if (first) return false;
-            ++failures;  // the rest of the folder stays on the server
+            failures += 1 + writer.finish();  // the rest of the folder stays on the server
             return true;
         }
         first = false;
         const Variant& names = answer[1];
         const Variant& contents = answer[2];
         const int n = std::min(names.arrayLength(), contents.arrayLength());
+        QStringList batchNames;
+        QList<QByteArray> batchContents;
+        batchNames.reserve(n);
+        batchContents.reserve(n);
         for (int i = 0; i < n; ++i) {
-            const QString name = sys::extractFileName(names[i].toString());
-            if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..")) {
-                ++failures;
-                continue;
-            }
-            try {
-                writeFileUnsynced(target, name,
-                                  contents[i].isEmptyOrNull() ? QByteArray() : contents[i].toByteArray());
-            } catch (const std::exception&) {
-                ++failures;
-            }
+            batchNames << sys::extractFileName(names[i].toString());
+            batchContents << (contents[i].isEmptyOrNull() ? QByteArray() : contents[i].toByteArray());
         }
+        failures += std::max(names.arrayLength(), contents.arrayLength()) - n;
+        writer.add(std::move(batchNames), std::move(batchContents));
         from = answer[3].isEmptyOrNull() ? -1 : answer[3].toInt();
     } while (from > 0);
+    failures += writer.finish();
     return true;
 }
 
@@ -180,8 +161,19 @@ QString TmvDCOMFileTransfer::DownloadFilesFromServerDir(rpc::DCOMConnection& DCO
 
     QString error;
     int failures = 0;
+    // Files that did not come down are not a finished download: the user hears it, and the
+    // server keeps the folder so that they can be fetched again.
+    const auto partial = [&] {
+        const QString files = failures == 1
+                                  ? QStringLiteral("No se pudo descargar 1 archivo")
+                                  : QStringLiteral("No se pudieron descargar %1 archivos").arg(failures);
+        return Error(files + QStringLiteral(
+                                 " de la carpeta del servidor \"%1\"; la carpeta se conserva en el servidor")
+                                 .arg(pDirectorio));
+    };
     if (downloadInBatches(DCOMServer, pDirectorio, target, failures)) {
-        if (failures == 0 && syncFolder(target)) DeleteServerDir(pDirectorio, DCOMServer, error);
+        if (failures > 0) throw partial();
+        if (syncFolder(target)) DeleteServerDir(pDirectorio, DCOMServer, error);
         return result;
     }
 
@@ -205,7 +197,8 @@ QString TmvDCOMFileTransfer::DownloadFilesFromServerDir(rpc::DCOMConnection& DCO
             ++failures;
         }
     }
-    if (failures == 0) DeleteServerDir(pDirectorio, DCOMServer, error);
+    if (failures > 0) throw partial();
+    DeleteServerDir(pDirectorio, DCOMServer, error);
     return result;
 }
 

@@ -30,7 +30,10 @@ class TmvDCOMFileTransfer {
                                 QString& pStError);
     // Downloads every file of the server folder into pRutaLocal (with pConservaRutaBase, into its
     // subfolder named after the server folder, whose name is returned; else the result is empty).
-    // The server folder is deleted only when every file came down. A listing error raises.
+    // The server folder is deleted only when every file came down; when some did not, raises
+    // "No se pudieron descargar N archivos de la carpeta del servidor ..." ("No se pudo descargar 1
+    // archivo ...") after the others are
+    // written. A listing error raises.
     static QString DownloadFilesFromServerDir(rpc::DCOMConnection& DCOMServer, const QString& pDirectorio,
                                               const QString& pRutaLocal, bool pConservaRutaBase);
 

@@ -81,6 +81,18 @@ struct FileStore {
     }
 };
 
+// A download that left files on the server says so, naming how many.
+void expectPartial(const std::function<void()>& download) {
+    try {
+        download();
+        ADD_FAILURE() << "a partial download was reported as finished";
+    } catch (const Error& e) {
+        EXPECT_TRUE(e.message().startsWith(
+            QStringLiteral("No se pudo descargar 1 archivo de la carpeta del servidor")))
+            << e.message().toStdString();
+    }
+}
+
 class FileTransferTest : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -128,6 +140,32 @@ TEST_F(FileTransferTest, AServerThatSendsManyFilesACallGetsNoCallPerFile) {
     EXPECT_EQ(read(QDir(local).filePath(QStringLiteral("Resumen.xlsx"))),
               QByteArray("PK\x03\x04 resumen", 13));
     EXPECT_EQ(store.deleted, QStringList{QStringLiteral("D:\\Runs\\42\\")});
+}
+
+TEST_F(FileTransferTest, ABatchReplacesLocalFilesWholeAndKeepsTheFolderWhenOneCannotBeWritten) {
+    store.batches = true;
+    {
+        QFile old(QDir(local).filePath(QStringLiteral("Recibos.pdf")));
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("una version anterior, mas larga que la nueva");
+    }
+    TmvDCOMFileTransfer::DownloadFilesFromServerDir(connection, QStringLiteral("D:\\Runs\\42\\"), local,
+                                                    false);
+    EXPECT_EQ(read(QDir(local).filePath(QStringLiteral("Recibos.pdf"))), QByteArray("%PDF-1.4 recibos"));
+    // nothing half-written or hidden is left beside the files
+    EXPECT_EQ(QDir(local).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot).size(), 3);
+    EXPECT_EQ(store.deleted.size(), 1);
+
+    // in a second run one name is taken by a folder: the others come down, the server keeps its copy
+    store.deleted.clear();
+    const QString again = test::tempDir(QStringLiteral("download_again"));
+    QDir(again).mkpath(QStringLiteral("Resumen.xlsx"));
+    expectPartial([&] {
+        TmvDCOMFileTransfer::DownloadFilesFromServerDir(connection, QStringLiteral("D:\\Runs\\42\\"), again,
+                                                        false);
+    });
+    EXPECT_EQ(read(QDir(again).filePath(QStringLiteral("Notas ñ.txt"))), QByteArray("línea"));
+    EXPECT_TRUE(store.deleted.isEmpty());
 }
 
 TEST_F(FileTransferTest, WithoutTheBaseFolderFilesLandInTheChosenFolder) {
@@ -180,8 +218,10 @@ TEST_F(FileTransferTest, OneFailedFileKeepsTheServerFolder) {
             c.spoil(store);
         }
         const QString target = test::tempDir(QStringLiteral("partial"));
-        TmvDCOMFileTransfer::DownloadFilesFromServerDir(connection, QStringLiteral("D:\\Runs\\42\\"), target,
-                                                        false);
+        expectPartial([&] {
+            TmvDCOMFileTransfer::DownloadFilesFromServerDir(connection, QStringLiteral("D:\\Runs\\42\\"),
+                                                            target, false);
+        });
         EXPECT_TRUE(store.deleted.isEmpty());
         // the other files still came down
         EXPECT_EQ(read(QDir(target).filePath(QStringLiteral("Recibos.pdf"))), QByteArray("%PDF-1.4 recibos"));
@@ -191,8 +231,10 @@ TEST_F(FileTransferTest, OneFailedFileKeepsTheServerFolder) {
 TEST_F(FileTransferTest, ALocalFileThatCannotBeWrittenCountsAsAFailure) {
     // a folder where the file should go cannot be replaced by the file
     QDir(local).mkpath(QStringLiteral("Recibos.pdf"));
-    TmvDCOMFileTransfer::DownloadFilesFromServerDir(connection, QStringLiteral("D:\\Runs\\42\\"), local,
-                                                    false);
+    expectPartial([&] {
+        TmvDCOMFileTransfer::DownloadFilesFromServerDir(connection, QStringLiteral("D:\\Runs\\42\\"), local,
+                                                        false);
+    });
     EXPECT_TRUE(store.deleted.isEmpty());
 
     QString error;

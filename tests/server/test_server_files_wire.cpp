@@ -110,6 +110,11 @@ TEST_P(ServerFilesTest, EveryOtherPathIsRefused) {
     const QString folder = runWithFiles(*c, run, 1);
     ASSERT_FALSE(folder.isEmpty());
     QFile::link("/etc/passwd", folder + "/enlace.txt");
+    QFile::link(folder + "/archivo_1.txt", folder + "/enlace_interno.txt");
+    {
+        QFile hidden(folder + "/.a_medias.txt");
+        ASSERT_TRUE(hidden.open(QIODevice::WriteOnly));
+    }
     QDir(folder).mkdir("sub");
     const QString store = server->server().folders().root();
     QFile outside(store + "/../fuera.txt");
@@ -148,9 +153,13 @@ TEST_P(ServerFilesTest, EveryOtherPathIsRefused) {
         EXPECT_EQ(r.error, QStringLiteral("La ruta \"%1\" no está disponible en el servidor").arg(k.path));
         EXPECT_TRUE(r.output.isEmpty());
     }
-    // the link is not listed as one of the run's files, and nothing was removed
+    // links and hidden files are not listed as the run's files, and nothing was removed
     const AppServerFixture::Call list = AppServerFixture::generic(*c, "GetFileList", {Variant(folder)});
     EXPECT_EQ(list.output.value(0).toString(), folder + "/archivo_1.txt");
+    const AppServerFixture::Call batch = AppServerFixture::generic(*c, "GetFiles", {Variant(folder)});
+    ASSERT_EQ(batch.code, 0) << batch.error.toStdString();
+    ASSERT_EQ(batch.output.value(0).arrayLength(), 1);
+    EXPECT_EQ(batch.output[0][0].toString(), "archivo_1.txt");
     EXPECT_TRUE(QFile::exists("/etc/passwd"));
     EXPECT_TRUE(QFile::exists(store + "/../fuera.txt"));
 }

@@ -277,6 +277,14 @@ void Connection::open() {
         if (!url_.password.isEmpty()) db_.setPassword(url_.password);
         db_.setDatabaseName(url_.database);
     }
+    if (url_.engine == Engine::SQLite) {
+        // SQLite counts every allocation under one global lock unless told not to before its
+        // first connection: the workers of a run read side by side and met on it.
+        static const bool configured = [] {
+            return sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0) == SQLITE_OK;
+        }();
+        (void)configured;
+    }
     if (!db_.open()) {
         const QString message = sqlErrorText(db_.lastError());
         db_ = QSqlDatabase();

@@ -4,6 +4,9 @@
 
 #include <sqlite3.h>
 
+#include <chrono>
+#include <thread>
+
 namespace veltra::db {
 
 namespace {
@@ -75,6 +78,17 @@ int readOnlyAuthorizer(void* user, int action, const char* a, const char* b, con
     }
 }
 
+// A writer that finds the database locked tries again after a short pause, for about a minute.
+// SQLite's own time-out sleeps up to 100 ms a try, long after the lock is free: with a run's
+// workers writing their progress side by side, those sleeps were most of their waiting.
+int busyWait(void*, int tries) {
+    constexpr int kLimitMs = 60000;
+    constexpr int kPauseUs = 250;
+    if (tries >= kLimitMs * 1000 / kPauseUs) return 0;
+    std::this_thread::sleep_for(std::chrono::microseconds(kPauseUs));
+    return 1;
+}
+
 }  // namespace
 
 void registerSqliteFunctions(sqlite3* handle) {
@@ -83,7 +97,7 @@ void registerSqliteFunctions(sqlite3* handle) {
     sqlite3_create_function16(handle, u"lower", 1, flags, nullptr, lowerFn, nullptr, nullptr);
     sqlite3_create_function16(handle, u"chr", 1, flags, nullptr, chrFn, nullptr, nullptr);
     sqlite3_exec(handle, "PRAGMA case_sensitive_like = ON", nullptr, nullptr, nullptr);
-    sqlite3_busy_timeout(handle, 60000);
+    sqlite3_busy_handler(handle, busyWait, nullptr);
 }
 
 void installCompanyViews(sqlite3* handle) {

@@ -1,0 +1,132 @@
+#include "process/batch_file_writer.h"
+
+#include "platform/error.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <fcntl.h>
+#include <unistd.h>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+namespace veltra::process {
+
+namespace {
+
+constexpr std::size_t kWaitingBatches = 2;
+
+QString systemText() {
+    return QString::fromLocal8Bit(std::strerror(errno));
+}
+
+bool writeAll(int fd, const QByteArray& content) {
+    qsizetype done = 0;
+    while (done < content.size()) {
+        const ssize_t n = ::write(fd, content.constData() + done, size_t(content.size() - done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        done += n;
+    }
+    return true;
+}
+
+// An unnamed file of the folder, linked in under its name once written: one entry added to a
+// folder that may hold tens of thousands, and no half-written file under the name. False when
+// the file system cannot do it or the name exists (the caller then writes and renames).
+bool linkWhole(const QByteArray& folder, const QByteArray& path, const QByteArray& content, QString& error) {
+    const int fd = ::open(folder.constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    if (fd < 0) return false;
+    bool linked = false;
+    if (!writeAll(fd, content)) {
+        error = systemText();
+    } else {
+        const QByteArray self = "/proc/self/fd/" + QByteArray::number(fd);
+        linked = ::linkat(AT_FDCWD, self.constData(), AT_FDCWD, path.constData(), AT_SYMLINK_FOLLOW) == 0;
+    }
+    ::close(fd);
+    return linked;
+}
+
+}  // namespace
+
+BatchFileWriter::BatchFileWriter(QString folder) : folder_(std::move(folder)) {
+    thread_ = std::thread([this] { work(); });
+}
+
+BatchFileWriter::~BatchFileWriter() {
+    finish();
+}
+
+void BatchFileWriter::add(QStringList names, QList<QByteArray> contents) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    changed_.wait(lock, [&] { return queue_.size() < kWaitingBatches; });
+    queue_.push_back(Batch{std::move(names), std::move(contents)});
+    changed_.notify_all();
+}
+
+int BatchFileWriter::finish() {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        closing_ = true;
+    }
+    changed_.notify_all();
+    if (thread_.joinable()) thread_.join();
+    return failures_;
+}
+
+void BatchFileWriter::work() {
+    for (;;) {
+        Batch batch;
+        {
+            std::unique_lock<std::mutex> lock(mutex_);
+            changed_.wait(lock, [&] { return !queue_.empty() || closing_; });
+            if (queue_.empty()) return;
+            batch = std::move(queue_.front());
+            queue_.pop_front();
+        }
+        changed_.notify_all();
+        int failed = 0;
+        const qsizetype n = std::min(batch.names.size(), batch.contents.size());
+        failed += int(batch.names.size() - n);
+        for (qsizetype i = 0; i < n; ++i) {
+            try {
+                writeWhole(folder_, batch.names[i], batch.contents[i]);
+            } catch (const std::exception&) {
+                ++failed;
+            }
+        }
+        std::lock_guard<std::mutex> lock(mutex_);
+        failures_ += failed;
+    }
+}
+
+void BatchFileWriter::writeWhole(const QString& folder, const QString& name, const QByteArray& content) {
+    const QString path = QDir(folder).filePath(name);
+    const auto failure = [&](const QString& reason) {
+        return Error(
+            QStringLiteral("Cannot create file \"%1\". %2").arg(QDir::toNativeSeparators(path), reason));
+    };
+    if (name.isEmpty() || name.startsWith(QLatin1Char('.')) || name.contains(QLatin1Char('/')) ||
+        name.contains(QLatin1Char('\\')))
+        throw failure(QStringLiteral("Nombre de archivo no válido"));
+    const QByteArray target = QFile::encodeName(path);
+    QString error;
+    if (linkWhole(QFile::encodeName(folder), target, content, error)) return;
+    if (!error.isEmpty()) throw failure(error);
+    // Under a hidden name, renamed into place (this also replaces a file of the same name).
+    const QByteArray part = QFile::encodeName(QDir(folder).filePath(QLatin1Char('.') + name + ".part"));
+    const int fd = ::open(part.constData(), O_CREAT | O_TRUNC | O_WRONLY | O_CLOEXEC, 0666);
+    if (fd < 0) throw failure(systemText());
+    const bool written = writeAll(fd, content);
+    const QString reason = systemText();
+    ::close(fd);
+    if (!written || ::rename(part.constData(), target.constData()) != 0) {
+        const QString why = written ? systemText() : reason;
+        ::unlink(part.constData());
+        throw failure(why);
+    }
+}
+
+}  // namespace veltra::process

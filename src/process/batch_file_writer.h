@@ -1,0 +1,52 @@
+// BatchFileWriter: writes the files of a download into a local folder on a thread of its own,
+// so that the next batch comes over the wire while this one reaches the disk. A file appears
+// under its name only once it is whole (written unnamed and linked in, or under a hidden name
+// and renamed where the file system cannot do that), and nothing is synced file by file: the
+// caller syncs the folder once at the end. A name with a separator or a dot name is refused.
+// Threading: add() and finish() from one thread; the writing happens on the writer's thread.
+// At most two batches wait, so a slow disk holds the download back instead of filling memory.
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+
+namespace veltra::process {
+
+class BatchFileWriter {
+  public:
+    explicit BatchFileWriter(QString folder);
+    ~BatchFileWriter();  // finishes
+    BatchFileWriter(const BatchFileWriter&) = delete;
+    BatchFileWriter& operator=(const BatchFileWriter&) = delete;
+
+    // Queues one batch; waits while two are already waiting.
+    void add(QStringList names, QList<QByteArray> contents);
+    // Waits until everything queued is written; answers how many files could not be.
+    int finish();
+
+    // Writes one file as the writer does (created or replaced); raises veltra::Error naming it.
+    static void writeWhole(const QString& folder, const QString& name, const QByteArray& content);
+
+  private:
+    struct Batch {
+        QStringList names;
+        QList<QByteArray> contents;
+    };
+    void work();
+
+    const QString folder_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::deque<Batch> queue_;
+    bool closing_ = false;
+    int failures_ = 0;
+    std::thread thread_;
+};
+
+}  // namespace veltra::process
