@@ -1,6 +1,7 @@
 // veltra-appserver: the application server of the payments tabulation. `init` creates the
 // database; `serve` answers the module over HTTP(S) until SIGTERM or SIGINT.
 #include "platform/error.h"
+#include "platform/sys.h"
 #include "server/app/app_server.h"
 #include "server/app/serve_options.h"
 #include "server/cli/init_command.h"
@@ -69,6 +70,7 @@ int serve(const QStringList& args, QTextStream& out, QTextStream& err) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    veltra::sys::ignoreBrokenPipe();
     // The database, its write-ahead log, the key and the run folders hold payroll data and
     // secrets: what the server creates is its own user's alone (files 0600, folders 0700).
     ::umask(0077);

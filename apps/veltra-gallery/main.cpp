@@ -7,6 +7,7 @@
 #include "demo_server.h"
 #include "gallery_window.h"
 #include "platform/error.h"
+#include "platform/sys.h"
 #include "platform/ui/widgets/qt_dialogs.h"
 
 #include <QApplication>
@@ -19,6 +20,7 @@
 #include <QTextStream>
 
 int main(int argc, char** argv) {
+    veltra::sys::ignoreBrokenPipe();
     QApplication app(argc, argv);
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     QCommandLineParser p;

@@ -8,10 +8,15 @@
 #include <QMessageBox>
 #include <QStyleFactory>
 #include <QTimer>
+#include <csignal>
+#include <csignal>
 #include <cstdio>
 #include <stdexcept>
 
 int main(int argc, char** argv) {
+    // The module talks to servers through cpp-httplib, which writes without MSG_NOSIGNAL: a
+    // server that closes its end must fail that call, not end the program.
+    std::signal(SIGPIPE, SIG_IGN);
     QApplication app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("Tessalworks"));
     QApplication::setApplicationName(QStringLiteral("veltra-host"));

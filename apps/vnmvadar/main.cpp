@@ -1,6 +1,7 @@
 // vnmvadar: the payments tabulation from the command line. `tabulate` runs what the tabulation
 // form runs on acceptance, with a terminal progress bar, and downloads the files the server made.
 #include "platform/error.h"
+#include "platform/sys.h"
 #include "qbe/criteria_grammar.h"
 #include "vnmvadar/password_source.h"
 #include "vnmvadar/tabulate_options.h"
@@ -49,6 +50,7 @@ int tabulate(const QStringList& args, QTextStream& out, QTextStream& err) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    veltra::sys::ignoreBrokenPipe();
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("vnmvadar"));
     QTextStream out(stdout), err(stderr);

@@ -12,8 +12,13 @@
 #include <pwd.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <csignal>
 
 namespace veltra::sys {
+
+void ignoreBrokenPipe() {
+    std::signal(SIGPIPE, SIG_IGN);
+}
 
 namespace {
 

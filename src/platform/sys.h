@@ -9,6 +9,10 @@
 
 namespace veltra::sys {
 
+// A peer that closes its end while a request is being written must fail that call, not end the
+// program (cpp-httplib writes without MSG_NOSIGNAL): every program calls this first.
+void ignoreBrokenPipe();
+
 // The installation's root: VELTRA_ROOT, by default <localAppDataDir()>/Veltra.
 QString veltraRoot();
 // The user's local application data folder: XDG_DATA_HOME, by default ~/.local/share.

@@ -5,8 +5,10 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QTemporaryDir>
+#include "platform/sys.h"
 
 int main(int argc, char** argv) {
+    veltra::sys::ignoreBrokenPipe();
     QTemporaryDir root;
     qputenv("VELTRA_ROOT", QDir(root.path()).filePath("Veltra").toUtf8());
     qputenv("XDG_DATA_HOME", QDir(root.path()).filePath("data").toUtf8());
