@@ -9,7 +9,6 @@
 #include <QStyleFactory>
 #include <QTimer>
 #include <csignal>
-#include <csignal>
 #include <cstdio>
 #include <stdexcept>
 
