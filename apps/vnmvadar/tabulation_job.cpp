@@ -10,7 +10,9 @@
 #include "platform/data/field.h"
 #include "platform/error.h"
 #include "platform/fmt.h"
+#include "platform/rpc/dcom_connection.h"
 #include "platform/rpc/server_registry.h"
+#include "platform/rpc/transport_settings.h"
 #include "platform/ui/application.h"
 #include "process/progress_display_terminal.h"
 #include "process/tmv_proceso_client.h"
@@ -151,6 +153,13 @@ TabulationJob::Exit TabulationJob::run() {
         forms::NmVadar& e;
         ~Close() { e.FormClose(); }
     } close{engine};
+
+    // A batch job's own calls (login, selection, close, download) never wait longer than the
+    // stall time-out for an answer: nobody is there to see it waiting. The workers' calls keep
+    // their long time-out; the run watches them.
+    engine.DCOMCnction().setCallTimeout(o_.stallSeconds
+                                            ? qint64(*o_.stallSeconds) * 1000
+                                            : veltra::rpc::TransportSettings::defaults().stallTimeoutMs);
 
     // The show: a refusal is the last message the form showed before it gave up.
     dialogs.setKeepMessages(true);

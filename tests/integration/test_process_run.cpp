@@ -548,4 +548,32 @@ TEST(StalledServer, TheCommandLineGivesTheServerUpWithTheMessageAndExitStatusOne
     FAIL() << "every run ended before the server could be frozen";
 }
 
+// Frozen before the command line even logs in: its own calls are bounded by the stall time-out
+// too, not only the run's workers.
+TEST(StalledServer, TheCommandLineGivesUpAServerFrozenBeforeTheRun) {
+    ASSERT_TRUE(QFile::exists(cliProgram())) << "vnmvadar no está construido";
+    ServerProcess server;
+    ASSERT_GT(server.port(), 0) << "the server did not start";
+    server.freeze();
+    QProcess cli;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("VELTRA_PASSWORD"), kClave);
+    cli.setProcessEnvironment(env);
+    cli.setStandardInputFile(QProcess::nullDevice());
+    QElapsedTimer clock;
+    clock.start();
+    cli.start(cliProgram(), {QStringLiteral("tabulate"), QStringLiteral("--server"),
+                             QStringLiteral("127.0.0.1:%1").arg(server.port()), QStringLiteral("--user"),
+                             QStringLiteral("SUPERVIS"), QStringLiteral("--alias"), QString(),
+                             QStringLiteral("--stall-seconds"), QStringLiteral("2")});
+    ASSERT_TRUE(cli.waitForStarted(10000));
+    ASSERT_TRUE(cli.waitForFinished(60000)) << "vnmvadar still waits on the frozen server";
+    const QString errores = QString::fromUtf8(cli.readAllStandardError());
+    EXPECT_EQ(cli.exitCode(), 1) << errores.toStdString();
+    EXPECT_TRUE(errores.contains(QStringLiteral("El servidor no responde desde hace 2 s")))
+        << errores.toStdString();
+    EXPECT_LT(clock.elapsed(), 30000);
+    EXPECT_TRUE(server.terminate()) << "the server ends cleanly once resumed";
+}
+
 }  // namespace

@@ -90,6 +90,7 @@ HttpTransport::HttpTransport(const Endpoint& endpoint, const TransportSettings& 
     client_->set_tcp_nodelay(true);
     client_->set_connection_timeout(std::chrono::milliseconds(settings_.connectTimeoutMs));
     client_->set_read_timeout(std::chrono::milliseconds(settings_.callTimeoutMs));
+    readTimeoutMs_ = settings_.callTimeoutMs;
     client_->set_write_timeout(std::chrono::milliseconds(writeTimeoutMs()));
     if (endpoint_.https) {
         client_->enable_server_certificate_verification(true);
@@ -104,11 +105,13 @@ void HttpTransport::setCallTimeout(qint64 ms) {
     const qint64 connect = ms > 0 ? qMin<qint64>(ms, settings_.connectTimeoutMs) : settings_.connectTimeoutMs;
     const qint64 write = ms > 0 ? qMin(ms, writeTimeoutMs()) : writeTimeoutMs();
     client_->set_read_timeout(std::chrono::milliseconds(read));
+    readTimeoutMs_ = read;
     client_->set_connection_timeout(std::chrono::milliseconds(connect));
     client_->set_write_timeout(std::chrono::milliseconds(write));
 }
 
 void HttpTransport::begin(const char* what) {
+    callClock_.start();
     if (!control_->begin(client_.get()))
         throw Error(
             QStringLiteral("%1 (%2): %3")
@@ -121,6 +124,10 @@ QByteArray HttpTransport::check(const void* resultPtr, const char* what) {
     if (!result) {
         // a call stopped by abort() fails as whatever the socket saw; say why it really ended
         const httplib::Error e = control_->aborted() ? httplib::Error::Canceled : result.error();
+        // a server that took the request and then said nothing for the whole read time-out
+        const qint64 waited = callClock_.elapsed();
+        if (e == httplib::Error::Read && waited + 50 >= readTimeoutMs_)
+            throw Error(QStringLiteral("El servidor no responde desde hace %1 s").arg(waited / 1000));
         throw Error(QStringLiteral("%1 (%2): %3")
                         .arg(endpoint_.display(), QString::fromLatin1(what), failureText(e)));
     }

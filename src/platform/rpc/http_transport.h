@@ -3,7 +3,8 @@
 // A connection left idle for a few seconds is not reused: servers close idle connections (ours
 // after 5 s), and a call written into one they are closing would be lost.
 // Every failure (refused, unreachable, timed out, TLS refused, an HTTP error status, aborted)
-// raises veltra::Error with a text that names the server and what went wrong. Each call is noted
+// raises veltra::Error with a text that names the server and what went wrong; a call whose read
+// time-out ran out says "El servidor no responde desde hace N s". Each call is noted
 // in the transport's CallControl (answered or not), through which another thread may abort it.
 // One transport belongs to one thread at a time (each worker owns its connection); only its
 // CallControl is shared.
@@ -43,6 +44,8 @@ class HttpTransport {
     void dropIfIdle();
     void begin(const char* what);
     qint64 writeTimeoutMs() const { return qMax<qint64>(settings_.connectTimeoutMs, 60000); }
+    qint64 readTimeoutMs_ = 0;  // of the calls now
+    QElapsedTimer callClock_;   // since the call in progress started
 
     // The httplib client holds the kept-alive socket.
     Endpoint endpoint_;
