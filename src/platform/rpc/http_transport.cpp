@@ -127,7 +127,11 @@ QByteArray HttpTransport::check(const void* resultPtr, const char* what) {
         // a server that took the request and then said nothing for the whole read time-out
         const qint64 waited = callClock_.elapsed();
         if (e == httplib::Error::Read && waited + 50 >= readTimeoutMs_)
-            throw Error(QStringLiteral("El servidor no responde desde hace %1 s").arg(waited / 1000));
+            throw Error(
+                QStringLiteral("El servidor no responde desde hace %1 s (%2 (%3): venció el tiempo de "
+                               "espera de la respuesta)")
+                    .arg(waited / 1000)
+                    .arg(endpoint_.display(), QString::fromLatin1(what)));
         throw Error(QStringLiteral("%1 (%2): %3")
                         .arg(endpoint_.display(), QString::fromLatin1(what), failureText(e)));
     }

@@ -4,10 +4,10 @@
 // after 5 s), and a call written into one they are closing would be lost.
 // Every failure (refused, unreachable, timed out, TLS refused, an HTTP error status, aborted)
 // raises veltra::Error with a text that names the server and what went wrong; a call whose read
-// time-out ran out says "El servidor no responde desde hace N s". Each call is noted
-// in the transport's CallControl (answered or not), through which another thread may abort it.
-// One transport belongs to one thread at a time (each worker owns its connection); only its
-// CallControl is shared.
+// time-out ran out says "El servidor no responde desde hace N s", then the server and the call. Each call is
+// noted in the transport's CallControl (answered or not), through which another thread may abort it. One
+// transport belongs to one thread at a time (each worker owns its connection); only its CallControl is
+// shared.
 #pragma once
 
 #include "platform/rpc/call_control.h"
