@@ -147,6 +147,35 @@ TEST_P(DbTest, readOnlyConnectionRefusesChanges) {
         1);
 }
 
+TEST_P(DbTest, statementsWithParametersArePreparedOnceAndSurviveAFailure) {
+    Connection rw(DatabaseUrl::parse(url));
+    rw.execute(kTable);
+    for (int i = 1; i <= 3; ++i)
+        rw.execute(kInsert, row(QStringLiteral("E%1").arg(i), QStringLiteral("n%1").arg(i), i));
+    Connection ro(DatabaseUrl::parse(url), Access::ReadOnly);
+    const QString byCode = QStringLiteral("SELECT NOM, N FROM EMPL WHERE COD = :C");
+    const auto nameOf = [&](const QString& cod) {
+        const data::Packet p = ro.select(byCode, {{"C", FieldType::String, cod}});
+        return p.rows.isEmpty() ? QString() : p.rows[0][0].toString();
+    };
+    for (int round = 0; round < 5; ++round)
+        for (int i = 1; i <= 3; ++i)
+            EXPECT_EQ(nameOf(QStringLiteral("E%1").arg(i)), QStringLiteral("n%1").arg(i));
+    EXPECT_EQ(nameOf(QStringLiteral("E9")), QString());
+    // a statement that fails leaves the kept ones usable, with their new values
+    EXPECT_THROW(
+        ro.select("SELECT N FROM NO_EXISTE WHERE COD = :C", {{"C", FieldType::String, QStringLiteral("E1")}}),
+        Error);
+    EXPECT_EQ(nameOf(QStringLiteral("E2")), QStringLiteral("n2"));
+    if (GetParam() == DbKind::PostgreSQL) {
+        // one server-side statement for the repeated insert, one for the repeated read
+        EXPECT_EQ(rw.scalar("SELECT COUNT(*) FROM pg_prepared_statements").toInt(), 1);
+        EXPECT_EQ(ro.scalar("SELECT COUNT(*) FROM pg_prepared_statements WHERE statement LIKE '%SELECT NOM%'")
+                      .toInt(),
+                  1);
+    }
+}
+
 TEST(DbSqlite, readOnlyHidesDeniedColumnsAndPragmas) {
     const QString url = QStringLiteral("sqlite:") + test::tempDir() + QStringLiteral("/ro.db");
     Connection rw(DatabaseUrl::parse(url));

@@ -574,15 +574,17 @@ void Connection::keepStatement(const QString& sql, sqlite3_stmt* st) {
 void Connection::dropStatements() {
     for (sqlite3_stmt* st : std::as_const(statements_)) sqlite3_finalize(st);
     statements_.clear();
+    pgStatements_.clear();
 }
 
 Connection::Result Connection::runPostgres(const QString& sql, const QList<Variant>& values, bool wantRows) {
     const bool ownTransaction = access_ == Access::ReadOnly;
     if (ownTransaction) {
-        execPlain(QStringLiteral("START TRANSACTION READ ONLY"));
-        // The row policies of the company tables read it (see company_scope.h); digits and commas.
+        // The row policies of the company tables read it (see company_scope.h); digits and
+        // commas. One round trip with the transaction's start.
         execPlain(
-            QStringLiteral("SELECT set_config('veltra.empresas', '%1', true)").arg(threadCompaniesText()));
+            QStringLiteral("START TRANSACTION READ ONLY; SELECT set_config('veltra.empresas', '%1', true)")
+                .arg(threadCompaniesText()));
     }
     if (ownTransaction && limits_ && limits_->timeoutMs > 0) {
         try {
@@ -594,17 +596,30 @@ Connection::Result Connection::runPostgres(const QString& sql, const QList<Varia
     }
     const qint64 maxRows = limits_ ? limits_->maxRows : -1;
     Result r;
-    auto query = std::make_unique<QSqlQuery>(db_);
+    // A statement with parameters is prepared on the server once and kept by its text.
+    std::shared_ptr<QSqlQuery> query;
+    if (!values.isEmpty()) {
+        if (const auto it = pgStatements_.constFind(sql); it != pgStatements_.cend()) {
+            query = it.value();
+            pgStatements_.erase(it);
+        }
+    }
+    const bool prepared = bool(query);
+    if (!query) query = std::make_shared<QSqlQuery>(db_);
     try {
         QSqlQuery& q = *query;
-        q.setForwardOnly(true);
-        q.setNumericalPrecisionPolicy(QSql::LowPrecisionDouble);
         bool ok = false;
         if (values.isEmpty()) {
+            q.setForwardOnly(true);
+            q.setNumericalPrecisionPolicy(QSql::LowPrecisionDouble);
             ok = q.exec(sql);
         } else {
-            ok = q.prepare(sql);
-            for (const Variant& v : values) q.addBindValue(postgresBindValue(v));
+            if (!prepared) {
+                q.setForwardOnly(true);
+                q.setNumericalPrecisionPolicy(QSql::LowPrecisionDouble);
+            }
+            ok = prepared || q.prepare(sql);
+            for (int i = 0; i < values.size(); ++i) q.bindValue(i, postgresBindValue(values[i]));
             ok = ok && q.exec();
         }
         if (!ok) failPostgres(q.lastError());
@@ -637,17 +652,22 @@ Connection::Result Connection::runPostgres(const QString& sql, const QList<Varia
         if (ownTransaction) endReadOnly();
         throw;
     }
-    query.reset();
     failedQueries_.clear();
+    if (!values.isEmpty()) {
+        query->finish();  // the result goes; the statement stays prepared
+        if (pgStatements_.size() >= kStatementCache) pgStatements_.clear();
+        pgStatements_.insert(sql, std::move(query));
+    }
+    query.reset();
     if (ownTransaction) endReadOnly();
     return r;
 }
 
 void Connection::endReadOnly() {
-    execPlain(QStringLiteral("ROLLBACK"));
     // Session locks survive the rollback: one taken by a client's statement would hold up every
     // run that waits on it for as long as this connection lives.
-    execPlain(QStringLiteral("SELECT pg_advisory_unlock_all()"));
+    execPlain(QStringLiteral("ROLLBACK; SELECT pg_advisory_unlock_all()"));
+    failedQueries_.clear();
 }
 
 void Connection::execPlain(const QString& sql) {

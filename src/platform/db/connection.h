@@ -12,8 +12,9 @@
 // new connection. The object stays the same, so references to it stay valid.
 // Set-up work (schema creation, demo data) also uses QtSql's prepared statements on the same
 // connection for bulk loads (prepare, exec); those calls are not run again after a lost connection.
-// On SQLite the statements a connection runs are prepared once and kept by their text (the last
-// kStatementCache of them), so that the statements every call runs are not compiled again.
+// The statements with parameters a connection runs are prepared once and kept by their text (the
+// last kStatementCache of them; on PostgreSQL as server-side prepared statements), so that the
+// statements every call runs are not compiled again.
 // A reading call may be bounded (ReadLimits): more rows than allowed, or a statement that runs
 // longer than allowed (SQLite: its progress handler; PostgreSQL: statement_timeout), end it with
 // LimitError, and so does interrupter() from another thread (sqlite3_interrupt, pg_cancel_backend).
@@ -141,7 +142,9 @@ class Connection {
     QString pgSqlState_;       // SQLSTATE of the last PostgreSQL failure
     static constexpr int kStatementCache = 64;
     QHash<QString, sqlite3_stmt*> statements_;  // SQLite: reset, unbound, ready to run again
-    std::vector<std::unique_ptr<QSqlQuery>>
+    // PostgreSQL: prepared on the server, finished, ready to be bound again
+    QHash<QString, std::shared_ptr<QSqlQuery>> pgStatements_;
+    std::vector<std::shared_ptr<QSqlQuery>>
         failedQueries_;                   // PostgreSQL: freed once the transaction is usable
     const ReadLimits* limits_ = nullptr;  // the bounds of the reading call under way
     struct InterruptTarget;               // what interrupter() reaches from other threads
