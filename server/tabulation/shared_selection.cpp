@@ -1,12 +1,12 @@
 #include "server/tabulation/shared_selection.h"
 
 #include "platform/error.h"
+#include "platform/sys.h"
 
 #include <QCryptographicHash>
 #include <QDataStream>
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -37,16 +37,16 @@ QString digestOf(const QString& sql, const TabulationRequest& request, const Sel
 }
 
 void write(const QString& path, const SortedSelection& s) {
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly)) return;  // the others then run the statement themselves
-    QDataStream out(&f);
+    QByteArray bytes;
+    QDataStream out(&bytes, QIODevice::WriteOnly);
     out << kMagic << qint32(s.rows.size());
     for (int i = 0; i < s.rows.size(); ++i) {
         const ContractRow& c = s.rows[i];
         out << qint32(c.codEmpr) << c.codEmpl << c.nroCont << c.nomEmpl << c.apeEmpl << c.relEmpl
             << qint32(c.codCcos) << c.codCarg << c.nomCarg << qint64(c.sueBasi) << bool(s.ofCompany[i]);
     }
-    f.commit();
+    // when it cannot be written, the others run the statement themselves
+    sys::writeFileReplacing(path, bytes);
 }
 
 // The range first..last of a kept selection; nothing when the file is missing or unreadable.

@@ -1,11 +1,11 @@
 #include "server/tabulation/tabulation_sheet.h"
 
 #include "platform/error.h"
+#include "platform/sys.h"
 
 #include <xlsxwriter.h>
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
@@ -218,10 +218,8 @@ void TabulationSheet::savePart(const QString& path) const {
                         {"cantidades", std::move(cantidades)}});
     }
     doc["filas"] = std::move(rows);
-    QSaveFile f(path);
     const std::string text = doc.dump();
-    if (!f.open(QIODevice::WriteOnly) || f.write(text.data(), qint64(text.size())) != qint64(text.size()) ||
-        !f.commit())
+    if (!sys::writeFileReplacing(path, QByteArray(text.data(), qsizetype(text.size()))))
         throw Error(QStringLiteral("No se pudo escribir el archivo \"%1\"").arg(path));
 }
 
@@ -446,9 +444,7 @@ void TabulationSheet::writeCsv(const QString& path) const {
         totals.add(cells);
     }
     line(totals.cells);
-    QSaveFile f(path);
-    const QByteArray bytes = out.toUtf8();
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit())
+    if (!sys::writeFileReplacing(path, out.toUtf8()))
         throw Error(QStringLiteral("No se pudo escribir el archivo \"%1\"").arg(path));
 }
 

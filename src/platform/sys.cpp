@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTemporaryFile>
 
 #include <arpa/inet.h>
 #include <netdb.h>
@@ -13,11 +14,24 @@
 #include <sys/socket.h>
 #include <unistd.h>
 #include <csignal>
+#include <cstdio>
 
 namespace veltra::sys {
 
 void ignoreBrokenPipe() {
     std::signal(SIGPIPE, SIG_IGN);
+}
+
+bool writeFileReplacing(const QString& path, const QByteArray& bytes) {
+    const QFileInfo target(path);
+    QTemporaryFile file(QDir(target.absolutePath())
+                            .filePath(QLatin1Char('.') + target.fileName() + QStringLiteral(".XXXXXX")));
+    if (!file.open() || file.write(bytes) != bytes.size() || !file.flush()) return false;
+    // rename(2) replaces an existing file in one step; QFile::rename would refuse it
+    if (::rename(QFile::encodeName(file.fileName()).constData(), QFile::encodeName(path).constData()) != 0)
+        return false;
+    file.setAutoRemove(false);
+    return true;
 }
 
 namespace {

@@ -24,6 +24,13 @@ QString localAppDataDir();
 // case, the mapping gives the existing one.
 QString nativePath(const QString& path);
 
+// Writes the bytes under a hidden name beside path and renames that over path, so no reader ever
+// sees the file half written. Unlike QSaveFile it does not sync to disk: for files that are
+// copied elsewhere before they matter (a run's outputs on the server), where each sync cost more
+// than the writing. The file is its owner's only (0600). False, with nothing left behind, when it
+// cannot be written.
+bool writeFileReplacing(const QString& path, const QByteArray& bytes);
+
 // Creates the folder and every missing parent; true when the folder exists afterwards.
 bool forceDirectories(const QString& folder);
 

@@ -57,6 +57,25 @@ TEST(Sys, ForceDirectoriesCreatesEveryParent) {
     EXPECT_FALSE(sys::forceDirectories(""));
 }
 
+TEST(Sys, AFileIsReplacedWholeAndNothingIsLeftBeside) {
+    const QString dir = test::tempDir(QStringLiteral("replacing"));
+    const QString path = QDir(dir).filePath(QStringLiteral("Tabulado.csv"));
+    {
+        QFile old(path);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("una version anterior, mas larga que la nueva");
+    }
+    ASSERT_TRUE(sys::writeFileReplacing(path, QByteArray("nuevo;1")));
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("nuevo;1"));
+    EXPECT_EQ(QDir(dir).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{QStringLiteral("Tabulado.csv")});
+    // into a folder that does not exist: refused, nothing created
+    EXPECT_FALSE(sys::writeFileReplacing(QDir(dir).filePath(QStringLiteral("no/x.csv")), "x"));
+    EXPECT_FALSE(QDir(dir).exists(QStringLiteral("no")));
+}
+
 TEST(Sys, FolderAndFileNameParts) {
     EXPECT_EQ(sys::splitFolderPath("2024\\03/run 7\\"), QStringList({"2024", "03", "run 7"}));
     EXPECT_EQ(sys::splitFolderPath("/a//b"), QStringList({"a", "b"}));

@@ -1,10 +1,10 @@
 #include "platform/report/cairo_pdf.h"
 
 #include "platform/error.h"
+#include "platform/sys.h"
 
 #include <cairo-pdf.h>
 #include <cairo.h>
-#include <QSaveFile>
 
 namespace veltra::report {
 
@@ -139,9 +139,7 @@ QByteArray CairoPdf::toPdf() {
 
 void CairoPdf::save(const QString& path) {
     const QByteArray pdf = toPdf();
-    QSaveFile f(path);
-    if (cairo_surface_status(surface_) != CAIRO_STATUS_SUCCESS || !f.open(QIODevice::WriteOnly) ||
-        f.write(pdf) != pdf.size() || !f.commit())
+    if (cairo_surface_status(surface_) != CAIRO_STATUS_SUCCESS || !sys::writeFileReplacing(path, pdf))
         throw Error(QStringLiteral("No se pudo escribir el archivo \"%1\"").arg(path));
 }
 
