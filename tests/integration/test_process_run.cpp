@@ -497,6 +497,18 @@ QString cliProgram() {
     return QDir(test::binaryDir()).filePath(QStringLiteral("apps/vnmvadar"));
 }
 
+// vnmvadar tabulate against the server on port, with the given stall time-out.
+void startTabulation(QProcess& cli, int port, int stallSeconds) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("VELTRA_PASSWORD"), kClave);
+    cli.setProcessEnvironment(env);
+    cli.setStandardInputFile(QProcess::nullDevice());
+    cli.start(cliProgram(), {QStringLiteral("tabulate"), QStringLiteral("--server"),
+                             QStringLiteral("127.0.0.1:%1").arg(port), QStringLiteral("--user"),
+                             QStringLiteral("SUPERVIS"), QStringLiteral("--alias"), QString(),
+                             QStringLiteral("--stall-seconds"), QString::number(stallSeconds)});
+}
+
 // The command line against a server frozen once its run is under way (the summary line is out).
 // A run may end before the freeze reaches the server; it is then tried again.
 TEST(StalledServer, TheCommandLineGivesTheServerUpWithTheMessageAndExitStatusOne) {
@@ -505,14 +517,7 @@ TEST(StalledServer, TheCommandLineGivesTheServerUpWithTheMessageAndExitStatusOne
         ServerProcess server;
         ASSERT_GT(server.port(), 0) << "the server did not start";
         QProcess cli;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("VELTRA_PASSWORD"), kClave);
-        cli.setProcessEnvironment(env);
-        cli.setStandardInputFile(QProcess::nullDevice());
-        cli.start(cliProgram(), {QStringLiteral("tabulate"), QStringLiteral("--server"),
-                                 QStringLiteral("127.0.0.1:%1").arg(server.port()), QStringLiteral("--user"),
-                                 QStringLiteral("SUPERVIS"), QStringLiteral("--alias"), QString(),
-                                 QStringLiteral("--stall-seconds"), QStringLiteral("3")});
+        startTabulation(cli, server.port(), 3);
         ASSERT_TRUE(cli.waitForStarted(10000));
         QByteArray out;
         while (!out.contains("Nro. Registros") && cli.state() == QProcess::Running) {
@@ -556,16 +561,9 @@ TEST(StalledServer, TheCommandLineGivesUpAServerFrozenBeforeTheRun) {
     ASSERT_GT(server.port(), 0) << "the server did not start";
     server.freeze();
     QProcess cli;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("VELTRA_PASSWORD"), kClave);
-    cli.setProcessEnvironment(env);
-    cli.setStandardInputFile(QProcess::nullDevice());
     QElapsedTimer clock;
     clock.start();
-    cli.start(cliProgram(), {QStringLiteral("tabulate"), QStringLiteral("--server"),
-                             QStringLiteral("127.0.0.1:%1").arg(server.port()), QStringLiteral("--user"),
-                             QStringLiteral("SUPERVIS"), QStringLiteral("--alias"), QString(),
-                             QStringLiteral("--stall-seconds"), QStringLiteral("2")});
+    startTabulation(cli, server.port(), 2);
     ASSERT_TRUE(cli.waitForStarted(10000));
     ASSERT_TRUE(cli.waitForFinished(60000)) << "vnmvadar still waits on the frozen server";
     const QString errores = QString::fromUtf8(cli.readAllStandardError());
