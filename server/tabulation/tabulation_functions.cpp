@@ -13,6 +13,7 @@
 #include "server/tabulation/tabulation_run.h"
 #include "server/tabulation/tabulation_sheet.h"
 
+#include <malloc.h>
 #include <QDir>
 #include <QLocale>
 #include <future>
@@ -29,6 +30,12 @@ int runOf(const VariantArray& input) {
     } catch (const Error&) {
         return 0;
     }
+}
+
+// A worker's statements and a close's sheet are tens of megabytes freed at once; the heap would
+// keep them for the next call, and the next big one (a bulk download) comes on another thread.
+void giveBackFreedMemory() {
+    ::malloc_trim(0);
 }
 
 // The server key is read once, when a mailing first needs it.
@@ -101,7 +108,9 @@ void registerTabulationFunctions(AppServer& server, TabulationSettings settings)
                      env.serverKey = keyOf(*shared);
                      env.locale = shared->locale;
                      env.statementTimeoutMs = server.config().statementSeconds * 1000;
-                     return TabulationRun::run(ctx, input, env);
+                     GenericResult r = TabulationRun::run(ctx, input, env);
+                     giveBackFreedMemory();
+                     return r;
                  });
 
     registry.add(QStringLiteral("GenerarReporteWeb"),
@@ -133,6 +142,7 @@ void registerTabulationFunctions(AppServer& server, TabulationSettings settings)
             if (r.code != 0) return r;
             try {
                 closeRun(ctx, runOf(input), *shared);
+                giveBackFreedMemory();
             } catch (const Error& e) {
                 return GenericResult::failed(QStringLiteral("No se pudo escribir el tabulado del proceso: ") +
                                              e.message());
