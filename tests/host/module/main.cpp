@@ -4,8 +4,11 @@
 #include <QApplication>
 #include <QDir>
 #include <QTemporaryDir>
+#include <csignal>
 
 int main(int argc, char** argv) {
+    // as the programs do: a peer that closes its end fails the call instead of ending the tests
+    std::signal(SIGPIPE, SIG_IGN);
     QTemporaryDir root;
     qputenv("VELTRA_ROOT", QDir(root.path()).filePath("Veltra").toUtf8());
     qputenv("XDG_DATA_HOME", QDir(root.path()).filePath("data").toUtf8());
