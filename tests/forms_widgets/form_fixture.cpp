@@ -10,6 +10,7 @@
 #include "support/testenv.h"
 
 #include <QAbstractButton>
+#include <QCoreApplication>
 #include <QDir>
 #include <QMessageBox>
 #include <QPointer>
@@ -117,6 +118,8 @@ void teclear(QWidget* fallback, const QString& text) {
 void captura(QWidget* w, const QString& name) {
     const QString dir = QDir(binaryDir()).filePath(QStringLiteral("screenshots"));
     QDir().mkpath(dir);
+    // layouts and tab bars settle on the events a change posted
+    QCoreApplication::processEvents();
     w->grab().save(QDir(dir).filePath(name + QStringLiteral(".png")));
 }
 

@@ -10,7 +10,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTabBar>
 #include <QTabWidget>
+#include <QTest>
 
 namespace veltra::test {
 namespace {
@@ -53,7 +55,9 @@ TEST_F(FormShow, OpensWithTheLatestMonthTheDefaultPrototypeAndAnEmptySelection) 
     EXPECT_EQ(f.maximumHeight(), 582);
     f.CambiarTamano(600, 800);
     EXPECT_EQ(f.maximumSize(), QSize(798, 582));
-    f.PgeProceso->setCurrentIndex(1);
+    // as a clerk reaches the page: a click on its tab
+    QTest::mouseClick(f.PgeProceso->tabBar(), Qt::LeftButton, {},
+                      f.PgeProceso->tabBar()->tabRect(1).center());
     captura(&f, QStringLiteral("frm_nm_vadar_registros_vacio"));
 }
 
