@@ -63,24 +63,24 @@ void FormaProcesos::ExportarCDS(int pSmOpcion, const QString& pStArchivo) {
 
 namespace {
 const QString kTituloExportar = QStringLiteral("VeltrA - Exportar ");
-}
 
-void FormaProcesos::Texto1Click() {
+// Asks where to save the form's data in one export format (1 text, 2 XML) and saves it there.
+void exportarComo(FormaProcesos& forma, int formato, const QString& extension, const QString& filtro) {
     ui::FileDialogOptions o;
     o.title = kTituloExportar;
-    o.defaultExt = QStringLiteral("txt");
-    o.filter = QStringLiteral("*.txt|Texto");
+    o.defaultExt = extension;
+    o.filter = filtro;
     QString archivo;
-    if (dialogs().SaveFile(o, archivo)) ExportarCDS(1, archivo);
+    if (dialogs().SaveFile(o, archivo)) forma.ExportarCDS(formato, archivo);
+}
+}  // namespace
+
+void FormaProcesos::Texto1Click() {
+    exportarComo(*this, 1, QStringLiteral("txt"), QStringLiteral("*.txt|Texto"));
 }
 
 void FormaProcesos::XML1Click() {
-    ui::FileDialogOptions o;
-    o.title = kTituloExportar;
-    o.defaultExt = QStringLiteral("xml");
-    o.filter = QStringLiteral("*.xml|Archivos XML");
-    QString archivo;
-    if (dialogs().SaveFile(o, archivo)) ExportarCDS(2, archivo);
+    exportarComo(*this, 2, QStringLiteral("xml"), QStringLiteral("*.xml|Archivos XML"));
 }
 
 int FormaProcesos::Leer_Consecutivo(qint16 Empresa, qint16 Documento, dt::TDateTime Fecha) {

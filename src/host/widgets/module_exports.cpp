@@ -38,6 +38,24 @@ void refuse(const char* why) {
 
 // Loads with the arguments; 0 when the host has no QApplication or the module's objects could not
 // be made (the user has been shown why). Errors never cross into the host's C code.
+// The load's arguments, whichever string type the host passes them in.
+template <class Text, class Convert>
+LoadArguments arguments(Convert text, VnmWindowHandle pHandle, Text pStProtocolo, Text pStAliasCnx,
+                        Text pStServer, Text pStParUsu, Text pStParPas, Text pStParEmp, Text pStParHpv,
+                        Text pStParVers) {
+    LoadArguments a;
+    a.pHandle = pHandle;
+    a.pStProtocolo = text(pStProtocolo);
+    a.pStAliasCnx = text(pStAliasCnx);
+    a.pStServer = text(pStServer);
+    a.pStParUsu = text(pStParUsu);
+    a.pStParPas = text(pStParPas);
+    a.pStParEmp = text(pStParEmp);
+    a.pStParHpv = text(pStParHpv);
+    a.pStParVers = text(pStParVers);
+    return a;
+}
+
 VnmWindowHandle load(const LoadArguments& a) {
     if (!qobject_cast<QApplication*>(QCoreApplication::instance())) {
         refuse("el programa anfitrión no tiene una QApplication: el módulo no puede abrir su ventana");
@@ -69,17 +87,8 @@ VNM_EXPORT VnmWindowHandle VOpLoadDllW(VnmWindowHandle pHandle, const char16_t* 
                                        const char16_t* pStParUsu, const char16_t* pStParPas,
                                        const char16_t* pStParEmp, const char16_t* pStParHpv,
                                        const char16_t* pStParVers) {
-    LoadArguments a;
-    a.pHandle = pHandle;
-    a.pStProtocolo = fromW(pStProtocolo);
-    a.pStAliasCnx = fromW(pStAliasCnx);
-    a.pStServer = fromW(pStServer);
-    a.pStParUsu = fromW(pStParUsu);
-    a.pStParPas = fromW(pStParPas);
-    a.pStParEmp = fromW(pStParEmp);
-    a.pStParHpv = fromW(pStParHpv);
-    a.pStParVers = fromW(pStParVers);
-    return load(a);
+    return load(arguments(fromW, pHandle, pStProtocolo, pStAliasCnx, pStServer, pStParUsu, pStParPas,
+                          pStParEmp, pStParHpv, pStParVers));
 }
 
 VNM_EXPORT VnmWindowHandle VOpLoadDll(VnmWindowHandle pHandle, const VnmBstr pStProtocolo,
@@ -87,17 +96,8 @@ VNM_EXPORT VnmWindowHandle VOpLoadDll(VnmWindowHandle pHandle, const VnmBstr pSt
                                       const VnmBstr pStParUsu, const VnmBstr pStParPas,
                                       const VnmBstr pStParEmp, const VnmBstr pStParHpv,
                                       const VnmBstr pStParVers) {
-    LoadArguments a;
-    a.pHandle = pHandle;
-    a.pStProtocolo = fromBstr(pStProtocolo);
-    a.pStAliasCnx = fromBstr(pStAliasCnx);
-    a.pStServer = fromBstr(pStServer);
-    a.pStParUsu = fromBstr(pStParUsu);
-    a.pStParPas = fromBstr(pStParPas);
-    a.pStParEmp = fromBstr(pStParEmp);
-    a.pStParHpv = fromBstr(pStParHpv);
-    a.pStParVers = fromBstr(pStParVers);
-    return load(a);
+    return load(arguments(fromBstr, pHandle, pStProtocolo, pStAliasCnx, pStServer, pStParUsu, pStParPas,
+                          pStParEmp, pStParHpv, pStParVers));
 }
 
 VNM_EXPORT void VOpUnLoadDll(void) {
