@@ -4,7 +4,8 @@
 // 1, 4 and 8 workers (statements as PDF, the spreadsheet and CSV at the close). Printed: the core
 // count, contracts per second and speed-up per worker count, the share of a worker's time spent
 // writing PDFs (from the server's developer log), and the ratio to the floor: one aggregate query
-// of the same totals written to the spreadsheet alone.
+// of the same totals written to the spreadsheet alone. VELTRA_BENCH_DB names a database file to
+// keep between runs.
 #include "forms/dtm_nm_vadar.h"
 #include "platform/datetime.h"
 #include "platform/db/company_scope.h"
@@ -24,6 +25,7 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QGuiApplication>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -87,12 +89,16 @@ int main(int argc, char** argv) {
     const int contracts = qEnvironmentVariableIntValue("VELTRA_BENCH_CONTRACTS") > 0
                               ? qEnvironmentVariableIntValue("VELTRA_BENCH_CONTRACTS")
                               : 10000;
-    const QString url = QStringLiteral("sqlite:") + QDir(root.path()).filePath("bench.db");
+    // VELTRA_BENCH_DB keeps the demo database in that file for the next run (made when missing)
+    const QString dbFile = qEnvironmentVariableIsSet("VELTRA_BENCH_DB")
+                               ? qEnvironmentVariable("VELTRA_BENCH_DB")
+                               : QDir(root.path()).filePath("bench.db");
+    const QString url = QStringLiteral("sqlite:") + dbFile;
     const QDate today(2024, 3, 15);
 
     QElapsedTimer t;
     t.start();
-    {
+    if (!QFile::exists(dbFile)) {
         db::Connection c(db::DatabaseUrl::parse(url));
         schema::SchemaLoader::load(c);
         demo::DemoOptions o;

@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <thread>
+#include <vector>
 
 namespace veltra::server {
 
@@ -44,25 +45,60 @@ void removeLater(const QString& path) {
     std::thread([path] { QDir(path).removeRecursively(); }).detach();
 }
 
-// The names of the visible regular files of a folder, sorted. A link is never one of a run's files, so
-// the entry types tell what a resolved path per file would: a run folder holds tens of thousands.
-QStringList regularFiles(const QString& dir) {
-    QStringList names;
-    DIR* d = ::opendir(QFile::encodeName(dir).constData());
-    if (!d) return names;
+// The names of the visible regular files of a folder, sorted, and of the shelves it holds. A link
+// is never one of a run's files, so the entry types tell what a resolved path per file would: a
+// run folder holds tens of thousands.
+void regularFiles(const QString& dir, QStringList& names, QStringList* shelves) {
+    const int dirFd =
+        ::open(QFile::encodeName(dir).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    DIR* d = dirFd < 0 ? nullptr : ::fdopendir(dirFd);
+    if (!d) {
+        if (dirFd >= 0) ::close(dirFd);
+        return;
+    }
     const int fd = ::dirfd(d);
+    const QByteArray shelfPrefix = RunFolderStore::kShelfPrefix.toLatin1();
     while (const dirent* e = ::readdir(d)) {
-        if (e->d_name[0] == '.') continue;  // hidden: a file being written, never a run's file
-        bool regular = e->d_type == DT_REG;
-        if (e->d_type == DT_UNKNOWN) {  // file systems that do not keep the type in the entry
+        unsigned char type = e->d_type;
+        if (type == DT_UNKNOWN) {  // file systems that do not keep the type in the entry
             struct stat st {};
-            regular = ::fstatat(fd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode);
+            if (::fstatat(fd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0)
+                type = S_ISREG(st.st_mode) ? DT_REG : S_ISDIR(st.st_mode) ? DT_DIR : DT_UNKNOWN;
         }
-        if (regular) names << QFile::decodeName(e->d_name);
+        if (e->d_name[0] == '.') {  // hidden: a file being written, never a run's file; or a shelf
+            if (shelves && type == DT_DIR &&
+                qstrncmp(e->d_name, shelfPrefix.constData(), shelfPrefix.size()) == 0)
+                *shelves << QFile::decodeName(e->d_name);
+            continue;
+        }
+        if (type == DT_REG) names << QFile::decodeName(e->d_name);
     }
     ::closedir(d);
-    names.sort();
-    return names;
+}
+
+// A run folder's files by name, sorted, each with its path: the folder's own and its shelves'.
+// A name found twice is the folder's own, or the first shelf's.
+struct RunFile {
+    QString name, path;
+};
+std::vector<RunFile> runFiles(const QString& dir) {
+    std::vector<RunFile> out;
+    QStringList names, shelves;
+    regularFiles(dir, names, &shelves);
+    for (const QString& n : names) out.push_back({n, dir + QLatin1Char('/') + n});
+    shelves.sort();
+    for (const QString& shelf : shelves) {
+        const QString at = dir + QLatin1Char('/') + shelf;
+        QStringList inShelf;
+        regularFiles(at, inShelf, nullptr);
+        for (const QString& n : inShelf) out.push_back({n, at + QLatin1Char('/') + n});
+    }
+    std::stable_sort(out.begin(), out.end(),
+                     [](const RunFile& a, const RunFile& b) { return a.name < b.name; });
+    out.erase(std::unique(out.begin(), out.end(),
+                          [](const RunFile& a, const RunFile& b) { return a.name == b.name; }),
+              out.end());
+    return out;
 }
 
 // A listed file, read without following a link put in its place since the listing.
@@ -91,6 +127,13 @@ QByteArray readRegular(const QString& path) {
 }
 
 }  // namespace
+
+QString RunFolderStore::shelf(const QString& folder, const QString& name) {
+    const QString path = QDir(folder).filePath(kShelfPrefix + name);
+    if (::mkdir(QFile::encodeName(path).constData(), 0700) != 0 && errno != EEXIST)
+        throw Error(QStringLiteral("No se pudo crear la carpeta \"%1\" en el servidor").arg(path));
+    return path;
+}
 
 RunFolderStore::RunFolderStore(const QString& root) {
     QDir().mkpath(root);
@@ -189,7 +232,7 @@ QString RunFolderStore::resolve(db::Connection& c, const QString& user, const QS
 QStringList RunFolderStore::list(db::Connection& c, const QString& user, const QString& folder) const {
     const QString dir = resolve(c, user, folder, true, nullptr);
     QStringList out;
-    for (const QString& name : regularFiles(dir)) out << dir + QLatin1Char('/') + name;
+    for (const RunFile& f : runFiles(dir)) out << f.path;
     return out;
 }
 
@@ -204,16 +247,16 @@ QByteArray RunFolderStore::read(db::Connection& c, const QString& user, const QS
 RunFolderStore::Batch RunFolderStore::readBatch(db::Connection& c, const QString& user, const QString& folder,
                                                 int from, qint64 budget) const {
     const QString dir = resolve(c, user, folder, true, nullptr);
-    const QStringList files = regularFiles(dir);
+    const std::vector<RunFile> files = runFiles(dir);
     Batch b;
     qint64 gathered = 0;
     int i = std::max(0, from);
-    for (; i < files.size() && (b.names.isEmpty() || gathered < budget); ++i) {
-        b.contents << readRegular(dir + QLatin1Char('/') + files[i]);
-        b.names << files[i];
+    for (; i < int(files.size()) && (b.names.isEmpty() || gathered < budget); ++i) {
+        b.contents << readRegular(files[size_t(i)].path);
+        b.names << files[size_t(i)].name;
         gathered += b.contents.back().size();
     }
-    b.next = i < files.size() ? i : -1;
+    b.next = i < int(files.size()) ? i : -1;
     return b;
 }
 

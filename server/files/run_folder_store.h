@@ -17,6 +17,12 @@ namespace veltra::server {
 class RunFolderStore {
   public:
     static inline const QString kRefused = QStringLiteral("La ruta \"%1\" no está disponible en el servidor");
+    // A shelf: a hidden subfolder of a run folder whose files are listed, read and fetched as the
+    // folder's own. Files created in one folder by many threads at once wait on each other in the
+    // file system; each worker of a run fills a shelf of its own.
+    static inline const QString kShelfPrefix = QStringLiteral(".estante_");
+    // The shelf of that name in the folder, created when missing; raises veltra::Error.
+    static QString shelf(const QString& folder, const QString& name);
 
     explicit RunFolderStore(const QString& root);  // creates the root (0700) when missing
     const QString& root() const { return root_; }
@@ -34,10 +40,12 @@ class RunFolderStore {
     // A new empty folder for a run of the user, registered; answers its absolute path.
     QString create(db::Connection& c, const QString& user, int run, const QString& program) const;
 
-    // The files of a registered folder of the user (full paths, sorted by name).
+    // The files of a registered folder of the user and of its shelves (full paths, sorted by file
+    // name).
     QStringList list(db::Connection& c, const QString& user, const QString& folder) const;
     QByteArray read(db::Connection& c, const QString& user, const QString& file) const;
-    // Files of a registered folder of the user read in one go, in name order from position
+    // Files of a registered folder of the user (and its shelves) read in one go, by file name
+    // only, in name order from position
     // `from`, until about `budget` bytes are gathered (always at least one file); `next` gets
     // the position to ask for next, -1 when the folder is done.
     struct Batch {

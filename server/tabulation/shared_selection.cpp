@@ -13,6 +13,11 @@
 #include <unistd.h>
 #include <cerrno>
 #include <chrono>
+#include <future>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
 #include <thread>
 
 namespace veltra::server::tabulation {
@@ -49,8 +54,8 @@ void write(const QString& path, const SortedSelection& s) {
     sys::writeFileReplacing(path, bytes);
 }
 
-// The range first..last of a kept selection; nothing when the file is missing or unreadable.
-std::optional<ContractSelection> read(const QString& path, int first, int last) {
+// A kept selection; nothing when the file is missing or unreadable.
+std::optional<SortedSelection> read(const QString& path) {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) return std::nullopt;
     QDataStream in(&f);
@@ -58,10 +63,10 @@ std::optional<ContractSelection> read(const QString& path, int first, int last) 
     qint32 count = 0;
     in >> magic >> count;
     if (magic != kMagic || count < 0) return std::nullopt;
-    ContractSelection s;
-    s.total = count;
-    const int to = std::min(last, int(count));
-    for (int pos = 1; pos <= to && first >= 1; ++pos) {
+    SortedSelection s;
+    s.rows.reserve(count);
+    s.ofCompany.reserve(count);
+    for (int pos = 1; pos <= count; ++pos) {
         ContractRow c;
         qint32 empr = 0, ccos = 0;
         qint64 sueldo = 0;
@@ -69,11 +74,11 @@ std::optional<ContractSelection> read(const QString& path, int first, int last) 
         in >> empr >> c.codEmpl >> c.nroCont >> c.nomEmpl >> c.apeEmpl >> c.relEmpl >> ccos >> c.codCarg >>
             c.nomCarg >> sueldo >> own;
         if (in.status() != QDataStream::Ok) return std::nullopt;
-        if (pos < first) continue;
         c.codEmpr = empr;
         c.codCcos = ccos;
         c.sueBasi = sueldo;
-        (own ? s.rows : s.foreign) << std::move(c);
+        s.rows << std::move(c);
+        s.ofCompany << own;
     }
     return s;
 }
@@ -120,6 +125,36 @@ QString SharedSelection::directory(const QString& folder) {
     return QDir(folder).filePath(QStringLiteral(".selecciones"));
 }
 
+namespace {
+
+// The whole selection through the folder: kept by another server, or run here and kept.
+SortedSelection selectThroughFolder(const QString& base, db::Connection& reader, const QString& sql,
+                                    const TabulationRequest& request, const SelectionScope& scope) {
+    const QString path = base + QStringLiteral(".sel");
+    if (auto kept = read(path)) return std::move(*kept);
+    SelectionLock lock(base + QStringLiteral(".lock"));
+    const bool locked = lock.tryLock(kWaitMs);
+    // the one that held the lock may have left it
+    if (locked)
+        if (auto kept = read(path)) return std::move(*kept);
+    SortedSelection all = ContractSelector::selectAll(reader, sql, request, scope);
+    if (locked) write(path, all);
+    return all;
+}
+
+// The selections being made in this process, by the worker that makes each: the others of the
+// run wait for its result and take it as it is, with no file to read. An entry lasts while a
+// worker holds it; a worker that comes later reads the kept file.
+using Result = std::shared_future<std::shared_ptr<const SortedSelection>>;
+struct Making {
+    std::promise<std::shared_ptr<const SortedSelection>> promise;
+    Result result = promise.get_future().share();
+};
+std::mutex makingMutex;
+std::map<QString, std::weak_ptr<Making>> making;
+
+}  // namespace
+
 ContractSelection SharedSelection::select(const QString& folder, int run, db::Connection& reader,
                                           const QString& sql, const TabulationRequest& request, int first,
                                           int last, const SelectionScope& scope) {
@@ -128,17 +163,30 @@ ContractSelection SharedSelection::select(const QString& folder, int run, db::Co
         return ContractSelector::select(reader, sql, request, first, last, scope);
     const QString base =
         QDir(dir).filePath(QStringLiteral("%1_%2").arg(run).arg(digestOf(sql, request, scope)));
-    const QString path = base + QStringLiteral(".sel");
-    if (auto kept = read(path, first, last)) return *kept;
 
-    SelectionLock lock(base + QStringLiteral(".lock"));
-    const bool locked = lock.tryLock(kWaitMs);
-    // the one that held the lock may have left it
-    if (locked)
-        if (auto kept = read(path, first, last)) return *kept;
-    const SortedSelection all = ContractSelector::selectAll(reader, sql, request, scope);
-    if (locked) write(path, all);
-    return ContractSelector::range(all, first, last);
+    std::shared_ptr<Making> entry;
+    bool mine = false;
+    {
+        const std::lock_guard<std::mutex> lock(makingMutex);
+        std::erase_if(making, [](const auto& e) { return e.second.expired(); });
+        std::weak_ptr<Making>& slot = making[base];
+        entry = slot.lock();
+        if (!entry) {
+            slot = entry = std::make_shared<Making>();
+            mine = true;
+        }
+    }
+    // a failed statement fails every worker that waited for it, as it would have failed them
+    if (!mine) return ContractSelector::range(*entry->result.get(), first, last);
+    try {
+        auto all =
+            std::make_shared<const SortedSelection>(selectThroughFolder(base, reader, sql, request, scope));
+        entry->promise.set_value(all);
+        return ContractSelector::range(*all, first, last);
+    } catch (...) {
+        entry->promise.set_exception(std::current_exception());
+        throw;
+    }
 }
 
 void SharedSelection::forget(const QString& folder, int run) {

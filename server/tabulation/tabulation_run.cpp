@@ -164,6 +164,9 @@ GenericResult TabulationRun::run(GenericContext& ctx, const VariantArray& input,
     const QString folder =
         TabulationFolder::forRun(c, *ctx.folders, ctx.session.user, ctx.runNumber, ctx.session.program);
     log.Add(QStringLiteral("Carpeta"), Variant(folder));
+    // the worker's statements go on a shelf of its own, listed and fetched as the folder's files
+    const QString documents =
+        RunFolderStore::shelf(folder, QStringLiteral("%1_%2").arg(first, 9, 10, QLatin1Char('0')).arg(last));
 
     library::TDtmGnLibre libre;
     libre.InicLogCache(ctx.session.program, qint16(ctx.session.company), ctx.runNumber, &c, ctx.session.user,
@@ -236,7 +239,7 @@ GenericResult TabulationRun::run(GenericContext& ctx, const VariantArray& input,
                     StatementDocument::fileName(s.contract, request.fecInic, request.fecFina);
                 QElapsedTimer pdf;
                 pdf.start();
-                StatementDocument::writePdf(*h, s, QDir(folder).filePath(file));
+                StatementDocument::writePdf(*h, s, QDir(documents).filePath(file));
                 pdfNs += pdf.nsecsElapsed();
                 files << file;
                 sheet.add(s, h->costCentres.value(s.contract.codCcos));
@@ -246,7 +249,7 @@ GenericResult TabulationRun::run(GenericContext& ctx, const VariantArray& input,
                 deducciones += s.deducciones;
                 if (mailer) {
                     mailer->send(s.contract.codEmpl, s.contract.fullName(), request.maiAsun, request.maiMens,
-                                 QDir(folder).filePath(file));
+                                 QDir(documents).filePath(file));
                     ++mailed;
                 }
             } catch (const Error& e) {

@@ -3,13 +3,11 @@
 #include "platform/error.h"
 #include "platform/sys.h"
 
-#include <xlsxwriter.h>
 #include <QDir>
 #include <QFile>
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
-#include <cmath>
 #include <future>
 #include <vector>
 
@@ -26,54 +24,8 @@ QString qs(const Json& j) {
     return j.is_string() ? QString::fromStdString(j.get<std::string>()) : QString();
 }
 
-QString csvField(const QString& s) {
-    if (!s.contains(QLatin1Char(';')) && !s.contains(QLatin1Char('"')) && !s.contains(QLatin1Char('\n')) &&
-        !s.contains(QLatin1Char('\r')))
-        return s;
-    return QLatin1Char('"') + QString(s).replace(QLatin1String("\""), QLatin1String("\"\"")) +
-           QLatin1Char('"');
-}
-
-// Cents as "-1234.56" with the given decimal separator, exactly (no floating point on the way).
-QString csvCents(Cents v, QChar decimal) {
-    const Cents a = v < 0 ? -v : v;
-    return QStringLiteral("%1%2%3%4")
-        .arg(v < 0 ? QStringLiteral("-") : QString())
-        .arg(a / 100)
-        .arg(decimal)
-        .arg(int(a % 100), 2, 10, QLatin1Char('0'));
-}
-
-QString csvQuantity(double v, QChar decimal) {
-    QString t = QString::number(v, 'f', 2);
-    while (t.endsWith(QLatin1Char('0'))) t.chop(1);
-    if (t.endsWith(QLatin1Char('.'))) t.chop(1);
-    return t.replace(QLatin1Char('.'), decimal);
-}
-
 QString dateKey(const QDate& d) {
     return d.isValid() ? d.toString(QStringLiteral("yyyyMMdd")) : QStringLiteral("00000000");
-}
-
-// One cell of a row: a text, a whole number, cents or a quantity; empty when absent.
-struct Cell {
-    enum Kind { Empty, Text, Whole, Amount, Quantity } kind = Empty;
-    QString text;
-    double number = 0;
-    Cents cents = 0;
-};
-
-Cell text(const QString& t) {
-    Cell c;
-    c.kind = Cell::Text;
-    c.text = t;
-    return c;
-}
-Cell amount(Cents v) {
-    Cell c;
-    c.kind = Cell::Amount;
-    c.cents = v;
-    return c;
 }
 
 }  // namespace
@@ -281,171 +233,6 @@ bool TabulationSheet::mergeParts(const QString& folder, TabulationSheet& into) {
     for (const QFileInfo& p : parts) QFile::remove(p.absoluteFilePath());
     into.sort();
     return !parts.isEmpty();
-}
-
-namespace {
-
-// The cells of one row, column by column, in the order of the headings.
-QList<Cell> cellsOf(const SheetRow& r, const QMap<QString, SheetConcept>& concepts, bool salarioDia) {
-    QList<Cell> out;
-    Cell empl;
-    empl.kind = Cell::Whole;
-    empl.number = r.codEmpl;
-    out << empl << text(r.identificacion) << text(r.nroCont) << text(r.apeEmpl) << text(r.nomEmpl)
-        << text(r.centroCostos) << text(r.cargo);
-    if (salarioDia) out << amount(r.salarioDia);
-    for (auto k = concepts.cbegin(); k != concepts.cend(); ++k) {
-        if (!k->unidad.isEmpty()) {
-            Cell q;
-            const auto v = r.cantidades.constFind(k.key());
-            if (v != r.cantidades.cend()) {
-                q.kind = Cell::Quantity;
-                q.number = *v;
-            }
-            out << q;
-        }
-        const auto v = r.valores.constFind(k.key());
-        out << (v == r.valores.cend() ? Cell() : amount(*v));
-    }
-    out << amount(r.devengos) << amount(r.deducciones) << amount(r.neto());
-    return out;
-}
-
-// The "Totales" row: column sums of the numeric cells other than the employee code, added to as
-// each row is written.
-struct Totals {
-    QList<Cell> cells;
-    explicit Totals(int width) : cells(width) { cells[0] = text(QStringLiteral("Totales")); }
-    void add(const QList<Cell>& row) {
-        for (int c = 1; c < row.size(); ++c) {
-            if (row[c].kind == Cell::Amount) {
-                cells[c].kind = Cell::Amount;
-                cells[c].cents += row[c].cents;
-            } else if (row[c].kind == Cell::Quantity) {
-                cells[c].kind = Cell::Quantity;
-                cells[c].number += row[c].number;
-            }
-        }
-    }
-};
-
-}  // namespace
-
-void TabulationSheet::writeXlsx(const QString& path) const {
-    const QString temp = path + QStringLiteral(".tmp");
-    const QByteArray file = QFile::encodeName(temp);
-    lxw_workbook* wb = workbook_new(file.constData());
-    if (!wb) throw Error(QStringLiteral("No se pudo escribir el archivo \"%1\"").arg(path));
-    lxw_worksheet* ws = workbook_add_worksheet(wb, "Tabulado");
-    lxw_format* heading = workbook_add_format(wb);
-    format_set_bold(heading);
-    format_set_text_wrap(heading);
-    format_set_align(heading, LXW_ALIGN_VERTICAL_CENTER);
-    format_set_bottom(heading, LXW_BORDER_THIN);
-    lxw_format* money = workbook_add_format(wb);
-    format_set_num_format(money, "#,##0.00");
-    lxw_format* quantity = workbook_add_format(wb);
-    format_set_num_format(quantity, "#,##0.##");
-    lxw_format* whole = workbook_add_format(wb);
-    format_set_num_format(whole, "0");
-    lxw_format* bold = workbook_add_format(wb);
-    format_set_bold(bold);
-    format_set_top(bold, LXW_BORDER_THIN);
-    lxw_format* boldMoney = workbook_add_format(wb);
-    format_set_bold(boldMoney);
-    format_set_top(boldMoney, LXW_BORDER_THIN);
-    format_set_num_format(boldMoney, "#,##0.00");
-    lxw_format* boldQuantity = workbook_add_format(wb);
-    format_set_bold(boldQuantity);
-    format_set_top(boldQuantity, LXW_BORDER_THIN);
-    format_set_num_format(boldQuantity, "#,##0.##");
-
-    const QList<Column> cols = columns();
-    for (int c = 0; c < cols.size(); ++c) {
-        worksheet_write_string(ws, 0, lxw_col_t(c), utf8(cols[c].heading).c_str(), heading);
-        worksheet_set_column(ws, lxw_col_t(c), lxw_col_t(c), cols[c].width, nullptr);
-    }
-    worksheet_set_row(ws, 0, 30, nullptr);
-    worksheet_freeze_panes(ws, 1, 2);
-    const auto write = [&](lxw_row_t row, int c, const Cell& cell, bool total) {
-        switch (cell.kind) {
-            case Cell::Empty:
-                if (total) worksheet_write_blank(ws, row, lxw_col_t(c), bold);
-                break;
-            case Cell::Text:
-                worksheet_write_string(ws, row, lxw_col_t(c), utf8(safeText(cell.text)).c_str(),
-                                       total ? bold : nullptr);
-                break;
-            case Cell::Whole:
-                worksheet_write_number(ws, row, lxw_col_t(c), cell.number, whole);
-                break;
-            case Cell::Amount:
-                worksheet_write_number(ws, row, lxw_col_t(c), fromCents(cell.cents),
-                                       total ? boldMoney : money);
-                break;
-            case Cell::Quantity:
-                worksheet_write_number(ws, row, lxw_col_t(c), cell.number, total ? boldQuantity : quantity);
-                break;
-        }
-    };
-    lxw_row_t row = 1;
-    Totals totals(int(cols.size()));
-    for (const SheetRow& r : rows_) {
-        const QList<Cell> cells = cellsOf(r, concepts_, salarioDia_);
-        for (int c = 0; c < cells.size(); ++c) write(row, c, cells[c], false);
-        totals.add(cells);
-        ++row;
-    }
-    for (int c = 0; c < totals.cells.size(); ++c) write(row, c, totals.cells[c], true);
-    worksheet_autofilter(ws, 0, 0, row - 1, lxw_col_t(cols.size() - 1));
-    const lxw_error rc = workbook_close(wb);
-    if (rc != LXW_NO_ERROR) {
-        QFile::remove(temp);
-        throw Error(QStringLiteral("No se pudo escribir el archivo \"%1\": %2")
-                        .arg(path, QString::fromUtf8(lxw_strerror(rc))));
-    }
-    QFile::remove(path);
-    if (!QFile::rename(temp, path))
-        throw Error(QStringLiteral("No se pudo escribir el archivo \"%1\"").arg(path));
-}
-
-void TabulationSheet::writeCsv(const QString& path) const {
-    QString out = QString(QChar(0xFEFF));
-    const auto line = [&](const QList<Cell>& cells) {
-        QStringList fields;
-        for (const Cell& c : cells) {
-            switch (c.kind) {
-                case Cell::Empty:
-                    fields << QString();
-                    break;
-                case Cell::Text:
-                    fields << csvField(safeText(c.text));
-                    break;
-                case Cell::Whole:
-                    fields << QString::number(c.number, 'f', 0);
-                    break;
-                case Cell::Amount:
-                    fields << csvCents(c.cents, decimal_);
-                    break;
-                case Cell::Quantity:
-                    fields << csvQuantity(c.number, decimal_);
-                    break;
-            }
-        }
-        out += fields.join(QLatin1Char(';')) + QStringLiteral("\r\n");
-    };
-    QList<Cell> head;
-    for (const QString& h : headings()) head << text(h);
-    line(head);
-    Totals totals(int(head.size()));
-    for (const SheetRow& r : rows_) {
-        const QList<Cell> cells = cellsOf(r, concepts_, salarioDia_);
-        line(cells);
-        totals.add(cells);
-    }
-    line(totals.cells);
-    if (!sys::writeFileReplacing(path, out.toUtf8()))
-        throw Error(QStringLiteral("No se pudo escribir el archivo \"%1\"").arg(path));
 }
 
 }  // namespace veltra::server::tabulation

@@ -79,6 +79,52 @@ TEST_P(ServerFilesTest, ManyFilesComeInBatchesAndTheDownloadDeletesTheFolderOnly
     EXPECT_FALSE(QDir(folder).exists()) << "every file came down: the server's copy goes";
 }
 
+TEST_P(ServerFilesTest, AShelfsFilesAreListedFetchedAndDownloadedAsTheFoldersOwn) {
+    int run = 0;
+    auto c = server->session("NOMINA", 1, &run);
+    const QString folder = runWithFiles(*c, run, 2);
+    ASSERT_FALSE(folder.isEmpty());
+    const QString shelf = server::RunFolderStore::shelf(folder, "000000001_9");
+    EXPECT_EQ(server::RunFolderStore::shelf(folder, "000000001_9"), shelf) << "made once";
+    const auto write = [](const QString& path, const QByteArray& bytes) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    };
+    write(shelf + "/archivo_15.txt", "del estante\n");
+    write(shelf + "/.a_medias.txt", "escribiéndose");
+    // neither another hidden folder nor a link named like a shelf is one
+    QDir(folder).mkdir(".otra");
+    write(folder + "/.otra/oculto.txt", "x");
+    const QString outside = tempDir("fuera_del_estante");
+    write(outside + "/ajeno.txt", "x");
+    QFile::link(outside, folder + "/" + server::RunFolderStore::kShelfPrefix + "enlace");
+
+    const AppServerFixture::Call list = AppServerFixture::generic(*c, "GetFileList", {Variant(folder)});
+    ASSERT_EQ(list.code, 0) << list.error.toStdString();
+    EXPECT_EQ(list.output.value(0).toString().split("\r\n"),
+              (QStringList{folder + "/archivo_1.txt", shelf + "/archivo_15.txt", folder + "/archivo_2.txt"}))
+        << "by file name, wherever the file sits";
+    const AppServerFixture::Call one =
+        AppServerFixture::generic(*c, "GetFile", {Variant(shelf + "/archivo_15.txt")});
+    ASSERT_EQ(one.code, 0) << one.error.toStdString();
+    EXPECT_EQ(one.output.value(0).toByteArray(), "del estante\n");
+    const AppServerFixture::Call batch =
+        AppServerFixture::generic(*c, "GetFiles", {Variant(folder), Variant(0), Variant(1 << 20)});
+    ASSERT_EQ(batch.code, 0) << batch.error.toStdString();
+    ASSERT_EQ(batch.output[0].arrayLength(), 3);
+    EXPECT_EQ(batch.output[0][1].toString(), "archivo_15.txt")
+        << "names only: the client writes them side by side";
+    EXPECT_EQ(batch.output[1][1].toByteArray(), "del estante\n");
+
+    const QString local = tempDir("descarga_estante");
+    process::TmvDCOMFileTransfer::DownloadFilesFromServerDir(*c, folder, local, false);
+    EXPECT_EQ(QDir(local).entryList(QDir::Files | QDir::Hidden | QDir::AllDirs | QDir::NoDotAndDotDot),
+              (QStringList{"archivo_1.txt", "archivo_15.txt", "archivo_2.txt"}));
+    EXPECT_FALSE(QDir(folder).exists());
+    EXPECT_TRUE(QFile::exists(outside + "/ajeno.txt")) << "a link is not followed when the folder goes";
+}
+
 TEST_P(ServerFilesTest, FoldersOlderThanTheRetentionGoWhenTheNextRunFolderIsMade) {
     int run = 0;
     auto c = server->session("NOMINA", 1, &run);

@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 #include <QDir>
+#include <atomic>
+#include <thread>
+#include <vector>
 
 namespace veltra::test {
 namespace {
@@ -67,6 +70,30 @@ TEST(SharedSelection, WorkersAfterTheFirstTakeTheirRangeFromTheKeptSelection) {
     SharedSelection::forget(folder, run);
     EXPECT_THROW(SharedSelection::select(folder, run, empty, month.statement(), request, 1, 2, scope), Error);
     EXPECT_TRUE(QDir(SharedSelection::directory(folder)).entryList(QDir::Files | QDir::Hidden).isEmpty());
+}
+
+// Workers of one server wait for the one that runs the statement; when it fails, each of them
+// hears it instead of waiting for ever.
+TEST(SharedSelection, aStatementThatFailsFailsEveryWorkerThatWaitedForIt) {
+    const TabulationCase month;
+    const TabulationRequest request = TabulationRequest::parse(QString::fromStdString(month.json()));
+    SelectionScope scope;
+    scope.company = month.company;
+    const QString folder = tempDir(QStringLiteral("selecciones_fallidas"));
+    const QString url = QStringLiteral("sqlite:") + QDir(folder).filePath("vacia.db");
+    std::atomic<int> failed{0};
+    std::vector<std::thread> workers;
+    for (int i = 0; i < 8; ++i)
+        workers.emplace_back([&, i] {
+            db::Connection empty(db::DatabaseUrl::parse(url));  // no tables: the statement fails
+            try {
+                SharedSelection::select(folder, 4712, empty, month.statement(), request, i + 1, i + 1, scope);
+            } catch (const Error&) {
+                ++failed;
+            }
+        });
+    for (std::thread& w : workers) w.join();
+    EXPECT_EQ(failed.load(), 8);
 }
 
 }  // namespace

@@ -143,9 +143,9 @@ TEST_P(Tabulation, totalsEqualAnAggregateOfTheSameMovementsWithOneAndSeveralWork
         EXPECT_EQ(regproc, o.contracts);
         EXPECT_EQ(o.close.code, 0) << o.close.error.toStdString();
 
-        // the run's folder: one statement per contract, the spreadsheet, the CSV and the summary,
-        // all named with the company and period; no parts left
-        const QStringList files = QDir(o.ruta).entryList(QDir::Files);
+        // the run's folder as the server hands it over: one statement per contract, the
+        // spreadsheet, the CSV and the summary, all named with the company and period; no parts
+        const QStringList files = o.names();
         EXPECT_EQ(files.filter(QRegularExpression("^Desprendible_" + period(month) + "_.*\\.pdf$")).size(),
                   o.contracts);
         EXPECT_TRUE(files.contains("Tabulado_" + period(month) + ".xlsx")) << files.join(' ').toStdString();
@@ -224,10 +224,10 @@ TEST_P(Tabulation, statementPdfNamesTheEmployeeAndNetPayAndTheSpreadsheetHoldsEv
         "GROUP BY E.NOM_EMPL, E.APE_EMPL, M.COD_EMPL, M.NRO_CONT ORDER BY M.COD_EMPL, M.NRO_CONT");
     ASSERT_FALSE(k.rows.isEmpty());
     const VariantArray& r = k.rows[0];
-    const QString pdf = QDir(o.ruta).filePath(
-        QStringLiteral("Desprendible_%1_%2_%3.pdf")
-            .arg(period(month), QString::number(r[2].toDouble(), 'f', 0), r[3].toString().trimmed()));
-    ASSERT_TRUE(QFile::exists(pdf)) << pdf.toStdString();
+    const QString pdf =
+        o.path(QStringLiteral("Desprendible_%1_%2_%3.pdf")
+                   .arg(period(month), QString::number(r[2].toDouble(), 'f', 0), r[3].toString().trimmed()));
+    ASSERT_TRUE(QFile::exists(pdf)) << o.files.join(' ').toStdString();
     const QString text = run("pdftotext", {"-layout", pdf, "-"}).simplified();
     EXPECT_TRUE(text.contains(r[0].toString().trimmed())) << text.toStdString();
     EXPECT_TRUE(text.contains(r[1].toString().trimmed()));

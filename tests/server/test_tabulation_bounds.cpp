@@ -16,6 +16,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QRegularExpression>
 #include <future>
 #include <thread>
 
@@ -88,7 +89,8 @@ TEST_P(TabulationBounds, anotherCompanysContractsAreErrorRowsAndNeverDocuments) 
         errorRows += int(w.xmlErrors.count("no es un contrato de la empresa 1"));
     }
     EXPECT_EQ(errorRows, rows);
-    EXPECT_TRUE(QDir(o.ruta).entryList({"Desprendible_*.pdf"}, QDir::Files).isEmpty());
+    EXPECT_TRUE(o.names().filter(QRegularExpression("^Desprendible_")).isEmpty())
+        << o.files.join(' ').toStdString();
     for (const QString& name : QDir(o.ruta).entryList({"Tabulado_*.csv"}, QDir::Files)) {
         QFile csv(QDir(o.ruta).filePath(name));
         ASSERT_TRUE(csv.open(QIODevice::ReadOnly));
@@ -154,7 +156,8 @@ TEST_P(TabulationBounds, moreRowsThanContractsEndTheRunWithAnErrorRowAndBoundedM
     EXPECT_EQ(w.regproc, 0);
     EXPECT_LT(ms, 60000) << "well within the default time limit";
     EXPECT_LT(after - before, 200.0) << "resident size grew from " << before << " MiB to " << after << " MiB";
-    EXPECT_TRUE(QDir(o.ruta).entryList({"Desprendible_*.pdf"}, QDir::Files).isEmpty());
+    EXPECT_TRUE(o.names().filter(QRegularExpression("^Desprendible_")).isEmpty())
+        << o.files.join(' ').toStdString();
 }
 
 TEST_P(TabulationBounds, aCancellationEndsASelectionStillExecuting) {

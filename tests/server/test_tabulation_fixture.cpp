@@ -1,5 +1,7 @@
 #include "test_tabulation_fixture.h"
 
+#include <QFileInfo>
+
 #include "forms/dtm_nm_vadar.h"
 #include "platform/datetime.h"
 #include "platform/db/database_url.h"
@@ -165,7 +167,25 @@ TabulationOutcome runTabulation(AppServerFixture& f, const TabulationCase& c, in
         out.workers << a;
     }
     out.close = AppServerFixture::generic(*form, QStringLiteral("&CerrarProceso"), {Variant(out.runNumber)});
+    if (!out.ruta.isEmpty()) {
+        const AppServerFixture::Call list =
+            AppServerFixture::generic(*form, QStringLiteral("GetFileList"), {Variant(out.ruta)});
+        if (list.code == 0)
+            out.files = list.output.value(0).toString().split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    }
     return out;
+}
+
+QStringList TabulationOutcome::names() const {
+    QStringList out;
+    for (const QString& f : files) out << QFileInfo(f).fileName();
+    return out;
+}
+
+QString TabulationOutcome::path(const QString& name) const {
+    for (const QString& f : files)
+        if (QFileInfo(f).fileName() == name) return f;
+    return QString();
 }
 
 SqlTotals sqlTotals(db::Connection& c, const TabulationCase& t) {

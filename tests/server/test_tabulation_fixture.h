@@ -50,6 +50,10 @@ struct TabulationOutcome {
     QString ruta;
     int runNumber = 0;
     AppServerFixture::Call close;
+    QStringList files;  // the run folder's files after the close, as the server lists them (paths)
+
+    QStringList names() const;                // their file names
+    QString path(const QString& name) const;  // the listed path of that name; empty when none
 };
 
 // nullptr (and the reason) when the database cannot run here.
