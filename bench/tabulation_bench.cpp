@@ -5,7 +5,7 @@
 // count, contracts per second and speed-up per worker count, the share of a worker's time spent
 // writing PDFs (from the server's developer log), and the ratio to the floor: one aggregate query
 // of the same totals written to the spreadsheet alone. VELTRA_BENCH_DB names a database file to
-// keep between runs.
+// keep between runs; VELTRA_BENCH_WORKERS the worker counts ("1,4,8" by default).
 #include "forms/dtm_nm_vadar.h"
 #include "platform/datetime.h"
 #include "platform/db/company_scope.h"
@@ -29,6 +29,7 @@
 #include <QGuiApplication>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cstdio>
 #include <future>
 #include <thread>
@@ -77,6 +78,67 @@ double logValue(const QString& log, const QString& label) {
     const QRegularExpression re(QRegularExpression::escape(label) + QStringLiteral("\\s*=\\s*([0-9.,]+)"));
     const auto m = re.match(log);
     return m.hasMatch() ? QString(m.captured(1)).remove(',').toDouble() : 0;
+}
+
+// One tabulation of every contract with the given number of workers, closed.
+struct Run {
+    double ms = 0, closeMs = 0, pdfMs = 0, workMs = 0;
+    int processed = 0;
+    Worker slowest;
+};
+
+Run runOnce(int port, int workers, int total, const QString& json, const QString& sql) {
+    int run = 0;
+    auto form = session(port, false, &run);
+    QElapsedTimer t;
+    t.start();
+    const int per = workers > 1 ? total / workers : total;
+    std::vector<std::future<Worker>> calls;
+    for (int i = 1; i <= workers; ++i) {
+        const int first = workers > 1 ? per * (i - 1) + 1 : 1;
+        const int last = workers > 1 ? (i == workers ? total : per * i) : total;
+        VariantArray input = server::SpecialParams::pack({{"json", Variant(json)}});
+        server::SpecialParams::append(input, ParamTag::ThreadId, QString::number(i));
+        server::SpecialParams::append(input, ParamTag::SessionId, QString::number(run));
+        server::SpecialParams::append(input, ParamTag::IdxMinimo, QString::number(first));
+        server::SpecialParams::append(input, ParamTag::IdxMaximo, QString::number(last));
+        server::SpecialParams::append(input, "<%__DEBUGMODE%>", "1");
+        server::SpecialParams::append(input, "<%__SQL%>", sql);
+        server::SpecialParams::append(input, "<%__PROGRESSBUFFER%>", "50");
+        calls.push_back(std::async(std::launch::async, [port, input, &t] {
+            auto c = session(port, true, nullptr);
+            const VariantArray answer = generic(*c, "GenerarReporte", input);
+            const double ended = t.elapsed();
+            const VariantArray out = answer.mid(1);
+            Worker w;
+            const QString log = server::SpecialParams::value(out, "<%TEXTOLOG%>").value_or(QString());
+            w.pdfMs = logValue(log, "Tiempo de los documentos PDF (ms)");
+            w.workMs = logValue(log, "Tiempo del hilo (ms)");
+            w.selectionMs = logValue(log, "Tiempo de la selección (ms)");
+            w.loadMs = logValue(log, "Tiempo de la lectura de movimientos (ms)");
+            w.callMs = ended;
+            w.processed = server::SpecialParams::value(out, ParamTag::RegProc).value_or("0").toInt();
+            if (!answer.isEmpty() && !answer[0].toString().isEmpty())
+                std::fprintf(stderr, "worker failed: %s\n", qPrintable(answer[0].toString()));
+            return w;
+        }));
+    }
+    Run r;
+    for (auto& call : calls) {
+        const Worker w = call.get();
+        r.pdfMs += w.pdfMs;
+        r.workMs += w.workMs;
+        r.processed += w.processed;
+        r.slowest.selectionMs = std::max(r.slowest.selectionMs, w.selectionMs);
+        r.slowest.loadMs = std::max(r.slowest.loadMs, w.loadMs);
+        r.slowest.workMs = std::max(r.slowest.workMs, w.workMs);
+        r.slowest.callMs = std::max(r.slowest.callMs, w.callMs);
+    }
+    const double workersDone = t.elapsed();
+    generic(*form, "&CerrarProceso", {Variant(run)});
+    r.ms = t.elapsed();
+    r.closeMs = r.ms - workersDone;
+    return r;
 }
 
 }  // namespace
@@ -153,73 +215,39 @@ int main(int argc, char** argv) {
     std::printf(
         "cores: %u\ncontracts: %d (a year of movements)\nfloor (aggregate + spreadsheet): %.0f ms\n\n", cores,
         total, floorMs);
-    std::printf("%8s %10s %14s %9s %10s %10s\n", "workers", "seconds", "contracts/s", "speed-up", "x floor",
-                "PDF share");
+    std::printf("%8s %10s %13s %14s %9s %10s %10s\n", "workers", "seconds", "fastest-slowest", "contracts/s",
+                "speed-up", "x floor", "PDF share");
 
+    // VELTRA_BENCH_WORKERS="1,8" runs those counts only; each count runs VELTRA_BENCH_REPEAT
+    // times (3 by default) and the run of median time is the one shown, with the fastest and
+    // slowest beside it: on a shared machine one run can be off by half.
+    QList<int> counts{1, 4, 8};
+    if (qEnvironmentVariableIsSet("VELTRA_BENCH_WORKERS")) {
+        counts.clear();
+        for (const QString& n : qEnvironmentVariable("VELTRA_BENCH_WORKERS").split(QLatin1Char(',')))
+            if (n.toInt() > 0) counts << n.toInt();
+    }
+    const int repeat = std::max(1, qEnvironmentVariableIsSet("VELTRA_BENCH_REPEAT")
+                                       ? qEnvironmentVariableIntValue("VELTRA_BENCH_REPEAT")
+                                       : 3);
     double oneWorker = 0;
     QStringList phases;  // where the time went, slowest worker per phase
-    for (int workers : {1, 4, 8}) {
-        int run = 0;
-        auto form = session(port, false, &run);
-        t.restart();
-        const int per = workers > 1 ? total / workers : total;
-        std::vector<std::future<Worker>> calls;
-        for (int i = 1; i <= workers; ++i) {
-            const int first = workers > 1 ? per * (i - 1) + 1 : 1;
-            const int last = workers > 1 ? (i == workers ? total : per * i) : total;
-            VariantArray input = server::SpecialParams::pack({{"json", Variant(json)}});
-            server::SpecialParams::append(input, ParamTag::ThreadId, QString::number(i));
-            server::SpecialParams::append(input, ParamTag::SessionId, QString::number(run));
-            server::SpecialParams::append(input, ParamTag::IdxMinimo, QString::number(first));
-            server::SpecialParams::append(input, ParamTag::IdxMaximo, QString::number(last));
-            server::SpecialParams::append(input, "<%__DEBUGMODE%>", "1");
-            server::SpecialParams::append(input, "<%__SQL%>", sql);
-            server::SpecialParams::append(input, "<%__PROGRESSBUFFER%>", "50");
-            calls.push_back(std::async(std::launch::async, [port, input, &t] {
-                auto c = session(port, true, nullptr);
-                const VariantArray answer = generic(*c, "GenerarReporte", input);
-                const double ended = t.elapsed();
-                const VariantArray out = answer.mid(1);
-                Worker w;
-                const QString log = server::SpecialParams::value(out, "<%TEXTOLOG%>").value_or(QString());
-                w.pdfMs = logValue(log, "Tiempo de los documentos PDF (ms)");
-                w.workMs = logValue(log, "Tiempo del hilo (ms)");
-                w.selectionMs = logValue(log, "Tiempo de la selección (ms)");
-                w.loadMs = logValue(log, "Tiempo de la lectura de movimientos (ms)");
-                w.callMs = ended;
-                w.processed = server::SpecialParams::value(out, ParamTag::RegProc).value_or("0").toInt();
-                if (!answer.isEmpty() && !answer[0].toString().isEmpty())
-                    std::fprintf(stderr, "worker failed: %s\n", qPrintable(answer[0].toString()));
-                return w;
-            }));
-        }
-        double pdf = 0, work = 0;
-        Worker slowest;
-        int processed = 0;
-        for (auto& call : calls) {
-            const Worker w = call.get();
-            pdf += w.pdfMs;
-            work += w.workMs;
-            processed += w.processed;
-            slowest.selectionMs = std::max(slowest.selectionMs, w.selectionMs);
-            slowest.loadMs = std::max(slowest.loadMs, w.loadMs);
-            slowest.workMs = std::max(slowest.workMs, w.workMs);
-            slowest.callMs = std::max(slowest.callMs, w.callMs);
-        }
-        const double workersDone = t.elapsed();
-        generic(*form, "&CerrarProceso", {Variant(run)});
-        const double ms = t.elapsed();
+    for (int workers : counts) {
+        std::vector<Run> runs;
+        for (int r = 0; r < repeat; ++r) runs.push_back(runOnce(port, workers, total, json, sql));
+        std::sort(runs.begin(), runs.end(), [](const Run& a, const Run& b) { return a.ms < b.ms; });
+        const Run& m = runs[runs.size() / 2];
         phases.push_back(QStringLiteral("%1 %2 %3 %4 %5 %6")
                              .arg(workers, 8)
-                             .arg(slowest.selectionMs, 10, 'f', 0)
-                             .arg(slowest.loadMs, 10, 'f', 0)
-                             .arg(slowest.workMs, 10, 'f', 0)
-                             .arg(slowest.callMs, 10, 'f', 0)
-                             .arg(ms - workersDone, 10, 'f', 0));
-        if (workers == 1) oneWorker = ms;
-        std::printf("%8d %10.2f %14.0f %9.2f %10.1f %9.0f%%\n", workers, ms / 1000.0,
-                    processed / (ms / 1000.0), oneWorker / ms, ms / floorMs,
-                    work > 0 ? 100.0 * pdf / work : 0.0);
+                             .arg(m.slowest.selectionMs, 10, 'f', 0)
+                             .arg(m.slowest.loadMs, 10, 'f', 0)
+                             .arg(m.slowest.workMs, 10, 'f', 0)
+                             .arg(m.slowest.callMs, 10, 'f', 0)
+                             .arg(m.closeMs, 10, 'f', 0));
+        if (workers == 1) oneWorker = m.ms;
+        std::printf("%8d %10.2f %6.2f-%-6.2f %14.0f %9.2f %10.1f %9.0f%%\n", workers, m.ms / 1000.0,
+                    runs.front().ms / 1000.0, runs.back().ms / 1000.0, m.processed / (m.ms / 1000.0),
+                    oneWorker / m.ms, m.ms / floorMs, m.workMs > 0 ? 100.0 * m.pdfMs / m.workMs : 0.0);
         std::fflush(stdout);
     }
     std::printf("\nslowest worker, ms: selection, movements read, whole worker, call ended; close\n");

@@ -2,6 +2,7 @@
 
 #include "platform/datetime.h"
 #include "platform/error.h"
+#include "platform/parallel.h"
 
 #include <algorithm>
 
@@ -71,7 +72,7 @@ SortedSelection ContractSelector::selectAll(db::Connection& reader, const QStrin
     db::ReadLimits limits;
     limits.maxRows = contracts.size();  // one row per contract at most; one more ends the statement
     limits.timeoutMs = scope.timeoutMs;
-    const data::Packet p = reader.select(sql, params, limits);
+    data::Packet p = reader.select(sql, params, limits);
     const int empl = p.fieldIndex(QStringLiteral("COD_EMPL")),
               cont = p.fieldIndex(QStringLiteral("NRO_CONT"));
     if (empl < 0 || cont < 0)
@@ -108,6 +109,7 @@ SortedSelection ContractSelector::selectAll(db::Connection& reader, const QStrin
     for (const ContractRow& c : all)
         out.ofCompany << (c.codEmpr == scope.company && contracts.contains(key(c.codEmpl, c.nroCont)));
     out.rows = std::move(all);
+    destroyLater(std::move(p));  // every worker of the run is waiting for these rows
     return out;
 }
 

@@ -13,6 +13,7 @@
 #include <unistd.h>
 #include <cerrno>
 #include <chrono>
+#include <functional>
 #include <future>
 #include <map>
 #include <memory>
@@ -127,9 +128,11 @@ QString SharedSelection::directory(const QString& folder) {
 
 namespace {
 
-// The whole selection through the folder: kept by another server, or run here and kept.
+// The whole selection through the folder: kept by another server, or run here, given to the
+// workers of this server that wait for it (publish) and then kept.
 SortedSelection selectThroughFolder(const QString& base, db::Connection& reader, const QString& sql,
-                                    const TabulationRequest& request, const SelectionScope& scope) {
+                                    const TabulationRequest& request, const SelectionScope& scope,
+                                    const std::function<void(const SortedSelection&)>& publish) {
     const QString path = base + QStringLiteral(".sel");
     if (auto kept = read(path)) return std::move(*kept);
     SelectionLock lock(base + QStringLiteral(".lock"));
@@ -138,6 +141,7 @@ SortedSelection selectThroughFolder(const QString& base, db::Connection& reader,
     if (locked)
         if (auto kept = read(path)) return std::move(*kept);
     SortedSelection all = ContractSelector::selectAll(reader, sql, request, scope);
+    publish(all);
     if (locked) write(path, all);
     return all;
 }
@@ -178,13 +182,17 @@ ContractSelection SharedSelection::select(const QString& folder, int run, db::Co
     }
     // a failed statement fails every worker that waited for it, as it would have failed them
     if (!mine) return ContractSelector::range(*entry->result.get(), first, last);
+    bool published = false;
+    const auto publish = [&](const SortedSelection& all) {
+        entry->promise.set_value(std::make_shared<const SortedSelection>(all));
+        published = true;
+    };
     try {
-        auto all =
-            std::make_shared<const SortedSelection>(selectThroughFolder(base, reader, sql, request, scope));
-        entry->promise.set_value(all);
-        return ContractSelector::range(*all, first, last);
+        const SortedSelection all = selectThroughFolder(base, reader, sql, request, scope, publish);
+        if (!published) publish(all);
+        return ContractSelector::range(all, first, last);
     } catch (...) {
-        entry->promise.set_exception(std::current_exception());
+        if (!published) entry->promise.set_exception(std::current_exception());
         throw;
     }
 }

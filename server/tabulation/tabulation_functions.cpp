@@ -1,6 +1,7 @@
 #include "server/tabulation/tabulation_functions.h"
 
 #include "platform/error.h"
+#include "platform/parallel.h"
 #include "server/app/app_server.h"
 #include "server/auth/server_key.h"
 #include "server/cli/server_paths.h"
@@ -16,8 +17,10 @@
 #include <malloc.h>
 #include <QDir>
 #include <QLocale>
+#include <atomic>
 #include <future>
 #include <memory>
+#include <thread>
 
 namespace veltra::server::tabulation {
 
@@ -34,8 +37,16 @@ int runOf(const VariantArray& input) {
 
 // A worker's statements and a close's sheet are tens of megabytes freed at once; the heap would
 // keep them for the next call, and the next big one (a bulk download) comes on another thread.
+// Given back on a thread of its own, which takes tens of milliseconds the answer need not wait
+// for; calls meanwhile make it go round once more.
 void giveBackFreedMemory() {
-    ::malloc_trim(0);
+    static std::atomic<bool> running{false}, again{false};
+    again = true;
+    if (running.exchange(true)) return;
+    std::thread([] {
+        while (again.exchange(false)) ::malloc_trim(0);
+        running = false;
+    }).detach();
 }
 
 // The server key is read once, when a mailing first needs it.
@@ -88,6 +99,7 @@ void closeRun(GenericContext& ctx, int run, const TabulationSettings& settings) 
             }
             if (failed) std::rethrow_exception(failed);
         }
+        destroyLater(std::move(sheet));
         TabulationFolder::close(folder);
     }
     if (ctx.folders) SharedSelection::forget(ctx.folders->root(), run);

@@ -5,6 +5,7 @@
 #include "platform/db/thread_connections.h"
 #include "platform/error.h"
 #include "platform/ini_file.h"
+#include "platform/parallel.h"
 #include "process/parameter_tags.h"
 #include "qbe/selection_params.h"
 #include "server/files/run_folder_store.h"
@@ -306,6 +307,8 @@ GenericResult TabulationRun::run(GenericContext& ctx, const VariantArray& input,
     if (debug) SpecialParams::append(out, ParamTag::TextoLog, log.Text());
     if (log.HayErrorOAviso()) SpecialParams::append(out, ParamTag::XmlErrors, log.GetXMLErrors());
     if (cancelled) SpecialParams::append(out, ParamTag::Cancelado, QString());
+    destroyLater(std::move(sheet));
+    destroyLater(std::move(selection));
     return GenericResult::ok(out);
 }
 

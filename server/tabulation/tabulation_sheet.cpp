@@ -3,9 +3,9 @@
 #include "platform/error.h"
 #include "platform/sys.h"
 
+#include <QDataStream>
 #include <QDir>
 #include <QFile>
-#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <future>
@@ -13,16 +13,7 @@
 
 namespace veltra::server::tabulation {
 
-using Json = nlohmann::ordered_json;
-
 namespace {
-
-std::string utf8(const QString& s) {
-    return s.toStdString();
-}
-QString qs(const Json& j) {
-    return j.is_string() ? QString::fromStdString(j.get<std::string>()) : QString();
-}
 
 QString dateKey(const QDate& d) {
     return d.isValid() ? d.toString(QStringLiteral("yyyyMMdd")) : QStringLiteral("00000000");
@@ -132,46 +123,38 @@ QStringList TabulationSheet::headings() const {
 
 QString TabulationSheet::partPath(const QString& folder, int first, int last) {
     return QDir(folder).filePath(
-        QStringLiteral(".tabulado_%1_%2.json").arg(first, 9, 10, QLatin1Char('0')).arg(last));
+        QStringLiteral(".tabulado_%1_%2.parte").arg(first, 9, 10, QLatin1Char('0')).arg(last));
 }
 
+// Found by the containers' stream operators in this namespace.
+static constexpr quint32 kPartMagic = 0x56545032;  // "VTP2"
+
+static QDataStream& operator<<(QDataStream& out, const SheetConcept& c) {
+    return out << qint32(c.codConc) << c.tipConc << c.nomConc << c.unidad;
+}
+static QDataStream& operator>>(QDataStream& in, SheetConcept& c) {
+    qint32 code = 0;
+    in >> code >> c.tipConc >> c.nomConc >> c.unidad;
+    c.codConc = code;
+    return in;
+}
+static QDataStream& operator<<(QDataStream& out, const SheetRow& r) {
+    return out << r.codEmpl << r.identificacion << r.nroCont << r.apeEmpl << r.nomEmpl << r.centroCostos
+               << r.cargo << r.salarioDia << r.devengos << r.deducciones << r.valores << r.cantidades;
+}
+static QDataStream& operator>>(QDataStream& in, SheetRow& r) {
+    return in >> r.codEmpl >> r.identificacion >> r.nroCont >> r.apeEmpl >> r.nomEmpl >> r.centroCostos >>
+           r.cargo >> r.salarioDia >> r.devengos >> r.deducciones >> r.valores >> r.cantidades;
+}
+
+// A part is read only by the close of its own run, on a server of the same version: a binary
+// stream, read many times faster than text.
 void TabulationSheet::savePart(const QString& path) const {
-    Json doc;
-    doc["salarioDia"] = salarioDia_;
-    doc["empresa"] = run_.codEmpr;
-    doc["desde"] = utf8(dateKey(run_.fecInic));
-    doc["hasta"] = utf8(dateKey(run_.fecFina));
-    doc["errores"] = errores_;
-    Json concepts = Json::array();
-    for (auto it = concepts_.cbegin(); it != concepts_.cend(); ++it)
-        concepts.push_back({{"clave", utf8(it.key())},
-                            {"codigo", it->codConc},
-                            {"tipo", utf8(QString(it->tipConc))},
-                            {"nombre", utf8(it->nomConc)},
-                            {"unidad", utf8(it->unidad)}});
-    doc["conceptos"] = std::move(concepts);
-    Json rows = Json::array();
-    for (const SheetRow& r : rows_) {
-        Json valores = Json::object(), cantidades = Json::object();
-        for (auto v = r.valores.cbegin(); v != r.valores.cend(); ++v) valores[utf8(v.key())] = v.value();
-        for (auto v = r.cantidades.cbegin(); v != r.cantidades.cend(); ++v)
-            cantidades[utf8(v.key())] = v.value();
-        rows.push_back({{"empl", r.codEmpl},
-                        {"iden", utf8(r.identificacion)},
-                        {"cont", utf8(r.nroCont)},
-                        {"ape", utf8(r.apeEmpl)},
-                        {"nom", utf8(r.nomEmpl)},
-                        {"ccos", utf8(r.centroCostos)},
-                        {"carg", utf8(r.cargo)},
-                        {"sdia", r.salarioDia},
-                        {"dev", r.devengos},
-                        {"ded", r.deducciones},
-                        {"valores", std::move(valores)},
-                        {"cantidades", std::move(cantidades)}});
-    }
-    doc["filas"] = std::move(rows);
-    const std::string text = doc.dump();
-    if (!sys::writeFileReplacing(path, QByteArray(text.data(), qsizetype(text.size()))))
+    QByteArray bytes;
+    QDataStream out(&bytes, QIODevice::WriteOnly);
+    out << kPartMagic << salarioDia_ << qint32(run_.codEmpr) << run_.fecInic << run_.fecFina
+        << qint32(errores_) << concepts_ << rows_;
+    if (!sys::writeFileReplacing(path, bytes))
         throw Error(QStringLiteral("No se pudo escribir el archivo \"%1\"").arg(path));
 }
 
@@ -179,48 +162,25 @@ TabulationSheet TabulationSheet::loadPart(const QString& path) {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
         throw Error(QStringLiteral("No se pudo leer el archivo \"%1\"").arg(path));
-    try {
-        const Json doc = Json::parse(f.readAll().toStdString());
-        TabulationSheet s(doc.value("salarioDia", false));
-        s.run_.codEmpr = doc.value("empresa", 0);
-        s.run_.fecInic = QDate::fromString(qs(doc.value("desde", Json())), QStringLiteral("yyyyMMdd"));
-        s.run_.fecFina = QDate::fromString(qs(doc.value("hasta", Json())), QStringLiteral("yyyyMMdd"));
-        s.errores_ = doc.value("errores", 0);
-        for (const Json& c : doc.at("conceptos")) {
-            const QString tip = qs(c.at("tipo"));
-            s.concepts_.insert(qs(c.at("clave")),
-                               {c.at("codigo").get<int>(), tip.isEmpty() ? QLatin1Char('D') : tip.front(),
-                                qs(c.at("nombre")), qs(c.value("unidad", Json())), false});
-        }
-        for (const Json& j : doc.at("filas")) {
-            SheetRow r;
-            r.codEmpl = j.at("empl").get<double>();
-            r.identificacion = qs(j.value("iden", Json()));
-            r.nroCont = qs(j.at("cont"));
-            r.apeEmpl = qs(j.at("ape"));
-            r.nomEmpl = qs(j.at("nom"));
-            r.centroCostos = qs(j.at("ccos"));
-            r.cargo = qs(j.at("carg"));
-            r.salarioDia = j.at("sdia").get<Cents>();
-            r.devengos = j.at("dev").get<Cents>();
-            r.deducciones = j.at("ded").get<Cents>();
-            for (auto v = j.at("valores").begin(); v != j.at("valores").end(); ++v)
-                r.valores.insert(QString::fromStdString(v.key()), v.value().get<Cents>());
-            if (j.contains("cantidades"))
-                for (auto v = j.at("cantidades").begin(); v != j.at("cantidades").end(); ++v)
-                    r.cantidades.insert(QString::fromStdString(v.key()), v.value().get<double>());
-            s.rows_ << std::move(r);
-        }
-        s.markBothKinds();
-        return s;
-    } catch (const std::exception& e) {
-        throw Error(QStringLiteral("El archivo \"%1\" no es una parte del tabulado: %2")
-                        .arg(path, QString::fromUtf8(e.what())));
-    }
+    const QByteArray bytes = f.readAll();
+    QDataStream in(bytes);
+    quint32 magic = 0;
+    qint32 empresa = 0, errores = 0;
+    TabulationSheet s;
+    in >> magic;
+    if (magic == kPartMagic)
+        in >> s.salarioDia_ >> empresa >> s.run_.fecInic >> s.run_.fecFina >> errores >> s.concepts_ >>
+            s.rows_;
+    if (magic != kPartMagic || in.status() != QDataStream::Ok || !in.atEnd())
+        throw Error(QStringLiteral("El archivo \"%1\" no es una parte del tabulado").arg(path));
+    s.run_.codEmpr = empresa;
+    s.errores_ = errores;
+    s.markBothKinds();
+    return s;
 }
 
 bool TabulationSheet::mergeParts(const QString& folder, TabulationSheet& into) {
-    const QFileInfoList parts = QDir(folder).entryInfoList({QStringLiteral(".tabulado_*.json")},
+    const QFileInfoList parts = QDir(folder).entryInfoList({QStringLiteral(".tabulado_*.parte")},
                                                            QDir::Files | QDir::Hidden, QDir::Name);
     // Each worker's part is read on a thread of its own; they are merged in name order, so the
     // result is the one a serial read gives.
