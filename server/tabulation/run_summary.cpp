@@ -65,7 +65,7 @@ QString RunSummary::fileName(const SheetRun& run) {
 
 void RunSummary::writePdf(const TabulationSheet& sheet, const QString& companyName,
                           const fmt::FormatSettings& f, const QString& path) {
-    QMap<QString, Bar> concepts;  // by concept key, in code order
+    QMap<qint64, Bar> concepts;  // by concept key, in code order
     QMap<QString, Cents> centres;
     QSet<qint64> employees;
     Cents devengos = 0, deducciones = 0;

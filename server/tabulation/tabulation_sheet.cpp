@@ -21,8 +21,8 @@ QString dateKey(const QDate& d) {
 
 }  // namespace
 
-QString TabulationSheet::conceptKey(int codConc, QChar tipConc) {
-    return QStringLiteral("%1%2").arg(codConc, 9, 10, QLatin1Char('0')).arg(tipConc);
+qint64 TabulationSheet::conceptKey(int codConc, QChar tipConc) {
+    return qint64(codConc) * 2 + (tipConc == QLatin1Char('R') ? 1 : 0);
 }
 
 QString TabulationSheet::safeText(const QString& t) {
@@ -52,7 +52,7 @@ void TabulationSheet::add(const PayStatement& s, const QString& centroCostos) {
     r.cargo = s.contract.nomCarg.isEmpty() ? s.contract.codCarg : s.contract.nomCarg;
     r.salarioDia = s.salarioDia();
     for (const ConceptLine& l : s.lines) {
-        const QString k = conceptKey(l.codConc, l.tipConc);
+        const qint64 k = conceptKey(l.codConc, l.tipConc);
         auto c = concepts_.find(k);
         if (c == concepts_.end()) c = concepts_.insert(k, {l.codConc, l.tipConc, l.nomConc, l.unidad, false});
         r.valores[k] += l.devengo - l.deduccion;
@@ -127,7 +127,7 @@ QString TabulationSheet::partPath(const QString& folder, int first, int last) {
 }
 
 // Found by the containers' stream operators in this namespace.
-static constexpr quint32 kPartMagic = 0x56545032;  // "VTP2"
+static constexpr quint32 kPartMagic = 0x56545033;  // "VTP3"
 
 static QDataStream& operator<<(QDataStream& out, const SheetConcept& c) {
     return out << qint32(c.codConc) << c.tipConc << c.nomConc << c.unidad;
@@ -152,6 +152,7 @@ static QDataStream& operator>>(QDataStream& in, SheetRow& r) {
 void TabulationSheet::savePart(const QString& path) const {
     QByteArray bytes;
     QDataStream out(&bytes, QIODevice::WriteOnly);
+    out.setByteOrder(QDataStream::LittleEndian);
     out << kPartMagic << salarioDia_ << qint32(run_.codEmpr) << run_.fecInic << run_.fecFina
         << qint32(errores_) << concepts_ << rows_;
     if (!sys::writeFileReplacing(path, bytes))
@@ -164,6 +165,7 @@ TabulationSheet TabulationSheet::loadPart(const QString& path) {
         throw Error(QStringLiteral("No se pudo leer el archivo \"%1\"").arg(path));
     const QByteArray bytes = f.readAll();
     QDataStream in(bytes);
+    in.setByteOrder(QDataStream::LittleEndian);
     quint32 magic = 0;
     qint32 empresa = 0, errores = 0;
     TabulationSheet s;

@@ -32,8 +32,8 @@ struct SheetRow {
     QString identificacion;  // the employee's identity document (REL_EMPL)
     QString nroCont, apeEmpl, nomEmpl, centroCostos, cargo;
     Cents salarioDia = 0;
-    QMap<QString, Cents> valores;      // concept column key -> signed value
-    QMap<QString, double> cantidades;  // concept column key -> quantity, for concepts with a unit
+    QMap<qint64, Cents> valores;      // concept key -> signed value
+    QMap<qint64, double> cantidades;  // concept key -> quantity, for concepts with a unit
     Cents devengos = 0, deducciones = 0;
     Cents neto() const { return devengos - deducciones; }
 };
@@ -58,7 +58,7 @@ class TabulationSheet {
     void merge(const TabulationSheet& other);
     int rowCount() const { return int(rows_.size()); }
     const QList<SheetRow>& rows() const { return rows_; }
-    const QMap<QString, SheetConcept>& concepts() const { return concepts_; }
+    const QMap<qint64, SheetConcept>& concepts() const { return concepts_; }
     bool salarioDia() const { return salarioDia_; }
     void sort();  // the client's order: employee, then contract by code point
 
@@ -81,7 +81,8 @@ class TabulationSheet {
     void writeXlsx(const QString& path) const;
     void writeCsv(const QString& path) const;
 
-    static QString conceptKey(int codConc, QChar tipConc);
+    // A concept's key, in the columns' order: by code, the earning before the deduction.
+    static qint64 conceptKey(int codConc, QChar tipConc);
     // A text cell as written: one that starts like a formula ("=", "+", "-", "@", tab, carriage
     // return) gets a leading apostrophe, so no spreadsheet evaluates it.
     static QString safeText(const QString& text);
@@ -101,7 +102,7 @@ class TabulationSheet {
     SheetRun run_;
     QChar decimal_ = QLatin1Char(',');
     int errores_ = 0;
-    QMap<QString, SheetConcept> concepts_;
+    QMap<qint64, SheetConcept> concepts_;
     QList<SheetRow> rows_;
 };
 

@@ -109,7 +109,7 @@ class SheetLayout {
     }
 
     struct Concept {
-        QString key;
+        qint64 key;
         bool quantity;
     };
     bool salarioDia_;
