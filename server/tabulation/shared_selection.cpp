@@ -13,6 +13,7 @@
 #include <unistd.h>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <future>
 #include <map>
@@ -128,6 +129,26 @@ QString SharedSelection::directory(const QString& folder) {
 
 namespace {
 
+// Kept files being written: the run's close waits for them before it removes the run's files.
+std::mutex keepingMutex;
+std::condition_variable keepingDone;
+int keeping = 0;
+
+// Writes the kept file on a thread of its own, holding the lock until it is written: this server's
+// workers already have the rows, and the worker that ran the statement goes on at once.
+void keepLater(std::unique_ptr<SelectionLock> lock, const QString& path, const SortedSelection& all) {
+    {
+        const std::lock_guard<std::mutex> g(keepingMutex);
+        ++keeping;
+    }
+    std::thread([lock = std::move(lock), path, all] {
+        write(path, all);
+        const std::lock_guard<std::mutex> g(keepingMutex);
+        --keeping;
+        keepingDone.notify_all();
+    }).detach();
+}
+
 // The whole selection through the folder: kept by another server, or run here, given to the
 // workers of this server that wait for it (publish) and then kept.
 SortedSelection selectThroughFolder(const QString& base, db::Connection& reader, const QString& sql,
@@ -135,14 +156,14 @@ SortedSelection selectThroughFolder(const QString& base, db::Connection& reader,
                                     const std::function<void(const SortedSelection&)>& publish) {
     const QString path = base + QStringLiteral(".sel");
     if (auto kept = read(path)) return std::move(*kept);
-    SelectionLock lock(base + QStringLiteral(".lock"));
-    const bool locked = lock.tryLock(kWaitMs);
+    auto lock = std::make_unique<SelectionLock>(base + QStringLiteral(".lock"));
+    const bool locked = lock->tryLock(kWaitMs);
     // the one that held the lock may have left it
     if (locked)
         if (auto kept = read(path)) return std::move(*kept);
     SortedSelection all = ContractSelector::selectAll(reader, sql, request, scope);
     publish(all);
-    if (locked) write(path, all);
+    if (locked) keepLater(std::move(lock), path, all);
     return all;
 }
 
@@ -199,6 +220,10 @@ ContractSelection SharedSelection::select(const QString& folder, int run, db::Co
 
 void SharedSelection::forget(const QString& folder, int run) {
     if (folder.isEmpty() || run <= 0) return;
+    {
+        std::unique_lock<std::mutex> g(keepingMutex);
+        keepingDone.wait(g, [] { return keeping == 0; });
+    }
     QDir dir(directory(folder));
     for (const QString& f : dir.entryList({QStringLiteral("%1_*").arg(run)}, QDir::Files | QDir::Hidden))
         dir.remove(f);
