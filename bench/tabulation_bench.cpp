@@ -1,8 +1,10 @@
 // Tabulation benchmark: a demo database on SQLite whose first company has about
 // VELTRA_BENCH_CONTRACTS contracts (10,000 by default) with a year of accumulated payroll, an
 // in-process application server, and a year's tabulation of every contract over the wire with
-// 1, 4 and 8 workers (statements as PDF, the spreadsheet and CSV at the close). Printed: the core
-// count, contracts per second and speed-up per worker count, the share of a worker's time spent
+// 1, 4 and 8 workers (statements as PDF, the spreadsheet and CSV at the close), in rounds of the
+// three counts, five rounds, each run on a database read into the page cache. Printed: the core
+// count, the median time of each count with its fastest and slowest, contracts per second and
+// speed-up (of the medians) per worker count, the share of a worker's time spent
 // writing PDFs (from the server's developer log), and the ratio to the floor: one aggregate query
 // of the same totals written to the spreadsheet alone. VELTRA_BENCH_DB names a database file to
 // keep between runs; VELTRA_BENCH_WORKERS the worker counts ("1,4,8" by default).
@@ -32,6 +34,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <future>
+#include <map>
 #include <thread>
 
 using namespace veltra;
@@ -78,6 +81,16 @@ double logValue(const QString& log, const QString& label) {
     const QRegularExpression re(QRegularExpression::escape(label) + QStringLiteral("\\s*=\\s*([0-9.,]+)"));
     const auto m = re.match(log);
     return m.hasMatch() ? QString(m.captured(1)).remove(',').toDouble() : 0;
+}
+
+// Reads the whole database file, so that every run starts with it in the page cache: this
+// machine gives cold pages back to the host within seconds, and a run that reads them from disk
+// is a different measurement.
+void warm(const QString& file) {
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly)) return;
+    while (!f.read(1 << 20).isEmpty()) {
+    }
 }
 
 // One tabulation of every contract with the given number of workers, closed.
@@ -195,6 +208,7 @@ int main(int argc, char** argv) {
     // The floor: one aggregate query of the same totals, written to the spreadsheet alone.
     double floorMs = 0;
     int total = 0;
+    warm(dbFile);
     {
         // read-only statements see the rows of the companies the calling thread names
         const db::CompanyScope companies(QList<int>{1});
@@ -219,7 +233,7 @@ int main(int argc, char** argv) {
                 "speed-up", "x floor", "PDF share");
 
     // VELTRA_BENCH_WORKERS="1,8" runs those counts only; each count runs VELTRA_BENCH_REPEAT
-    // times (3 by default) and the run of median time is the one shown, with the fastest and
+    // times (5 by default) and the run of median time is the one shown, with the fastest and
     // slowest beside it: on a shared machine one run can be off by half.
     QList<int> counts{1, 4, 8};
     if (qEnvironmentVariableIsSet("VELTRA_BENCH_WORKERS")) {
@@ -229,12 +243,18 @@ int main(int argc, char** argv) {
     }
     const int repeat = std::max(1, qEnvironmentVariableIsSet("VELTRA_BENCH_REPEAT")
                                        ? qEnvironmentVariableIntValue("VELTRA_BENCH_REPEAT")
-                                       : 3);
+                                       : 5);
+    // rounds of every count, so that each count meets the machine in the same moods
+    std::map<int, std::vector<Run>> byCount;
+    for (int r = 0; r < repeat; ++r)
+        for (int workers : counts) {
+            warm(dbFile);
+            byCount[workers].push_back(runOnce(port, workers, total, json, sql));
+        }
     double oneWorker = 0;
     QStringList phases;  // where the time went, slowest worker per phase
     for (int workers : counts) {
-        std::vector<Run> runs;
-        for (int r = 0; r < repeat; ++r) runs.push_back(runOnce(port, workers, total, json, sql));
+        std::vector<Run>& runs = byCount[workers];
         std::sort(runs.begin(), runs.end(), [](const Run& a, const Run& b) { return a.ms < b.ms; });
         const Run& m = runs[runs.size() / 2];
         phases.push_back(QStringLiteral("%1 %2 %3 %4 %5 %6")
