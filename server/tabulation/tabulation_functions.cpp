@@ -35,7 +35,7 @@ int runOf(const VariantArray& input) {
     }
 }
 
-// A worker's statements and a close's sheet are tens of megabytes freed at once; the heap would
+// A run's statements and its close's sheet are tens of megabytes freed at once; the heap would
 // keep them for the next call, and the next big one (a bulk download) comes on another thread.
 // Given back on a thread of its own, which takes tens of milliseconds the answer need not wait
 // for; calls meanwhile make it go round once more.
@@ -120,9 +120,9 @@ void registerTabulationFunctions(AppServer& server, TabulationSettings settings)
                      env.serverKey = keyOf(*shared);
                      env.locale = shared->locale;
                      env.statementTimeoutMs = server.config().statementSeconds * 1000;
-                     GenericResult r = TabulationRun::run(ctx, input, env);
-                     giveBackFreedMemory();
-                     return r;
+                     // the run's freed memory goes back at its close: a trim while the other
+                     // workers or the close allocate holds up their heaps
+                     return TabulationRun::run(ctx, input, env);
                  });
 
     registry.add(QStringLiteral("GenerarReporteWeb"),
