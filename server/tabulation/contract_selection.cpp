@@ -5,6 +5,7 @@
 #include "platform/parallel.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace veltra::server::tabulation {
 
@@ -43,13 +44,17 @@ QString ContractSelector::key(double codEmpl, const QString& nroCont) {
     return QString::number(codEmpl, 'f', 0) + QLatin1Char('/') + nroCont.trimmed();
 }
 
-QSet<QString> ContractSelector::companyContracts(db::Connection& reader, int company) {
+ContractSelector::Key ContractSelector::contractKey(double codEmpl, const QString& nroCont) {
+    return {qint64(std::llround(codEmpl)), nroCont.trimmed()};
+}
+
+QSet<ContractSelector::Key> ContractSelector::companyContracts(db::Connection& reader, int company) {
     const data::Packet p =
         reader.select(QStringLiteral("SELECT COD_EMPL, NRO_CONT FROM NM_CONTR WHERE COD_EMPR = :EMPR"),
                       {{QStringLiteral("EMPR"), FieldType::SmallInt, company}});
-    QSet<QString> out;
+    QSet<Key> out;
     out.reserve(p.rows.size());
-    for (const VariantArray& r : p.rows) out.insert(key(numberAt(r, 0), textAt(r, 1)));
+    for (const VariantArray& r : p.rows) out.insert(contractKey(numberAt(r, 0), textAt(r, 1)));
     return out;
 }
 
@@ -68,7 +73,7 @@ SortedSelection ContractSelector::selectAll(db::Connection& reader, const QStrin
         {QStringLiteral("pFEC_FINA"), FieldType::DateTime, Variant::date(dt::endOfDay(request.fecFina))},
         {QStringLiteral("pCOD_PROT"), FieldType::Integer, request.codProt}};
     params += scope.selectionParams;
-    const QSet<QString> contracts = companyContracts(reader, scope.company);
+    const QSet<Key> contracts = companyContracts(reader, scope.company);
     db::ReadLimits limits;
     limits.maxRows = contracts.size();  // one row per contract at most; one more ends the statement
     limits.timeoutMs = scope.timeoutMs;
@@ -107,7 +112,8 @@ SortedSelection ContractSelector::selectAll(db::Connection& reader, const QStrin
     SortedSelection out;
     out.ofCompany.reserve(all.size());
     for (const ContractRow& c : all)
-        out.ofCompany << (c.codEmpr == scope.company && contracts.contains(key(c.codEmpl, c.nroCont)));
+        out.ofCompany << (c.codEmpr == scope.company &&
+                          contracts.contains(contractKey(c.codEmpl, c.nroCont)));
     out.rows = std::move(all);
     destroyLater(std::move(p));  // every worker of the run is waiting for these rows
     return out;

@@ -48,8 +48,12 @@ class ContractSelector {
     static ContractSelection select(db::Connection& reader, const QString& sql,
                                     const TabulationRequest& request, int first, int last,
                                     const SelectionScope& scope);
-    // The company's contracts, "COD_EMPL/NRO_CONT" each.
-    static QSet<QString> companyContracts(db::Connection& reader, int company);
+    // A contract by its whole employee code and its trimmed number.
+    using Key = QPair<qint64, QString>;
+    static Key contractKey(double codEmpl, const QString& nroCont);
+    // The company's contracts.
+    static QSet<Key> companyContracts(db::Connection& reader, int company);
+    // "COD_EMPL/NRO_CONT" as a text.
     static QString key(double codEmpl, const QString& nroCont);
     // The client's order: COD_EMPL numerically, then NRO_CONT by code point.
     static bool before(const ContractRow& a, const ContractRow& b);

@@ -7,8 +7,14 @@
 #include <QDir>
 #include <QFile>
 
+#include <QDateTime>
+#include <QFileInfo>
+
 #include <algorithm>
 #include <future>
+#include <map>
+#include <mutex>
+#include <optional>
 #include <vector>
 
 namespace veltra::server::tabulation {
@@ -147,6 +153,36 @@ static QDataStream& operator>>(QDataStream& in, SheetRow& r) {
            r.cargo >> r.salarioDia >> r.devengos >> r.deducciones >> r.valores >> r.cantidades;
 }
 
+namespace {
+
+// Parts saved by this server's workers, kept in memory until the run's close takes them, so that
+// the close reads no file back. The file stays what counts (another server may close the run); a
+// part whose run never closes is dropped after an hour.
+class KeptParts {
+  public:
+    static void keep(const QString& path, const TabulationSheet& part) {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        const QDateTime now = QDateTime::currentDateTimeUtc();
+        for (auto it = parts_.begin(); it != parts_.end();)
+            it = it->second.first.secsTo(now) > 3600 ? parts_.erase(it) : std::next(it);
+        parts_.insert_or_assign(QFileInfo(path).absoluteFilePath(), std::make_pair(now, part));
+    }
+    static std::optional<TabulationSheet> take(const QString& path) {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        const auto it = parts_.find(QFileInfo(path).absoluteFilePath());
+        if (it == parts_.end()) return std::nullopt;
+        TabulationSheet part = std::move(it->second.second);
+        parts_.erase(it);
+        return part;
+    }
+
+  private:
+    static inline std::mutex mutex_;
+    static inline std::map<QString, std::pair<QDateTime, TabulationSheet>> parts_;
+};
+
+}  // namespace
+
 // A part is read only by the close of its own run, on a server of the same version: a binary
 // stream, read many times faster than text.
 void TabulationSheet::savePart(const QString& path) const {
@@ -157,6 +193,7 @@ void TabulationSheet::savePart(const QString& path) const {
         << qint32(errores_) << concepts_ << rows_;
     if (!sys::writeFileReplacing(path, bytes))
         throw Error(QStringLiteral("No se pudo escribir el archivo \"%1\"").arg(path));
+    KeptParts::keep(path, *this);
 }
 
 TabulationSheet TabulationSheet::loadPart(const QString& path) {
@@ -189,8 +226,10 @@ bool TabulationSheet::mergeParts(const QString& folder, TabulationSheet& into) {
     std::vector<std::future<TabulationSheet>> loads;
     loads.reserve(parts.size());
     for (const QFileInfo& p : parts)
-        loads.push_back(
-            std::async(std::launch::async, [path = p.absoluteFilePath()] { return loadPart(path); }));
+        loads.push_back(std::async(std::launch::async, [path = p.absoluteFilePath()] {
+            if (std::optional<TabulationSheet> kept = KeptParts::take(path)) return std::move(*kept);
+            return loadPart(path);
+        }));
     for (auto& l : loads) into.merge(l.get());
     for (const QFileInfo& p : parts) QFile::remove(p.absoluteFilePath());
     into.sort();

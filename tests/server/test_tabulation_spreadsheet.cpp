@@ -1,7 +1,9 @@
 // The run's spreadsheet as a spreadsheet program reads it (openpyxl): every value and its format,
 // the frozen heading and code columns, the autofilter, the widths, texts with XML's and the
 // spreadsheet's own special characters read back as written; the CSV of the same rows byte for
-// byte; and the compressed pieces the workbook is made of join into the text they stand for.
+// byte; the workers' parts merged whether kept in memory or read from a file; and the compressed
+// pieces the workbook is made of join into the text they stand for.
+#include "platform/error.h"
 #include "server/tabulation/tabulation_sheet.h"
 #include "server/xlsx/deflated.h"
 #include "support/testenv.h"
@@ -164,6 +166,31 @@ TEST(TabulationSpreadsheet, theCsvHoldsTheSameRowsQuotedWithTheDecimalSeparator)
     EXPECT_EQ(lines[2], "1002;;2;Gómez\x01;_x0041_;;;15,5;703733,50;1,00;;703734,50;0,00;703734,50\r");
     EXPECT_EQ(lines[3].toStdString(),
               "Totales;;;;;;;45,5;2111200,50;1,00;-56298,68;2111201,50;56298,68;2054902,82\r");
+}
+
+// A worker's part is kept in memory for its run's close; a part another server left is read from
+// its file. Either way the close merges the same rows and leaves no part behind.
+TEST(TabulationParts, theCloseMergesKeptPartsAndPartsReadFromAnotherServersFiles) {
+    const TabulationSheet whole = twoContracts();
+    const QString here = tempDir("partes_aqui");
+    const QString there = tempDir("partes_alla");
+    whole.savePart(TabulationSheet::partPath(here, 1, 2));
+    QFile::copy(TabulationSheet::partPath(here, 1, 2), TabulationSheet::partPath(there, 1, 2));
+    for (const QString& folder : {here, there}) {
+        TabulationSheet merged;
+        ASSERT_TRUE(TabulationSheet::mergeParts(folder, merged)) << folder.toStdString();
+        ASSERT_EQ(merged.rowCount(), 2);
+        EXPECT_EQ(merged.rows()[0].apeEmpl, whole.rows()[0].apeEmpl);
+        EXPECT_EQ(merged.rows()[1].valores, whole.rows()[1].valores);
+        EXPECT_EQ(merged.headings(), whole.headings());
+        EXPECT_TRUE(QDir(folder).entryList(QDir::Files | QDir::Hidden).isEmpty());
+    }
+    QFile broken(TabulationSheet::partPath(there, 3, 4));
+    ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
+    broken.write("no es una parte");
+    broken.close();
+    TabulationSheet merged;
+    EXPECT_THROW(TabulationSheet::mergeParts(there, merged), Error);
 }
 
 TEST(DeflatedPieces, piecesJoinIntoOneStreamOfTheWholeText) {
