@@ -32,9 +32,9 @@ bool isHex(char c) {
     return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
 }
 
-// Text as XML character data. Control characters, which XML cannot hold, are written as the
-// spreadsheet's own "_xHHHH_" escapes; a literal text of that shape gets its underscore escaped,
-// so it reads back as written.
+// Text as XML character data. Control characters, which XML cannot hold (and a carriage return,
+// which XML reads as a line feed), are written as the spreadsheet's own "_xHHHH_" escapes; a
+// literal text of that shape gets its underscore escaped, so it reads back as written.
 void appendText(std::string& out, const std::string& s, bool attribute = false) {
     for (size_t i = 0; i < s.size(); ++i) {
         const char c = s[i];
@@ -59,7 +59,7 @@ void appendText(std::string& out, const std::string& s, bool attribute = false) 
                     out += c;
                 break;
             default:
-                if (static_cast<unsigned char>(c) < 0x20 && c != '\t' && c != '\n' && c != '\r') {
+                if (static_cast<unsigned char>(c) < 0x20 && c != '\t' && c != '\n') {
                     char code[8];
                     std::snprintf(code, sizeof code, "_x%04X_", unsigned(static_cast<unsigned char>(c)));
                     out += code;

@@ -56,6 +56,7 @@ TabulationSheet twoContracts() {
     b.contract.nroCont = "2";
     b.contract.apeEmpl = QString::fromUtf8("Gómez\x01");
     b.contract.nomEmpl = "_x0041_";
+    b.contract.relEmpl = "CC\r9";
     b.lines << line(1, 'D', "Sueldo Básico", "Días", 15.5, 70373350) << line(5, 'D', "Salud", "", 0, 100);
     b.devengos = 70373450;
     sheet.add(b, QString());
@@ -114,13 +115,14 @@ TEST(TabulationSpreadsheet, aSpreadsheetProgramReadsBackEveryValueFormatAndText)
                  {"G2", "'=HYPERLINK(\"x\")"},
                  {"A4", "Totales"}};
     for (const auto& t : texts) EXPECT_EQ(cell(t.ref)["v"].toString(), QString::fromUtf8(t.text)) << t.ref;
-    EXPECT_FALSE(cells.contains("B3")) << "an empty text is no cell";
+    EXPECT_FALSE(cells.contains("F3")) << "an empty text is no cell";
     // what XML cannot hold is stored as the spreadsheet's escape, which Excel reads back; a text
     // that looks like one has its underscore escaped (openpyxl keeps both as stored)
     const QString strings = doc["strings"].toString();
     EXPECT_TRUE(strings.contains(QString::fromUtf8("<t>Gómez_x0001_</t>"))) << strings.toStdString();
     EXPECT_TRUE(strings.contains("<t>_x005F_x0041_</t>"));
-    EXPECT_EQ(strings.count("<si>"), 24) << "each text once";
+    EXPECT_TRUE(strings.contains("<t>CC_x000D_9</t>")) << "a carriage return XML would read as a line feed";
+    EXPECT_EQ(strings.count("<si>"), 25) << "each text once";
     EXPECT_TRUE(cell("A1")["b"].toBool() && cell("A1")["w"].toBool()) << "headings bold and wrapped";
 
     const struct {
@@ -163,7 +165,8 @@ TEST(TabulationSpreadsheet, theCsvHoldsTheSameRowsQuotedWithTheDecimalSeparator)
     EXPECT_EQ(lines[1],
               "1001;CC 123;1;Pérez & <Hijos>;  Ana;\"Ventas; Norte \"\"B\"\"\";\"'=HYPERLINK(\"\"x\"\")\";30;"
               "1407467,00;;-56298,68;1407467,00;56298,68;1351168,32\r");
-    EXPECT_EQ(lines[2], "1002;;2;Gómez\x01;_x0041_;;;15,5;703733,50;1,00;;703734,50;0,00;703734,50\r");
+    EXPECT_EQ(lines[2],
+              "1002;\"CC\r9\";2;Gómez\x01;_x0041_;;;15,5;703733,50;1,00;;703734,50;0,00;703734,50\r");
     EXPECT_EQ(lines[3].toStdString(),
               "Totales;;;;;;;45,5;2111200,50;1,00;-56298,68;2111201,50;56298,68;2054902,82\r");
 }
