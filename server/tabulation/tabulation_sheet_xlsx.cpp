@@ -56,21 +56,24 @@ void TabulationSheet::writeXlsx(const QString& path) const {
     const std::vector<SheetCell> totals = layout.totals(rows_);
     const int totalesText = wb.strings().index(SheetLayout::totalesText());
 
-    const auto data = [&](xlsx::RowsXml& out, const SheetCell& cell, int c, const RowTexts& t) {
+    // One cell, its text by its number in the strings table; the totals row is bold, its empty
+    // cells included, so the line above it runs across.
+    const auto write = [&](xlsx::RowsXml& out, int c, const SheetCell& cell, int text, bool total) {
         switch (cell.kind) {
             case SheetCell::Empty:
+                if (total) out.blank(c, f.bold);
                 break;
             case SheetCell::Text:
-                if (t[size_t(c - 1)] >= 0) out.sharedString(c, t[size_t(c - 1)], 0);
+                if (text >= 0) out.sharedString(c, text, total ? f.bold : 0);
                 break;
             case SheetCell::Whole:
                 out.number(c, cell.number, f.whole);
                 break;
             case SheetCell::Amount:
-                out.cents(c, cell.cents, f.money);
+                out.cents(c, cell.cents, total ? f.boldMoney : f.money);
                 break;
             case SheetCell::Quantity:
-                out.number(c, cell.number, f.quantity);
+                out.number(c, cell.number, total ? f.boldQuantity : f.quantity);
                 break;
         }
     };
@@ -87,29 +90,13 @@ void TabulationSheet::writeXlsx(const QString& path) const {
             } else if (row <= contracts) {
                 out.beginRow(row);
                 const RowTexts& t = texts[size_t(row - 1)];
-                layout.row(rows_[row - 1], [&](int c, const SheetCell& cell) { data(out, cell, c, t); });
+                layout.row(rows_[row - 1], [&](int c, const SheetCell& cell) {
+                    write(out, c, cell, cell.kind == SheetCell::Text ? t[size_t(c - 1)] : -1, false);
+                });
             } else {
                 out.beginRow(row);
-                for (int c = 0; c < int(totals.size()); ++c) {
-                    const SheetCell& cell = totals[size_t(c)];
-                    switch (cell.kind) {
-                        case SheetCell::Empty:
-                            out.blank(c, f.bold);
-                            break;
-                        case SheetCell::Text:
-                            out.sharedString(c, totalesText, f.bold);
-                            break;
-                        case SheetCell::Whole:
-                            out.number(c, cell.number, f.whole);
-                            break;
-                        case SheetCell::Amount:
-                            out.cents(c, cell.cents, f.boldMoney);
-                            break;
-                        case SheetCell::Quantity:
-                            out.number(c, cell.number, f.boldQuantity);
-                            break;
-                    }
-                }
+                for (int c = 0; c < int(totals.size()); ++c)
+                    write(out, c, totals[size_t(c)], totalesText, true);
             }
             out.endRow();
         }

@@ -9,8 +9,7 @@ namespace veltra::server::xlsx {
 Deflated Deflated::piece(QByteArrayView text, bool last, int level) {
     Deflated out;
     out.size = quint64(text.size());
-    out.crc = quint32(
-        crc32_z(crc32_z(0, nullptr, 0), reinterpret_cast<const Bytef*>(text.data()), size_t(text.size())));
+    out.crc = quint32(crc32_z(0, reinterpret_cast<const Bytef*>(text.data()), size_t(text.size())));
     z_stream z{};
     // negative window bits: raw deflate, no zlib header or trailer
     if (deflateInit2(&z, level, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
@@ -34,7 +33,6 @@ Deflated Deflated::join(const std::vector<Deflated>& pieces) {
     qsizetype bytes = 0;
     for (const Deflated& p : pieces) bytes += p.bytes.size();
     out.bytes.reserve(bytes);
-    out.crc = quint32(crc32_z(0, nullptr, 0));
     for (const Deflated& p : pieces) {
         out.bytes += p.bytes;
         out.crc = quint32(crc32_combine64(out.crc, p.crc, z_off64_t(p.size)));
