@@ -1,10 +1,17 @@
 # Helpers that keep every subsystem's CMake file a few lines long.
 
 # Precompiled Qt and standard headers: most of a translation unit's compile time on a small machine.
+# One header is precompiled once and every target reuses it: a copy per target took 160 MB each.
 function(veltra_pch name)
-  target_precompile_headers(${name} PRIVATE
-    <QString> <QStringList> <QList> <QHash> <QMap> <QByteArray> <QDateTime> <QDir> <QFile>
-    <QObject> <QVariant> <QRegularExpression> <memory> <vector> <string> <functional> <optional>)
+  if(NOT TARGET veltra_pch_base)
+    file(WRITE ${PROJECT_BINARY_DIR}/veltra_pch_base.cpp "// the shared precompiled header's own unit\n")
+    add_library(veltra_pch_base STATIC ${PROJECT_BINARY_DIR}/veltra_pch_base.cpp)
+    target_link_libraries(veltra_pch_base PUBLIC Qt6::Core)
+    target_precompile_headers(veltra_pch_base PRIVATE
+      <QString> <QStringList> <QList> <QHash> <QMap> <QByteArray> <QDateTime> <QDir> <QFile>
+      <QObject> <QVariant> <QRegularExpression> <memory> <vector> <string> <functional> <optional>)
+  endif()
+  target_precompile_headers(${name} REUSE_FROM veltra_pch_base)
 endfunction()
 
 # veltra_library(NAME DIR [PUBLIC ...] [PRIVATE ...]): a static library of the .cpp files of DIR
