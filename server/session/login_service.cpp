@@ -5,6 +5,7 @@
 #include "platform/error.h"
 #include "process/program_login.h"
 #include "server/auth/password_hash.h"
+#include "server/http/server_metrics.h"
 #include "server/session/company_access.h"
 
 #include <QFileInfo>
@@ -34,6 +35,7 @@ LoginService::LoginService(SessionStore& sessions, LoginThrottle& throttle, Alia
 LoginService::Result LoginService::refuse(const QString& user, const QString& message, bool credentialFailure,
                                           const QString& clientAddress) {
     if (credentialFailure) throttle_.failed(user, clientAddress);
+    metrics::countLoginRefusal();
     Result r;
     r.code = 1;
     r.error = message;
