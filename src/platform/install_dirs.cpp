@@ -33,7 +33,9 @@ QString dataDir() {
 QString configDir() {
     const QString p = prefix();
     if (p.isEmpty()) return QString();
-    if (p == QLatin1String("/usr")) return QStringLiteral("/etc/veltra");
+    // /usr keeps its configuration in /etc (and <root>/usr, unpacked into another root, in <root>/etc)
+    if (QDir(p).dirName() == QLatin1String("usr"))
+        return QDir::cleanPath(QDir(p).filePath(QStringLiteral("../etc/veltra")));
     return QDir(p).filePath(QStringLiteral("etc/veltra"));
 }
 

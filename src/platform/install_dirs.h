@@ -1,6 +1,7 @@
 // Where an installed program finds what was installed with it, relative to its own file: programs
 // in <prefix>/bin, the module and the suite's libraries in <prefix>/lib/veltra, data in
-// <prefix>/share/veltra, configuration in /etc/veltra (prefix /usr) or <prefix>/etc/veltra.
+// <prefix>/share/veltra, configuration in /etc/veltra (prefix /usr; <root>/etc/veltra for <root>/usr)
+// or <prefix>/etc/veltra.
 // A program run from the build folder is not installed: prefix() is empty and the callers keep
 // their build-folder defaults. Pure functions of the program's path; thread-safe.
 #pragma once
@@ -15,7 +16,7 @@ inline constexpr const char* kDataDir = "share/veltra";
 QString prefix();     // empty when the running program is not an installed one
 QString libDir();     // <prefix>/lib/veltra; empty when not installed
 QString dataDir();    // <prefix>/share/veltra; empty when not installed
-QString configDir();  // /etc/veltra or <prefix>/etc/veltra; empty when not installed
+QString configDir();  // see above; empty when not installed
 
 // The same, for a program file (the running one's is /proc/self/exe).
 QString prefixOf(const QString& programFile);
