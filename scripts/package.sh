@@ -8,8 +8,10 @@ if [ ! -f "$build/CMakeCache.txt" ]; then
   "$root/scripts/install-deps.sh"
   cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 fi
-cmake --build "$build" -j "${VELTRA_JOBS:-4}" --target veltra-appserver vnmvadar veltra-host VNmVadar \
-  VOpError VOpNota VOpGnFunci veltra_manpages
+targets=(veltra-appserver vnmvadar veltra-host VNmVadar VOpError VOpNota VOpGnFunci)
+# the man pages come from help2man (scripts/packages.txt); without it the package has none
+command -v help2man >/dev/null && targets+=(veltra_manpages)
+cmake --build "$build" -j "${VELTRA_JOBS:-4}" --target "${targets[@]}"
 # only what the package holds is built above: cpack's install step builds nothing more
 (cd "$build" && cpack -G DEB -D CPACK_CMAKE_GENERATOR="Unix Makefiles" >/dev/null)
 ls "$build"/package/veltra_*.deb

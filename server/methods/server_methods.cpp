@@ -12,6 +12,7 @@
 #include "server/session/company_access.h"
 #include "server/session/run_owner.h"
 
+#include <QDebug>
 #include <QScopeGuard>
 #include <chrono>
 
@@ -53,13 +54,23 @@ GenericResult runFunction(const ServerMethodsSetup& setup, const Session& caller
         return setup.generic.dispatch(g, name, input);
     metrics::runStarted();
     const auto started = std::chrono::steady_clock::now();
-    bool ok = false;
-    const auto ended = qScopeGuard([&] {
-        metrics::runEnded(ok,
-                          std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
-    });
-    GenericResult r = setup.generic.dispatch(g, name, input);
-    ok = r.code == 0;
+    GenericResult r;
+    {
+        bool ok = false;
+        const auto ended = qScopeGuard([&] {
+            const double seconds =
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+            metrics::runEnded(ok, seconds);
+            // the event for the log: which function of which run, how it ended, how long it took
+            qInfo().noquote() << QStringLiteral("%1 del proceso %2: %3 en %4 s")
+                                     .arg(name)
+                                     .arg(g.runNumber)
+                                     .arg(ok ? QStringLiteral("terminó") : QStringLiteral("falló"))
+                                     .arg(seconds, 0, 'f', 2);
+        });
+        r = setup.generic.dispatch(g, name, input);
+        ok = r.code == 0;
+    }
     return r;
 }
 

@@ -8,6 +8,7 @@
 #include "server/http/server_metrics.h"
 #include "server/session/company_access.h"
 
+#include <QDebug>
 #include <QFileInfo>
 #include <QSysInfo>
 
@@ -36,6 +37,8 @@ LoginService::Result LoginService::refuse(const QString& user, const QString& me
                                           const QString& clientAddress) {
     if (credentialFailure) throttle_.failed(user, clientAddress);
     metrics::countLoginRefusal();
+    qWarning().noquote() << QStringLiteral("inicio de sesión rechazado para \"%1\" desde %2: %3")
+                                .arg(user.left(40), clientAddress, message);
     Result r;
     r.code = 1;
     r.error = message;

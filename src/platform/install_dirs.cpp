@@ -31,7 +31,10 @@ QString dataDir() {
 }
 
 QString configDir() {
-    const QString p = prefix();
+    return configDirOf(prefix());
+}
+
+QString configDirOf(const QString& p) {
     if (p.isEmpty()) return QString();
     // /usr keeps its configuration in /etc (and <root>/usr, unpacked into another root, in <root>/etc)
     if (QDir(p).dirName() == QLatin1String("usr"))

@@ -18,7 +18,8 @@ QString libDir();     // <prefix>/lib/veltra; empty when not installed
 QString dataDir();    // <prefix>/share/veltra; empty when not installed
 QString configDir();  // see above; empty when not installed
 
-// The same, for a program file (the running one's is /proc/self/exe).
+// The same, for a program file (the running one's is /proc/self/exe) and for a prefix.
 QString prefixOf(const QString& programFile);
+QString configDirOf(const QString& prefix);
 
 }  // namespace veltra::install

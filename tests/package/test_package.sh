@@ -145,4 +145,7 @@ server_pid=""
 grep -q 'escuchando en' "$work/serve.err" || fail "el registro no dice dónde escucha"
 grep -qE '^[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9:.]+Z INFO sesion=- escuchando en' "$work/serve.err" ||
   fail "las líneas del registro no tienen hora, nivel y sesión: $(head -3 "$work/serve.err")"
+# each worker's share is an event of its own session
+grep -qE 'Z INFO sesion=[0-9]+ GenerarReporte del proceso [0-9]+: terminó en' "$work/serve.err" ||
+  fail "el registro no tiene los eventos de la tabulación: $(tail -3 "$work/serve.err")"
 echo "paquete $(basename "$deb") instalado en una raíz temporal: $pdfs desprendibles del vnmvadar instalado"
