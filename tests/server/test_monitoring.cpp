@@ -308,6 +308,9 @@ TEST(ServeGuard, refusesPlainHttpBeyondLoopbackBeforeBinding) {
     EXPECT_FALSE(f.out.contains("escuchando"));
 
     // allowed, it warns; an address of no interface here is never bound, and says so
+    QFile nonlocal(QStringLiteral("/proc/sys/net/ipv4/ip_nonlocal_bind"));
+    if (nonlocal.open(QIODevice::ReadOnly) && nonlocal.readAll().trimmed() != "0")
+        GTEST_SKIP() << "this machine binds addresses it does not have: the warning is not tried";
     const Finished allowed = runProgram({"serve", "--db", url, "--listen", "192.0.2.7:0",
                                          "--allow-plain-http", "--files", tempDir("guard2")});
     EXPECT_TRUE(
