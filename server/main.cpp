@@ -4,7 +4,11 @@
 #include "platform/sys.h"
 #include "server/app/app_server.h"
 #include "server/app/serve_options.h"
+#include "server/cli/cert_command.h"
+#include "server/cli/config_file.h"
 #include "server/cli/init_command.h"
+#include "server/cli/listen_policy.h"
+#include "server/http/event_log.h"
 #include "server/notes/note_functions.h"
 #include "server/tabulation/tabulation_functions.h"
 
@@ -24,6 +28,7 @@ const char* kUsage =
     "Órdenes:\n"
     "  init    crea el esquema de la base de datos (y con --demo los datos de demostración)\n"
     "  serve   atiende a los clientes por HTTP(S)\n"
+    "  cert    crea un certificado autofirmado y su clave para HTTPS\n"
     "\n"
     "veltra-appserver <orden> --help muestra las opciones de cada orden.\n";
 
@@ -31,7 +36,7 @@ int serve(const QStringList& args, QTextStream& out, QTextStream& err) {
     using namespace veltra::server;
     ServeOptions::Parsed parsed;
     try {
-        parsed = ServeOptions::parse(args);
+        parsed = ServeOptions::parse(ConfigFile::merge(args));
     } catch (const veltra::Error& e) {
         err << "Error: " << e.message() << "\n\n" << ServeOptions::help();
         return 2;
@@ -40,6 +45,16 @@ int serve(const QStringList& args, QTextStream& out, QTextStream& err) {
         out << ServeOptions::help();
         return 0;
     }
+    LogFormat format = LogFormat::Text;
+    parseLogFormat(parsed.logFormat, format);
+    installEventLog(format);
+    // before anything is bound: a refused address is never listened on
+    const ListenCheck listen = checkListen(parsed.config);
+    if (!listen.refusal.isEmpty()) {
+        qCritical().noquote() << listen.refusal;
+        return 1;
+    }
+    if (!listen.warning.isEmpty()) qWarning().noquote() << listen.warning;
     // The signals wait for this thread alone: every thread started from here on inherits the mask.
     sigset_t stopSignals;
     sigemptyset(&stopSignals);
@@ -55,6 +70,9 @@ int serve(const QStringList& args, QTextStream& out, QTextStream& err) {
         server.start();
         out << "veltra-appserver " << AppServer::kVersion << " escuchando en " << server.address() << "\n";
         out.flush();
+        qInfo().noquote() << "escuchando en" << server.address();
+        if (!server.metricsAddress().isEmpty())
+            qInfo().noquote() << "métricas y estado en" << server.metricsAddress();
         int signal = 0;
         sigwait(&stopSignals, &signal);
         // Stops listening, lets the calls in progress finish, then closes the databases.
@@ -62,7 +80,7 @@ int serve(const QStringList& args, QTextStream& out, QTextStream& err) {
         out << "veltra-appserver detenido (" << (signal == SIGTERM ? "SIGTERM" : "SIGINT") << ")\n";
         return 0;
     } catch (const veltra::Error& e) {
-        err << "Error: " << e.message() << "\n";
+        qCritical().noquote() << "Error:" << e.message();
         return 1;
     }
 }
@@ -92,6 +110,7 @@ int main(int argc, char** argv) {
     }
     if (command == QLatin1String("init")) return veltra::server::InitCommand::run(args.mid(1), out, err);
     if (command == QLatin1String("serve")) return serve(args.mid(1), out, err);
+    if (command == QLatin1String("cert")) return veltra::server::certCommand(args.mid(1), out, err);
     err << "Orden desconocida: " << command << "\n\n" << kUsage;
     return 2;
 }

@@ -31,7 +31,12 @@ QList<ModuleEntry> ModuleCatalog::scan(const QString& dir) {
 QString ModuleCatalog::defaultFolder() {
     const QString env = qEnvironmentVariable("VELTRA_MODULES_DIR");
     if (!env.isEmpty()) return env;
-    return QDir(QCoreApplication::applicationDirPath()).absoluteFilePath(QStringLiteral("../modules"));
+    const QDir programDir(QCoreApplication::applicationDirPath());
+    // installed: <prefix>/bin/veltra-host beside <prefix>/lib/veltra; built: build/apps beside build/modules
+    const QString installed = programDir.absoluteFilePath(QStringLiteral("../lib/veltra"));
+    if (programDir.dirName() == QLatin1String("bin") && QFileInfo(installed).isDir())
+        return QDir::cleanPath(installed);
+    return programDir.absoluteFilePath(QStringLiteral("../modules"));
 }
 
 }  // namespace veltra_host

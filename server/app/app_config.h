@@ -21,6 +21,10 @@ struct AppConfig {
     QString listenHost = QStringLiteral("127.0.0.1");
     int listenPort = 7250;  // 0: an ephemeral port
     QString tlsCertFile, tlsKeyFile;
+    bool allowPlainHttp = false;  // --allow-plain-http: plain HTTP on an address beyond loopback
+    // --metrics-listen: /metrics (and /health) on a listener of their own; port -1: on the main one
+    QString metricsHost = QStringLiteral("127.0.0.1");
+    int metricsPort = -1;
     QString filesDir;  // empty: <VELTRA_ROOT>/server/files
     int idleMinutes = 30;
     int workers = 4;

@@ -10,6 +10,8 @@
 #include "server/files/run_folder_store.h"
 #include "server/generic/builtin_functions.h"
 #include "server/generic/ping_destination.h"
+#include "server/http/event_log.h"
+#include "server/http/server_metrics.h"
 #include "server/methods/server_methods.h"
 #include "server/session/company_access.h"
 #include "server/soap/soap_routes.h"
@@ -64,6 +66,33 @@ AppServer::AppServer(AppConfig config) : config_(std::move(config)), throttle_(c
     options.databaseUrl = config_.databaseUrl;
     http_ = std::make_unique<HttpServer>(options);
     installSoapRoutes(*http_, config_.databaseUrl);
+    // The monitor's pages: no session, nothing but the state and counts.
+    const QString healthUrl = config_.databaseUrl;
+    HttpRoute health{
+        "GET", "/health", 0, [healthUrl](const HttpRequest&) {
+            try {
+                db::threadConnection(healthUrl).scalar(QStringLiteral("SELECT 1"));
+                return HttpAnswer{200, "{\"status\":\"ok\",\"database\":\"ok\"}\n", "application/json"};
+            } catch (const std::exception&) {
+                return HttpAnswer{503, "{\"status\":\"error\",\"database\":\"unreachable\"}\n",
+                                  "application/json"};
+            }
+        }};
+    HttpRoute metricsRoute{
+        "GET", "/metrics", 0, [this](const HttpRequest&) {
+            return HttpAnswer{200, metricsPage(), "text/plain; version=0.0.4; charset=utf-8"};
+        }};
+    http_->addRoute(health);
+    if (config_.metricsPort < 0) {
+        http_->addRoute(metricsRoute);
+    } else {
+        ServerOptions monitor;
+        monitor.threads = 2;
+        monitor.rpc = false;
+        monitor.databaseUrl = config_.databaseUrl;
+        metricsHttp_ = std::make_unique<HttpServer>(monitor);
+        metricsHttp_->addRoute(health).addRoute(metricsRoute);
+    }
 
     Catalog::registerProviders(providers_);
     registerControlFunctions(generic_, *sessions_, kVersion);
@@ -133,19 +162,57 @@ int AppServer::start() {
         if (!s) return false;
         ctx.databaseUrl = s->databaseUrl;
         ctx.session = *s;
+        setLogSession(s->number);
         // A user without a list of companies works in the company of the session only.
         QList<int> companies = CompanyAccessList::codes(db::threadConnection(s->databaseUrl), s->user);
         if (companies.isEmpty()) companies << s->company;
         ctx.companies = companies;
         return true;
     });
-    port_ = http_->listen(config_.listenHost, config_.listenPort);
+    if (metricsHttp_) metricsPort_ = metricsHttp_->listen(config_.metricsHost, config_.metricsPort);
+    try {
+        port_ = http_->listen(config_.listenHost, config_.listenPort);
+    } catch (...) {
+        if (metricsHttp_) metricsHttp_->stop();
+        metricsPort_ = 0;
+        throw;
+    }
     return port_;
 }
 
 void AppServer::stop() {
     if (http_) http_->stop();
+    if (metricsHttp_) metricsHttp_->stop();
     port_ = 0;
+    metricsPort_ = 0;
+}
+
+QString AppServer::metricsAddress() const {
+    if (!metricsHttp_ || metricsPort_ <= 0) return QString();
+    QString host = config_.metricsHost;
+    if (host.contains(QLatin1Char(':'))) host = QLatin1Char('[') + host + QLatin1Char(']');
+    return QStringLiteral("http://%1:%2").arg(host).arg(metricsPort_);
+}
+
+QByteArray AppServer::metricsPage() {
+    metrics::Sample s;
+    QStringList urls;
+    for (const DatabaseAliases::Entry& e : aliases_.entries())
+        if (!urls.contains(e.url)) urls << e.url;
+    for (const QString& url : urls) {
+        try {
+            s.activeSessions += sessions_->activeCount(url);
+        } catch (const Error&) {
+            // an unreachable database shows in /health; its sessions count as none here
+        }
+    }
+    // this page's own connections do not count as the calls' use
+    db::releaseThreadConnections();
+    const db::PoolUse use = db::poolUse();
+    s.poolInUse = use.inUse;
+    s.poolWaiting = use.waiting;
+    s.bytesInFlight = http_->bodyBytesInFlight();
+    return metrics::render(s);
 }
 
 QString AppServer::address() const {

@@ -44,6 +44,9 @@ class AppServer {
     int port() const { return port_; }
     // "http://host:port" (or https).
     QString address() const;
+    // The monitor's listener when it has one of its own: "http://host:port"; else empty.
+    QString metricsAddress() const;
+    QByteArray metricsPage();  // the Prometheus text of this server
 
   private:
     void prepareDatabases();
@@ -57,7 +60,9 @@ class AppServer {
     std::unique_ptr<LoginService> login_;
     std::unique_ptr<RunFolderStore> folders_;
     std::unique_ptr<HttpServer> http_;
+    std::unique_ptr<HttpServer> metricsHttp_;
     int port_ = 0;
+    int metricsPort_ = 0;
 };
 
 }  // namespace veltra::server

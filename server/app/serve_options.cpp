@@ -18,6 +18,16 @@ int number(const QString& text, const QString& option, int min, int max) {
     return n;
 }
 
+// SERVIDOR:PUERTO, [IPv6]:PUERTO.
+void hostAndPort(const QString& text, const QString& option, QString& host, int& port) {
+    const int colon = text.lastIndexOf(QLatin1Char(':'));
+    if (colon <= 0) throw Error(option + QStringLiteral(" espera SERVIDOR:PUERTO"));
+    host = text.left(colon);
+    if (host.startsWith(QLatin1Char('[')) && host.endsWith(QLatin1Char(']')))
+        host = host.mid(1, host.size() - 2);
+    port = number(text.mid(colon + 1), QStringLiteral("El puerto de ") + option, 0, 65535);
+}
+
 }  // namespace
 
 QString ServeOptions::help() {
@@ -27,7 +37,9 @@ QString ServeOptions::help() {
                "                            [--idle-minutes N] [--workers N] [--db-connections N]\n"
                "                            [--ping-allow SERVIDOR] [--locale NOMBRE] [--trace]\n"
                "                            [--test-functions] [--statement-seconds N] [--max-rows N]\n"
-               "                            [--retention-hours N]\n"
+               "                            [--retention-hours N] [--allow-plain-http]\n"
+               "                            [--metrics-listen SERVIDOR:PUERTO] [--log-format text|json]\n"
+               "                            [--config ARCHIVO]\n"
                "\n"
                "Atiende a los programas de la suite por HTTP(S) hasta recibir SIGTERM o SIGINT.\n"
                "\n"
@@ -41,6 +53,15 @@ QString ServeOptions::help() {
                "libre)\n"
                "  --tls-cert ARCHIVO    certificado (PEM) para HTTPS; requiere --tls-key\n"
                "  --tls-key ARCHIVO     clave privada (PEM) del certificado\n"
+               "  --allow-plain-http    admite HTTP sin cifrar en una dirección que no es local (detrás de\n"
+               "                        un proxy que cifra); sin él, tal --listen sin --tls-cert no arranca\n"
+               "  --metrics-listen SERV:PUERTO\n"
+               "                        dirección propia de /metrics y /health (sin ella, en la de "
+               "--listen)\n"
+               "  --log-format FORMATO  registro en la salida de errores: text (por omisión) o json\n"
+               "  --config ARCHIVO      archivo de configuración con las mismas opciones, una por línea\n"
+               "                        (NOMBRE = VALOR); la línea de órdenes prevalece. Por omisión\n"
+               "                        VELTRA_APPSERVER_CONFIG o, instalado, /etc/veltra/appserver.conf\n"
                "  --files CARPETA       carpeta de los archivos de los procesos (por omisión %2/files)\n"
                "  --idle-minutes N      minutos sin llamadas tras los que vence una sesión (por omisión 30)\n"
                "  --workers N           hilos por proceso que se anuncian al cliente, 1 a 20 (por omisión "
@@ -88,9 +109,14 @@ ServeOptions::Parsed ServeOptions::parse(const QStringList& args) {
     const QCommandLineOption maxRows(QStringLiteral("max-rows"), QString(), QStringLiteral("N"));
     const QCommandLineOption retention(QStringLiteral("retention-hours"), QString(), QStringLiteral("N"));
     const QCommandLineOption tests(QStringLiteral("test-functions"));
+    const QCommandLineOption plain(QStringLiteral("allow-plain-http"));
+    const QCommandLineOption metricsListen(QStringLiteral("metrics-listen"), QString(),
+                                           QStringLiteral("SERVIDOR:PUERTO"));
+    const QCommandLineOption logFormat(QStringLiteral("log-format"), QString(), QStringLiteral("FORMATO"));
     const QCommandLineOption helpOpt(QStringList{QStringLiteral("h"), QStringLiteral("help")});
-    parser.addOptions({db, alias, listen, cert, key, files, idle, workers, connections, pingAllow, trace,
-                       locale, tests, statementSeconds, maxRows, retention, helpOpt});
+    parser.addOptions({db,      alias,       listen,    cert,          key,       files,  idle,
+                       workers, connections, pingAllow, trace,         locale,    tests,  statementSeconds,
+                       maxRows, retention,   plain,     metricsListen, logFormat, helpOpt});
     if (!parser.parse(QStringList{QStringLiteral("serve")} + args)) throw Error(parser.errorText());
 
     Parsed out;
@@ -108,15 +134,16 @@ ServeOptions::Parsed ServeOptions::parse(const QStringList& args) {
             throw Error(QStringLiteral("--alias espera NOMBRE=URL: ") + a.section(QLatin1Char('='), 0, 0));
         c.aliases << qMakePair(a.left(eq).trimmed(), a.mid(eq + 1).trimmed());
     }
-    if (parser.isSet(listen)) {
-        const QString l = parser.value(listen);
-        const int colon = l.lastIndexOf(QLatin1Char(':'));
-        if (colon <= 0) throw Error(QStringLiteral("--listen espera SERVIDOR:PUERTO"));
-        QString host = l.left(colon);
-        if (host.startsWith(QLatin1Char('[')) && host.endsWith(QLatin1Char(']')))
-            host = host.mid(1, host.size() - 2);
-        c.listenHost = host;
-        c.listenPort = number(l.mid(colon + 1), QStringLiteral("El puerto de --listen"), 0, 65535);
+    if (parser.isSet(listen))
+        hostAndPort(parser.value(listen), QStringLiteral("--listen"), c.listenHost, c.listenPort);
+    if (parser.isSet(metricsListen))
+        hostAndPort(parser.value(metricsListen), QStringLiteral("--metrics-listen"), c.metricsHost,
+                    c.metricsPort);
+    c.allowPlainHttp = parser.isSet(plain);
+    if (parser.isSet(logFormat)) {
+        out.logFormat = parser.value(logFormat);
+        if (out.logFormat != QLatin1String("text") && out.logFormat != QLatin1String("json"))
+            throw Error(QStringLiteral("--log-format espera text o json"));
     }
     if (parser.isSet(cert) != parser.isSet(key))
         throw Error(QStringLiteral("--tls-cert y --tls-key van juntas"));

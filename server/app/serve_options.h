@@ -15,6 +15,7 @@ class ServeOptions {
   public:
     struct Parsed {
         AppConfig config;
+        QString logFormat = QStringLiteral("text");  // --log-format text|json
         bool help = false;
     };
     // args: the words after "serve". Raises veltra::Error with the text to show.

@@ -6,6 +6,7 @@
 #include "server/http/request_body.h"
 #include "server/http/request_head.h"
 #include "server/http/request_pool.h"
+#include "server/http/server_metrics.h"
 
 #include <arpa/inet.h>
 #include <microhttpd.h>
@@ -105,6 +106,7 @@ struct HttpServer::Loop {
         if (!r) return MHD_NO;
         MHD_add_response_header(r, MHD_HTTP_HEADER_CONTENT_TYPE, x.contentType);
         if (retry) MHD_add_response_header(r, MHD_HTTP_HEADER_RETRY_AFTER, "5");
+        metrics::countAnswer(x.status);
         const MHD_Result ok = MHD_queue_response(conn, unsigned(x.status), r);
         MHD_destroy_response(r);
         return ok;
@@ -145,7 +147,7 @@ struct HttpServer::Loop {
     }
 
     MHD_Result head(MHD_Connection* conn, Exchange& x, const char* url, const char* method) {
-        if (std::strcmp(url, "/rpc") != 0) return routeHead(conn, x, url, method);
+        if (!options.rpc || std::strcmp(url, "/rpc") != 0) return routeHead(conn, x, url, method);
         if (std::strcmp(method, MHD_HTTP_METHOD_GET) == 0) {
             x.phase = Exchange::Phase::Answering;
             return answer(conn, x, 200, rpc::encodeVersion(), "application/cbor");
@@ -363,6 +365,10 @@ int HttpServer::listen(const QString& host, int port) {
     port_ = bound ? int(bound->port) : port;
     loop_ = std::move(loop);
     return port_;
+}
+
+std::size_t HttpServer::bodyBytesInFlight() const {
+    return loop_ ? loop_->budget.used() : 0;
 }
 
 void HttpServer::stop() {

@@ -71,6 +71,7 @@ class HttpServer {
     int listen(const QString& host, int port);
     void stop();  // waits for the calls in progress
     int port() const { return port_; }
+    std::size_t bodyBytesInFlight() const;
 
     struct Loop;  // the event loop's state (http_server.cpp)
 

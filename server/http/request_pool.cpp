@@ -1,6 +1,7 @@
 #include "server/http/request_pool.h"
 
 #include "platform/db/thread_connections.h"
+#include "server/http/event_log.h"
 
 namespace veltra::server {
 
@@ -42,6 +43,7 @@ void RequestPool::work() {
             jobs_.pop_front();
         }
         job();
+        setLogSession(0);
         db::releaseThreadConnections();
     }
     db::closeThreadConnections();

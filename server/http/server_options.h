@@ -27,6 +27,7 @@ struct ServerOptions {
     int maxConnections = 4000;
     int maxConnectionsPerAddress = 400;  // an office behind one address runs several forms of 20 workers
     QString databaseUrl;                 // db:: URL given to every call (a session may choose another)
+    bool rpc = true;                     // false: the routes alone (the monitor's own listener)
 };
 
 }  // namespace veltra::server

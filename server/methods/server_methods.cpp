@@ -6,10 +6,15 @@
 #include "process/parameter_tags.h"
 #include "server/generic/packed_params.h"
 #include "server/generic/run_state.h"
+#include "server/http/server_metrics.h"
 #include "server/methods/divipol.h"
 #include "server/methods/ejecutar_sql.h"
 #include "server/session/company_access.h"
 #include "server/session/run_owner.h"
+
+#include <QDebug>
+#include <QScopeGuard>
+#include <chrono>
 
 namespace veltra::server {
 
@@ -44,7 +49,29 @@ GenericResult runFunction(const ServerMethodsSetup& setup, const Session& caller
             return GenericResult::failed(QStringLiteral("No se pudo registrar el proceso: ") + e.message());
         }
     }
-    return setup.generic.dispatch(g, name, input);
+    // a run's own calls; the control functions ("&...") around it are not runs
+    if (name.startsWith(QLatin1Char('&')) || !setup.generic.contains(name))
+        return setup.generic.dispatch(g, name, input);
+    metrics::runStarted();
+    const auto started = std::chrono::steady_clock::now();
+    GenericResult r;
+    {
+        bool ok = false;
+        const auto ended = qScopeGuard([&] {
+            const double seconds =
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+            metrics::runEnded(ok, seconds);
+            // the event for the log: which function of which run, how it ended, how long it took
+            qInfo().noquote() << QStringLiteral("%1 del proceso %2: %3 en %4 s")
+                                     .arg(name)
+                                     .arg(g.runNumber)
+                                     .arg(ok ? QStringLiteral("terminó") : QStringLiteral("falló"))
+                                     .arg(seconds, 0, 'f', 2);
+        });
+        r = setup.generic.dispatch(g, name, input);
+        ok = r.code == 0;
+    }
+    return r;
 }
 
 int intOf(const Variant& v) {

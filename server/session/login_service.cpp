@@ -5,8 +5,10 @@
 #include "platform/error.h"
 #include "process/program_login.h"
 #include "server/auth/password_hash.h"
+#include "server/http/server_metrics.h"
 #include "server/session/company_access.h"
 
+#include <QDebug>
 #include <QFileInfo>
 #include <QSysInfo>
 
@@ -34,6 +36,9 @@ LoginService::LoginService(SessionStore& sessions, LoginThrottle& throttle, Alia
 LoginService::Result LoginService::refuse(const QString& user, const QString& message, bool credentialFailure,
                                           const QString& clientAddress) {
     if (credentialFailure) throttle_.failed(user, clientAddress);
+    metrics::countLoginRefusal();
+    qWarning().noquote() << QStringLiteral("inicio de sesión rechazado para \"%1\" desde %2: %3")
+                                .arg(user.left(40), clientAddress, message);
     Result r;
     r.code = 1;
     r.error = message;

@@ -155,6 +155,13 @@ void SessionStore::setCompany(const Session& s, int company, const QString& user
     cache_.forget(s.databaseUrl, s.number);
 }
 
+long long SessionStore::activeCount(const QString& databaseUrl) {
+    return db::threadConnection(databaseUrl)
+        .scalar(QStringLiteral("SELECT COUNT(*) FROM SV_SESIO WHERE FEC_EXPI > :AHORA"),
+                params({{"AHORA", FieldType::DateTime, stamp(dt::now())}}))
+        .toInt();
+}
+
 int SessionStore::purgeExpired(const QString& databaseUrl) {
     return int(db::threadConnection(databaseUrl)
                    .execute(QStringLiteral("DELETE FROM SV_SESIO WHERE FEC_EXPI <= :AHORA"),

@@ -43,6 +43,7 @@ class SessionStore {
     void setCompany(const Session& session, int company, const QString& userType);
     // Removes the expired sessions of a database; answers how many.
     int purgeExpired(const QString& databaseUrl);
+    long long activeCount(const QString& databaseUrl);  // sessions not yet expired
 
     int idleMinutes() const { return idleMinutes_; }
 

@@ -1,5 +1,6 @@
 #include "platform/suite_library.h"
 
+#include "platform/install_dirs.h"
 #include "platform/sys.h"
 
 #include <QDir>
@@ -10,6 +11,8 @@ namespace veltra {
 QString SuiteLibrary::folder() {
     const QString dir = qEnvironmentVariable("VELTRA_LIB_DIR");
     if (!dir.isEmpty()) return dir;
+    const QString installed = install::libDir();
+    if (!installed.isEmpty()) return installed;
     return QDir(sys::veltraRoot()).filePath(QStringLiteral("lib"));
 }
 

@@ -1,8 +1,8 @@
 // The suite's run-time libraries (libVOpError.so, libVOpNota.so, libVOpGnFunci.so): where they
 // live, how one is loaded by the name the suite gives it ("VOpNota.dll" or "VOpNota"), and the C
 // signatures of their exports. They sit in the installation's library folder: VELTRA_LIB_DIR,
-// by default <VELTRA_ROOT>/lib. Texts cross the boundary as UTF-8.
-// A SuiteLibrary is used by the thread that made it; the export types are plain C.
+// by default <prefix>/lib/veltra of an installed program, else <VELTRA_ROOT>/lib. Texts cross the boundary as
+// UTF-8. A SuiteLibrary is used by the thread that made it; the export types are plain C.
 #pragma once
 
 #include <QLibrary>

@@ -31,6 +31,7 @@ struct Pools {
     std::condition_variable freed;
     std::map<Key, Pool> pools;
     PoolLimits limits;
+    int waiting = 0;
 };
 
 Pools& pools() {
@@ -134,7 +135,10 @@ Connection& threadConnection(const QString& url, Access access, const ColumnList
                 ++pool.open;
                 break;
             }
-            if (p.freed.wait_until(lock, deadline) == std::cv_status::timeout && p.pools[key].idle.empty() &&
+            ++p.waiting;
+            const std::cv_status waited = p.freed.wait_until(lock, deadline);
+            --p.waiting;
+            if (waited == std::cv_status::timeout && p.pools[key].idle.empty() &&
                 p.pools[key].open >= limitOf(p.limits, key.second))
                 throw Error(QStringLiteral(
                     "El servidor está ocupado: no hay conexiones libres con la base de datos; inténtelo "
@@ -171,6 +175,15 @@ int openConnections(const QString& url, Access access) {
     std::lock_guard<std::mutex> lock(p.mutex);
     auto it = p.pools.find(Key{url, int(access)});
     return it == p.pools.end() ? 0 : it->second.open;
+}
+
+PoolUse poolUse() {
+    Pools& p = pools();
+    std::lock_guard<std::mutex> lock(p.mutex);
+    PoolUse u;
+    u.waiting = p.waiting;
+    for (const auto& [key, pool] : p.pools) u.inUse += pool.open - int(pool.idle.size());
+    return u;
 }
 
 }  // namespace veltra::db

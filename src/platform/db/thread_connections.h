@@ -38,4 +38,11 @@ void closeThreadConnections();    // the same; kept for the threads' ends
 // Open connections of a pool, lent or idle (for tests and the server's log).
 int openConnections(const QString& url, Access access);
 
+// Connections lent to threads and threads waiting for one, over every pool (for the monitor).
+struct PoolUse {
+    int inUse = 0;
+    int waiting = 0;
+};
+PoolUse poolUse();
+
 }  // namespace veltra::db
