@@ -20,10 +20,8 @@ QChar ErrorLibrary::tipoDe(const std::exception* e) {
     return QLatin1Char('X');
 }
 
-ErrorLibrary::Resultado ErrorLibrary::mostrar(std::uintptr_t ventana, const QString& titulo,
-                                              const std::exception* e) {
-    // loaded once and kept, as the form keeps its handle
-    static std::unique_ptr<SuiteLibrary> lib;
+ErrorLibrary::Resultado ErrorLibrary::mostrar(std::unique_ptr<SuiteLibrary>& lib, std::uintptr_t ventana,
+                                              const QString& titulo, const std::exception* e) {
     if (!lib) {
         auto nueva = std::make_unique<SuiteLibrary>(QStringLiteral("VOpError.dll"));
         if (!nueva->load()) return Resultado::SinLibreria;

@@ -9,6 +9,11 @@
 #include <QString>
 #include <cstdint>
 #include <exception>
+#include <memory>
+
+namespace veltra {
+class SuiteLibrary;
+}
 
 namespace veltra::forms {
 
@@ -20,8 +25,10 @@ class ErrorLibrary {
 
     // The kind letter of an error.
     static QChar tipoDe(const std::exception* e);
-    // Shows the error through the library over the window `ventana`.
-    static Resultado mostrar(std::uintptr_t ventana, const QString& titulo, const std::exception* e);
+    // Shows the error through the library over the window `ventana`, loading it into `lib` first
+    // when it is not loaded yet (the form keeps it until it goes).
+    static Resultado mostrar(std::unique_ptr<SuiteLibrary>& lib, std::uintptr_t ventana,
+                             const QString& titulo, const std::exception* e);
 };
 
 }  // namespace veltra::forms

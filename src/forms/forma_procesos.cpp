@@ -14,6 +14,7 @@
 #include "platform/error.h"
 #include "platform/fmt.h"
 #include "platform/ini_file.h"
+#include "platform/suite_library.h"
 #include "platform/sys.h"
 #include "platform/ui/application.h"
 #include "platform/ui/dialogs.h"
@@ -395,12 +396,14 @@ void FormaProcesos::AppException(const std::exception& e) {
     if (dynamic_cast<const std::bad_alloc*>(&e)) throw std::bad_alloc();
     emit errorMostrado(ui::Application::messageOf(e));
     const std::uintptr_t ventana = handleVentana_ ? handleVentana_() : 0;
-    switch (ErrorLibrary::mostrar(ventana, tituloNotas_, &e)) {
+    switch (ErrorLibrary::mostrar(gHVOpError_, ventana, tituloNotas_, &e)) {
         case ErrorLibrary::Resultado::Mostrado:
             return;
         case ErrorLibrary::Resultado::SinLibreria:
-            // the user learns why the suite's box is missing, then still sees the error
-            application().ShowException(Error(ErrorLibrary::kSinLibreria));
+            // the form's message panel says why the suite's box is missing; the error itself still
+            // comes in the plain box, one box per error
+            estado.PD = ErrorLibrary::kSinLibreria;
+            notificar();
             break;
         case ErrorLibrary::Resultado::SinFuncion:
             break;

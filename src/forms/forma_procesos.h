@@ -29,7 +29,8 @@
 
 namespace veltra {
 struct SessionContext;
-}
+class SuiteLibrary;
+}  // namespace veltra
 namespace veltra::data {
 class ClientDataSet;
 class Field;
@@ -217,6 +218,7 @@ class FormaProcesos : public QObject, public process::TmvFormaProcesosBase {
     data::ClientDataSet* dsSeleccion_ = nullptr;
     QObject* ventana_ = nullptr;
     std::function<std::uintptr_t()> handleVentana_;
+    std::unique_ptr<SuiteLibrary> gHVOpError_;  // the error library, loaded at the first error
     QList<QObject*> modulos_;
     QStringList codigos_;
     ProgramLoginAnswer login_;

@@ -18,9 +18,10 @@ struct Registro {
     QList<QPair<QbeEngine*, QThread*>> engines;
 };
 
+// never destroyed: engines held by other static objects may go after it at exit
 Registro& registro() {
-    static Registro r;
-    return r;
+    static Registro* r = new Registro;
+    return *r;
 }
 
 }  // namespace

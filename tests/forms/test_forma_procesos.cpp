@@ -155,7 +155,7 @@ TEST(FormaProcesosErrores, EachErrorGetsItsKindLetter) {
     EXPECT_EQ(ErrorLibrary::tipoDe(nullptr), QStringLiteral("G"));
 }
 
-TEST(FormaProcesosErrores, WithoutTheErrorLibraryTheFormSaysSoAndShowsTheError) {
+TEST(FormaProcesosErrores, WithoutTheErrorLibraryTheFormSaysSoAndStillShowsTheError) {
     const QByteArray before = qgetenv("VELTRA_LIB_DIR");
     QTemporaryDir empty;
     qputenv("VELTRA_LIB_DIR", empty.path().toUtf8());
@@ -164,10 +164,10 @@ TEST(FormaProcesosErrores, WithoutTheErrorLibraryTheFormSaysSoAndShowsTheError) 
     SessionContext s;
     FormaProcesos f(s);
     f.AppException(Error(QStringLiteral("Tabla bloqueada")));
-    EXPECT_EQ(d.messages(),
-              QStringList({QStringLiteral("No se ha sido posible cargar la librería de Errores: "
-                                          "VOpError.dll."),
-                           QStringLiteral("Tabla bloqueada")}));
+    // the form's message panel says why; the error still comes in one plain box
+    EXPECT_EQ(f.estado.PD,
+              QStringLiteral("No se ha sido posible cargar la librería de Errores: VOpError.dll."));
+    EXPECT_EQ(d.messages(), QStringList({QStringLiteral("Tabla bloqueada")}));
     qputenv("VELTRA_LIB_DIR", before);
 }
 
