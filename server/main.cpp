@@ -66,7 +66,9 @@ int serve(const QStringList& args, QTextStream& out, QTextStream& err) {
         tabulation::TabulationSettings tabulation;
         tabulation.locale = parsed.config.locale;
         tabulation::registerTabulationFunctions(server, tabulation);
-        notes::registerNoteFunctions(server);
+        notes::NoteMailSettings notesMail;
+        notesMail.allowLegacyTls = parsed.config.allowLegacyTls;
+        notes::registerNoteFunctions(server, notesMail);
         server.start();
         out << "veltra-appserver " << AppServer::kVersion << " escuchando en " << server.address() << "\n";
         out.flush();

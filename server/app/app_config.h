@@ -38,7 +38,8 @@ struct AppConfig {
     int retentionHours = 168;    // --retention-hours: run folders older than this are removed
     LoginThrottle::Policy throttle;
     QString readerRole = QStringLiteral("veltra_lector");
-    QString readerPassword;  // from VELTRA_PG_READER_PASSWORD, never an option
+    QString readerPassword;       // from VELTRA_PG_READER_PASSWORD, never an option
+    bool allowLegacyTls = false;  // --allow-legacy-tls: mail servers may use TLS 1.0 and 1.1
     // --locale: number formats of the run's documents; VELTRA_LOCALE when the option is not given
     QString locale = QStringLiteral("es_CO");
 };

@@ -39,7 +39,7 @@ QString ServeOptions::help() {
                "                            [--test-functions] [--statement-seconds N] [--max-rows N]\n"
                "                            [--retention-hours N] [--allow-plain-http]\n"
                "                            [--metrics-listen SERVIDOR:PUERTO] [--log-format text|json]\n"
-               "                            [--config ARCHIVO]\n"
+               "                            [--config ARCHIVO] [--allow-legacy-tls]\n"
                "\n"
                "Atiende a los programas de la suite por HTTP(S) hasta recibir SIGTERM o SIGINT.\n"
                "\n"
@@ -80,6 +80,8 @@ QString ServeOptions::help() {
                "                        100000)\n"
                "  --retention-hours N   las carpetas de procesos de más de N horas se borran al crear otra\n"
                "                        (por omisión 168; 0 las conserva)\n"
+               "  --allow-legacy-tls    permite TLS 1.0 y 1.1 con el servidor de correo a las empresas cuyo\n"
+               "                        VER_TLSS los pide (sin ella esos correos no se envían)\n"
                "  --test-functions      registra la función de proceso de prueba \"Procesar\"\n"
                "  -h, --help            muestra esta ayuda\n"
                "\n"
@@ -113,10 +115,11 @@ ServeOptions::Parsed ServeOptions::parse(const QStringList& args) {
     const QCommandLineOption metricsListen(QStringLiteral("metrics-listen"), QString(),
                                            QStringLiteral("SERVIDOR:PUERTO"));
     const QCommandLineOption logFormat(QStringLiteral("log-format"), QString(), QStringLiteral("FORMATO"));
+    const QCommandLineOption legacyTls(QStringLiteral("allow-legacy-tls"));
     const QCommandLineOption helpOpt(QStringList{QStringLiteral("h"), QStringLiteral("help")});
-    parser.addOptions({db,      alias,       listen,    cert,          key,       files,  idle,
-                       workers, connections, pingAllow, trace,         locale,    tests,  statementSeconds,
-                       maxRows, retention,   plain,     metricsListen, logFormat, helpOpt});
+    parser.addOptions({db,      alias,       listen,    cert,          key,       files,     idle,
+                       workers, connections, pingAllow, trace,         locale,    tests,     statementSeconds,
+                       maxRows, retention,   plain,     metricsListen, logFormat, legacyTls, helpOpt});
     if (!parser.parse(QStringList{QStringLiteral("serve")} + args)) throw Error(parser.errorText());
 
     Parsed out;
@@ -158,6 +161,7 @@ ServeOptions::Parsed ServeOptions::parse(const QStringList& args) {
         c.pool.readOnly = qMax(1, c.pool.readWrite / 2);
     }
     c.pingAllowed = parser.values(pingAllow);
+    c.allowLegacyTls = parser.isSet(legacyTls);
     if (parser.isSet(statementSeconds))
         c.statementSeconds =
             number(parser.value(statementSeconds), QStringLiteral("--statement-seconds"), 1, 24 * 3600);

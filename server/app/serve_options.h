@@ -1,6 +1,6 @@
 // `veltra-appserver serve`'s command line: --db URL, --alias NAME=URL (repeatable),
 // --listen HOST:PORT, --tls-cert F --tls-key F, --files DIR, --idle-minutes N, --workers N,
-// --trace, --test-functions, --help. The PostgreSQL reader role's password comes from the
+// --trace, --test-functions, --allow-legacy-tls, --help. The PostgreSQL reader role's password comes from the
 // environment (VELTRA_PG_READER_PASSWORD), never from the command line that `ps` shows.
 // Pure parsing; thread-safe.
 #pragma once

@@ -40,6 +40,18 @@ QString NoteMail::priorityName(const QString& code) {
     return QString();
 }
 
+QString NoteMail::legacyTlsRefusal(int level, bool allowLegacyTls) {
+    // level 2 reaches TLS 1.2; the others stop at 1.0 or 1.1, which the server uses only when told
+    if (allowLegacyTls || level == 2) return QString();
+    const QString versions = level == 1 ? QStringLiteral("TLS 1.0 y 1.1") : QStringLiteral("TLS 1.0");
+    return QStringLiteral(
+               "VER_TLSS = %1 en el Maestro de Empresas pide %2, que este servidor no usa sin "
+               "la opción --allow-legacy-tls: el correo no se envió. Ponga VER_TLSS en 2 o "
+               "inicie el servidor con --allow-legacy-tls.")
+        .arg(level)
+        .arg(versions);
+}
+
 QString NoteMail::body(const QString& alertDate, const QString& priority, const QStringList& lines,
                        const QString& text, const QList<QPair<QString, QString>>& files) {
     QStringList b{QString()};
@@ -153,6 +165,9 @@ NoteMailOutcome NoteMail::send(const QString& user, const QString& form, int num
         const int levelColumn = columnOf(empre, QStringLiteral("VER_TLSS"));
         const int level = levelColumn >= 0 && !e[levelColumn].isEmptyOrNull() ? e[levelColumn].toInt() : 0;
         smtp.tlsLevel = level < 0 ? 0 : level;
+        smtp.allowLegacyTls = settings_.allowLegacyTls;
+        const QString refusal = legacyTlsRefusal(smtp.tlsLevel, settings_.allowLegacyTls);
+        if (!refusal.isEmpty()) return outcome(NoteMailStage::Connection, refusal);
         if (etls == QLatin1String("S"))
             smtp.authentication =
                 gmai == QLatin1String("S") ? mail::Authentication::None : mail::Authentication::Sasl;

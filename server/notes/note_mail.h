@@ -21,6 +21,9 @@ struct NoteMailSettings {
     QString keyFile;  // the installation's key, for the general-functions library; empty: its default
     QString caFile;   // trusted roots for the SMTP server's certificate; empty: the system's
     int timeoutSeconds = 60;
+    // TLS 1.0 and 1.1 for the companies whose VER_TLSS asks for them (serve --allow-legacy-tls);
+    // without it those companies' mail is not sent.
+    bool allowLegacyTls = false;
 };
 
 // How a mail request ended, as the notes form reports it.
@@ -68,6 +71,8 @@ class NoteMail {
     static QString body(const QString& alertDate, const QString& priority, const QStringList& lines,
                         const QString& text, const QList<QPair<QString, QString>>& files);
     static QString priorityName(const QString& code);  // "Alta", "Media", "Baja"
+    // Why a company's TLS level cannot be used without the legacy versions; empty when it can.
+    static QString legacyTlsRefusal(int level, bool allowLegacyTls);
 
   private:
     db::Connection& c_;

@@ -1,5 +1,7 @@
 #include "controls/db_cmb_codigo_model.h"
 
+#include "platform/fmt.h"
+
 namespace veltra::controls {
 
 DBCmbCodigoModel::DBCmbCodigoModel() : FDataLink(std::make_unique<data::FieldDataLink>()) {
@@ -76,6 +78,32 @@ bool DBCmbCodigoModel::CanModify() const {
     const data::ClientDataSet* ds = FDataLink->DataSet();
     const data::Field* f = Field();
     return ds && ds->CanModify() && f && !f->ReadOnly();
+}
+
+bool DBCmbCodigoModel::IsValidChar(QChar c) const {
+    const data::Field* f = Field();
+    if (!f) return true;
+    using T = data::FieldType;
+    const bool sign = c == QLatin1Char('+') || c == QLatin1Char('-');
+    const bool digit = c >= QLatin1Char('0') && c <= QLatin1Char('9');
+    switch (f->DataType()) {
+        case T::SmallInt:
+        case T::Integer:
+        case T::LargeInt:
+            return sign || digit;
+        case T::Float:
+        case T::Currency:
+            return sign || digit || c == fmt::settings().decimalSeparator || c == QLatin1Char('E') ||
+                   c == QLatin1Char('e');
+        default:
+            return true;
+    }
+}
+
+bool DBCmbCodigoModel::KeyPress(QChar c) {
+    if (c.unicode() < 32 || IsValidChar(c)) return true;
+    if (OnBeep) OnBeep();
+    return false;
 }
 
 void DBCmbCodigoModel::Change() {

@@ -52,6 +52,13 @@ class DBCmbCodigoModel {
 
     // The dataset can be edited through this control now.
     bool CanModify() const;
+    // Whether the bound field takes the character: numbers take digits and signs (real numbers
+    // also the decimal separator and the exponent), every other kind takes any character; true
+    // without a field.
+    bool IsValidChar(QChar c) const;
+    // A typed character the field does not take: the control beeps and drops it (answers false).
+    bool KeyPress(QChar c);
+    std::function<void()> OnBeep;
     bool Editing() const { return FDataLink->Editing(); }
     // The user changed the selection (Change, Click): edit state, then the link is modified.
     void Change();

@@ -36,6 +36,11 @@ FieldType typeOf(const Variant& v) {
     }
 }
 
+// The value as its parameter keeps it.
+Variant bound(const Variant& v) {
+    return typeOf(v) == FieldType::Float ? Variant(v.toDouble()) : v;
+}
+
 QStringList parameterNames(const SQuery& q) {
     QStringList names;
     for (const QString& n : db::toPositional(const_cast<SQuery&>(q).SQL().join(QLatin1Char('\n'))).names)
@@ -49,18 +54,27 @@ void TDtmGnLibre::ReConsultar(SQuery& Consulta, const VariantArray& pArParams) {
     ReConsultar(Consulta, pArParams, false);
 }
 
-void TDtmGnLibre::ReConsultar(SQuery& Consulta, const VariantArray& pArParams, bool) {
+void TDtmGnLibre::ReConsultar(SQuery& Consulta, const VariantArray& pArParams, bool ForceOpen) {
     const QStringList names = parameterNames(Consulta);
     if (pArParams.size() > names.size())
         throw Error(QStringLiteral("List index out of bounds (%1)").arg(names.size()));
-    Consulta.Close();
-    for (int i = 0; i < pArParams.size(); ++i) {
-        const Variant& v = pArParams[i];
-        if (v.isEmptyOrNull()) continue;
-        const FieldType t = typeOf(v);
-        Consulta.ParamByName(names[i], t == FieldType::Float ? Variant(v.toDouble()) : v, t);
+    // the same values on an open query: nothing to read again
+    bool same = Consulta.Active();
+    for (int i = 0; same && i < pArParams.size(); ++i)
+        same = !pArParams[i].isEmptyOrNull() && bound(pArParams[i]) == Consulta.ParamValue(names[i]);
+    if (ForceOpen || !same) {
+        Consulta.Close();
+        for (int i = 0; i < pArParams.size(); ++i) {
+            const Variant& v = pArParams[i];
+            if (!v.isEmptyOrNull()) Consulta.ParamByName(names[i], bound(v), typeOf(v));
+        }
+        for (int i = 0; i < names.size(); ++i)
+            if (Consulta.ParamValue(names[i]).isEmptyOrNull())
+                throw Error(QStringLiteral("No se ha asignado el parámetro %1 de la consulta %2")
+                                .arg(i + 1)
+                                .arg(Consulta.Name));
+        Consulta.Open();
     }
-    Consulta.Open();
 }
 
 void TDtmGnLibre::VerOrden(SQuery& pQuery, const QString& pStFiltro) {

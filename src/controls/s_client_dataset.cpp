@@ -1,6 +1,7 @@
 #include "controls/s_client_dataset.h"
 
 #include "platform/error.h"
+#include "platform/ui/application.h"
 
 #include <QRegularExpression>
 
@@ -116,6 +117,9 @@ void SClientDataSet::ExecuteApplyUpdates() {
         ApplyUpdates(-1);
     } catch (const Error& e) {
         throw Error(Name() + QStringLiteral(": ") + e.message());
+    } catch (const std::exception& e) {
+        // whatever the provider raised, the user learns which dataset failed
+        throw Error(Name() + QStringLiteral(": ") + ui::Application::messageOf(e));
     }
 }
 

@@ -26,8 +26,16 @@ db::Connection& SQuery::connection() {
     return *connection_;
 }
 
+Variant SQuery::ParamValue(const QString& name) const {
+    for (const data::ParamValue& p : params_)
+        if (p.name.compare(name, Qt::CaseInsensitive) == 0) return p.value;
+    return Variant();
+}
+
 const data::Packet& SQuery::Open() {
+    active_ = false;
     result_ = connection().select(sql_.join(QLatin1Char('\n')), params_);
+    active_ = true;
     return result_;
 }
 

@@ -27,11 +27,24 @@ class SQuery {
         return *this;
     }
 
+    // The values bound so far, in the order they were first given.
+    const db::Params& Params() const { return params_; }
+    // The bound value of a parameter; Unassigned when it has none.
+    Variant ParamValue(const QString& name) const;
+
     // Raise veltra::Error with the database's message; without a connection too.
     const data::Packet& Open();
     qint64 ExecSQL();
-    void Close() { result_ = data::Packet(); }
+    void Close() {
+        result_ = data::Packet();
+        active_ = false;
+    }
+    // Open answered and Close has not been called since.
+    bool Active() const { return active_; }
     const data::Packet& result() const { return result_; }
+
+    // The component's name, which messages about the query carry.
+    QString Name;
 
     // Published settings, stored only.
     QString SMainTable, Criteria, SortCriteria, SProgramName, SUser, OriginalSQL, SIPcliente, SMaquinaCliente;
@@ -48,6 +61,7 @@ class SQuery {
     QStringList sql_;
     db::Params params_;
     data::Packet result_;
+    bool active_ = false;
 };
 
 }  // namespace veltra

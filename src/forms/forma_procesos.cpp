@@ -6,12 +6,15 @@
 #include "forms/runtime_components.h"
 #include "host/session_context.h"
 #include "language/tvlng_defi.h"
+#include "library/dtm_gn_libre.h"
+#include "library/report_component.h"
 #include "platform/data/client_dataset.h"
 #include "platform/data/field.h"
 #include "platform/data/params.h"
 #include "platform/error.h"
 #include "platform/fmt.h"
 #include "platform/ini_file.h"
+#include "platform/suite_library.h"
 #include "platform/sys.h"
 #include "platform/ui/application.h"
 #include "platform/ui/dialogs.h"
@@ -87,6 +90,11 @@ FormaProcesos& FormaProcesos::setVentana(QObject* ventana) {
     return *this;
 }
 
+FormaProcesos& FormaProcesos::setHandleVentana(std::function<std::uintptr_t()> handle) {
+    handleVentana_ = std::move(handle);
+    return *this;
+}
+
 FormaProcesos& FormaProcesos::agregarModuloDatos(QObject* modulo) {
     if (modulo && !modulos_.contains(modulo)) modulos_ << modulo;
     return *this;
@@ -112,8 +120,8 @@ void FormaProcesos::FormCreate() {
     FormLogin::conectar(conn_, s_);
     const VariantArray answer = FormLogin::iniciarSesion(conn_, s_);
     login_ = ProgramLoginAnswer::fromArray(answer);
-    // BuscarMaquina
-    sys::computerName();
+    ListaBeforePost.clear();
+    BuscarMaquina();
 
     if (!VerificarUsuario(login_.message, login_.blocked, login_.mustChangePassword)) {
         application().Terminate();
@@ -288,6 +296,8 @@ void FormaProcesos::FormatoFechaQBE(const QString& pStDateFormat) {
     }
     if (fecha != 0) s_.gStFechaCliente = fmt::dateToStr(fecha);
     VSDBQbe1().setFormatoFecha(pStDateFormat);
+    // and every other query-by-example component of the program's forms and data modules
+    qbe::QbeEngine::setFormatoFechaTodos(pStDateFormat);
 }
 
 void FormaProcesos::SetupQBE() {
@@ -385,7 +395,20 @@ void FormaProcesos::SetupEventosForma() {
 void FormaProcesos::AppException(const std::exception& e) {
     if (dynamic_cast<const std::bad_alloc*>(&e)) throw std::bad_alloc();
     emit errorMostrado(ui::Application::messageOf(e));
-    if (!ErrorLibrary::mostrar(0, tituloNotas_, &e)) application().ShowException(e);
+    const std::uintptr_t ventana = handleVentana_ ? handleVentana_() : 0;
+    switch (ErrorLibrary::mostrar(gHVOpError_, ventana, tituloNotas_, &e)) {
+        case ErrorLibrary::Resultado::Mostrado:
+            return;
+        case ErrorLibrary::Resultado::SinLibreria:
+            // the form's message panel says why the suite's box is missing; the error itself still
+            // comes in the plain box, one box per error
+            estado.PD = ErrorLibrary::kSinLibreria;
+            notificar();
+            break;
+        case ErrorLibrary::Resultado::SinFuncion:
+            break;
+    }
+    application().ShowException(e);
 }
 
 void FormaProcesos::FormClose() {
@@ -411,6 +434,35 @@ void FormaProcesos::FormDestroy() {
 int FormaProcesos::ExecRemoteFunction(const QString& FunctionName, const Variant& pDataIn, Variant& pDataOut,
                                       QString& pStError) {
     return forms::ExecRemoteFunction(conn_, FunctionName, pDataIn, pDataOut, pStError);
+}
+
+void FormaProcesos::MvAsignarRptPreview(const QList<QObject*>& pArUnits) {
+    for (QObject* unit : pArUnits) {
+        if (!unit) continue;
+        for (library::TReportComponent* r : unit->findChildren<library::TReportComponent*>())
+            r->OnPreview = [](library::VentanaPreview& v) { MvRptPreview(v); };
+    }
+}
+
+void FormaProcesos::MvRptPreview(library::VentanaPreview& pVentana) {
+    pVentana.soloMenuSistema = true;
+    pVentana.caption = application().Title();
+}
+
+void FormaProcesos::ConfigurarReporteador(library::TDtmGnLibre& pDtmLibre) {
+    MvAsignarRptPreview({&pDtmLibre});
+}
+
+void FormaProcesos::BeforePostMaestro(data::ClientDataSet& DataSet) {
+    for (const TBeforePost& b : ListaBeforePost)
+        if (b.FDataset == &DataSet) {
+            if (b.FEvent) b.FEvent(DataSet);
+            return;
+        }
+}
+
+void FormaProcesos::BuscarMaquina() {
+    maquina_ = sys::computerName();
 }
 
 DatosAcercaDe FormaProcesos::acercaDe() const {

@@ -22,16 +22,22 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <cstdint>
 #include <exception>
+#include <functional>
 #include <memory>
 
 namespace veltra {
 struct SessionContext;
-}
+class SuiteLibrary;
+}  // namespace veltra
 namespace veltra::data {
 class ClientDataSet;
 class Field;
 }  // namespace veltra::data
+namespace veltra::library {
+struct VentanaPreview;
+}
 
 namespace veltra::forms {
 
@@ -67,6 +73,17 @@ struct EstadoFormaProcesos {
     QString notasUsuario;     // the notes button's user
     QString notasHint;
     bool sesionLista = false;  // logged in with a company chosen
+};
+
+// A descendant's before-post hook of one dataset, which BeforePostMaestro dispatches.
+class TBeforePost {
+  public:
+    using TDataSetNotifyEvent = std::function<void(data::ClientDataSet&)>;
+    static TBeforePost Crear(data::ClientDataSet* pDataset, TDataSetNotifyEvent pEvent) {
+        return TBeforePost{pDataset, std::move(pEvent)};
+    }
+    data::ClientDataSet* FDataset = nullptr;  // not owned
+    TDataSetNotifyEvent FEvent;
 };
 
 // The data the about box shows.
@@ -106,6 +123,8 @@ class FormaProcesos : public QObject, public process::TmvFormaProcesosBase {
     FormaProcesos& setDatasetSeleccion(data::ClientDataSet* ds);
     // The window the language steps translate (not owned; nullptr without one).
     FormaProcesos& setVentana(QObject* ventana);
+    // The handle of the window the form is in, which the error library shows its box over.
+    FormaProcesos& setHandleVentana(std::function<std::uintptr_t()> handle);
     // The data modules translated with the form (not owned).
     FormaProcesos& agregarModuloDatos(QObject* modulo);
 
@@ -136,6 +155,19 @@ class FormaProcesos : public QObject, public process::TmvFormaProcesosBase {
     void seleccionarEmpresa(int index);
 
     // --- services
+    // Every report the units own previews through MvRptPreview.
+    static void MvAsignarRptPreview(const QList<QObject*>& pArUnits);
+    // The preview window: the system menu alone, the application's title as caption.
+    static void MvRptPreview(library::VentanaPreview& pVentana);
+    // The process client hands over its shared data module: its reports preview as the form's.
+    void ConfigurarReporteador(library::TDtmGnLibre& pDtmLibre) override;
+    // The before-post hooks of descendants, created when the form is shown.
+    QList<TBeforePost> ListaBeforePost;
+    // Runs the first hook of DataSet's; nothing when it has none.
+    void BeforePostMaestro(data::ClientDataSet& DataSet);
+    // gStMaquina := the computer name.
+    void BuscarMaquina();
+    const QString& gStMaquina() const { return maquina_; }
     int ExecRemoteFunction(const QString& FunctionName, const Variant& pDataIn, Variant& pDataOut,
                            QString& pStError);
     int Leer_Consecutivo(qint16 Empresa, qint16 Documento, dt::TDateTime Fecha);
@@ -185,10 +217,13 @@ class FormaProcesos : public QObject, public process::TmvFormaProcesosBase {
     data::ClientDataSet* dtsFrm_ = nullptr;
     data::ClientDataSet* dsSeleccion_ = nullptr;
     QObject* ventana_ = nullptr;
+    std::function<std::uintptr_t()> handleVentana_;
+    std::unique_ptr<SuiteLibrary> gHVOpError_;  // the error library, loaded at the first error
     QList<QObject*> modulos_;
     QStringList codigos_;
     ProgramLoginAnswer login_;
     QString svrVersion_, svrDate_;
+    QString maquina_;
     QString permisoEntrada_, permisoInsertar_;
     bool traza_ = false;
     int cantHilos_ = 1;

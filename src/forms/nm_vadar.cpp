@@ -125,6 +125,7 @@ void NmVadar::FormCreate() {
     };
     proceso_->OnBeforeProceso = [this](process::TmvProcesoClient&) { OnBeforeProceso(); };
     estadoNmVadar.chkSelfVisible = ActivarElementosDllo();
+    MvAsignarRptPreview({&dtm_});
     EnabledTabProgreso(false);
     estadoNmVadar.pagina = PaginaNmVadar::Parametros;
     notificarNmVadar();

@@ -66,7 +66,8 @@ struct EstadoNmVadar {
     // The selection button, the company list, the grid and the first two pages (off during a run).
     bool controlesEnabled = true;
     QString edtURL;
-    QString LblNroReg = TDtmNmVadar::textoNroRegistros(0);
+    QString LblNroReg =
+        QStringLiteral("Nro. Registros ( 0 )");  // as the form defines it, until the first open
     // The permission label LblCodProt's link: program and field.
     QString LblCodProtPrograma, LblCodProtCampo;
 };

@@ -52,6 +52,8 @@ using TArrayVar = std::array<Variant, 2>;
 // The words of SepararPalabras.
 using TArrayPalabras = QStringList;
 
+class TReportComponent;
+
 class TDtmGnLibre : public QObject {
     Q_OBJECT
 
@@ -220,6 +222,9 @@ class TDtmGnLibre : public QObject {
     // written as PDF next to the developer log and opened with the default program.
     using ReportPresenter = std::function<void(const RptErroresDocument&)>;
     static void setReportPresenter(ReportPresenter pPresenter);
+    // The error report as a component of the module (owned as a child): its preview handler
+    // prepares the window the report is previewed in.
+    TReportComponent* const RptErrores;
 
     // ---- Remote deletes (dtm_gn_libre_log_remote.cpp) -------------------------------------------
     // Through the server's EjecutarSQL; raise "Error al Borrar ..." + the server's text.
@@ -239,6 +244,12 @@ class TDtmGnLibre : public QObject {
     // before the row is inserted.
     void GenerarBandera(const QString& pStMenBand);
     void CerrarBanderas(TDateTime pDtHorInic, TDateTime pDtHorFina);
+    // The error text file, the module's second text file: opened (replacing) by
+    // InicArchivoErrores, one line per GrabarTitulo (the text and a blank), closed by
+    // CerrarArchivoErrores. A title without the file open raises, as a line that cannot be written.
+    void InicArchivoErrores(const QString& pStArchivoErrores);
+    void GrabarTitulo(const QString& pStTitulo);
+    void CerrarArchivoErrores();
 
     // The module's own connection for flags and sequences, opened on first use from the
     // installation settings file (kArchivoConexion, section [DBGnLibre]: Driver SQLITE or PG, Server
@@ -271,9 +282,9 @@ class TDtmGnLibre : public QObject {
     // (the dataset stays closed), and the list index error for more values than parameters.
     static void ReConsultar(data::ClientDataSet& Consulta, const VariantArray& pArParams);
     static void ReConsultar(data::ClientDataSet& Consulta, const VariantArray& pArParams, bool ForceOpen);
-    // The direct query gives back neither its parameter values nor an open state, so these forms
-    // always re-query; the parameters are the statement's ":NAME"s in order of first use
-    // (built with the wrappers: controls/dtm_gn_libre_squery.cpp).
+    // The same for a direct query, whose parameters are the statement's ":NAME"s in order of
+    // first use; the message names the query's Name (built with the wrappers:
+    // controls/dtm_gn_libre_squery.cpp).
     static void ReConsultar(SQuery& Consulta, const VariantArray& pArParams);
     static void ReConsultar(SQuery& Consulta, const VariantArray& pArParams, bool ForceOpen);
     // Every value is given and equals, as a variant, the current value of its parameter.

@@ -141,4 +141,30 @@ void TDtmGnLibre::CerrarBanderas(TDateTime pDtHorInic, TDateTime pDtHorFina) {
     st.flagInsertReady = false;
 }
 
+void TDtmGnLibre::InicArchivoErrores(const QString& pStArchivoErrores) {
+    LogState& st = logState();
+    const QString archivo = sys::nativePath(pStArchivoErrores);
+    sys::forceDirectories(QFileInfo(archivo).absolutePath());
+    auto file = std::make_unique<QFile>(archivo);
+    if (!file->open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text))
+        throw Error(QStringLiteral("Cannot create file \"%1\". %2").arg(archivo, file->errorString()));
+    st.errorsFile = std::move(file);
+}
+
+void TDtmGnLibre::GrabarTitulo(const QString& pStTitulo) {
+    LogState& st = logState();
+    if (!st.errorsFile || !st.errorsFile->isOpen())
+        throw Error(QStringLiteral("El archivo de errores no ha sido abierto"));
+    const QByteArray line = (pStTitulo + QLatin1Char(' ')).toUtf8() + '\n';
+    if (st.errorsFile->write(line) != line.size() || !st.errorsFile->flush())
+        throw Error(QStringLiteral("No se pudo escribir en el archivo \"%1\". %2")
+                        .arg(st.errorsFile->fileName(), st.errorsFile->errorString()));
+}
+
+void TDtmGnLibre::CerrarArchivoErrores() {
+    LogState& st = logState();
+    if (st.errorsFile) st.errorsFile->close();
+    st.errorsFile.reset();
+}
+
 }  // namespace veltra::library

@@ -2,6 +2,7 @@
 
 #include "library/dtm_gn_libre.h"
 #include "library/dtm_gn_libre_log_state.h"
+#include "library/report_component.h"
 #include "platform/data/client_dataset.h"
 #include "platform/error.h"
 #include "platform/fmt.h"
@@ -114,7 +115,8 @@ void TDtmGnLibre::GenerarRptError(qint32 pInSessionID, data::ClientDataSet* pQry
         const data::Field& texto = qryGnDloge.FieldByName(QStringLiteral("TXT_ERRO"));
         for (qryGnDloge.First(); !qryGnDloge.Eof(); qryGnDloge.Next()) serverRows << texto.AsString();
     }
-    const RptErroresDocument doc = RptErroresDocumento(pQryGnEmpre, serverRows);
+    RptErroresDocument doc = RptErroresDocumento(pQryGnEmpre, serverRows);
+    doc.ventana = RptErrores->ventana(doc.setup.title);
 
     ReportPresenter show;
     {

@@ -4,6 +4,7 @@
 // user and product lines at the foot). A plain value, rendered by a print preview or to PDF.
 #pragma once
 
+#include "library/report_component.h"
 #include "platform/report/pdf_writer.h"
 
 #include <QString>
@@ -13,6 +14,7 @@ namespace veltra::library {
 struct RptErroresDocument {
     QString html;
     report::PageSetup setup;
+    VentanaPreview ventana;  // the preview window's caption and buttons
 };
 
 // The text of one entry as HTML: escaped, with its <b> and </b> tags kept as formatting.

@@ -32,6 +32,8 @@ struct TDtmGnLibre::LogState {
 
     // The flags file and whether the flag insert is prepared.
     std::unique_ptr<QFile> flagsFile;
+    // The error text file of GrabarTitulo.
+    std::unique_ptr<QFile> errorsFile;
     bool flagInsertReady = false;
 };
 

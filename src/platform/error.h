@@ -22,4 +22,16 @@ class Error : public std::exception {
     std::string utf8_;
 };
 
+// The two kinds of error the suite's error library tells apart from the rest: what a dataset, a
+// field or a parameter refuses, and a text that does not convert to the value asked for.
+class EDatabaseError : public Error {
+  public:
+    using Error::Error;
+};
+
+class EConvertError : public Error {
+  public:
+    using Error::Error;
+};
+
 }  // namespace veltra

@@ -232,7 +232,7 @@ bool tryStrToFloat(const QString& text, double& out, const FormatSettings& s) {
 double strToFloat(const QString& text, const FormatSettings& s) {
     double v = 0;
     if (!tryStrToFloat(text, v, s))
-        throw Error(quoted(text) + QStringLiteral(" is not a valid floating point value"));
+        throw EConvertError(quoted(text) + QStringLiteral(" is not a valid floating point value"));
     return v;
 }
 
@@ -247,7 +247,8 @@ bool tryStrToInt(const QString& text, int& out) {
 
 int strToInt(const QString& text) {
     int v = 0;
-    if (!tryStrToInt(text, v)) throw Error(quoted(text) + QStringLiteral(" is not a valid integer value"));
+    if (!tryStrToInt(text, v))
+        throw EConvertError(quoted(text) + QStringLiteral(" is not a valid integer value"));
     return v;
 }
 
@@ -270,7 +271,7 @@ bool tryStrToDate(const QString& text, dt::TDateTime& out, const FormatSettings&
 
 dt::TDateTime strToDate(const QString& text, const FormatSettings& s) {
     dt::TDateTime v = 0;
-    if (!tryStrToDate(text, v, s)) throw Error(quoted(text) + QStringLiteral(" is not a valid date"));
+    if (!tryStrToDate(text, v, s)) throw EConvertError(quoted(text) + QStringLiteral(" is not a valid date"));
     return v;
 }
 
@@ -289,7 +290,7 @@ bool tryStrToTime(const QString& text, dt::TDateTime& out, const FormatSettings&
 
 dt::TDateTime strToTime(const QString& text, const FormatSettings& s) {
     dt::TDateTime v = 0;
-    if (!tryStrToTime(text, v, s)) throw Error(quoted(text) + QStringLiteral(" is not a valid time"));
+    if (!tryStrToTime(text, v, s)) throw EConvertError(quoted(text) + QStringLiteral(" is not a valid time"));
     return v;
 }
 
@@ -305,7 +306,7 @@ bool tryStrToDateTime(const QString& text, dt::TDateTime& out, const FormatSetti
 dt::TDateTime strToDateTime(const QString& text, const FormatSettings& s) {
     dt::TDateTime v = 0;
     if (!tryStrToDateTime(text, v, s))
-        throw Error(quoted(text) + QStringLiteral(" is not a valid date and time"));
+        throw EConvertError(quoted(text) + QStringLiteral(" is not a valid date and time"));
     return v;
 }
 

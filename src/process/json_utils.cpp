@@ -16,35 +16,43 @@ std::string key(const QString& k) {
     return k.toStdString();
 }
 
+// A name set again leaves its old place and goes to the end: the document reads in the order the
+// values were last given.
+Json& fresh(Json* o, const QString& k) {
+    const std::string name = key(k);
+    o->erase(name);
+    return (*o)[name];
+}
+
 }  // namespace
 
 void TJsonUtils::SetStr(Json* pObj, const QString& pKey, const QString& pValue, TAddOptions pOptions,
                         const QString& pDefault) {
     if (!usable(pObj)) return;
     if (!pValue.isEmpty()) {
-        (*pObj)[key(pKey)] = pValue.toStdString();
+        fresh(pObj, pKey) = pValue.toStdString();
     } else if (pOptions.testFlag(aoOmiteVacios)) {
         pObj->erase(key(pKey));
     } else if (pOptions.testFlag(aoVacioEsNulo)) {
-        (*pObj)[key(pKey)] = nullptr;
+        fresh(pObj, pKey) = nullptr;
     } else {
-        (*pObj)[key(pKey)] = pDefault.toStdString();
+        fresh(pObj, pKey) = pDefault.toStdString();
     }
 }
 
 void TJsonUtils::SetNumber(Json* pObj, const QString& pPath, double pValor) {
     if (!usable(pObj)) return;
-    (*pObj)[key(pPath)] = pValor;
+    fresh(pObj, pPath) = pValor;
 }
 
 void TJsonUtils::SetNumber(Json* pObj, const QString& pPath, qint64 pValor) {
     if (!usable(pObj)) return;
-    (*pObj)[key(pPath)] = std::int64_t(pValor);
+    fresh(pObj, pPath) = std::int64_t(pValor);
 }
 
 void TJsonUtils::SetBool(Json* pObj, const QString& pKey, bool AValue) {
     if (!usable(pObj)) return;
-    (*pObj)[key(pKey)] = AValue;
+    fresh(pObj, pKey) = AValue;
 }
 
 QString TJsonUtils::EncodeDate(dt::TDateTime pDate) {

@@ -1,8 +1,8 @@
 // Building JSON documents pair by pair: texts with the suite's rules for empty values, numbers,
 // booleans and dates as "yyyy-mm-dd". Documents are nlohmann::ordered_json objects, so pairs keep
-// the order they were first set in; setting a name again replaces its value where it stands, so
-// a name occurs once. Every function does nothing when the object is absent (nullptr) or is not
-// a JSON object.
+// the order they were set in; setting a name again removes the earlier pair and appends the new
+// one at the end, so a name occurs once. Every function does nothing when the object is absent (nullptr) or
+// is not a JSON object.
 //
 // Threading: pure functions on the document they are given; one document belongs to one thread.
 #pragma once

@@ -1,12 +1,54 @@
 #include "qbe/qbe_engine.h"
 
+#include <QMutex>
+#include <QPair>
+#include <QThread>
+
 #include "platform/error.h"
 #include "qbe/client_dataset_qbe.h"
 
 namespace veltra::qbe {
 
-QbeEngine::QbeEngine() = default;
-QbeEngine::~QbeEngine() = default;
+namespace {
+
+// Every engine alive, with the thread it belongs to: a program's engines are the components its
+// forms and data modules own.
+struct Registro {
+    QMutex mutex;
+    QList<QPair<QbeEngine*, QThread*>> engines;
+};
+
+// never destroyed: engines held by other static objects may go after it at exit
+Registro& registro() {
+    static Registro* r = new Registro;
+    return *r;
+}
+
+}  // namespace
+
+QbeEngine::QbeEngine() {
+    Registro& r = registro();
+    QMutexLocker lock(&r.mutex);
+    r.engines.append({this, QThread::currentThread()});
+}
+
+QbeEngine::~QbeEngine() {
+    Registro& r = registro();
+    QMutexLocker lock(&r.mutex);
+    r.engines.removeIf([this](const QPair<QbeEngine*, QThread*>& e) { return e.first == this; });
+}
+
+void QbeEngine::setFormatoFechaTodos(const QString& format) {
+    QList<QbeEngine*> mine;
+    {
+        Registro& r = registro();
+        QMutexLocker lock(&r.mutex);
+        for (const auto& e : r.engines)
+            if (e.second == QThread::currentThread()) mine << e.first;
+    }
+    // engines are used by their own thread only: those of other threads keep theirs
+    for (QbeEngine* e : mine) e->setFormatoFecha(format);
+}
 
 QbeEngine& QbeEngine::SetDataset(QbeDataSet* dataset) {
     binding_.reset();

@@ -45,6 +45,9 @@ class QbeEngine {
     QbeEngine& setPermiteFiltro(bool on);
     QbeEngine& SetCampos(const QStringList& excluir);  // ExcluirCampos: copies the list
     QbeEngine& setFormatoFecha(const QString& format);
+    // The format for every engine of the calling thread (the program's forms and data modules).
+    static void setFormatoFechaTodos(const QString& format);
+    const QString& formatoFecha() const { return formatoFecha_; }
     QbeEngine& setOnSetupParametros(TSetupParametros handler);
     // The class name of the form that owns the button: it names the saved-query folder.
     QbeEngine& setOwnerName(const QString& className);

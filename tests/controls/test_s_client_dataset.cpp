@@ -4,6 +4,8 @@
 #include "platform/error.h"
 
 #include <gtest/gtest.h>
+#include <functional>
+#include <stdexcept>
 
 using namespace veltra;
 using namespace veltra::data;
@@ -120,6 +122,48 @@ TEST(SClientDataSet, FailedApplyNamesTheDatasetAndKeepsTheChange) {
     }
     EXPECT_EQ(fx.cds.ChangeCount(), 1);
     EXPECT_EQ(fx.cds.FieldByName("TEX_NOTA").AsString(), "x");
+}
+
+TEST(SClientDataSet, EveryFailedApplyIsNamedAfterTheDataset) {
+    // a provider whose apply raises something other than the project's own error
+    struct Raising : LocalProvider {
+        std::function<void()> raise;
+        ApplyResult applyUpdates(const QString&, const Packet&, int) override {
+            raise();
+            return {};
+        }
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> raise;
+        const char* message;
+    } cases[] = {
+        {"own error", [] { throw Error(QStringLiteral("sin conexión")); }, "QryGnNotas: sin conexión"},
+        {"standard error", [] { throw std::runtime_error("disk full"); }, "QryGnNotas: disk full"},
+        {"logic error", [] { throw std::out_of_range("índice fuera de rango"); },
+         "QryGnNotas: índice fuera de rango"},
+    };
+    for (const Case& c : cases) {
+        NotesFixture fx;
+        Raising raising;
+        raising.setTable("DtsPGnNotas", fx.provider.table("DtsPGnNotas"))
+            .setKeyFields("DtsPGnNotas", "NUM_NOTA");
+        raising.raise = c.raise;
+        fx.cds.Close();
+        fx.cds.setRemoteServer(&raising);
+        fx.cds.Open();
+        fx.cds.Edit();
+        fx.cds.FieldByName("TEX_NOTA").setAsString("x");
+        try {
+            fx.cds.Post();
+            ADD_FAILURE() << c.name;
+        } catch (const Error& e) {
+            EXPECT_EQ(e.message(), QString::fromUtf8(c.message)) << c.name;
+        } catch (const std::exception& e) {
+            ADD_FAILURE() << c.name << ": passed on unnamed: " << e.what();
+        }
+        EXPECT_EQ(fx.cds.ChangeCount(), 1) << c.name;
+    }
 }
 
 TEST(SClientDataSet, ReconcileThroughTheStandardDialog) {

@@ -121,6 +121,50 @@ TEST(TDBCmbCodigoBox, ArrowKeysDoNothingWhileTheDatasetCannotBeEdited) {
     }
 }
 
+TEST(TDBCmbCodigoBox, ACharacterTheFieldDoesNotTakeBeepsAndIsDropped) {
+    struct Case {
+        const char* name;
+        data::FieldType type;
+        const char* typed;
+        const char* shown;
+        int beeps;
+    } cases[] = {
+        {"integer digits and sign", data::FieldType::Integer, "-12", "-12", 0},
+        {"integer letters", data::FieldType::Integer, "1a2", "12", 1},
+        {"small integer point", data::FieldType::SmallInt, "3.5", "35", 1},
+        {"large integer blank", data::FieldType::LargeInt, "4 4", "44", 1},
+        {"real exponent", data::FieldType::Float, "-15e3", "-15e3", 0},
+        {"real letters", data::FieldType::Float, "2x", "2", 1},
+        {"currency letters", data::FieldType::Currency, "7$5", "75", 1},
+        {"text takes anything", data::FieldType::String, "Dia 2x!", "Dia 2x!", 0},
+        {"fixed text", data::FieldType::FixedChar, "#-a", "#-a", 0},
+        {"date", data::FieldType::Date, "1/3", "1/3", 0},
+    };
+    for (const Case& c : cases) {
+        data::ClientDataSet cds;
+        SDataSource ds{&cds};
+        const bool texto = c.type == data::FieldType::String || c.type == data::FieldType::FixedChar;
+        cds.GetFieldDefs().Add("CODIGO", c.type, texto ? 20 : 0);
+        cds.CreateDataSet();
+        cds.Append();
+        QWidget host;
+        auto* l = new QVBoxLayout(&host);
+        auto* box = new TDBCmbCodigoBox(&host);
+        l->addWidget(box);
+        box->SetStyle(TDBCmbCodigoBox::csDropDown);
+        box->setDataSource(&ds).setDataField("CODIGO");
+        int beeps = 0;
+        box->model().OnBeep = [&beeps] { ++beeps; };
+        host.show();
+        host.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&host));
+        box->setFocus();
+        QTest::keyClicks(box, QString::fromUtf8(c.typed));
+        EXPECT_EQ(box->lineEdit()->text(), QString::fromUtf8(c.shown)) << c.name;
+        EXPECT_EQ(beeps, c.beeps) << c.name;
+    }
+}
+
 TEST(TDBCmbCodigoBox, AClosedDatasetShowsNoItem) {
     Prioridad p("1");
     const data::Packet rows = p.cds.Data();

@@ -152,3 +152,9 @@ TEST(NmTxMaiEngine, ABlankSubjectIsRefusedAndTheLinesAreJoined) {
 }
 
 }  // namespace
+
+TEST_F(NmVadarEngine, TheRecordLabelReadsAsTheFormDefinesItUntilTheSelectionOpens) {
+    EXPECT_EQ(e.LblNroReg, QStringLiteral("Nro. Registros ( 0 )"));
+    // the data module's count then takes over
+    EXPECT_EQ(TDtmNmVadar::textoNroRegistros(0), QStringLiteral("Nro. Registros ( 0)"));
+}

@@ -212,6 +212,66 @@ TEST_P(QueryHelpersDb, ReConsultarOnADirectQueryWithAParameterNeverGivenFailsAnd
     EXPECT_TRUE(q.result().fields.isEmpty());
 }
 
+TEST_P(QueryHelpersDb, ReConsultarOnADirectQueryReadsAgainOnlyWhenAskedOrWhenAValueChanged) {
+    SQuery q(db.get());
+    q.Name = QStringLiteral("QryMunicipios");
+    q.setSQL(kMunicipios);
+    TDtmGnLibre::ReConsultar(q, {Variant::smallInt(170), Variant::smallInt(97)});
+    const QStringList before{QStringLiteral("ÁLAMO"), QStringLiteral("ÑUÑOA")};
+    ASSERT_EQ(column(q.result(), QStringLiteral("nom_mpio")), before);
+    addDivision(97, 3, QStringLiteral("ZIPAQUIRÁ"));
+    const QStringList after{QStringLiteral("ÁLAMO"), QStringLiteral("ÑUÑOA"), QStringLiteral("ZIPAQUIRÁ")};
+    struct Case {
+        const char* name;
+        VariantArray values;
+        bool force;
+        QStringList rows;
+    };
+    const Case cases[] = {
+        {"the same values keep what was read",
+         {Variant::smallInt(170), Variant::smallInt(97)},
+         false,
+         before},
+        {"ForceOpen reads again", {Variant::smallInt(170), Variant::smallInt(97)}, true, after},
+        {"a changed value reads again",
+         {Variant::smallInt(170), Variant::smallInt(8)},
+         false,
+         {QStringLiteral("BARRANQUILLA"), QStringLiteral("SOLEDAD")}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TDtmGnLibre::ReConsultar(q, c.values, c.force);
+        EXPECT_EQ(column(q.result(), QStringLiteral("nom_mpio")), c.rows);
+        EXPECT_TRUE(q.Active());
+    }
+    // a closed query is read again with the same values
+    TDtmGnLibre::ReConsultar(q, {Variant::smallInt(170), Variant::smallInt(97)});
+    ASSERT_EQ(column(q.result(), QStringLiteral("nom_mpio")), after);
+    addDivision(97, 4, QStringLiteral("ZARZAL"));
+    q.Close();
+    TDtmGnLibre::ReConsultar(q, {Variant::smallInt(170), Variant::smallInt(97)});
+    EXPECT_EQ(column(q.result(), QStringLiteral("nom_mpio")).size(), 4);
+}
+
+TEST_P(QueryHelpersDb, ReConsultarOnADirectQueryNamesTheParameterLeftWithoutAValue) {
+    SQuery q(db.get());
+    q.Name = QStringLiteral("QryMunicipios");
+    q.setSQL(kMunicipios);
+    EXPECT_EQ(errorOf([&] {
+                  TDtmGnLibre::ReConsultar(q, {Variant::smallInt(170), Variant::null()});
+              }),
+              QStringLiteral("No se ha asignado el parámetro 2 de la consulta QryMunicipios"));
+    EXPECT_FALSE(q.Active());
+    // the country given before stays bound: the department is still the one missing
+    EXPECT_EQ(errorOf([&] { TDtmGnLibre::ReConsultar(q, {}); }),
+              QStringLiteral("No se ha asignado el parámetro 2 de la consulta QryMunicipios"));
+    SQuery nueva(db.get());
+    nueva.Name = QStringLiteral("QryNueva");
+    nueva.setSQL(kMunicipios);
+    EXPECT_EQ(errorOf([&] { TDtmGnLibre::ReConsultar(nueva, {}); }),
+              QStringLiteral("No se ha asignado el parámetro 1 de la consulta QryNueva"));
+}
+
 TEST_P(QueryHelpersDb, VerOrdenReordersADirectQueryAndRefusesWhatIsNotItsColumns) {
     SQuery q(db.get());
     q.SMainTable = QStringLiteral("GN_DIVIP");

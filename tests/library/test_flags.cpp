@@ -61,3 +61,34 @@ TEST_F(Flags, AFlagWhoseLineCannotBeWrittenInsertsNothing) {
     m.CerrarBanderas(0, 0);
     EXPECT_THROW(m.GenerarBandera(QStringLiteral("cerrado")), Error);
 }
+
+TEST(ErrorTextFile, EachTitleIsALineEndingInABlank) {
+    TDtmGnLibre m;
+    const auto errorOf = [&](const QString& title) {
+        try {
+            m.GrabarTitulo(title);
+        } catch (const Error& e) {
+            return e.message();
+        }
+        return QString();
+    };
+    EXPECT_EQ(errorOf(QStringLiteral("antes de abrir")),
+              QStringLiteral("El archivo de errores no ha sido abierto"));
+
+    const QString file = test::tempDir(QStringLiteral("errores")) + QStringLiteral("/wrk/errores.txt");
+    m.InicArchivoErrores(file);
+    EXPECT_EQ(errorOf(QStringLiteral("Inconsistencias de marzo")), QString());
+    EXPECT_EQ(errorOf(QStringLiteral("Contrato 7")), QString());
+    m.CerrarArchivoErrores();
+    EXPECT_EQ(errorOf(QStringLiteral("después de cerrar")),
+              QStringLiteral("El archivo de errores no ha sido abierto"));
+
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(f.readAll()), QStringLiteral("Inconsistencias de marzo \nContrato 7 \n"));
+
+    // a title that cannot be written says where
+    m.InicArchivoErrores(QStringLiteral("/dev/full"));
+    EXPECT_TRUE(errorOf(QStringLiteral("no cabe")).contains(QStringLiteral("/dev/full")));
+    m.CerrarArchivoErrores();
+}

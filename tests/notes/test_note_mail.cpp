@@ -14,7 +14,8 @@ using notes::TFrmNotas;
 
 class NoteMailFromTheForm : public ::testing::Test {
   protected:
-    void start(const QStringList& refuse = {}, const QString& password = kAppPassword) {
+    void start(const QStringList& refuse = {}, const QString& password = kAppPassword,
+               bool allowLegacyTls = false) {
         useBuildLibraries();
         SmtpPeerOptions o;
         o.startTls = true;
@@ -25,7 +26,7 @@ class NoteMailFromTheForm : public ::testing::Test {
         peer = std::make_unique<SmtpPeer>(o);
         if (!peer->started()) GTEST_SKIP() << peer->error().toStdString();
         QString reason;
-        server = startNotesServer(ServerDb::SQLite, peer->caFile(), &reason);
+        server = startNotesServer(ServerDb::SQLite, peer->caFile(), &reason, allowLegacyTls);
         if (!server) GTEST_SKIP() << reason.toStdString();
         db = std::make_unique<db::Connection>(db::DatabaseUrl::parse(server->databaseUrl()));
         db->execute(
@@ -120,6 +121,63 @@ TEST_F(NoteMailFromTheForm, aWrongPasswordIsAConnectionMessage) {
     ASSERT_EQ(dialogs.requests().size(), 1);
     EXPECT_EQ(dialogs.requests()[0].kind, ui::ScriptedDialogs::Kind::ShowMessage);
     EXPECT_TRUE(dialogs.requests()[0].text.startsWith("Imposible conectar con el servidor \"localhost\"\r"));
+}
+
+TEST_F(NoteMailFromTheForm, aTlsLevelBelowTwelveIsRefusedWithoutTheServersOption) {
+    start();
+    if (!server) return;
+    struct Case {
+        const char* name;
+        Variant level;
+        int shownLevel;
+        const char* versions;
+    } cases[] = {
+        {"no level", Variant::null(), 0, "TLS 1.0"},   {"level 0", Variant(0), 0, "TLS 1.0"},
+        {"negative level", Variant(-3), 0, "TLS 1.0"}, {"level 1", Variant(1), 1, "TLS 1.0 y 1.1"},
+        {"unknown level", Variant(7), 7, "TLS 1.0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        db->execute("UPDATE GN_EMPRE SET VER_TLSS = :L WHERE EMP_DEFA = 'S'",
+                    {{"L", data::FieldType::SmallInt, c.level}});
+        ui::ScriptedDialogs dialogs;
+        ui::ScopedDialogs scope(dialogs);
+        EXPECT_EQ(saveMailedNote(), "") << "the note is saved";
+        ASSERT_EQ(dialogs.requests().size(), 1);
+        EXPECT_EQ(dialogs.requests()[0].kind, ui::ScriptedDialogs::Kind::ShowMessage);
+        EXPECT_EQ(
+            dialogs.requests()[0].text,
+            QStringLiteral("VER_TLSS = %1 en el Maestro de Empresas pide %2, que este servidor no usa sin "
+                           "la opción --allow-legacy-tls: el correo no se envió. Ponga VER_TLSS en 2 o "
+                           "inicie el servidor con --allow-legacy-tls.")
+                .arg(c.shownLevel)
+                .arg(QString::fromLatin1(c.versions)));
+    }
+    EXPECT_TRUE(peer->messages().isEmpty()) << "nothing went out, in the clear or otherwise";
+
+    // level 2 reaches TLS 1.2: the mail goes, encrypted
+    db->execute("UPDATE GN_EMPRE SET VER_TLSS = 2 WHERE EMP_DEFA = 'S'");
+    ui::ScriptedDialogs dialogs;
+    ui::ScopedDialogs scope(dialogs);
+    EXPECT_EQ(saveMailedNote(), "");
+    EXPECT_TRUE(dialogs.messages().isEmpty()) << dialogs.messages().join("|").toStdString();
+    const auto mails = peer->messages();
+    ASSERT_EQ(mails.size(), 1);
+    EXPECT_TRUE(mails[0].tls);
+}
+
+TEST_F(NoteMailFromTheForm, withTheServersOptionALegacyLevelIsTriedAndNeverSentInTheClear) {
+    start({}, kAppPassword, true);
+    if (!server) return;
+    db->execute("UPDATE GN_EMPRE SET VER_TLSS = 1 WHERE EMP_DEFA = 'S'");
+    ui::ScriptedDialogs dialogs;
+    ui::ScopedDialogs scope(dialogs);
+    EXPECT_EQ(saveMailedNote(), "");
+    // the system's TLS policy may refuse 1.0 and 1.1 at the handshake; either way no refusal of
+    // the level, and whatever arrived came over TLS
+    for (const QString& m : dialogs.messages())
+        EXPECT_FALSE(m.contains("--allow-legacy-tls")) << m.toStdString();
+    for (const auto& mail : peer->messages()) EXPECT_TRUE(mail.tls);
 }
 
 }  // namespace

@@ -5,10 +5,15 @@
 #include "notes/widgets/frm_notas_form.h"
 #include "notes/widgets/tv_notas.h"
 #include "notes_fixture.h"
+#include "platform/fmt.h"
 #include "platform/ui/scripted_dialogs.h"
 
 #include <QCheckBox>
-#include <QDateTimeEdit>
+#include "controls/widgets/veltra_date.h"
+#include "controls/widgets/vs_fecha.h"
+
+#include <QApplication>
+#include <QCalendarWidget>
 #include <QDir>
 #include <QLineEdit>
 #include <QPushButton>
@@ -76,7 +81,7 @@ TEST_P(NotesWidgets, aNoteTypedIntoTheFormIsSavedAndTheButtonShowsIt) {
         auto* tema = f.findChildren<QLineEdit*>().value(0);
         ASSERT_TRUE(tema);
         QTest::keyClicks(tema, "Cierre de marzo");
-        QTest::keyClick(tema, Qt::Key_Tab);  // the type, then the five lines in reading order
+        QTest::keyClick(tema, Qt::Key_Tab);  // the five lines, then the type
         auto* alertas = f.findChild<QCheckBox*>();
         ASSERT_TRUE(alertas);
         EXPECT_EQ(alertas->text(), "Ale&rtas");
@@ -87,7 +92,8 @@ TEST_P(NotesWidgets, aNoteTypedIntoTheFormIsSavedAndTheButtonShowsIt) {
         // without an alert date the save is refused with its message; the date then saves it
         QTest::mouseClick(navigator(f, "Aplicar"), Qt::LeftButton);
         EXPECT_EQ(f.engine().QryGnNotas.State(), data::dsInsert);
-        f.findChild<QDateTimeEdit*>()->setDateTime(QDateTime(QDate(2024, 3, 29), QTime(8, 0)));
+        f.fechaAlerta()->setFocus();
+        QTest::keyClicks(f.fechaAlerta(), fmt::dateToStr(dt::fromQDate(QDate(2024, 3, 29))));
         QTest::mouseClick(navigator(f, "Aplicar"), Qt::LeftButton);
         EXPECT_EQ(f.engine().QryGnNotas.State(), data::dsBrowse);
         EXPECT_EQ(f.engine().FRMT_NOTA, 1);
@@ -111,6 +117,88 @@ TEST_P(NotesWidgets, aNoteTypedIntoTheFormIsSavedAndTheButtonShowsIt) {
     EXPECT_EQ(db->scalar("SELECT PRI_ALER FROM GN_NOTAS").toString(), "1");
     EXPECT_EQ(button->picture(), "NOTASB");
     screenshot(*button, "tvnotas_con_notas");
+}
+
+TEST_P(NotesWidgets, whatTheFormShowsIsWhatTheNoteHolds) {
+    ui::ScriptedDialogs dialogs;
+    ui::ScopedDialogs scope(dialogs);
+    FormScript script([&dialogs](FrmNotasForm& f) {
+        data::ClientDataSet& n = f.engine().QryGnNotas;
+        auto* tema = f.findChildren<QLineEdit*>().value(0);
+        ASSERT_TRUE(tema);
+        tema->setFocus();
+        QTest::keyClicks(tema, "Vacaciones de Ana");
+        // Tab from the subject reaches the first line; a leading blank there keeps the type
+        QTest::keyClick(tema, Qt::Key_Tab);
+        QLineEdit* uno = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        ASSERT_TRUE(uno) << "the focus left the edits";
+        QTest::keyClicks(uno, " desde el lunes");
+        EXPECT_EQ(n.FieldByName("DES_NOT1").AsString(), " desde el lunes");
+        EXPECT_EQ(n.FieldByName("TIP_ALER").AsString(), "U");
+
+        // ticking the alert shows no date, because the note holds none
+        auto* alertas = f.findChild<QCheckBox*>();
+        alertas->setFocus();
+        QTest::keyClick(alertas, Qt::Key_Space);
+        ASSERT_TRUE(f.engine().alertControlsEnabled());
+        EXPECT_TRUE(n.FieldByName("FEC_ALER").IsNull());
+        EXPECT_EQ(f.fechaAlerta()->text(), "");
+        EXPECT_TRUE(f.fechaAlerta()->isEnabled());
+        EXPECT_TRUE(f.botonFechaAlerta()->isEnabled());
+        screenshot(f, "frm_notas_alerta_sin_fecha");
+
+        // the date button beside the edit: the calendar opens on today and its choice is saved
+        QString abrio;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            auto* d = qobject_cast<controls::TVeltraDate*>(QApplication::activeModalWidget());
+            if (!d || !d->isVisible()) return;
+            poll.stop();
+            abrio = d->GetDateVeltra();
+            d->MnthClndrVeltra->setSelectedDate(QDate(2024, 4, 2));
+            d->BtnAceptar->click();
+        });
+        poll.start(10);
+        QTest::mouseClick(f.botonFechaAlerta(), Qt::LeftButton);
+        poll.stop();
+        EXPECT_EQ(abrio, fmt::dateToStr(dt::fromQDate(QDate::currentDate())));
+        EXPECT_EQ(n.FieldByName("FEC_ALER").AsDateTime(), dt::fromQDate(QDate(2024, 4, 2)));
+        EXPECT_EQ(f.fechaAlerta()->text(), fmt::dateToStr(dt::fromQDate(QDate(2024, 4, 2))));
+
+        // a date typed into the edit is the date; a text that is none is refused and not kept
+        f.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&f)) << "the form is active again after the calendar";
+        f.fechaAlerta()->setFocus();
+        f.fechaAlerta()->selectAll();
+        const QString quince = fmt::dateToStr(dt::fromQDate(QDate(2024, 4, 15)));
+        QTest::keyClicks(f.fechaAlerta(), quince);
+        EXPECT_EQ(n.FieldByName("FEC_ALER").AsDateTime(), dt::fromQDate(QDate(2024, 4, 15)));
+        f.fechaAlerta()->selectAll();
+        QTest::keyClicks(f.fechaAlerta(), "manana");
+        uno->setFocus();
+        EXPECT_EQ(dialogs.messages().size(), 1);
+        EXPECT_EQ(f.fechaAlerta()->text(), quince);
+        EXPECT_EQ(n.FieldByName("FEC_ALER").AsDateTime(), dt::fromQDate(QDate(2024, 4, 15)));
+
+        QTest::mouseClick(navigator(f, "Aplicar"), Qt::LeftButton);
+        EXPECT_EQ(n.State(), data::dsBrowse);
+        // the list shows names, not the stored codes
+        for (QPushButton* b : f.findChildren<QPushButton*>())
+            if (b->text() == "&Lista") QTest::mouseClick(b, Qt::LeftButton);
+        ASSERT_EQ(f.lista()->rowCount(), 1);
+        const QStringList shown{f.lista()->item(0, 1)->text(), f.lista()->item(0, 3)->text(),
+                                f.lista()->item(0, 4)->text(), f.lista()->item(0, 5)->text()};
+        EXPECT_EQ(shown, QStringList({"Sí", "No", "Media", "No"}));
+        EXPECT_TRUE(f.lista()->item(0, 2)->text().startsWith(quince));
+        screenshot(f, "frm_notas_lista_nombres");
+    });
+    TVNotas button(nullptr, nullptr, "FrmNmVadar");
+    button.SetServidor(supervis.get()).setUsuario("SUPERVIS").setTituloForma("Tabulación de Pagos");
+    QTest::mouseClick(&button, Qt::LeftButton);
+    EXPECT_EQ(db->scalar("SELECT TIP_ALER FROM GN_NOTAS").toString(), "U");
+    EXPECT_EQ(db->scalar("SELECT PRI_ALER FROM GN_NOTAS").toString(), "1");
+    EXPECT_EQ(db->scalar("SELECT FEC_ALER FROM GN_NOTAS").toString(),
+              fmt::dateToStr(dt::fromQDate(QDate(2024, 4, 15))));
 }
 
 TEST_P(NotesWidgets, theButtonFollowsTheHostDatasetsRecords) {

@@ -1,5 +1,7 @@
 #include "process/json_utils.h"
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
 using namespace veltra;
@@ -57,6 +59,32 @@ TEST(TJsonUtils, SettingANameAgainReplacesItWhereItStands) {
     // an empty value left out removes the earlier pair
     TJsonUtils::SetStr(&j, "a", "", aoOmiteVacios);
     EXPECT_EQ(text(j), QStringLiteral(R"({"b":2.5,"c":false})"));
+}
+
+TEST(TJsonUtils, ANameSetAgainMovesToTheEnd) {
+    struct Case {
+        const char* name;
+        std::function<void(Json*)> setAgain;
+        const char* expected;
+    } cases[] = {
+        {"text", [](Json* j) { TJsonUtils::SetStr(j, "a", "otro"); }, R"({"b":2,"c":true,"a":"otro"})"},
+        {"null", [](Json* j) { TJsonUtils::SetStr(j, "a", "", aoVacioEsNulo); },
+         R"({"b":2,"c":true,"a":null})"},
+        {"default", [](Json* j) { TJsonUtils::SetStr(j, "a", "", {}, "x"); }, R"({"b":2,"c":true,"a":"x"})"},
+        {"integer", [](Json* j) { TJsonUtils::SetNumber(j, "a", 7); }, R"({"b":2,"c":true,"a":7})"},
+        {"real", [](Json* j) { TJsonUtils::SetNumber(j, "a", 0.5); }, R"({"b":2,"c":true,"a":0.5})"},
+        {"boolean", [](Json* j) { TJsonUtils::SetBool(j, "a", false); }, R"({"b":2,"c":true,"a":false})"},
+        {"date", [](Json* j) { TJsonUtils::setDate(j, "a", 45000); }, R"({"b":2,"c":true,"a":"2023-03-15"})"},
+        {"middle name", [](Json* j) { TJsonUtils::SetNumber(j, "b", 3); }, R"({"a":"1","c":true,"b":3})"},
+    };
+    for (const Case& c : cases) {
+        Json j = Json::object();
+        TJsonUtils::SetStr(&j, "a", "1");
+        TJsonUtils::SetNumber(&j, "b", 2);
+        TJsonUtils::SetBool(&j, "c", true);
+        c.setAgain(&j);
+        EXPECT_EQ(text(j), QString::fromUtf8(c.expected)) << c.name;
+    }
 }
 
 TEST(TJsonUtils, NumbersKeepTheirKind) {

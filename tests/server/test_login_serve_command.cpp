@@ -1,5 +1,6 @@
 // `veltra-appserver serve` as a program: --help, one line with the address, a login over the
 // wire, and a clean stop on SIGTERM.
+#include "server/app/serve_options.h"
 #include "support/appserver_fixture.h"
 #include "support/testenv.h"
 
@@ -27,6 +28,13 @@ TEST(ServeCommand, HelpNamesTheOptions) {
     p.start(program(), {"serve", "--alias", "SIN_URL"});
     ASSERT_TRUE(p.waitForFinished(20000));
     EXPECT_EQ(p.exitCode(), 2);
+}
+
+TEST(ServeCommand, LegacyTlsForMailServersIsOffUnlessAsked) {
+    using server::ServeOptions;
+    EXPECT_FALSE(ServeOptions::parse({}).config.allowLegacyTls);
+    EXPECT_TRUE(ServeOptions::parse({"--allow-legacy-tls"}).config.allowLegacyTls);
+    EXPECT_TRUE(ServeOptions::help().contains("--allow-legacy-tls"));
 }
 
 TEST(ServeCommand, ListensPrintsItsAddressAndStopsOnSigterm) {

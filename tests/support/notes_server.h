@@ -38,11 +38,13 @@ inline QString demoKeyFile() {
 }
 
 inline std::unique_ptr<AppServerFixture> startNotesServer(ServerDb kind, const QString& caFile,
-                                                          QString* reason = nullptr) {
+                                                          QString* reason = nullptr,
+                                                          bool allowLegacyTls = false) {
     server::notes::NoteMailSettings s;
     s.keyFile = demoKeyFile();
     s.caFile = caFile;
     s.timeoutSeconds = 30;
+    s.allowLegacyTls = allowLegacyTls;
     return AppServerFixture::start(
         kind, reason, {}, [s](server::AppServer& app) { server::notes::registerNoteFunctions(app, s); });
 }

@@ -1,11 +1,14 @@
 // The error report's preview: the document laid out on pages, exported to PDF with its texts,
 // and installed as the way the shared data module shows its report.
+#include "forms/forma_procesos.h"
 #include "library/dtm_gn_libre.h"
 #include "library/widgets/frm_rpt_errores_preview.h"
 #include "platform/error.h"
+#include "platform/ui/application.h"
 #include "support/testenv.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QProcess>
@@ -68,4 +71,34 @@ TEST(ErrorReportPreview, TheModuleShowsItsReportInThePreview) {
     m.GenerarRptError(900, nullptr, true);
     EXPECT_EQ(shownTitle, QStringLiteral("Errores de la tabulación"));
     TDtmGnLibre::setReportPresenter(nullptr);
+}
+
+TEST(ErrorReportPreview, AProcessFormsReportPreviewsWithTheSystemMenuAndTheApplicationsTitle) {
+    installRptErroresPreview();
+    ui::application().setTitle(QStringLiteral("Tabulación de Pagos"));
+    TDtmGnLibre m;
+    m.InicLog();
+    m.gStTituloRpt = QStringLiteral("Inconsistencias Virevevo de Zevez");
+    m.GrabarLogCli(7, QStringLiteral("Empleado sin contrato"));
+    forms::FormaProcesos::MvAsignarRptPreview({&m});
+    QString shownTitle;
+    Qt::WindowFlags flags;
+    QTimer::singleShot(0, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* p = qobject_cast<TFrmRptErroresPreview*>(w)) {
+                shownTitle = p->windowTitle();
+                flags = p->windowFlags();
+                const QString dir = QStringLiteral(VELTRA_BINARY_DIR "/screenshots");
+                QDir().mkpath(dir);
+                p->grab().save(dir + QStringLiteral("/frm_rpt_errores_preview.png"));
+                p->reject();
+            }
+    });
+    m.GenerarRptError(900, nullptr, true);
+    TDtmGnLibre::setReportPresenter(nullptr);
+    EXPECT_EQ(shownTitle, QStringLiteral("Tabulación de Pagos"));
+    EXPECT_TRUE(flags.testFlag(Qt::WindowSystemMenuHint));
+    EXPECT_FALSE(flags.testFlag(Qt::WindowMinimizeButtonHint));
+    EXPECT_FALSE(flags.testFlag(Qt::WindowMaximizeButtonHint));
+    EXPECT_FALSE(flags.testFlag(Qt::WindowContextHelpButtonHint));
 }

@@ -22,6 +22,7 @@ TDBCmbCodigoBox::TDBCmbCodigoBox(QWidget* AOwner) : QComboBox(AOwner) {
         updating_ = false;
     };
     model_.OnEditingChange = [this] { SetEditReadOnly(); };
+    model_.OnBeep = [] { QApplication::beep(); };
     connect(this, &QComboBox::activated, this, [this](int i) { chosen(i); });
 }
 
@@ -111,10 +112,15 @@ void TDBCmbCodigoBox::keyPressEvent(QKeyEvent* e) {
             if (!e->text().isEmpty() || e->key() == Qt::Key_Backspace || e->matches(QKeySequence::Paste) ||
                 e->matches(QKeySequence::Cut)) {
                 if (!model_.CanModify()) {
-                    QApplication::beep();
+                    model_.OnBeep();
                     e->accept();
                     return;
                 }
+                for (QChar c : e->text())
+                    if (!model_.KeyPress(c)) {
+                        e->accept();
+                        return;
+                    }
                 model_.link().Edit();
             }
             break;

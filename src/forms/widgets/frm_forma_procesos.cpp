@@ -238,6 +238,7 @@ TFrmFormaProcesos::TFrmFormaProcesos(std::unique_ptr<FormaProcesos> engine, QWid
 
     language::widgets::installWidgetAccess();
     engine_.setVentana(this);
+    engine_.setHandleVentana([this] { return std::uintptr_t(window()->winId()); });
     GnProceFormCreate();
     refrescar();
 }
@@ -245,6 +246,7 @@ TFrmFormaProcesos::TFrmFormaProcesos(std::unique_ptr<FormaProcesos> engine, QWid
 TFrmFormaProcesos::~TFrmFormaProcesos() {
     engine_.setVSDBQbe1(nullptr);
     engine_.setVentana(nullptr);
+    engine_.setHandleVentana({});
     if (shown_ && !closed_) engine_.FormClose();
     engine_.FormDestroy();
 }

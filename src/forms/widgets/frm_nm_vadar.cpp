@@ -233,7 +233,7 @@ QWidget* TFrmNmVadar::crearRegistros() {
     TbsRegistros = new QWidget;
     TbsRegistros->setObjectName(QStringLiteral("TbsRegistros"));
     auto* root = new QVBoxLayout(TbsRegistros);
-    LblNroReg = new QLabel(TDtmNmVadar::textoNroRegistros(0), TbsRegistros);
+    LblNroReg = new QLabel(QStringLiteral("Nro. Registros ( 0 )"), TbsRegistros);
     LblNroReg->setObjectName(QStringLiteral("LblNroReg"));
     root->addWidget(LblNroReg);
     DtsFrm_ = std::make_unique<data::DataSource>(&nm_.dtm().QryNmVadar());

@@ -19,7 +19,10 @@ TFrmRptErroresPreview::TFrmRptErroresPreview(RptErroresDocument document, QWidge
     : QDialog(parent),
       document_(std::move(document)),
       printer_(std::make_unique<QPrinter>(QPrinter::HighResolution)) {
-    setWindowTitle(document_.setup.title);
+    setWindowTitle(document_.ventana.caption.isEmpty() ? document_.setup.title : document_.ventana.caption);
+    if (document_.ventana.soloMenuSistema)
+        setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                       Qt::WindowCloseButtonHint);
     printer_->setPageSize(QPageSize(document_.setup.size));
     printer_->setPageOrientation(document_.setup.landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
     printer_->setPageMargins(document_.setup.marginsMm, QPageLayout::Millimeter);

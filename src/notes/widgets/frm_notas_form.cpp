@@ -1,6 +1,7 @@
 #include "notes/widgets/frm_notas_form.h"
 
 #include "controls/widgets/vs_cmb_codigo.h"
+#include "controls/widgets/vs_fecha.h"
 #include "notes/widgets/notas_icons.h"
 #include "platform/datetime.h"
 #include "platform/error.h"
@@ -9,7 +10,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDateTimeEdit>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -25,6 +25,7 @@
 #include <QTableWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <cmath>
 
 namespace veltra::notes {
 
@@ -39,6 +40,29 @@ QString text(data::ClientDataSet& ds, const char* name) {
     if (!ds.Active() || (ds.IsEmpty() && ds.State() == data::dsBrowse)) return QString();
     const data::Field* f = ds.FindField(QString::fromLatin1(name));
     return f ? f->AsString().trimmed() : QString();
+}
+
+// The alert date as the edit shows it: the date alone at midnight, with its time otherwise.
+QString fechaTexto(const data::Field& f) {
+    if (f.IsNull()) return QString();
+    const dt::TDateTime v = f.AsDateTime();
+    return v == std::floor(v) ? fmt::dateToStr(v) : fmt::dateTimeToStr(v);
+}
+
+// What a list cell shows for a stored code: names, never the codes.
+QString nombreEnLista(const char* field, const QString& code) {
+    const QLatin1String f(field);
+    if (f == QLatin1String("PRI_ALER")) {
+        if (code == QLatin1String("0")) return QStringLiteral("Alta");
+        if (code == QLatin1String("1")) return QStringLiteral("Media");
+        if (code == QLatin1String("2")) return QStringLiteral("Baja");
+        return code;
+    }
+    if (f == QLatin1String("ALE_NOTA") || f == QLatin1String("CUM_ALER") || f == QLatin1String("COR_ALER")) {
+        if (code == QLatin1String("S")) return QStringLiteral("Sí");
+        if (code == QLatin1String("N")) return QStringLiteral("No");
+    }
+    return code;
 }
 
 const char* kLineFields[5] = {"DES_NOT1", "DES_NOT2", "DES_NOT3", "DES_NOT4", "DES_NOT5"};
@@ -222,13 +246,21 @@ QWidget* FrmNotasForm::buildNotas() {
     auto* al = new QGridLayout(alert);
     alertas_ = new QCheckBox(QStringLiteral("Ale&rtas"), alert);
     al->addWidget(alertas_, 0, 0);
-    fecha_ = new QDateTimeEdit(alert);
-    fecha_->setCalendarPopup(true);
-    fecha_->setDisplayFormat(QStringLiteral("dd/MM/yyyy hh:mm"));
+    fecha_ = new QLineEdit(alert);
+    fecha_->setObjectName(QStringLiteral("EdtFecAler"));
+    fecha_->setAccessibleName(QStringLiteral("Fecha"));
+    fecha_->setMaxLength(19);
+    botonFecha_ = new controls::TVsFecha(alert);
+    botonFecha_->setObjectName(QStringLiteral("VsFecAler"));
+    botonFecha_->setFocusPolicy(Qt::StrongFocus);
     auto* fl = new QLabel(QStringLiteral("&Fecha"), alert);
     fl->setBuddy(fecha_);
+    auto* fechaBox = new QHBoxLayout;
+    fechaBox->setSpacing(2);
+    fechaBox->addWidget(fecha_, 1);
+    fechaBox->addWidget(botonFecha_);
     al->addWidget(fl, 1, 0);
-    al->addWidget(fecha_, 1, 1);
+    al->addLayout(fechaBox, 1, 1);
     prioridad_ = new controls::TVsCmbCodigo(alert);
     prioridad_->setIconSize(QSize(16, 16));
     const char* names[3] = {"Alta", "Media", "Baja"};
@@ -252,8 +284,17 @@ QWidget* FrmNotasForm::buildNotas() {
 
     connect(alertas_, &QCheckBox::clicked, this,
             [this](bool on) { run([this, on] { engine_.AlertasClick(on); }); });
-    connect(fecha_, &QDateTimeEdit::dateTimeChanged, this,
-            [this](const QDateTime& d) { write("FEC_ALER", Variant::date(dt::fromQDateTime(d))); });
+    connect(fecha_, &QLineEdit::textEdited, this, [this](const QString& t) { fechaEditada(t); });
+    connect(fecha_, &QLineEdit::editingFinished, this, [this] { fechaSalida(); });
+    // the calendar opens on the edit's date (today when it holds none) and its choice is the date
+    botonFecha_->OnMouseDown = [this] { botonFecha_->setFecha(fecha_->text().trimmed()); };
+    botonFecha_->OnClick = [this] {
+        dt::TDateTime d = 0;
+        if (botonFecha_->Fecha() != controls::kFechaUnknown && fmt::tryStrToDate(botonFecha_->Fecha(), d))
+            write("FEC_ALER", Variant::date(d));
+        botonFecha_->setFecha(fecha_->text().trimmed());
+        fecha_->setFocus();
+    };
     connect(prioridad_, &QComboBox::activated, this,
             [this](int) { write("PRI_ALER", Variant(prioridad_->Codigo())); });
     const auto flag = [this](QCheckBox* box, const char* field) {
@@ -265,14 +306,17 @@ QWidget* FrmNotasForm::buildNotas() {
     flag(mostrar_, "MOS_NOTA");
     flag(correo_, "COR_ALER");
 
-    setTabOrder(tema_, generica_);
-    setTabOrder(generica_, usuario_);
-    setTabOrder(usuario_, lineas_[0]);
+    // from the subject straight to the lines that follow it: a blank typed at the start of a line
+    // must not land on the type's radio buttons and flip them
+    setTabOrder(tema_, lineas_[0]);
     for (int i = 0; i < 4; ++i) setTabOrder(lineas_[i], lineas_[i + 1]);
-    setTabOrder(lineas_[4], alterno_);
+    setTabOrder(lineas_[4], generica_);
+    setTabOrder(generica_, usuario_);
+    setTabOrder(usuario_, alterno_);
     setTabOrder(alterno_, alertas_);
     setTabOrder(alertas_, fecha_);
-    setTabOrder(fecha_, prioridad_);
+    setTabOrder(fecha_, botonFecha_);
+    setTabOrder(botonFecha_, prioridad_);
     setTabOrder(prioridad_, cumplida_);
     setTabOrder(cumplida_, mostrar_);
     setTabOrder(mostrar_, correo_);
@@ -392,10 +436,14 @@ void FrmNotasForm::refresh() {
     }
     alterno_->setCurrentIndex(alterno_->findData(text(ds, "USU_ALTE")));
     alertas_->setChecked(text(ds, "ALE_NOTA") == QLatin1String("S"));
+    // the date the note holds, or nothing: a date shown is a date saved
     const data::Field* fec = ds.Active() ? ds.FindField(QStringLiteral("FEC_ALER")) : nullptr;
-    fecha_->setDateTime(fec && !(ds.IsEmpty() && ds.State() == data::dsBrowse) && !fec->IsNull()
-                            ? dt::toQDateTime(fec->AsDateTime())
-                            : QDateTime(QDate::currentDate(), QTime(0, 0)));
+    const QString fecha =
+        fec && !(ds.IsEmpty() && ds.State() == data::dsBrowse) ? fechaTexto(*fec) : QString();
+    // while the clerk types, the edit keeps the text as long as the note holds what it last wrote
+    if (!(fecha_->hasFocus() && fecha == fechaEscrita_) && fecha_->text() != fecha) fecha_->setText(fecha);
+    fechaEscrita_ = fecha;
+    botonFecha_->setFecha(fecha_->text().trimmed());
     if (!prioridad_->setCodigo(text(ds, "PRI_ALER"))) prioridad_->setCurrentIndex(-1);
     cumplida_->setChecked(text(ds, "CUM_ALER") == QLatin1String("S"));
     mostrar_->setChecked(text(ds, "MOS_NOTA") == QLatin1String("S"));
@@ -414,9 +462,46 @@ void FrmNotasForm::refresh() {
     fillArchivos();
 }
 
+void FrmNotasForm::fechaEditada(const QString& text) {
+    // a date is written once it is typed whole (a part of one may read as another date); an
+    // emptied edit clears it
+    const QString t = text.trimmed();
+    dt::TDateTime d = 0;
+    if (t.isEmpty()) {
+        fechaEscrita_.clear();
+        write("FEC_ALER", Variant::null());
+    } else if (fmt::tryStrToDateTime(t, d) && (fmt::dateToStr(d) == t || fmt::dateTimeToStr(d) == t)) {
+        fechaEscrita_ = d == std::floor(d) ? fmt::dateToStr(d) : fmt::dateTimeToStr(d);
+        write("FEC_ALER", Variant::date(d));
+    }
+    botonFecha_->setFecha(t);
+}
+
+void FrmNotasForm::fechaSalida() {
+    if (loading_) return;
+    const QString t = fecha_->text().trimmed();
+    dt::TDateTime d = 0;
+    if (t.isEmpty()) return;
+    if (fmt::tryStrToDateTime(t, d)) {
+        // a shortened date ("2/4/24") is the date it reads as; the same date changes nothing
+        const QString canonica = d == std::floor(d) ? fmt::dateToStr(d) : fmt::dateTimeToStr(d);
+        if (canonica != fechaEscrita_) {
+            fechaEscrita_ = canonica;
+            write("FEC_ALER", Variant::date(d));
+        }
+        if (fecha_->text() != canonica) fecha_->setText(canonica);
+        return;
+    }
+    // a text that is no date is not kept: the edit shows again what the note holds
+    run([t] { fmt::strToDateTime(t); });
+    fechaEscrita_ = QStringLiteral("\n");
+    refresh();
+}
+
 void FrmNotasForm::updateEnabled() {
     const bool on = engine_.alertControlsEnabled();
-    for (QWidget* w : std::initializer_list<QWidget*>{cumplida_, fecha_, correo_, prioridad_, mostrar_})
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{cumplida_, fecha_, botonFecha_, correo_, prioridad_, mostrar_})
         w->setEnabled(on);
 }
 
@@ -435,7 +520,9 @@ void FrmNotasForm::fillLista() {
             for (int c = 0; c < 12; ++c) {
                 const data::Field& f = ds.FieldByName(QString::fromLatin1(fields[c]));
                 lista_->setItem(
-                    row, c, new QTableWidgetItem(f.IsDateTime() ? f.DisplayText() : f.AsString().trimmed()));
+                    row, c,
+                    new QTableWidgetItem(f.IsDateTime() ? f.DisplayText()
+                                                        : nombreEnLista(fields[c], f.AsString().trimmed())));
             }
         }
         ds.GotoBookmark(at);

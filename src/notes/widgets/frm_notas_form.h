@@ -14,7 +14,6 @@
 
 class QCheckBox;
 class QComboBox;
-class QDateTimeEdit;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
@@ -26,7 +25,8 @@ class QToolButton;
 
 namespace veltra::controls {
 class TVsCmbCodigo;
-}
+class TVsFecha;
+}  // namespace veltra::controls
 
 namespace veltra::notes {
 
@@ -45,6 +45,9 @@ class FrmNotasForm : public QDialog {
     QTabWidget* pages() const { return pages_; }
     QTableWidget* lista() const { return lista_; }
     QTableWidget* archivos() const { return archivos_; }
+    // The alert date: its edit and the date button beside it.
+    QLineEdit* fechaAlerta() const { return fecha_; }
+    controls::TVsFecha* botonFechaAlerta() const { return botonFecha_; }
     // Shows the dataset's current values in the controls.
     void refresh();
 
@@ -58,6 +61,8 @@ class FrmNotasForm : public QDialog {
     void fillLista();
     void fillArchivos();
     void updateEnabled();
+    void fechaEditada(const QString& text);
+    void fechaSalida();
 
     TFrmNotas& engine_;
     data::DataSource notas_, files_;
@@ -71,7 +76,9 @@ class FrmNotasForm : public QDialog {
     QLineEdit* lineas_[5] = {};
     QComboBox* alterno_ = nullptr;
     QCheckBox *alertas_ = nullptr, *cumplida_ = nullptr, *mostrar_ = nullptr, *correo_ = nullptr;
-    QDateTimeEdit* fecha_ = nullptr;
+    QLineEdit* fecha_ = nullptr;  // FEC_ALER as text; empty while the note has no alert date
+    controls::TVsFecha* botonFecha_ = nullptr;
+    QString fechaEscrita_;                         // FEC_ALER as the edit last showed or wrote it
     controls::TVsCmbCodigo* prioridad_ = nullptr;  // codes "0", "1", "2": Alta, Media, Baja
     QPlainTextEdit* texto_ = nullptr;
     QLabel *statusUsuario_ = nullptr, *statusNota_ = nullptr, *statusFecha_ = nullptr;

@@ -70,7 +70,7 @@ ClientDataSet& ClientDataSet::setCommandText(const QString& v) {
 }
 
 void ClientDataSet::checkActive() const {
-    if (state_ == dsInactive) throw Error(msg::closed());
+    if (state_ == dsInactive) throw EDatabaseError(msg::closed());
 }
 
 // ---- opening and closing ------------------------------------------------------------------
@@ -78,7 +78,7 @@ void ClientDataSet::checkActive() const {
 void ClientDataSet::Open() {
     if (Active()) return;
     if (BeforeOpen) BeforeOpen(*this);
-    if (!provider_ || providerName_.isEmpty()) throw Error(msg::noProvider());
+    if (!provider_ || providerName_.isEmpty()) throw EDatabaseError(msg::noProvider());
     openOn(provider_->getRecords(providerName_, commandText_, params_.toParamValues()));
 }
 
@@ -86,14 +86,14 @@ void ClientDataSet::openOn(Packet&& packet) {
     const int n = packet.fields.size();
     for (int i = 0; i < packet.rows.size(); ++i)
         if (packet.rows[i].size() != n)
-            throw Error(QStringLiteral("Invalid data packet: row %1 has %2 values for %3 fields")
-                            .arg(i + 1)
-                            .arg(packet.rows[i].size())
-                            .arg(n));
+            throw EDatabaseError(QStringLiteral("Invalid data packet: row %1 has %2 values for %3 fields")
+                                     .arg(i + 1)
+                                     .arg(packet.rows[i].size())
+                                     .arg(n));
     if (packet.isDelta() && packet.rowStatus.size() != packet.rows.size())
-        throw Error(QStringLiteral("Invalid data packet: %1 row statuses for %2 rows")
-                        .arg(packet.rowStatus.size())
-                        .arg(packet.rows.size()));
+        throw EDatabaseError(QStringLiteral("Invalid data packet: %1 row statuses for %2 rows")
+                                 .arg(packet.rowStatus.size())
+                                 .arg(packet.rows.size()));
 
     auto d = std::make_unique<Impl>();
     d->fields = packet.fields;
@@ -104,7 +104,8 @@ void ClientDataSet::openOn(Packet&& packet) {
         if (st == RowStatus::Modified) {
             // the new values of the record whose Original row came just before
             if (d->rows.empty() || d->rows.back().status != RowStatus::Original)
-                throw Error(QStringLiteral("Invalid data packet: a modified row without its original"));
+                throw EDatabaseError(
+                    QStringLiteral("Invalid data packet: a modified row without its original"));
             RowEntry& e = d->rows.back();
             VariantArray values = d->layout->decode(e.data);
             for (int c = 0; c < n; ++c)
@@ -187,7 +188,7 @@ void ClientDataSet::bindFields() {
         for (auto& f : fields_) {
             if (f->Kind() == FieldKind::Data) {
                 const int col = d_->column(f->FieldName());
-                if (col < 0) throw Error(msg::fieldNotFound(f->FieldName()));
+                if (col < 0) throw EDatabaseError(msg::fieldNotFound(f->FieldName()));
                 f->column_ = col;
                 f->def_.DataType = d_->fields[col].type;
                 if (d_->fields[col].size > 0) f->def_.Size = d_->fields[col].size;
@@ -200,7 +201,7 @@ void ClientDataSet::bindFields() {
 }
 
 void ClientDataSet::CreateDataSet() {
-    if (Active()) throw Error(msg::open());
+    if (Active()) throw EDatabaseError(msg::open());
     FieldDefs defs = fieldDefs_;
     if (defs.isEmpty())
         for (const auto& f : fields_)
@@ -208,7 +209,7 @@ void ClientDataSet::CreateDataSet() {
     Packet p;
     for (const auto& def : defs.items())
         if (def.Kind == FieldKind::Data) p.fields.push_back(def.toPacketField());
-    if (p.fields.isEmpty()) throw Error(QStringLiteral("No fields defined. Cannot create dataset"));
+    if (p.fields.isEmpty()) throw EDatabaseError(QStringLiteral("No fields defined. Cannot create dataset"));
     if (BeforeOpen) BeforeOpen(*this);
     fieldDefs_ = defs;
     openOn(std::move(p));
@@ -244,14 +245,14 @@ void ClientDataSet::Close() {
 // ---- fields ------------------------------------------------------------------------------
 
 Field& ClientDataSet::AddField(const FieldDef& def) {
-    if (Active()) throw Error(msg::open());
-    if (FindField(def.Name)) throw Error(QStringLiteral("Duplicate field name '%1'").arg(def.Name));
+    if (Active()) throw EDatabaseError(msg::open());
+    if (FindField(def.Name)) throw EDatabaseError(QStringLiteral("Duplicate field name '%1'").arg(def.Name));
     fields_.push_back(std::make_unique<Field>(*this, def, true));
     return *fields_.back();
 }
 
 void ClientDataSet::ClearFields() {
-    if (Active()) throw Error(msg::open());
+    if (Active()) throw EDatabaseError(msg::open());
     fields_.clear();
 }
 
@@ -264,7 +265,7 @@ Field* ClientDataSet::FindField(const QString& name) const {
 
 Field& ClientDataSet::FieldByName(const QString& name) const {
     if (Field* f = FindField(name)) return *f;
-    throw Error(msg::fieldNotFound(name));
+    throw EDatabaseError(msg::fieldNotFound(name));
 }
 
 QStringList ClientDataSet::FieldNames() const {

@@ -32,13 +32,13 @@ Variant ClientDataSet::oldFieldValue(const Field& f) const {
 void ClientDataSet::setFieldValue(Field& f, const Variant& v) {
     if (state_ == dsCalcFields) {
         if (f.Kind() == FieldKind::Data)
-            throw Error(QStringLiteral("Field '%1' cannot be modified").arg(f.DisplayLabel()));
+            throw EDatabaseError(QStringLiteral("Field '%1' cannot be modified").arg(f.DisplayLabel()));
         d_->calc[f.column_] = v.isUnassigned() ? Variant::null() : v;
         return;
     }
-    if (state_ != dsEdit && state_ != dsInsert) throw Error(msg::notEditing());
+    if (state_ != dsEdit && state_ != dsInsert) throw EDatabaseError(msg::notEditing());
     if (f.Kind() != FieldKind::Data || f.ReadOnly())
-        throw Error(QStringLiteral("Field '%1' cannot be modified").arg(f.DisplayLabel()));
+        throw EDatabaseError(QStringLiteral("Field '%1' cannot be modified").arg(f.DisplayLabel()));
     Variant value = d_->layout->coerce(v, f.column_);
     if (value.isString() && f.Size() > 0 &&
         (f.DataType() == FieldType::String || f.DataType() == FieldType::FixedChar ||
@@ -89,7 +89,7 @@ void ClientDataSet::Edit() {
         Append();
         return;
     }
-    if (!CanModify()) throw Error(msg::readOnlyDataSet());
+    if (!CanModify()) throw EDatabaseError(msg::readOnlyDataSet());
     if (BeforeEdit) BeforeEdit(*this);
     d_->editRow = d_->view[d_->cur];
     d_->editBuffer = d_->layout->decode(d_->rows[d_->editRow].data);
@@ -102,7 +102,7 @@ void ClientDataSet::Edit() {
 void ClientDataSet::Insert() {
     checkActive();
     CheckBrowseMode();
-    if (!CanModify()) throw Error(msg::readOnlyDataSet());
+    if (!CanModify()) throw EDatabaseError(msg::readOnlyDataSet());
     if (BeforeInsert) BeforeInsert(*this);
     d_->cursorBeforeInsert = d_->cur;
     if (d_->cur >= 0) {
@@ -128,7 +128,7 @@ void ClientDataSet::Insert() {
 void ClientDataSet::Append() {
     checkActive();
     CheckBrowseMode();
-    if (!CanModify()) throw Error(msg::readOnlyDataSet());
+    if (!CanModify()) throw EDatabaseError(msg::readOnlyDataSet());
     if (BeforeInsert) BeforeInsert(*this);
     d_->cursorBeforeInsert = d_->cur;
     d_->insertNatural = int(d_->natural.size());
@@ -150,7 +150,7 @@ void ClientDataSet::checkRequired() const {
     for (const auto& f : fields_) {
         if (f->Kind() != FieldKind::Data || !f->Required() || f->ReadOnly()) continue;
         if (d_->editBuffer[f->column_].isEmptyOrNull())
-            throw Error(QStringLiteral("Field '%1' must have a value").arg(f->DisplayLabel()));
+            throw EDatabaseError(QStringLiteral("Field '%1' must have a value").arg(f->DisplayLabel()));
     }
 }
 
@@ -221,7 +221,7 @@ void ClientDataSet::writeEditBuffer() {
 void ClientDataSet::Post() {
     checkActive();
     dataEvent(DataSource::UpdateData);
-    if (state_ != dsEdit && state_ != dsInsert) throw Error(msg::notEditing());
+    if (state_ != dsEdit && state_ != dsInsert) throw EDatabaseError(msg::notEditing());
     if (BeforePost) BeforePost(*this);
     checkRequired();
     writeEditBuffer();
@@ -268,8 +268,8 @@ void ClientDataSet::Delete() {
         Cancel();
         return;
     }
-    if (d_->view.empty()) throw Error(msg::empty());
-    if (!CanModify()) throw Error(msg::readOnlyDataSet());
+    if (d_->view.empty()) throw EDatabaseError(msg::empty());
+    if (!CanModify()) throw EDatabaseError(msg::readOnlyDataSet());
     if (BeforeDelete) BeforeDelete(*this);
     if (BeforeScroll) BeforeScroll(*this);
     Impl& d = *d_;

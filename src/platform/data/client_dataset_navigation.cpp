@@ -15,7 +15,7 @@ std::vector<int> ClientDataSet::keyColumns(const QString& names) const {
         const QString name = raw.trimmed();
         if (name.isEmpty()) continue;
         const int c = d_->column(name);
-        if (c < 0) throw Error(msg::fieldNotFound(name));
+        if (c < 0) throw EDatabaseError(msg::fieldNotFound(name));
         cols.push_back(c);
     }
     return cols;
@@ -181,7 +181,7 @@ bool ClientDataSet::BookmarkValid(TBookmark b) const {
 void ClientDataSet::GotoBookmark(TBookmark b) {
     checkActive();
     const auto it = std::find(d_->view.begin(), d_->view.end(), int(b));
-    if (b < 0 || it == d_->view.end()) throw Error(QStringLiteral("Record not found"));
+    if (b < 0 || it == d_->view.end()) throw EDatabaseError(QStringLiteral("Record not found"));
     doScrollEvents([&] {
         d_->cur = int(it - d_->view.begin());
         bof_ = eof_ = false;
@@ -302,7 +302,7 @@ bool ClientDataSet::Locate(const QString& keyFields, const Variant& keyValues, L
     checkActive();
     CheckBrowseMode();
     KeyMatcher m{*d_->layout, keyColumns(keyFields), {}, {}, options};
-    if (m.cols.empty()) throw Error(msg::fieldNotFound(keyFields));
+    if (m.cols.empty()) throw EDatabaseError(msg::fieldNotFound(keyFields));
     VariantArray values;
     if (m.cols.size() == 1)
         values = keyValues.isArray() && keyValues.arrayLength() == 1 ? keyValues.toArray()
@@ -310,7 +310,7 @@ bool ClientDataSet::Locate(const QString& keyFields, const Variant& keyValues, L
     else if (keyValues.isArray() && keyValues.arrayLength() == int(m.cols.size()))
         values = keyValues.toArray();
     else
-        throw Error(QStringLiteral("Locate of %1 fields needs %1 values").arg(m.cols.size()));
+        throw EDatabaseError(QStringLiteral("Locate of %1 fields needs %1 values").arg(m.cols.size()));
     for (std::size_t i = 0; i < m.cols.size(); ++i) {
         const Variant k = d_->layout->coerce(values[int(i)], m.cols[i]);
         m.keys.push_back(k);
@@ -331,7 +331,7 @@ Variant ClientDataSet::Lookup(const QString& keyFields, const Variant& keyValues
                               const QString& resultFields) {
     checkActive();
     KeyMatcher m{*d_->layout, keyColumns(keyFields), {}, {}, {}};
-    if (m.cols.empty()) throw Error(msg::fieldNotFound(keyFields));
+    if (m.cols.empty()) throw EDatabaseError(msg::fieldNotFound(keyFields));
     VariantArray values;
     if (m.cols.size() == 1)
         values = keyValues.isArray() && keyValues.arrayLength() == 1 ? keyValues.toArray()
@@ -339,7 +339,7 @@ Variant ClientDataSet::Lookup(const QString& keyFields, const Variant& keyValues
     else if (keyValues.isArray() && keyValues.arrayLength() == int(m.cols.size()))
         values = keyValues.toArray();
     else
-        throw Error(QStringLiteral("Lookup of %1 fields needs %1 values").arg(m.cols.size()));
+        throw EDatabaseError(QStringLiteral("Lookup of %1 fields needs %1 values").arg(m.cols.size()));
     for (std::size_t i = 0; i < m.cols.size(); ++i) {
         Variant k;
         try {

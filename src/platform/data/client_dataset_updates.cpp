@@ -114,7 +114,7 @@ int ClientDataSet::ApplyUpdates(int maxErrors) {
     if (d_->applying) return 0;  // a post inside a reconcile handler does not apply again
     CheckBrowseMode();
     if (ChangeCount() == 0) return 0;
-    if (!provider_ || providerName_.isEmpty()) throw Error(msg::noProvider());
+    if (!provider_ || providerName_.isEmpty()) throw EDatabaseError(msg::noProvider());
     if (BeforeApplyUpdates) BeforeApplyUpdates(*this);
     DeltaBuild delta = buildDelta(d_->fields, *d_->layout, d_->natural, d_->rows);
     const ApplyResult result = provider_->applyUpdates(providerName_, delta.packet, maxErrors);

@@ -156,7 +156,7 @@ void Field::setAsString(const QString& v) {
         case FieldType::LargeInt: {
             qint64 i = 0;
             if (!fmt::tryStrToInt64(v.trimmed(), i))
-                throw Error(QStringLiteral("'%1' is not a valid integer value").arg(v));
+                throw EConvertError(QStringLiteral("'%1' is not a valid integer value").arg(v));
             setValue(Variant(i));
             break;
         }
@@ -182,7 +182,7 @@ void Field::setAsString(const QString& v) {
             else if (QStringLiteral("False").startsWith(s, Qt::CaseInsensitive))
                 setValue(false);
             else
-                throw Error(QStringLiteral("'%1' is not a valid boolean value").arg(v));
+                throw EConvertError(QStringLiteral("'%1' is not a valid boolean value").arg(v));
             break;
         }
         case FieldType::Blob:
@@ -210,7 +210,7 @@ std::int64_t Field::AsLargeInt() const {
     if (v.isString()) {
         qint64 i = 0;
         if (!fmt::tryStrToInt64(v.toString().trimmed(), i))
-            throw Error(QStringLiteral("'%1' is not a valid integer value").arg(v.toString()));
+            throw EConvertError(QStringLiteral("'%1' is not a valid integer value").arg(v.toString()));
         return i;
     }
     return v.toInt64();

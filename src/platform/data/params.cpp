@@ -120,7 +120,7 @@ const Param* Params::FindParam(const QString& name) const {
 
 Param& Params::ParamByName(const QString& name) {
     if (Param* p = FindParam(name)) return *p;
-    throw Error(QStringLiteral("Parameter '%1' not found").arg(name));
+    throw EDatabaseError(QStringLiteral("Parameter '%1' not found").arg(name));
 }
 
 const Param& Params::ParamByName(const QString& name) const {
