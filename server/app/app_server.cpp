@@ -11,6 +11,7 @@
 #include "server/generic/builtin_functions.h"
 #include "server/generic/ping_destination.h"
 #include "server/methods/server_methods.h"
+#include "server/schema/schema_loader.h"
 #include "server/session/company_access.h"
 #include "server/soap/soap_routes.h"
 
@@ -91,7 +92,7 @@ void AppServer::prepareDatabases() {
                                            "\"veltra-appserver init\" primero")
                                 .arg(url.display()));
             }
-            SessionStore::upgrade(c);
+            schema::SchemaLoader::requireCurrent(c);
             sessions_->purgeExpired(e.url);
         }
         // All aliases share one schema: the first names the company tables.
