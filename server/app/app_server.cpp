@@ -12,12 +12,14 @@
 #include "server/generic/ping_destination.h"
 #include "server/methods/server_methods.h"
 #include "server/schema/schema_loader.h"
+#include "server/schema/statistics.h"
 #include "server/session/company_access.h"
 #include "server/soap/soap_routes.h"
 
 #include <QDate>
 #include <QDir>
 #include <QLocale>
+#include <cstdio>
 
 namespace veltra::server {
 
@@ -93,6 +95,12 @@ void AppServer::prepareDatabases() {
                                 .arg(url.display()));
             }
             schema::SchemaLoader::requireCurrent(c);
+            const QStringList analysed = schema::Statistics::analyzeUnanalysed(c);
+            if (!analysed.isEmpty())
+                std::fprintf(
+                    stderr, "%s\n",
+                    qUtf8Printable(QStringLiteral("Tablas con filas y sin estadísticas en %1, analizadas: %2")
+                                       .arg(url.display(), analysed.join(QStringLiteral(", ")))));
             sessions_->purgeExpired(e.url);
         }
         // All aliases share one schema: the first names the company tables.

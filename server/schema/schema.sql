@@ -509,7 +509,14 @@ CREATE TABLE IF NOT EXISTS NM_ACUMU (
     ACT_ESTA CHAR(1) NOT NULL,
     PRIMARY KEY (COD_EMPR, COD_EMPL, NRO_CONT, FEC_ACUM, TIP_NOMI, COD_CONC, SEC_CONC)
 );
+-- A company's latest payroll date (MAX(FEC_ACUM)) reads this index. PostgreSQL, on a table with
+-- no statistics yet, would also probe each contract's movements of a period through
+-- (COD_EMPR, FEC_ACUM), reading the whole company's period per contract; led by the date it is
+-- never chosen over the key for that, and still answers the latest date.
+-- @sqlite
 CREATE INDEX IF NOT EXISTS NM_ACUMU_FECHA ON NM_ACUMU (COD_EMPR, FEC_ACUM);
+-- @postgres
+CREATE INDEX IF NOT EXISTS NM_ACUMU_FECHA ON NM_ACUMU (FEC_ACUM, COD_EMPR);
 
 CREATE TABLE IF NOT EXISTS NM_PRENO (
     COD_EMPR SMALLINT NOT NULL,
@@ -530,7 +537,11 @@ CREATE TABLE IF NOT EXISTS NM_PRENO (
     ACT_ESTA CHAR(1) NOT NULL,
     PRIMARY KEY (COD_EMPR, COD_EMPL, NRO_CONT, FEC_ACUM, TIP_NOMI, COD_CONC, SEC_CONC)
 );
+-- as NM_ACUMU_FECHA
+-- @sqlite
 CREATE INDEX IF NOT EXISTS NM_PRENO_FECHA ON NM_PRENO (COD_EMPR, FEC_ACUM);
+-- @postgres
+CREATE INDEX IF NOT EXISTS NM_PRENO_FECHA ON NM_PRENO (FEC_ACUM, COD_EMPR);
 
 -- Concept-exclusion prototypes and their concepts; PE_CONFI holds each company's default one.
 CREATE TABLE IF NOT EXISTS NM_TPROT (
