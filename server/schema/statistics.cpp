@@ -23,7 +23,7 @@ void Statistics::analyze(db::Connection& c, const QStringList& tables) {
         if (!plain(t).isEmpty()) c.execute(QStringLiteral("ANALYZE %1").arg(t));
 }
 
-QStringList Statistics::analyzeUnanalysed(db::Connection& c, const QStringList& only) {
+QStringList Statistics::analyzeUnanalysed(db::Connection& c) {
     if (c.engine() != db::Engine::PostgreSQL) return {};
     // pg_stats shows what the server's own user may read, which is every table of its schema.
     const data::Packet candidates = c.select(
@@ -34,7 +34,7 @@ QStringList Statistics::analyzeUnanalysed(db::Connection& c, const QStringList& 
     QStringList analysed;
     for (const VariantArray& row : candidates.rows) {
         const QString table = plain(row[0].toString());
-        if (table.isEmpty() || (!only.isEmpty() && !only.contains(table, Qt::CaseInsensitive))) continue;
+        if (table.isEmpty()) continue;
         if (c.scalar(QStringLiteral("SELECT COUNT(*) FROM (SELECT 1 FROM %1 LIMIT 1) x").arg(table))
                 .toInt() == 0)
             continue;

@@ -16,9 +16,8 @@ class Statistics {
   public:
     // Analyses the tables after a bulk load (every table of the schema when the list is empty).
     static void analyze(db::Connection& c, const QStringList& tables = {});
-    // The tables that hold rows but have no statistics (of those named, or of the whole schema):
-    // analysed, and named in the answer.
-    static QStringList analyzeUnanalysed(db::Connection& c, const QStringList& only = {});
+    // The tables that hold rows but have no statistics: analysed, and named in the answer.
+    static QStringList analyzeUnanalysed(db::Connection& c);
 };
 
 }  // namespace veltra::schema

@@ -12,7 +12,6 @@
 #include "server/generic/packed_params.h"
 #include "server/generic/progress_pacer.h"
 #include "server/generic/run_state.h"
-#include "server/schema/statistics.h"
 #include "server/tabulation/cancel_watch.h"
 #include "server/tabulation/contract_selection.h"
 #include "server/tabulation/run_summary.h"
@@ -141,12 +140,6 @@ GenericResult TabulationRun::run(GenericContext& ctx, const VariantArray& input,
     db::Connection& c = ctx.connection();
     db::Connection& reader = db::threadConnection(env.readerUrl.isEmpty() ? ctx.databaseUrl() : env.readerUrl,
                                                   db::Access::ReadOnly, env.deniedColumns);
-    // Without statistics PostgreSQL plans the employee statement as if the tables were empty
-    // (a probe of the whole period per contract): whatever came in since the server started
-    // without them is analysed first.
-    schema::Statistics::analyzeUnanalysed(
-        c, {QStringLiteral("NM_CONTR"), QStringLiteral("BI_EMPLE"), QStringLiteral("BI_CARGO"),
-            request.sourceTable(), QStringLiteral("NM_PROTO")});
     ContractSelection selection;
     try {
         CancelWatch watch(reader, ctx.databaseUrl(), ctx.runNumber);
