@@ -12,6 +12,8 @@
 #   E2E_SIZES="1000 10000"   sizes to run          E2E_PG=0       skip PostgreSQL
 #   E2E_SERVER_WORKERS=N     the server's worker count (what the session allows; default 8)
 set -euo pipefail
+# a failing command inside $(...) ends the script too (a failed init must not pass unnoticed)
+shopt -s inherit_errexit
 
 here=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${1:-$here/build}" && pwd)
@@ -80,7 +82,7 @@ ensure_pg() {  # $1 employees -> prints the database URL
         echo "creating the PostgreSQL demo database of $1 employees" >&2
         pg_run psql -h 127.0.0.1 -p "$pg_port" -U veltra -d postgres -qc "CREATE DATABASE $name" >/dev/null
         "$server_bin" init --db "$(pg_url "$name")" --demo --employees "$1" \
-            --password "$VELTRA_PASSWORD" >/dev/null
+            --password "$VELTRA_PASSWORD" >/dev/null || { echo "init failed for $name" >&2; exit 1; }
     fi
     pg_url "$name"
 }
@@ -140,6 +142,7 @@ stop_server() {  # prints the server's peak resident size in MB
 }
 
 results=()
+failed=()
 run_case() {  # $1 label  $2 database URL  $3 floor seconds  $4 from  $5 to  $6.. extra client options
     local label=$1 url=$2 floor=$3 from=$4 to=$5
     shift 5
@@ -156,15 +159,17 @@ run_case() {  # $1 label  $2 database URL  $3 floor seconds  $4 from  $5 to  $6.
     client_mb=$(($(tail -1 "$work/client.rss") / 1024))
     secs=$(elapsed "$t0" "$t1")
     contracts=$(sed -n 's/^Nro\. Registros ( \([0-9]*\)).*/\1/p' "$work/client.log" | head -1)
-    files=$(find "$work/out" -type f 2>/dev/null | wc -l)
+    files=$(find "$work/out" -type f 2>/dev/null | wc -l || true)
     if [[ $rc != 0 ]]; then
         echo "vnmvadar failed ($rc) in $label:" >&2
         tail -5 "$work/client.log" "$work/client.err" >&2
+        failed+=("$label (vnmvadar exit status $rc)")
     fi
     local line
     line=$(printf "%-34s %9d %8.2f %8.2f %7.1fx %11.0f %9d %9d %7d" "$label" "${contracts:-0}" "$secs" \
         "$floor" "$(echo "$secs / $floor" | bc -l)" "$(echo "${contracts:-0} / $secs" | bc -l)" \
         "$server_mb" "$client_mb" "$files")
+    [[ $rc != 0 ]] && line="$line  FAILED ($rc)"
     echo "$line"
     results+=("$line")
     rm -rf "$work/out" "$work/files"
@@ -213,3 +218,9 @@ echo
 echo "summary"
 header
 printf "%s\n" "${results[@]}"
+if ((${#failed[@]} > 0)); then
+    echo
+    echo "${#failed[@]} runs failed:" >&2
+    printf "  %s\n" "${failed[@]}" >&2
+    exit 1
+fi

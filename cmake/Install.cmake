@@ -22,6 +22,8 @@ endif()
 # the programs carry the schema inside; the files are for the administrator to read
 file(GLOB veltra_schema_files ${PROJECT_SOURCE_DIR}/server/schema/*.sql)
 install(FILES ${veltra_schema_files} DESTINATION ${VELTRA_INSTALL_DATA}/schema)
+file(GLOB veltra_schema_steps ${PROJECT_SOURCE_DIR}/server/schema/steps/*.sql)
+install(FILES ${veltra_schema_steps} DESTINATION ${VELTRA_INSTALL_DATA}/schema/steps)
 # The prefix is known only when installing (cpack installs with its own): a prefix that ends in
 # usr keeps its configuration in the etc beside it (/usr: /etc), as the programs look for it.
 install(CODE "

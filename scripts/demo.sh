@@ -35,10 +35,7 @@ mkdir -p "$demo/server"
 db="sqlite:$demo/server/veltra.db"
 password_file="$demo/demo-password"
 
-# A database made by an older schema is made again (the demo data is generated, nothing is lost).
-schema_stamp=$(cat "$root"/server/schema/*.sql | sha1sum | cut -d' ' -f1)
-if [ ! -f "$demo/server/veltra.db" ] || [ ! -s "$password_file" ] ||
-   [ "$(cat "$demo/server/schema-stamp" 2>/dev/null)" != "$schema_stamp" ]; then
+if [ ! -f "$demo/server/veltra.db" ] || [ ! -s "$password_file" ]; then
   rm -f "$demo/server/veltra.db" "$demo/server/veltra.db-wal" "$demo/server/veltra.db-shm" "$password_file"
   echo "Creando la base de datos de demostración en $demo/server/veltra.db ..."
   # init generates the users' password and prints it once: it goes into a 0600 file, never onto
@@ -51,8 +48,11 @@ if [ ! -f "$demo/server/veltra.db" ] || [ ! -s "$password_file" ] ||
   chmod 600 "$password_file"
   unset password
   printf '%s\n' "$init_out" | grep -v "^$marker"
-  printf '%s\n' "$schema_stamp" > "$demo/server/schema-stamp"
+else
+  # a database of an earlier version is brought up to date, its data kept
+  "$server" migrate --db "$db"
 fi
+rm -f "$demo/server/schema-stamp"
 
 log="$demo/server.log"
 "$server" serve --db "$db" --alias "VELTRA=$db" --listen 127.0.0.1:0 --files "$demo/files" > "$log" 2>&1 &

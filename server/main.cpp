@@ -8,9 +8,11 @@
 #include "server/cli/config_file.h"
 #include "server/cli/init_command.h"
 #include "server/cli/listen_policy.h"
+#include "server/cli/migrate_command.h"
 #include "server/http/event_log.h"
 #include "server/notes/note_functions.h"
 #include "server/tabulation/tabulation_functions.h"
+#include "veltra_build_info.h"
 
 #include <malloc.h>
 #include <pthread.h>
@@ -27,10 +29,12 @@ const char* kUsage =
     "\n"
     "Órdenes:\n"
     "  init    crea el esquema de la base de datos (y con --demo los datos de demostración)\n"
+    "  migrate lleva una base de datos de una versión anterior a la versión del esquema de este programa\n"
     "  serve   atiende a los clientes por HTTP(S)\n"
     "  cert    crea un certificado autofirmado y su clave para HTTPS\n"
     "\n"
-    "veltra-appserver <orden> --help muestra las opciones de cada orden.\n";
+    "veltra-appserver <orden> --help muestra las opciones de cada orden; veltra-appserver --version, la\n"
+    "versión, la compilación y la versión del esquema de la base de datos.\n";
 
 int serve(const QStringList& args, QTextStream& out, QTextStream& err) {
     using namespace veltra::server;
@@ -90,6 +94,10 @@ int serve(const QStringList& args, QTextStream& out, QTextStream& err) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 2 && veltraAsksVersion(argc, argv)) {
+        veltraPrintVersion("veltra-appserver");
+        return 0;
+    }
     veltra::sys::ignoreBrokenPipe();
     // The database, its write-ahead log, the key and the run folders hold payroll data and
     // secrets: what the server creates is its own user's alone (files 0600, folders 0700).
@@ -111,6 +119,8 @@ int main(int argc, char** argv) {
         return command.isEmpty() ? 2 : 0;
     }
     if (command == QLatin1String("init")) return veltra::server::InitCommand::run(args.mid(1), out, err);
+    if (command == QLatin1String("migrate"))
+        return veltra::server::MigrateCommand::run(args.mid(1), out, err);
     if (command == QLatin1String("serve")) return serve(args.mid(1), out, err);
     if (command == QLatin1String("cert")) return veltra::server::certCommand(args.mid(1), out, err);
     err << "Orden desconocida: " << command << "\n\n" << kUsage;

@@ -9,6 +9,7 @@
 #include "platform/error.h"
 #include "platform/sys.h"
 #include "platform/ui/widgets/qt_dialogs.h"
+#include "veltra_build_info.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -20,6 +21,11 @@
 #include <QTextStream>
 
 int main(int argc, char** argv) {
+    // before the application object: the version needs no display
+    if (veltraAsksVersion(argc, argv)) {
+        veltraPrintVersion("veltra-gallery");
+        return 0;
+    }
     veltra::sys::ignoreBrokenPipe();
     QApplication app(argc, argv);
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));

@@ -4,6 +4,8 @@
 #include "host_options.h"
 #include "host_window.h"
 
+#include "veltra_build_info.h"
+
 #include <QApplication>
 #include <QMessageBox>
 #include <QStyleFactory>
@@ -13,6 +15,11 @@
 #include <stdexcept>
 
 int main(int argc, char** argv) {
+    // before the application object: the version needs no display
+    if (veltraAsksVersion(argc, argv)) {
+        veltraPrintVersion("veltra-host");
+        return 0;
+    }
     // The module talks to servers through cpp-httplib, which writes without MSG_NOSIGNAL: a
     // server that closes its end must fail that call, not end the program.
     std::signal(SIGPIPE, SIG_IGN);

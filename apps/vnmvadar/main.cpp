@@ -3,6 +3,7 @@
 #include "platform/error.h"
 #include "platform/sys.h"
 #include "qbe/criteria_grammar.h"
+#include "veltra_build_info.h"
 #include "vnmvadar/password_source.h"
 #include "vnmvadar/tabulate_options.h"
 #include "vnmvadar/tabulation_job.h"
@@ -50,6 +51,10 @@ int tabulate(const QStringList& args, QTextStream& out, QTextStream& err) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 2 && veltraAsksVersion(argc, argv)) {
+        veltraPrintVersion("vnmvadar");
+        return 0;
+    }
     veltra::sys::ignoreBrokenPipe();
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("vnmvadar"));

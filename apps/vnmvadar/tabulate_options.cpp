@@ -37,7 +37,7 @@ QString usage() {
         "  tabulate   ejecuta la tabulación de pagos (Virevevo de Zevez) en el servidor de aplicaciones\n"
         "             y descarga los archivos generados\n"
         "\n"
-        "vnmvadar tabulate --help muestra las opciones.\n");
+        "vnmvadar tabulate --help muestra las opciones; vnmvadar --version, la versión.\n");
 }
 
 QString TabulateOptionsParser::help() {

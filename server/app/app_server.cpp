@@ -13,12 +13,15 @@
 #include "server/http/event_log.h"
 #include "server/http/server_metrics.h"
 #include "server/methods/server_methods.h"
+#include "server/schema/schema_loader.h"
+#include "server/schema/statistics.h"
 #include "server/session/company_access.h"
 #include "server/soap/soap_routes.h"
 
 #include <QDate>
 #include <QDir>
 #include <QLocale>
+#include <cstdio>
 
 namespace veltra::server {
 
@@ -120,7 +123,13 @@ void AppServer::prepareDatabases() {
                                            "\"veltra-appserver init\" primero")
                                 .arg(url.display()));
             }
-            SessionStore::upgrade(c);
+            schema::SchemaLoader::requireCurrent(c);
+            const QStringList analysed = schema::Statistics::analyzeUnanalysed(c);
+            if (!analysed.isEmpty())
+                std::fprintf(
+                    stderr, "%s\n",
+                    qUtf8Printable(QStringLiteral("Tablas con filas y sin estadísticas en %1, analizadas: %2")
+                                       .arg(url.display(), analysed.join(QStringLiteral(", ")))));
             sessions_->purgeExpired(e.url);
         }
         // All aliases share one schema: the first names the company tables.

@@ -7,6 +7,7 @@
 #include "server/demo/demo_catalog.h"
 #include "server/demo/demo_dictionary.h"
 #include "server/demo/demo_random.h"
+#include "server/schema/statistics.h"
 
 #include <QHash>
 #include <QSet>
@@ -592,6 +593,8 @@ DemoSummary DemoData::generate(db::Connection& connection, const DemoOptions& op
     db::Transaction tx(connection);
     DemoSummary summary = Generator(connection, options).run();
     tx.commit();
+    // what was just loaded is planned from its statistics from the first run on
+    schema::Statistics::analyze(connection);
     return summary;
 }
 

@@ -16,6 +16,7 @@
 #include <unistd.h>
 #include <QFile>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <thread>
@@ -68,6 +69,18 @@ MHD_Result collectHeader(void* cls, MHD_ValueKind, const char* key, const char* 
     static_cast<RequestHead::Headers*>(cls)->append(
         qMakePair(QByteArray(key ? key : ""), QByteArray(value ? value : "")));
     return MHD_YES;
+}
+
+// True when another socket already listens on the address (the bind fails with EADDRINUSE).
+bool portInUse(const sockaddr_storage& addr) {
+    const int fd = ::socket(addr.ss_family, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return false;
+    const int one = 1;
+    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    const socklen_t size = addr.ss_family == AF_INET6 ? sizeof(sockaddr_in6) : sizeof(sockaddr_in);
+    const bool inUse = ::bind(fd, reinterpret_cast<const sockaddr*>(&addr), size) != 0 && errno == EADDRINUSE;
+    ::close(fd);
+    return inUse;
 }
 
 QByteArray readFile(const QString& path) {
@@ -343,7 +356,6 @@ int HttpServer::listen(const QString& host, int port) {
     std::vector<MHD_OptionItem> opts{
         {MHD_OPTION_SOCK_ADDR, 0, &addr},
         {MHD_OPTION_LISTEN_BACKLOG_SIZE, SOMAXCONN, nullptr},
-        {MHD_OPTION_LISTENING_ADDRESS_REUSE, 1, nullptr},
         {MHD_OPTION_CONNECTION_TIMEOUT, qMax(1, options_.idleSeconds), nullptr},
         {MHD_OPTION_CONNECTION_LIMIT, qMax(1, options_.maxConnections), nullptr},
         {MHD_OPTION_PER_IP_CONNECTION_LIMIT, qMax(1, options_.maxConnectionsPerAddress), nullptr},
@@ -358,6 +370,12 @@ int HttpServer::listen(const QString& host, int port) {
     loop->daemon = MHD_start_daemon(flags | MHD_USE_ERROR_LOG, 0, nullptr, nullptr, &Loop::onRequest,
                                     loop.get(), MHD_OPTION_ARRAY, opts.data(), MHD_OPTION_END);
     if (!loop->daemon) {
+        // MHD does not say why the bind failed: a probe tells a port in use from a bad certificate.
+        if (portInUse(addr))
+            throw Error(QStringLiteral("No se pudo escuchar en %1:%2: el puerto ya está en uso (¿otro "
+                                       "servidor escucha en él?)")
+                            .arg(host)
+                            .arg(port));
         if (https()) throw certError();
         throw Error(QStringLiteral("No se pudo escuchar en %1:%2").arg(host).arg(port));
     }

@@ -1,6 +1,8 @@
 #include "server/schema/schema_loader.h"
 
+#include "platform/db/schema_dialect.h"
 #include "platform/error.h"
+#include "server/schema/migrations.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -55,9 +57,8 @@ QStringList SchemaLoader::splitStatements(const QString& script) {
     return statements;
 }
 
-QString SchemaLoader::resourcePath(db::Engine engine) {
-    return engine == db::Engine::SQLite ? QStringLiteral(":/schema/sqlite.sql")
-                                        : QStringLiteral(":/schema/postgres.sql");
+QString SchemaLoader::resourcePath(db::Engine) {
+    return QStringLiteral(":/schema/schema.sql");
 }
 
 QString SchemaLoader::script(db::Engine engine) {
@@ -65,30 +66,38 @@ QString SchemaLoader::script(db::Engine engine) {
     if (!file.open(QIODevice::ReadOnly))
         throw Error(
             QStringLiteral("No se encontró el esquema de la base de datos %1").arg(resourcePath(engine)));
-    return QString::fromUtf8(file.readAll());
+    return db::schemaDialect(engine, QString::fromUtf8(file.readAll()));
 }
 
 int SchemaLoader::load(db::Connection& connection) {
-    const QStringList statements = splitStatements(script(connection.engine()));
+    // Tables of a newer schema beside those of an older one would be neither version.
+    if (version(connection) != 0) requireCurrent(connection);
+    const QList<ScriptEntry> entries = Migrations::parse(script(connection.engine()));
     db::Transaction tx(connection);
-    for (const QString& s : statements) connection.execute(s);
-    if (connection.scalar(QStringLiteral("SELECT COUNT(*) FROM SV_VERSI")).toInt() == 0) {
-        QSqlQuery q = connection.prepare(QStringLiteral(
-            "INSERT INTO SV_VERSI (NUM_VERS, ACT_USUA, ACT_HORA, ACT_ESTA) VALUES (?, ?, ?, ?)"));
-        q.addBindValue(kVersion);
-        q.addBindValue(QStringLiteral("VELTRA"));
-        q.addBindValue(QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
-        q.addBindValue(QStringLiteral("A"));
-        db::Connection::exec(q, QStringLiteral("SV_VERSI"));
-    }
+    const StepReport report = Migrations::run(connection, entries);
+    if (connection.scalar(QStringLiteral("SELECT COUNT(*) FROM SV_VERSI")).toInt() == 0)
+        Migrations::record(connection, kVersion);
     tx.commit();
-    return int(statements.size());
+    return report.applied;
 }
 
 int SchemaLoader::version(db::Connection& connection) {
     if (!connection.tableExists(QStringLiteral("SV_VERSI"))) return 0;
     const Variant v = connection.scalar(QStringLiteral("SELECT MAX(NUM_VERS) FROM SV_VERSI"));
     return v.isEmptyOrNull() ? 0 : v.toInt();
+}
+
+void SchemaLoader::requireCurrent(db::Connection& connection) {
+    const int v = version(connection);
+    if (v < kVersion)
+        throw Error(QStringLiteral("La base de datos está en la versión %1; ejecute veltra-appserver migrate")
+                        .arg(v));
+    if (v > kVersion)
+        throw Error(
+            QStringLiteral("La base de datos está en la versión %1, más nueva que la de este programa "
+                           "(%2): use un veltra-appserver de la versión %1 o posterior")
+                .arg(v)
+                .arg(kVersion));
 }
 
 }  // namespace veltra::schema

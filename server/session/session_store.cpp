@@ -136,14 +136,6 @@ void SessionStore::attachToRun(const Session& worker, int run) {
             params({{"RUN", FieldType::Integer, run}, {"NUM", FieldType::Integer, worker.number}}));
 }
 
-void SessionStore::upgrade(db::Connection& c) {
-    try {
-        c.select(QStringLiteral("SELECT RMT_PADR FROM SV_SESIO WHERE 1 = 0"));
-    } catch (const Error&) {
-        c.execute(QStringLiteral("ALTER TABLE SV_SESIO ADD COLUMN RMT_PADR INTEGER"));
-    }
-}
-
 void SessionStore::setCompany(const Session& s, int company, const QString& userType) {
     db::threadConnection(s.databaseUrl)
         .execute(QStringLiteral("UPDATE SV_SESIO SET COD_EMPR = :EMPR, TIP_USUA = :TIPO, ACT_HORA = :AHORA, "

@@ -38,8 +38,6 @@ class SessionStore {
     void close(const Session& session);
     // A worker session serves the run of a form's session: it ends when that session ends.
     void attachToRun(const Session& worker, int run);
-    // Databases made before worker sessions were tied to their run get the column for it.
-    static void upgrade(db::Connection& c);
     void setCompany(const Session& session, int company, const QString& userType);
     // Removes the expired sessions of a database; answers how many.
     int purgeExpired(const QString& databaseUrl);

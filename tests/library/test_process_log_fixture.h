@@ -4,6 +4,7 @@
 #pragma once
 
 #include "platform/db/connection.h"
+#include "platform/db/schema_dialect.h"
 #include "platform/error.h"
 #include "support/postgres_server.h"
 #include "support/testenv.h"
@@ -28,10 +29,9 @@ inline QString schemaTable(const QString& script, const QString& table) {
 // reason in *skip) when the engine cannot run here.
 inline QString logDatabase(const QString& engine, const QString& name, QString* skip) {
     QString url;
-    QString schemaFile;
+    const QString schemaFile = QStringLiteral("server/schema/schema.sql");
     if (engine == QLatin1String("sqlite")) {
         url = QStringLiteral("sqlite:") + QDir(tempDir(name)).filePath(QStringLiteral("log.db"));
-        schemaFile = QStringLiteral("server/schema/sqlite.sql");
     } else {
         PostgresServer& pg = PostgresServer::instance();
         if (!pg.available()) {
@@ -43,12 +43,11 @@ inline QString logDatabase(const QString& engine, const QString& name, QString* 
             *skip = pg.reason();
             return QString();
         }
-        schemaFile = QStringLiteral("server/schema/postgres.sql");
     }
     QFile f(QDir(sourceDir()).filePath(schemaFile));
     if (!f.open(QIODevice::ReadOnly)) throw Error(QStringLiteral("sin esquema: ") + f.fileName());
-    const QString script = QString::fromUtf8(f.readAll());
     db::Connection c(db::DatabaseUrl::parse(url));
+    const QString script = db::schemaDialect(c.engine(), QString::fromUtf8(f.readAll()));
     for (const char* table : {"GN_PROGR", "GN_DLOGE", "GN_DLOGF", "GN_CORMT"})
         c.execute(schemaTable(script, QString::fromLatin1(table)));
     c.execute(

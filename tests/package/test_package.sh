@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The Debian package as an administrator gets it: built by scripts/package.sh, installed with dpkg
 # into a throwaway root (never the machine's own), its files checked, its service unit verified by
-# systemd-analyze, and the installed programs run from there: the server's version (or help),
+# systemd-analyze, and the installed programs run from there: the server's version,
 # `init --demo`, `serve` with the installed configuration file, and the installed `vnmvadar`
 # tabulating against it with no build folder on the path. Exit 77 (skipped) with the reason when
 # the machine lacks a tool it needs. test_package.sh BUILD_DIR
@@ -45,7 +45,7 @@ dpkg --root="$root" -s veltra | grep -q '^Status: install ok installed' || fail 
 for f in usr/bin/veltra-appserver usr/bin/vnmvadar usr/bin/veltra-host \
          usr/lib/veltra/libVNmVadar.so usr/lib/veltra/VNmVadar.modulo usr/lib/veltra/libVOpError.so \
          usr/lib/veltra/libVOpNota.so usr/lib/veltra/libVOpGnFunci.so \
-         usr/share/veltra/schema/sqlite.sql usr/share/veltra/schema/postgres.sql \
+         usr/share/veltra/schema/schema.sql usr/share/veltra/schema/steps/0002_dictionary_notes_units_amounts.sql \
          etc/veltra/appserver.conf usr/lib/systemd/system/veltra-appserver.service \
          usr/share/applications/veltra-host.desktop usr/share/icons/hicolor/scalable/apps/veltra-host.svg \
          usr/share/man/man1/veltra-appserver.1.gz usr/share/man/man1/vnmvadar.1.gz \
@@ -98,13 +98,9 @@ mkdir -m 700 "$XDG_RUNTIME_DIR"
 export VELTRA_ROOT="$work/state"
 unset VELTRA_LIB_DIR VELTRA_MODULES_DIR VELTRA_APPSERVER_CONFIG
 [ "$(command -v veltra-appserver)" = "$root/usr/bin/veltra-appserver" ] || fail "veltra-appserver no es el instalado"
-if version=$(veltra-appserver --version 2>/dev/null); then
-  echo "$version" | grep -q '1\.0\.0' || fail "--version: $version"
-  echo "veltra-appserver --version: $version"
-else
-  echo "veltra-appserver no tiene --version todavía: se comprueba --help"
-  veltra-appserver --help | grep -q 'serve' || fail "veltra-appserver --help"
-fi
+version=$(veltra-appserver --version) || fail "veltra-appserver --version"
+echo "$version" | grep -q '1\.0\.0' || fail "--version: $version"
+echo "veltra-appserver --version: $version"
 vnmvadar --help | grep -q tabulate || fail "vnmvadar --help"
 veltra-host --help | grep -q -- '--modules' || fail "veltra-host --help"
 

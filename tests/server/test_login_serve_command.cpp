@@ -64,5 +64,43 @@ TEST(ServeCommand, ListensPrintsItsAddressAndStopsOnSigterm) {
     EXPECT_TRUE(QString::fromUtf8(p.readAllStandardOutput()).contains("detenido (SIGTERM)"));
 }
 
+// A second server on a port in use must not share it (logins would land on either database).
+TEST(ServeCommand, ASecondServerOnAPortInUseRefusesToStartAndTheFirstKeepsAnswering) {
+    if (!QFile::exists(program())) GTEST_SKIP() << "veltra-appserver is not built";
+    const QString url = demoDatabaseUrl(ServerDb::SQLite);
+    QProcess first;
+    first.start(program(), {"serve", "--db", url, "--alias", "VELTRA=" + url, "--listen", "127.0.0.1:0",
+                            "--files", tempDir("serve-first")});
+    ASSERT_TRUE(first.waitForStarted());
+    QString line;
+    for (int i = 0; i < 100 && !line.contains('\n'); ++i) {
+        first.waitForReadyRead(200);
+        line += QString::fromUtf8(first.readAllStandardOutput());
+    }
+    const auto m = QRegularExpression("escuchando en http://127\\.0\\.0\\.1:(\\d+)\\n").match(line);
+    ASSERT_TRUE(m.hasMatch()) << line.toStdString() << first.readAllStandardError().toStdString();
+    const QString port = m.captured(1);
+
+    QProcess second;
+    second.start(program(),
+                 {"serve", "--db", url, "--listen", "127.0.0.1:" + port, "--files", tempDir("serve-second")});
+    ASSERT_TRUE(second.waitForFinished(30000));
+    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second.exitCode(), 1);
+    const QString refusal = QString::fromUtf8(second.readAllStandardError());
+    EXPECT_TRUE(refusal.contains("el puerto ya está en uso")) << refusal.toStdString();
+    EXPECT_FALSE(QString::fromUtf8(second.readAllStandardOutput()).contains("escuchando en"));
+
+    for (int i = 0; i < 4; ++i) {
+        rpc::DCOMConnection c;
+        c.setComputerName("127.0.0.1:" + port);
+        c.setServerGUID(QString::fromLatin1(rpc::ServerRegistry::kModuleClassId));
+        EXPECT_EQ(AppServerFixture::login(c, AppServerFixture::loginArray("SUPERVIS", 1)).code, 0);
+    }
+    ::kill(pid_t(first.processId()), SIGTERM);
+    ASSERT_TRUE(first.waitForFinished(20000));
+    EXPECT_EQ(first.exitCode(), 0);
+}
+
 }  // namespace
 }  // namespace veltra::test
