@@ -97,8 +97,10 @@ void AppServer::prepareDatabases() {
         // All aliases share one schema: the first names the company tables.
         if (companyTables.isEmpty()) companyTables = ReaderAccess::companyTables(e.url);
         if (url.engine == db::Engine::PostgreSQL) {
-            aliases_.setReaderUrl(e.key, ReaderAccess::preparePostgresReader(e.url, config_.readerRole,
-                                                                             config_.readerPassword));
+            const QString reader =
+                ReaderAccess::preparePostgresReader(e.url, config_.readerRole, config_.readerPassword);
+            aliases_.setReaderUrl(e.key, reader);
+            ReaderAccess::registerScopes(e.url, reader);
         } else {
             // All SQLite aliases share one schema, so one list serves them.
             if (denied.isEmpty()) denied = ReaderAccess::sqliteDeniedColumns(e.url);
@@ -133,10 +135,8 @@ int AppServer::start() {
         if (!s) return false;
         ctx.databaseUrl = s->databaseUrl;
         ctx.session = *s;
-        // A user without a list of companies works in the company of the session only.
-        QList<int> companies = CompanyAccessList::codes(db::threadConnection(s->databaseUrl), s->user);
-        if (companies.isEmpty()) companies << s->company;
-        ctx.companies = companies;
+        // A user without companies sees no company's rows.
+        ctx.companies = CompanyAccessList::codes(db::threadConnection(s->databaseUrl), s->user);
         return true;
     });
     port_ = http_->listen(config_.listenHost, config_.listenPort);

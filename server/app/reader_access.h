@@ -26,6 +26,16 @@ class ReaderAccess {
     // clients' statements use (the role, with the password given, if any). Raises veltra::Error
     // when the server's user may not do so.
     static QString preparePostgresReader(const QString& url, const QString& role, const QString& password);
+    // The login role of the readers of those companies (the same name on every server).
+    static QString scopeRole(const QString& role, QList<int> companies);
+    // Creates or refreshes, on the database at url, the login role of the readers of those
+    // companies and answers the URL its statements use.
+    static QString preparePostgresScope(const QString& url, const QString& readerUrl,
+                                        const QList<int>& companies);
+    // Read-only connections to readerUrl then log in as the role of the calling thread's
+    // companies, made on first use on the database at url.
+    static void registerScopes(const QString& url, const QString& readerUrl);
+    static QString scopedUrl(const QString& readerUrl, const QList<int>& companies);
 };
 
 }  // namespace veltra::server

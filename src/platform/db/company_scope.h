@@ -11,6 +11,7 @@
 
 #include <QList>
 #include <QStringList>
+#include <functional>
 #include <optional>
 
 namespace veltra::db {
@@ -23,6 +24,13 @@ void setThreadCompanies(std::optional<QList<int>> companies);
 const std::optional<QList<int>>& threadCompanies();
 // The setting's text ("1,3"); empty when none.
 QString threadCompaniesText();
+
+// Where the read-only connections of a database go for a set of companies (PostgreSQL: the login
+// role of that scope); answers the URL itself for a database it does not know.
+using ReaderScopes = std::function<QString(const QString& url, const QList<int>& companies)>;
+void setReaderScopes(ReaderScopes scopes);
+// The URL a read-only connection of the calling thread's companies opens.
+QString scopedReaderUrl(const QString& url);
 
 // Sets a thread's companies for a block and clears them after it.
 class CompanyScope {
