@@ -97,10 +97,8 @@ void AppServer::prepareDatabases() {
         // All aliases share one schema: the first names the company tables.
         if (companyTables.isEmpty()) companyTables = ReaderAccess::companyTables(e.url);
         if (url.engine == db::Engine::PostgreSQL) {
-            const QString reader =
-                ReaderAccess::preparePostgresReader(e.url, config_.readerRole, config_.readerPassword);
-            aliases_.setReaderUrl(e.key, reader);
-            ReaderAccess::registerScopes(e.url, reader);
+            aliases_.setReaderUrl(e.key, ReaderAccess::preparePostgresReader(e.url, config_.readerRole,
+                                                                             config_.readerPassword));
         } else {
             // All SQLite aliases share one schema, so one list serves them.
             if (denied.isEmpty()) denied = ReaderAccess::sqliteDeniedColumns(e.url);

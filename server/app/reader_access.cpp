@@ -99,6 +99,32 @@ void prepareLogin(db::Connection& c, const QString& role, const QString& tables,
     c.execute(QStringLiteral("GRANT %1 TO %2").arg(quoted(tables), r));
 }
 
+// The statistics views and functions tell other sessions' statements and how many rows a table
+// holds, whatever the company: in this database only monitoring roles keep them. Only a superuser
+// may change the rights of the system's own objects; others keep PostgreSQL's rule, a session's
+// statement texts shown to its own role (one per company scope) only.
+void closeStatistics(db::Connection& c) {
+    if (!c.scalar(QStringLiteral("SELECT rolsuper FROM pg_roles WHERE rolname = current_user")).toBool())
+        return;
+    const data::Packet views = c.select(QStringLiteral(
+        "SELECT CAST(CAST(c.oid AS regclass) AS TEXT) FROM pg_class c JOIN pg_namespace n ON n.oid = "
+        "c.relnamespace WHERE c.relkind = 'v' AND ((n.nspname = 'pg_catalog' AND (c.relname LIKE "
+        "'pg\\_stat%' OR c.relname LIKE 'pg\\_statio%')) OR c.relname LIKE 'pg\\_stat\\_statements%') AND "
+        "EXISTS (SELECT 1 FROM aclexplode(c.relacl) a WHERE a.grantee = 0) ORDER BY 1"));
+    for (const VariantArray& v : views.rows) {
+        c.execute(QStringLiteral("REVOKE ALL ON %1 FROM PUBLIC").arg(v[0].toString()));
+        c.execute(QStringLiteral("GRANT SELECT ON %1 TO pg_read_all_stats").arg(v[0].toString()));
+    }
+    const data::Packet functions = c.select(QStringLiteral(
+        "SELECT CAST(CAST(p.oid AS regprocedure) AS TEXT) FROM pg_proc p WHERE (p.proname LIKE "
+        "'pg\\_stat\\_get\\_%' OR p.proname LIKE 'pg\\_stat\\_statements%') AND (p.proacl IS NULL OR "
+        "EXISTS (SELECT 1 FROM aclexplode(p.proacl) a WHERE a.grantee = 0)) ORDER BY 1"));
+    for (const VariantArray& f : functions.rows) {
+        c.execute(QStringLiteral("REVOKE EXECUTE ON FUNCTION %1 FROM PUBLIC").arg(f[0].toString()));
+        c.execute(QStringLiteral("GRANT EXECUTE ON FUNCTION %1 TO pg_read_all_stats").arg(f[0].toString()));
+    }
+}
+
 }  // namespace
 
 QString ReaderAccess::scopeRole(const QString& role, QList<int> companies) {
@@ -168,6 +194,7 @@ QString ReaderAccess::preparePostgresReader(const QString& url, const QString& r
                                "CAST(session_user AS VARCHAR)))")
                     .arg(q, g));
         }
+        closeStatistics(c);
         // The plain reader, and every scope's role made before.
         prepareLogin(c, role, tables, password, target.database);
         const data::Packet scopes =
@@ -182,6 +209,7 @@ QString ReaderAccess::preparePostgresReader(const QString& url, const QString& r
     db::DatabaseUrl reader = target;
     reader.user = role;
     reader.password = password;
+    registerScopes(url, reader.toString());
     return reader.toString();
 }
 

@@ -22,9 +22,10 @@ class ReaderAccess {
     static db::ColumnList sqliteDeniedColumns(const QString& url);
     // The tables but the server's own that have a company column (COD_EMPR), upper case.
     static QStringList companyTables(const QString& url);
-    // Creates or refreshes the reader role's rights on a PostgreSQL database and answers the URL
-    // clients' statements use (the role, with the password given, if any). Raises veltra::Error
-    // when the server's user may not do so.
+    // Creates or refreshes the reader roles' rights on a PostgreSQL database and answers the URL
+    // clients' statements use (the role, with the password given, if any); read-only connections
+    // to it then log in as the role of their thread's companies. Raises veltra::Error when the
+    // server's user may not do so.
     static QString preparePostgresReader(const QString& url, const QString& role, const QString& password);
     // The login role of the readers of those companies (the same name on every server).
     static QString scopeRole(const QString& role, QList<int> companies);
@@ -32,8 +33,8 @@ class ReaderAccess {
     // companies and answers the URL its statements use.
     static QString preparePostgresScope(const QString& url, const QString& readerUrl,
                                         const QList<int>& companies);
-    // Read-only connections to readerUrl then log in as the role of the calling thread's
-    // companies, made on first use on the database at url.
+    // Read-only connections to readerUrl log in as the role of the calling thread's companies,
+    // made on first use on the database at url.
     static void registerScopes(const QString& url, const QString& readerUrl);
     static QString scopedUrl(const QString& readerUrl, const QList<int>& companies);
 };
