@@ -2,9 +2,10 @@
 // permissions, sessions, runs, settings files) and the protected mailbox passwords
 // (GN_USUAR.PAS_MBOX); and away from the rows of companies their session may not enter (row
 // policies on PostgreSQL, see company_scope.h). On SQLite they become the denied columns of the read-only
-// authorizer; on PostgreSQL the server gives a reader role SELECT on every other table and on GN_USUAR's
-// other columns only, and clients' statements connect as that role. Runs on the calling thread at start-up,
-// before the server listens.
+// authorizer; on PostgreSQL the server gives the readers' role ("veltra_lector_tablas") SELECT on every
+// other table and on GN_USUAR's other columns only, and clients' statements connect as one of its
+// members: the reader role, or the role of their session's companies. Runs on the calling thread at
+// start-up, before the server listens, and once for each new set of companies.
 #pragma once
 
 #include "platform/db/sqlite_functions.h"
