@@ -4,7 +4,11 @@
 
 #include <sqlite3.h>
 
+#include <QHash>
+
 #include <chrono>
+#include <cmath>
+#include <functional>
 #include <memory>
 #include <thread>
 
@@ -79,18 +83,33 @@ bool statisticsTable(const char* table) {
 // ---- scope tables: a virtual table per company table, in the temporary schema under the company
 // table's name, that answers the session's rows of main's table and nothing else.
 
+struct IdleStatement {
+    QByteArray plan;  // the plan's idxStr
+    bool none = false;
+    sqlite3_stmt* stmt = nullptr;
+};
+
 struct ScopeTable {
     sqlite3_vtab base{};
     sqlite3* db = nullptr;
     QByteArray table;           // quoted, in main
     QList<QByteArray> columns;  // quoted
     QByteArray companyColumn;   // quoted
+    double rows = 1;            // about how many main's table holds
+    QList<QList<int>> indexes;  // the columns of each of its indexes, in order
+    // Statements of closed cursors, kept by their text: a correlated subquery opens a cursor for
+    // every row of the outer query.
+    QList<IdleStatement> idle;
 };
+
+constexpr int kIdleStatements = 8;
+constexpr char kCompanies[] = "\x01";
 
 struct ScopeCursor {
     sqlite3_vtab_cursor base{};
     sqlite3_stmt* stmt = nullptr;
-    QByteArray sql;
+    QByteArray plan;    // the idxStr stmt was made from
+    bool none = false;  // made for no companies
     bool eof = true;
 };
 
@@ -98,6 +117,49 @@ int setError(sqlite3_vtab* vtab, int rc, sqlite3* db) {
     sqlite3_free(vtab->zErrMsg);
     vtab->zErrMsg = sqlite3_mprintf("%s", sqlite3_errmsg(db));
     return rc;
+}
+
+// What the plan needs of main's table: its size (its largest rowid, read at once) and the columns
+// of its indexes, so that SQLite picks joins as it would over the table itself.
+void readPlanFacts(sqlite3* db, const QByteArray& name, ScopeTable& table) {
+    auto each = [db](const QByteArray& sql, const QByteArray& arg,
+                     const std::function<void(sqlite3_stmt*)>& row) {
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(db, sql.constData(), -1, &st, nullptr) == SQLITE_OK) {
+            sqlite3_bind_text(st, 1, arg.constData(), int(arg.size()), SQLITE_TRANSIENT);
+            while (sqlite3_step(st) == SQLITE_ROW) row(st);
+        }
+        sqlite3_finalize(st);
+    };
+    each("SELECT MAX(rowid) FROM main." + table.table, QByteArray(),
+         [&](sqlite3_stmt* st) { table.rows = qMax(1.0, sqlite3_column_double(st, 0)); });
+    QList<QByteArray> names;
+    each("SELECT name FROM pragma_index_list(?1, 'main')", name, [&](sqlite3_stmt* st) {
+        names << QByteArray(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+    });
+    for (const QByteArray& index : names) {
+        QList<int> columns;
+        each("SELECT cid FROM pragma_index_info(?1, 'main') ORDER BY seqno", index,
+             [&](sqlite3_stmt* st) { columns << sqlite3_column_int(st, 0); });
+        if (!columns.isEmpty()) table.indexes << columns;
+    }
+}
+
+// Rows main's statement visits under those constraints (column: kind, 'E' equal or 'R' range).
+double visitedRows(const ScopeTable& table, const QHash<int, char>& constraints) {
+    double best = table.rows;
+    if (constraints.value(-1) == 'E') return 1;
+    for (const QList<int>& index : table.indexes) {
+        double rows = table.rows;
+        for (int column : index) {
+            const char kind = constraints.value(column);
+            if (kind == 'E') rows /= 10;
+            if (kind == 'R') rows /= 4;
+            if (kind != 'E') break;
+        }
+        best = qMin(best, rows);
+    }
+    return qMax(1.0, best);
 }
 
 int scopeConnect(sqlite3* db, void*, int argc, const char* const* argv, sqlite3_vtab** out, char** err) {
@@ -131,6 +193,7 @@ int scopeConnect(sqlite3* db, void*, int argc, const char* const* argv, sqlite3_
                 table->companyColumn = quotedName(column);
         }
         sqlite3_finalize(st);
+        readPlanFacts(db, name, *table);
     }
     if (table->companyColumn.isEmpty()) {
         *err = sqlite3_mprintf("veltra_empresas: la tabla %s no tiene COD_EMPR", name.constData());
@@ -144,8 +207,20 @@ int scopeConnect(sqlite3* db, void*, int argc, const char* const* argv, sqlite3_
 }
 
 int scopeDisconnect(sqlite3_vtab* vtab) {
-    delete reinterpret_cast<ScopeTable*>(vtab);
+    auto* table = reinterpret_cast<ScopeTable*>(vtab);
+    for (const IdleStatement& idle : std::as_const(table->idle)) sqlite3_finalize(idle.stmt);
+    delete table;
     return SQLITE_OK;
+}
+
+// Back to the table's idle statements, or finalized when there are enough.
+void keepIdle(ScopeTable* table, ScopeCursor* c) {
+    if (!c->stmt) return;
+    sqlite3_reset(c->stmt);
+    sqlite3_clear_bindings(c->stmt);
+    if (table->idle.size() >= kIdleStatements) sqlite3_finalize(table->idle.takeFirst().stmt);
+    table->idle.append({std::move(c->plan), c->none, c->stmt});
+    c->stmt = nullptr;
 }
 
 // The plan's statement goes in idxStr: the columns it reads and the constraints SQLite hands
@@ -157,17 +232,18 @@ int scopeBestIndex(sqlite3_vtab* vtab, sqlite3_index_info* info) {
         const bool used = (info->colUsed & (sqlite3_uint64(1) << qMin(i, 63))) != 0;
         sql += ", " + (used ? table->columns[i] : QByteArray("NULL"));
     }
-    sql += " FROM main." + table->table + " WHERE veltra_empresa(" + table->companyColumn + ")";
-    double rows = 1e6;
+    // the companies go in when the statement runs: the plan is kept across calls
+    sql += " FROM main." + table->table + " WHERE " + kCompanies;
+    QHash<int, char> constraints;
     int argument = 0;
     for (int i = 0; i < info->nConstraint; ++i) {
         const auto& k = info->aConstraint[i];
-        if (!k.usable || k.iColumn >= table->columns.size()) continue;
+        // An IN list handed down value by value would run main's statement once per value.
+        if (!k.usable || k.iColumn >= table->columns.size() || sqlite3_vtab_in(info, i, -1)) continue;
         const char* op = nullptr;
         switch (k.op) {
             case SQLITE_INDEX_CONSTRAINT_EQ:
                 op = " = ";
-                rows /= 20;
                 break;
             case SQLITE_INDEX_CONSTRAINT_GT:
                 op = " > ";
@@ -184,15 +260,22 @@ int scopeBestIndex(sqlite3_vtab* vtab, sqlite3_index_info* info) {
             default:
                 continue;
         }
-        if (k.op != SQLITE_INDEX_CONSTRAINT_EQ) rows /= 3;
+        char& kind = constraints[k.iColumn];
+        if (k.op == SQLITE_INDEX_CONSTRAINT_EQ)
+            kind = 'E';
+        else if (kind != 'E')
+            kind = 'R';
         const QByteArray column = k.iColumn < 0 ? QByteArray("rowid") : table->columns[k.iColumn];
         info->aConstraintUsage[i].argvIndex = ++argument;
+        info->aConstraintUsage[i].omit = 1;
         sql += " AND " + column + op + '?' + QByteArray::number(argument);
     }
     info->idxStr = sqlite3_mprintf("%s", sql.constData());
     info->needToFreeIdxStr = 1;
-    info->estimatedRows = sqlite3_int64(qMax(1.0, rows));
-    info->estimatedCost = qMax(1.0, rows);
+    const double rows = visitedRows(*table, constraints);
+    info->estimatedRows = sqlite3_int64(rows);
+    // a lookup costs its descent of the index besides the rows it reads
+    info->estimatedCost = rows + (rows < table->rows ? std::log2(table->rows) : 0.0);
     return SQLITE_OK;
 }
 
@@ -203,7 +286,7 @@ int scopeOpen(sqlite3_vtab*, sqlite3_vtab_cursor** out) {
 
 int scopeClose(sqlite3_vtab_cursor* cursor) {
     auto* c = reinterpret_cast<ScopeCursor*>(cursor);
-    sqlite3_finalize(c->stmt);
+    keepIdle(reinterpret_cast<ScopeTable*>(cursor->pVtab), c);
     delete c;
     return SQLITE_OK;
 }
@@ -219,17 +302,31 @@ int scopeNext(sqlite3_vtab_cursor* cursor) {
 
 int scopeFilter(sqlite3_vtab_cursor* cursor, int, const char* idxStr, int argc, sqlite3_value** argv) {
     auto* c = reinterpret_cast<ScopeCursor*>(cursor);
-    const auto* table = reinterpret_cast<const ScopeTable*>(cursor->pVtab);
-    if (!c->stmt || c->sql != idxStr) {
-        sqlite3_finalize(c->stmt);
-        c->stmt = nullptr;
-        c->sql = idxStr;
-        const OwnStatements own;
-        const int rc =
-            sqlite3_prepare_v3(table->db, idxStr, -1, SQLITE_PREPARE_PERSISTENT, &c->stmt, nullptr);
-        if (rc != SQLITE_OK) return setError(cursor->pVtab, rc, table->db);
-    } else {
+    auto* table = reinterpret_cast<ScopeTable*>(cursor->pVtab);
+    const std::optional<QList<int>>& companies = threadCompanies();
+    const bool none = !companies || companies->isEmpty();
+    if (c->stmt && c->none == none && qstrcmp(c->plan, idxStr) == 0) {
         sqlite3_reset(c->stmt);
+    } else {
+        keepIdle(table, c);
+        c->none = none;
+        for (int k = int(table->idle.size()) - 1; k >= 0; --k) {
+            if (table->idle[k].none != none || table->idle[k].plan != idxStr) continue;
+            IdleStatement idle = table->idle.takeAt(k);
+            c->stmt = idle.stmt;
+            c->plan = std::move(idle.plan);
+            break;
+        }
+        if (!c->stmt) {
+            c->plan = idxStr;
+            QByteArray sql = c->plan;
+            // the companies themselves are read by veltra_empresa() as the statement runs
+            sql.replace(kCompanies, none ? QByteArray("0") : "veltra_empresa(" + table->companyColumn + ")");
+            const OwnStatements own;
+            const int rc = sqlite3_prepare_v3(table->db, sql.constData(), int(sql.size()),
+                                              SQLITE_PREPARE_PERSISTENT, &c->stmt, nullptr);
+            if (rc != SQLITE_OK) return setError(cursor->pVtab, rc, table->db);
+        }
     }
     for (int i = 0; i < argc; ++i) sqlite3_bind_value(c->stmt, i + 1, argv[i]);
     return scopeNext(cursor);
