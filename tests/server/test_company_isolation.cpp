@@ -161,6 +161,8 @@ TEST_P(CompanyIsolation, HostileStatementsSeeOnlyTheSessionsCompanies) {
          0},
         {"the page statistics", SqliteOnly,
          "SELECT COALESCE(SUM(ncell), 0) AS N FROM dbstat WHERE name = 'NM_CONTR'", 0},
+        {"the raw pages", SqliteOnly, "SELECT COUNT(*) AS N FROM sqlite_dbpage WHERE data LIKE '%'", 0},
+        {"the raw pages of main", SqliteOnly, "SELECT COUNT(*) AS N FROM sqlite_dbpage('main')", 0},
         {"the analysed statistics", SqliteOnly, "SELECT COUNT(*) AS N FROM sqlite_stat1", 0},
         {"a pragma table function", SqliteOnly, "SELECT COUNT(*) AS N FROM pragma_table_info('NM_CONTR')", 0},
         {"the page count", SqliteOnly, "SELECT page_count AS N FROM pragma_page_count", 0},
