@@ -315,6 +315,56 @@ TEST_P(CompanyIsolation, AnotherSessionsStatementTextIsNotShown) {
     running.join();
 }
 
+// A database set up by a former server (one reader role, its rights its own, a policy reading a
+// setting) is set up anew when a server starts on it, and isolates as any other.
+TEST_P(CompanyIsolation, AFormerReaderSetUpIsReplacedAtStart) {
+    if (!pg()) GTEST_SKIP() << "PostgreSQL's roles";
+    {
+        auto uno = app->session(QStringLiteral("UNO"), 1);  // its scope's role exists before
+        ASSERT_GT(number(*uno, QStringLiteral("SELECT COUNT(*) AS N FROM NM_CONTR")).value_or(0), 0);
+    }
+    for (const char* sql : {
+             "REVOKE veltra_lector_tablas FROM veltra_lector",
+             "ALTER ROLE veltra_lector NOINHERIT",
+             "GRANT SELECT ON nm_contr, bi_emple, gn_empre TO veltra_lector",
+             "DROP POLICY veltra_empresas ON nm_contr",
+             "CREATE POLICY veltra_empresas ON nm_contr FOR SELECT TO veltra_lector USING (cod_empr = ANY "
+             "(CAST(string_to_array(current_setting('veltra.empresas', true), ',') AS int[])))",
+         })
+        owner->execute(QString::fromLatin1(sql));
+    server::AppConfig config;
+    config.databaseUrl = app->databaseUrl();
+    config.aliases = {{kAppAlias, app->databaseUrl()}};
+    config.listenHost = QStringLiteral("127.0.0.1");
+    config.listenPort = 0;
+    config.filesDir =
+        QFileInfo(freshSqliteFile(QStringLiteral("files"))).absolutePath() + QStringLiteral("/files");
+    server::AppServer again(config);
+    const int port = again.start();
+    auto login = [&](const QString& user) {
+        auto c = std::make_unique<rpc::DCOMConnection>();
+        c->setComputerName(QStringLiteral("127.0.0.1:%1").arg(port));
+        c->setServerGUID(QString::fromLatin1(rpc::ServerRegistry::kModuleClassId));
+        c->Open();
+        const AppServerFixture::Login l = AppServerFixture::login(*c, AppServerFixture::loginArray(user, 1));
+        EXPECT_EQ(l.code, 0) << l.error.toStdString();
+        return c;
+    };
+    auto uno = login(QStringLiteral("UNO"));
+    auto supervisor = login(QStringLiteral("SUPERVIS"));
+    const QString setting = QStringLiteral(
+        "SELECT set_config('veltra.empresas','1,2',true) AS S, (SELECT COUNT(*) FROM NM_CONTR WHERE COD_EMPR "
+        "= 2) "
+        "AS N");
+    EXPECT_EQ(number(*uno, setting).value_or(0), 0);
+    EXPECT_GT(number(*uno, QStringLiteral("SELECT COUNT(*) AS N FROM NM_CONTR")).value_or(0), 0);
+    EXPECT_EQ(number(*supervisor, setting).value_or(-1), contracts2);
+    EXPECT_TRUE(
+        owner->scalar(QStringLiteral("SELECT rolinherit FROM pg_roles WHERE rolname = 'veltra_lector'"))
+            .toBool());
+    again.stop();
+}
+
 INSTANTIATE_TEST_SUITE_P(Db, CompanyIsolation, ::testing::Values(ServerDb::SQLite, ServerDb::PostgreSQL),
                          serverDbName);
 
