@@ -172,10 +172,8 @@ int AppServer::start() {
         ctx.databaseUrl = s->databaseUrl;
         ctx.session = *s;
         setLogSession(s->number);
-        // A user without a list of companies works in the company of the session only.
-        QList<int> companies = CompanyAccessList::codes(db::threadConnection(s->databaseUrl), s->user);
-        if (companies.isEmpty()) companies << s->company;
-        ctx.companies = companies;
+        // A user without companies sees no company's rows.
+        ctx.companies = CompanyAccessList::codes(db::threadConnection(s->databaseUrl), s->user);
         return true;
     });
     if (metricsHttp_) metricsPort_ = metricsHttp_->listen(config_.metricsHost, config_.metricsPort);

@@ -31,6 +31,15 @@ QString writeRefusal(db::Connection& c, const Session& s, const QString& differe
     return QString();
 }
 
+// A file told apart by a company code is read by users of that company only.
+QString readRefusal(db::Connection& c, const Session& s, const QString& differentiator) {
+    bool numeric = false;
+    const int company = differentiator.toInt(&numeric);
+    if (numeric && !CompanyAccessList::codes(c, s.user).contains(company))
+        return QStringLiteral("El usuario no tiene acceso a la empresa %1").arg(company);
+    return QString();
+}
+
 }  // namespace
 
 void registerIniFunctions(GenericRegistry& registry) {
@@ -39,6 +48,8 @@ void registerIniFunctions(GenericRegistry& registry) {
         const QString program = key(input, 0), diff = key(input, 1);
         if (program.isEmpty())
             return GenericResult::failed(QStringLiteral("Código de archivo INI no asignado"));
+        if (const QString refusal = readRefusal(ctx.connection(), ctx.session, diff); !refusal.isEmpty())
+            return GenericResult::failed(refusal);
         const Variant text = ctx.connection().scalar(
             QStringLiteral("SELECT TXT_ARIN FROM SV_ARINI WHERE COD_PROG = :PROG AND DIF_ARIN = :DIFE"),
             {{QStringLiteral("PROG"), FieldType::String, program.toUpper()},

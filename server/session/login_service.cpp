@@ -96,9 +96,13 @@ LoginService::Result LoginService::login(const Variant& loginArray, const QStrin
     const CompanyAccess* chosen = nullptr;
     for (const CompanyAccess& a : companies)
         if (a.company == company) chosen = &a;
-    if (!companies.isEmpty() && !chosen)
-        return refuse(user, QStringLiteral("El usuario no tiene acceso a la empresa %1").arg(company), false,
-                      clientAddress);
+    // No company rows open no company.
+    if (!chosen)
+        return refuse(user,
+                      companies.isEmpty()
+                          ? QStringLiteral("El usuario no tiene permisos para la(s) empresa(s) del sistema")
+                          : QStringLiteral("El usuario no tiene acceso a la empresa %1").arg(company),
+                      false, clientAddress);
 
     Session s;
     s.user = userCode;

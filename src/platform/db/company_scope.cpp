@@ -1,5 +1,8 @@
 #include "platform/db/company_scope.h"
 
+#include <mutex>
+#include <shared_mutex>
+
 namespace veltra::db {
 
 namespace {
@@ -10,6 +13,16 @@ QStringList& tables() {
 }
 
 thread_local std::optional<QList<int>> t_companies;
+
+struct Scopes {
+    std::shared_mutex mutex;
+    ReaderScopes resolve;
+};
+
+Scopes& scopes() {
+    static Scopes* s = new Scopes;  // read by threads that end after main()
+    return *s;
+}
 
 }  // namespace
 
@@ -27,6 +40,23 @@ void setThreadCompanies(std::optional<QList<int>> companies) {
 
 const std::optional<QList<int>>& threadCompanies() {
     return t_companies;
+}
+
+void setReaderScopes(ReaderScopes resolve) {
+    Scopes& s = scopes();
+    std::unique_lock lock(s.mutex);
+    s.resolve = std::move(resolve);
+}
+
+QString scopedReaderUrl(const QString& url) {
+    ReaderScopes resolve;
+    {
+        Scopes& s = scopes();
+        std::shared_lock lock(s.mutex);
+        resolve = s.resolve;
+    }
+    if (!resolve) return url;
+    return resolve(url, t_companies.value_or(QList<int>{}));
 }
 
 QString threadCompaniesText() {

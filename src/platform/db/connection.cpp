@@ -1,7 +1,5 @@
 #include "platform/db/connection.h"
 
-#include "platform/db/company_scope.h"
-
 #include "platform/db/sql_text.h"
 #include "platform/db/sql_values.h"
 #include "platform/error.h"
@@ -584,11 +582,8 @@ void Connection::dropStatements() {
 Connection::Result Connection::runPostgres(const QString& sql, const QList<Variant>& values, bool wantRows) {
     const bool ownTransaction = access_ == Access::ReadOnly;
     if (ownTransaction) {
-        // The row policies of the company tables read it (see company_scope.h); digits and
-        // commas. One round trip with the transaction's start.
-        execPlain(
-            QStringLiteral("START TRANSACTION READ ONLY; SELECT set_config('veltra.empresas', '%1', true)")
-                .arg(threadCompaniesText()));
+        // The companies are those of the role the connection logged in as (see company_scope.h).
+        execPlain(QStringLiteral("START TRANSACTION READ ONLY"));
     }
     if (ownTransaction && limits_ && limits_->timeoutMs > 0) {
         try {

@@ -4,7 +4,12 @@
 
 #include <sqlite3.h>
 
+#include <QHash>
+
 #include <chrono>
+#include <cmath>
+#include <functional>
+#include <memory>
 #include <thread>
 
 namespace veltra::db {
@@ -54,8 +59,303 @@ bool companyTable(const char* table) {
     return false;
 }
 
+// Set while this file prepares the scope tables' own statements: the only reads of a company
+// table the authorizer lets through. A client's text never runs while it is set.
+thread_local int t_ownStatements = 0;
+
+struct OwnStatements {
+    OwnStatements() { ++t_ownStatements; }
+    ~OwnStatements() { --t_ownStatements; }
+    OwnStatements(const OwnStatements&) = delete;
+    OwnStatements& operator=(const OwnStatements&) = delete;
+};
+
+QByteArray quotedName(const QByteArray& name) {
+    return '"' + QByteArray(name).replace('"', "\"\"") + '"';
+}
+
+// Statistics tell how many rows a table holds, whatever the company.
+bool statisticsTable(const char* table) {
+    return qstrnicmp(table, "sqlite_stat", 11) == 0 || qstricmp(table, "dbstat") == 0 ||
+           qstricmp(table, "sqlite_dbpage") == 0;
+}
+
+// ---- scope tables: a virtual table per company table, in the temporary schema under the company
+// table's name, that answers the session's rows of main's table and nothing else.
+
+struct IdleStatement {
+    QByteArray plan;  // the plan's idxStr
+    bool none = false;
+    sqlite3_stmt* stmt = nullptr;
+};
+
+struct ScopeTable {
+    sqlite3_vtab base{};
+    sqlite3* db = nullptr;
+    QByteArray table;           // quoted, in main
+    QList<QByteArray> columns;  // quoted
+    QByteArray companyColumn;   // quoted
+    double rows = 1;            // about how many main's table holds
+    QList<QList<int>> indexes;  // the columns of each of its indexes, in order
+    // Statements of closed cursors, kept by their text: a correlated subquery opens a cursor for
+    // every row of the outer query.
+    QList<IdleStatement> idle;
+};
+
+constexpr int kIdleStatements = 8;
+constexpr char kCompanies[] = "\x01";
+
+struct ScopeCursor {
+    sqlite3_vtab_cursor base{};
+    sqlite3_stmt* stmt = nullptr;
+    QByteArray plan;    // the idxStr stmt was made from
+    bool none = false;  // made for no companies
+    bool eof = true;
+};
+
+int setError(sqlite3_vtab* vtab, int rc, sqlite3* db) {
+    sqlite3_free(vtab->zErrMsg);
+    vtab->zErrMsg = sqlite3_mprintf("%s", sqlite3_errmsg(db));
+    return rc;
+}
+
+// What the plan needs of main's table: its size (its largest rowid, read at once) and the columns
+// of its indexes, so that SQLite picks joins as it would over the table itself.
+void readPlanFacts(sqlite3* db, const QByteArray& name, ScopeTable& table) {
+    auto each = [db](const QByteArray& sql, const QByteArray& arg,
+                     const std::function<void(sqlite3_stmt*)>& row) {
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(db, sql.constData(), -1, &st, nullptr) == SQLITE_OK) {
+            sqlite3_bind_text(st, 1, arg.constData(), int(arg.size()), SQLITE_TRANSIENT);
+            while (sqlite3_step(st) == SQLITE_ROW) row(st);
+        }
+        sqlite3_finalize(st);
+    };
+    each("SELECT MAX(rowid) FROM main." + table.table, QByteArray(),
+         [&](sqlite3_stmt* st) { table.rows = qMax(1.0, sqlite3_column_double(st, 0)); });
+    QList<QByteArray> names;
+    each("SELECT name FROM pragma_index_list(?1, 'main')", name, [&](sqlite3_stmt* st) {
+        names << QByteArray(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+    });
+    for (const QByteArray& index : names) {
+        QList<int> columns;
+        each("SELECT cid FROM pragma_index_info(?1, 'main') ORDER BY seqno", index,
+             [&](sqlite3_stmt* st) { columns << sqlite3_column_int(st, 0); });
+        if (!columns.isEmpty()) table.indexes << columns;
+    }
+}
+
+// Rows main's statement visits under those constraints (column: kind, 'E' equal or 'R' range).
+double visitedRows(const ScopeTable& table, const QHash<int, char>& constraints) {
+    double best = table.rows;
+    if (constraints.value(-1) == 'E') return 1;
+    for (const QList<int>& index : table.indexes) {
+        double rows = table.rows;
+        for (int column : index) {
+            const char kind = constraints.value(column);
+            if (kind == 'E') rows /= 10;
+            if (kind == 'R') rows /= 4;
+            if (kind != 'E') break;
+        }
+        best = qMin(best, rows);
+    }
+    return qMax(1.0, best);
+}
+
+int scopeConnect(sqlite3* db, void*, int argc, const char* const* argv, sqlite3_vtab** out, char** err) {
+    if (argc < 4) {
+        *err = sqlite3_mprintf("veltra_empresas: falta la tabla");
+        return SQLITE_ERROR;
+    }
+    auto table = std::make_unique<ScopeTable>();
+    table->db = db;
+    QByteArray name = QByteArray(argv[3]).trimmed();
+    if (name.size() >= 2 && name.startsWith('"') && name.endsWith('"'))
+        name = name.mid(1, name.size() - 2).replace("\"\"", "\"");
+    table->table = quotedName(name);
+    QByteArray declared = "CREATE TABLE x(";
+    {
+        const OwnStatements own;
+        sqlite3_stmt* st = nullptr;
+        const QByteArray sql = "SELECT name, type FROM pragma_table_info(?1, 'main') ORDER BY cid";
+        if (sqlite3_prepare_v2(db, sql.constData(), -1, &st, nullptr) != SQLITE_OK) {
+            *err = sqlite3_mprintf("%s", sqlite3_errmsg(db));
+            return SQLITE_ERROR;
+        }
+        sqlite3_bind_text(st, 1, name.constData(), int(name.size()), SQLITE_TRANSIENT);
+        while (sqlite3_step(st) == SQLITE_ROW) {
+            const QByteArray column(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+            const QByteArray type(reinterpret_cast<const char*>(sqlite3_column_text(st, 1)));
+            if (!table->columns.isEmpty()) declared += ", ";
+            declared += quotedName(column) + ' ' + type;
+            table->columns << quotedName(column);
+            if (column.compare("COD_EMPR", Qt::CaseInsensitive) == 0)
+                table->companyColumn = quotedName(column);
+        }
+        sqlite3_finalize(st);
+        readPlanFacts(db, name, *table);
+    }
+    if (table->companyColumn.isEmpty()) {
+        *err = sqlite3_mprintf("veltra_empresas: la tabla %s no tiene COD_EMPR", name.constData());
+        return SQLITE_ERROR;
+    }
+    declared += ')';
+    const int rc = sqlite3_declare_vtab(db, declared.constData());
+    if (rc != SQLITE_OK) return rc;
+    *out = &table.release()->base;
+    return SQLITE_OK;
+}
+
+int scopeDisconnect(sqlite3_vtab* vtab) {
+    auto* table = reinterpret_cast<ScopeTable*>(vtab);
+    for (const IdleStatement& idle : std::as_const(table->idle)) sqlite3_finalize(idle.stmt);
+    delete table;
+    return SQLITE_OK;
+}
+
+// Back to the table's idle statements, or finalized when there are enough.
+void keepIdle(ScopeTable* table, ScopeCursor* c) {
+    if (!c->stmt) return;
+    sqlite3_reset(c->stmt);
+    sqlite3_clear_bindings(c->stmt);
+    if (table->idle.size() >= kIdleStatements) sqlite3_finalize(table->idle.takeFirst().stmt);
+    table->idle.append({std::move(c->plan), c->none, c->stmt});
+    c->stmt = nullptr;
+}
+
+// The plan's statement goes in idxStr: the columns it reads and the constraints SQLite hands
+// down (SQLite checks them again), so that joins and lookups use main's indexes.
+int scopeBestIndex(sqlite3_vtab* vtab, sqlite3_index_info* info) {
+    const auto* table = reinterpret_cast<const ScopeTable*>(vtab);
+    QByteArray sql = "SELECT rowid";
+    for (int i = 0; i < table->columns.size(); ++i) {
+        const bool used = (info->colUsed & (sqlite3_uint64(1) << qMin(i, 63))) != 0;
+        sql += ", " + (used ? table->columns[i] : QByteArray("NULL"));
+    }
+    // the companies go in when the statement runs: the plan is kept across calls
+    sql += " FROM main." + table->table + " WHERE " + kCompanies;
+    QHash<int, char> constraints;
+    int argument = 0;
+    for (int i = 0; i < info->nConstraint; ++i) {
+        const auto& k = info->aConstraint[i];
+        // An IN list handed down value by value would run main's statement once per value.
+        if (!k.usable || k.iColumn >= table->columns.size() || sqlite3_vtab_in(info, i, -1)) continue;
+        const char* op = nullptr;
+        switch (k.op) {
+            case SQLITE_INDEX_CONSTRAINT_EQ:
+                op = " = ";
+                break;
+            case SQLITE_INDEX_CONSTRAINT_GT:
+                op = " > ";
+                break;
+            case SQLITE_INDEX_CONSTRAINT_GE:
+                op = " >= ";
+                break;
+            case SQLITE_INDEX_CONSTRAINT_LT:
+                op = " < ";
+                break;
+            case SQLITE_INDEX_CONSTRAINT_LE:
+                op = " <= ";
+                break;
+            default:
+                continue;
+        }
+        char& kind = constraints[k.iColumn];
+        if (k.op == SQLITE_INDEX_CONSTRAINT_EQ)
+            kind = 'E';
+        else if (kind != 'E')
+            kind = 'R';
+        const QByteArray column = k.iColumn < 0 ? QByteArray("rowid") : table->columns[k.iColumn];
+        info->aConstraintUsage[i].argvIndex = ++argument;
+        info->aConstraintUsage[i].omit = 1;
+        sql += " AND " + column + op + '?' + QByteArray::number(argument);
+    }
+    info->idxStr = sqlite3_mprintf("%s", sql.constData());
+    info->needToFreeIdxStr = 1;
+    const double rows = visitedRows(*table, constraints);
+    info->estimatedRows = sqlite3_int64(rows);
+    // a lookup costs its descent of the index besides the rows it reads
+    info->estimatedCost = rows + (rows < table->rows ? std::log2(table->rows) : 0.0);
+    return SQLITE_OK;
+}
+
+int scopeOpen(sqlite3_vtab*, sqlite3_vtab_cursor** out) {
+    *out = &(new ScopeCursor)->base;
+    return SQLITE_OK;
+}
+
+int scopeClose(sqlite3_vtab_cursor* cursor) {
+    auto* c = reinterpret_cast<ScopeCursor*>(cursor);
+    keepIdle(reinterpret_cast<ScopeTable*>(cursor->pVtab), c);
+    delete c;
+    return SQLITE_OK;
+}
+
+int scopeNext(sqlite3_vtab_cursor* cursor) {
+    auto* c = reinterpret_cast<ScopeCursor*>(cursor);
+    const int rc = sqlite3_step(c->stmt);
+    c->eof = rc != SQLITE_ROW;
+    if (rc == SQLITE_ROW || rc == SQLITE_DONE) return SQLITE_OK;
+    const auto* table = reinterpret_cast<const ScopeTable*>(cursor->pVtab);
+    return setError(cursor->pVtab, rc, table->db);
+}
+
+int scopeFilter(sqlite3_vtab_cursor* cursor, int, const char* idxStr, int argc, sqlite3_value** argv) {
+    auto* c = reinterpret_cast<ScopeCursor*>(cursor);
+    auto* table = reinterpret_cast<ScopeTable*>(cursor->pVtab);
+    const std::optional<QList<int>>& companies = threadCompanies();
+    const bool none = !companies || companies->isEmpty();
+    if (c->stmt && c->none == none && qstrcmp(c->plan, idxStr) == 0) {
+        sqlite3_reset(c->stmt);
+    } else {
+        keepIdle(table, c);
+        c->none = none;
+        for (int k = int(table->idle.size()) - 1; k >= 0; --k) {
+            if (table->idle[k].none != none || table->idle[k].plan != idxStr) continue;
+            IdleStatement idle = table->idle.takeAt(k);
+            c->stmt = idle.stmt;
+            c->plan = std::move(idle.plan);
+            break;
+        }
+        if (!c->stmt) {
+            c->plan = idxStr;
+            QByteArray sql = c->plan;
+            // the companies themselves are read by veltra_empresa() as the statement runs
+            sql.replace(kCompanies, none ? QByteArray("0") : "veltra_empresa(" + table->companyColumn + ")");
+            const OwnStatements own;
+            const int rc = sqlite3_prepare_v3(table->db, sql.constData(), int(sql.size()),
+                                              SQLITE_PREPARE_PERSISTENT, &c->stmt, nullptr);
+            if (rc != SQLITE_OK) return setError(cursor->pVtab, rc, table->db);
+        }
+    }
+    for (int i = 0; i < argc; ++i) sqlite3_bind_value(c->stmt, i + 1, argv[i]);
+    return scopeNext(cursor);
+}
+
+int scopeEof(sqlite3_vtab_cursor* cursor) {
+    return reinterpret_cast<ScopeCursor*>(cursor)->eof ? 1 : 0;
+}
+
+int scopeColumn(sqlite3_vtab_cursor* cursor, sqlite3_context* ctx, int i) {
+    sqlite3_result_value(ctx, sqlite3_column_value(reinterpret_cast<ScopeCursor*>(cursor)->stmt, i + 1));
+    return SQLITE_OK;
+}
+
+int scopeRowid(sqlite3_vtab_cursor* cursor, sqlite3_int64* rowid) {
+    *rowid = sqlite3_column_int64(reinterpret_cast<ScopeCursor*>(cursor)->stmt, 0);
+    return SQLITE_OK;
+}
+
+const sqlite3_module kScopeModule = {
+    0,          scopeConnect, scopeConnect, scopeBestIndex, scopeDisconnect, scopeDisconnect,
+    scopeOpen,  scopeClose,   scopeFilter,  scopeNext,      scopeEof,        scopeColumn,
+    scopeRowid, nullptr,      nullptr,      nullptr,        nullptr,         nullptr,
+    nullptr,    nullptr,      nullptr,      nullptr,        nullptr,         nullptr,
+};
+
 int readOnlyAuthorizer(void* user, int action, const char* a, const char* b, const char* database,
-                       const char* view) {
+                       const char*) {
+    if (t_ownStatements > 0) return SQLITE_OK;
     switch (action) {
         case SQLITE_SELECT:
         case SQLITE_RECURSIVE:
@@ -64,8 +364,10 @@ int readOnlyAuthorizer(void* user, int action, const char* a, const char* b, con
             // This build of SQLite lets fts3_tokenizer answer and replace a tokenizer's memory address.
             return qstricmp(b, "fts3_tokenizer") == 0 ? SQLITE_DENY : SQLITE_OK;
         case SQLITE_READ: {
-            // A company table is read through its view only, which shows the session's rows.
-            if (!view && database && qstricmp(database, "main") == 0 && companyTable(a)) return SQLITE_DENY;
+            // A company table is read by its scope table only, whatever view or common table
+            // expression names it: the view argument is any name a statement gives.
+            if (database && qstricmp(database, "main") == 0 && companyTable(a)) return SQLITE_DENY;
+            if (statisticsTable(a)) return SQLITE_DENY;
             const auto* denied = static_cast<const ColumnList*>(user);
             const QString table = QString::fromUtf8(a), column = QString::fromUtf8(b);
             for (const auto& [t, c] : *denied)
@@ -104,10 +406,11 @@ void installCompanyViews(sqlite3* handle) {
     if (companyTables().isEmpty()) return;
     sqlite3_create_function16(handle, u"veltra_empresa", 1, SQLITE_UTF16, nullptr, companyFn, nullptr,
                               nullptr);
+    sqlite3_create_module(handle, "veltra_empresas", &kScopeModule, nullptr);
     for (const QString& table : companyTables()) {
-        const QByteArray t = table.toUtf8().replace('"', "\"\"");
-        const QByteArray sql = "CREATE TEMP VIEW IF NOT EXISTS \"" + t + "\" AS SELECT * FROM main.\"" + t +
-                               "\" WHERE veltra_empresa(COD_EMPR)";
+        const QByteArray t = quotedName(table.toUtf8());
+        const QByteArray sql =
+            "CREATE VIRTUAL TABLE IF NOT EXISTS temp." + t + " USING veltra_empresas(" + t + ")";
         sqlite3_exec(handle, sql.constData(), nullptr, nullptr, nullptr);
     }
 }

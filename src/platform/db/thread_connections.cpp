@@ -1,5 +1,6 @@
 #include "platform/db/thread_connections.h"
 
+#include "platform/db/company_scope.h"
 #include "platform/error.h"
 
 #include <QDebug>
@@ -21,18 +22,27 @@ struct Idle {
     Clock::time_point since;
 };
 
+// The read-only connections of one database for several company scopes (a login role each on
+// PostgreSQL) share that database's bound: a pool belongs to a group, the bound is the group's.
 struct Pool {
     int open = 0;  // lent and idle
     std::vector<Idle> idle;
+    Key group;
 };
 
 struct Pools {
     std::mutex mutex;
     std::condition_variable freed;
     std::map<Key, Pool> pools;
+    std::map<Key, int> groupOpen;
     PoolLimits limits;
     int waiting = 0;
 };
+
+void closedOne(Pools& p, Pool& pool) {
+    --pool.open;
+    --p.groupOpen[pool.group];
+}
 
 Pools& pools() {
     static Pools* p = new Pools;  // outlives the threads that return connections at exit
@@ -53,7 +63,7 @@ void dropIdle(Pools& p, std::vector<std::unique_ptr<Connection>>& out, Clock::ti
             }
             out.push_back(std::move(it->connection));
             it = pool.idle.erase(it);
-            --pool.open;
+            closedOne(p, pool);
         }
     }
 }
@@ -75,7 +85,7 @@ void giveBack(std::map<Key, std::unique_ptr<Connection>>& lent) {
             Pool& pool = p.pools[key];
             if (c->inTransaction()) {
                 closing.push_back(std::move(c));
-                --pool.open;
+                closedOne(p, pool);
             } else {
                 pool.idle.push_back(Idle{std::move(c), now});
             }
@@ -99,6 +109,18 @@ std::unique_ptr<Connection> openNew(const QString& url, Access access, const Col
     }
 }
 
+// An idle connection of another pool of the group, closed to make room.
+bool closeIdleOfGroup(Pools& p, const Key& group, std::vector<std::unique_ptr<Connection>>& out) {
+    for (auto& [key, pool] : p.pools) {
+        if (pool.group != group || pool.idle.empty()) continue;
+        out.push_back(std::move(pool.idle.front().connection));  // the least recently used
+        pool.idle.erase(pool.idle.begin());
+        closedOne(p, pool);
+        return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 void setPoolLimits(const PoolLimits& limits) {
@@ -113,8 +135,10 @@ PoolLimits poolLimits() {
     return p.limits;
 }
 
-Connection& threadConnection(const QString& url, Access access, const ColumnList& deniedColumns) {
+Connection& threadConnection(const QString& requested, Access access, const ColumnList& deniedColumns) {
+    const QString url = access == Access::ReadOnly ? scopedReaderUrl(requested) : requested;
     const Key key{url, int(access)};
+    const Key group{requested, int(access)};
     auto mine = t_lent.connections.find(key);
     if (mine != t_lent.connections.end()) return *mine->second;
 
@@ -126,20 +150,22 @@ Connection& threadConnection(const QString& url, Access access, const ColumnList
         const auto deadline = Clock::now() + p.limits.wait;
         for (;;) {
             Pool& pool = p.pools[key];
+            pool.group = group;
             if (!pool.idle.empty()) {
                 got = std::move(pool.idle.back().connection);  // the most recently used is warm
                 pool.idle.pop_back();
                 break;
             }
-            if (pool.open < limitOf(p.limits, key.second)) {
+            if (p.groupOpen[group] < limitOf(p.limits, key.second) || closeIdleOfGroup(p, group, closing)) {
                 ++pool.open;
+                ++p.groupOpen[group];
                 break;
             }
             ++p.waiting;
             const std::cv_status waited = p.freed.wait_until(lock, deadline);
             --p.waiting;
             if (waited == std::cv_status::timeout && p.pools[key].idle.empty() &&
-                p.pools[key].open >= limitOf(p.limits, key.second))
+                p.groupOpen[group] >= limitOf(p.limits, key.second))
                 throw Error(QStringLiteral(
                     "El servidor está ocupado: no hay conexiones libres con la base de datos; inténtelo "
                     "de nuevo más tarde"));
@@ -153,7 +179,7 @@ Connection& threadConnection(const QString& url, Access access, const ColumnList
         } catch (...) {
             {
                 std::lock_guard<std::mutex> lock(p.mutex);
-                --p.pools[key].open;
+                closedOne(p, p.pools[key]);
             }
             p.freed.notify_all();
             throw;
@@ -173,8 +199,8 @@ void closeThreadConnections() {
 int openConnections(const QString& url, Access access) {
     Pools& p = pools();
     std::lock_guard<std::mutex> lock(p.mutex);
-    auto it = p.pools.find(Key{url, int(access)});
-    return it == p.pools.end() ? 0 : it->second.open;
+    auto it = p.groupOpen.find(Key{url, int(access)});
+    return it == p.groupOpen.end() ? 0 : it->second;
 }
 
 PoolUse poolUse() {
