@@ -4,6 +4,7 @@
 #include "server/tabulation/statement_document.h"
 
 #include <QSet>
+#include <functional>
 #include <algorithm>
 #include <cmath>
 
@@ -28,13 +29,13 @@ QString amountText(Cents v, const fmt::FormatSettings& f) {
 
 // Draws a titled horizontal bar chart from y; answers the y below it. Bars flow onto new pages.
 double barChart(CairoPdf& pdf, double y, const QString& title, const QList<Bar>& bars,
-                const fmt::FormatSettings& f) {
+                const fmt::FormatSettings& f, const std::function<void()>& newPage) {
     const double width = pdf.pageSize().width(), bottom = pdf.pageSize().height() - kMargin;
     const double labelWidth = 190, valueWidth = 90;
     const double barLeft = kMargin + labelWidth, barSpan = width - kMargin - valueWidth - barLeft;
     const double row = 14;
     if (y + 40 > bottom) {
-        pdf.newPage();
+        newPage();
         y = kMargin;
     }
     pdf.setGray(0).setFont(StandardFont::HelveticaBold, 11).drawText(kMargin, y + 11, title);
@@ -44,7 +45,7 @@ double barChart(CairoPdf& pdf, double y, const QString& title, const QList<Bar>&
     pdf.setFont(StandardFont::Helvetica, 8);
     for (const Bar& b : bars) {
         if (y + row > bottom) {
-            pdf.newPage();
+            newPage();
             y = kMargin;
         }
         const double magnitude = double(b.value < 0 ? -b.value : b.value) / double(largest);
@@ -91,8 +92,17 @@ void RunSummary::writePdf(const TabulationSheet& sheet, const QString& companyNa
     CairoPdf pdf;
     pdf.setTitle(QStringLiteral("Resumen del Tabulado - ") + companyName)
         .setCreator(QStringLiteral("Veltra"));
-    pdf.newPage();
+    const SheetTitle& title = sheet.title();
     const double width = pdf.pageSize().width();
+    const auto newPage = [&] {
+        pdf.newPage();
+        if (!title.borrador) return;
+        pdf.setGray(0.85).setFont(StandardFont::HelveticaBold, 34)
+            .drawText(width / 2, pdf.pageSize().height() / 2, QStringLiteral("PRENÓMINA – BORRADOR"),
+                      CairoPdf::Align::Center)
+            .setGray(0);
+    };
+    newPage();
     double y = kMargin;
     pdf.setFont(StandardFont::HelveticaBold, 15)
         .drawText(width / 2, y + 15, QStringLiteral("Resumen del Tabulado de Pagos"),
@@ -107,7 +117,18 @@ void RunSummary::writePdf(const TabulationSheet& sheet, const QString& companyNa
                      .arg(run.fecInic.toString(QStringLiteral("dd/MM/yyyy")),
                           run.fecFina.toString(QStringLiteral("dd/MM/yyyy"))),
                  CairoPdf::Align::Center);
-    y += 26;
+    y += 15;
+    if (!title.fuente.isEmpty()) {
+        pdf.drawText(width / 2, y + 10,
+                     QStringLiteral("Fuente: ") + title.fuente + (title.borrador ? QStringLiteral(" – BORRADOR") : QString()),
+                     CairoPdf::Align::Center);
+        y += 15;
+    }
+    if (!title.prototipo.isEmpty()) {
+        pdf.drawText(width / 2, y + 10, title.prototipo, CairoPdf::Align::Center);
+        y += 15;
+    }
+    y += 11;
 
     const QList<QPair<QString, QString>> figures{
         {QStringLiteral("Contratos"), QString::number(sheet.rowCount())},
@@ -124,8 +145,29 @@ void RunSummary::writePdf(const TabulationSheet& sheet, const QString& companyNa
         pdf.setFont(StandardFont::HelveticaBold, 11).drawText(x + 8, top + 27, figures[i].second);
     }
     y += 92;
-    y = barChart(pdf, y, QStringLiteral("Totales por Concepto"), conceptBars, f);
-    barChart(pdf, y, QStringLiteral("Neto por Centro de Costos"), centreBars, f);
+    y = barChart(pdf, y, QStringLiteral("Totales por Concepto"), conceptBars, f, newPage);
+    y = barChart(pdf, y, QStringLiteral("Neto por Centro de Costos"), centreBars, f, newPage);
+    if (!title.excluidos.isEmpty()) {
+        // what the totals above leave out, said plainly
+        const double bottom = pdf.pageSize().height() - kMargin;
+        if (y + 40 > bottom) {
+            newPage();
+            y = kMargin;
+        }
+        pdf.setGray(0).setFont(StandardFont::HelveticaBold, 11)
+            .drawText(kMargin, y + 11, QStringLiteral("Conceptos excluidos (%1)").arg(title.prototipo));
+        y += 22;
+        pdf.setFont(StandardFont::Helvetica, 9);
+        for (const QString& c : title.excluidos) {
+            if (y + 13 > bottom) {
+                newPage();
+                y = kMargin;
+                pdf.setGray(0).setFont(StandardFont::Helvetica, 9);
+            }
+            pdf.drawElided(kMargin + 10, y + 9.5, c, width - 2 * kMargin - 10);
+            y += 13;
+        }
+    }
     pdf.save(path);
 }
 

@@ -2,6 +2,7 @@
 
 #include "platform/error.h"
 #include "platform/parallel.h"
+#include "platform/report/pdf_merge.h"
 #include "server/app/app_server.h"
 #include "server/auth/server_key.h"
 #include "server/cli/server_paths.h"
@@ -9,6 +10,7 @@
 #include "server/generic/builtin_functions.h"
 #include "server/tabulation/run_summary.h"
 #include "server/tabulation/shared_selection.h"
+#include "server/tabulation/statement_document.h"
 #include "server/tabulation/statement_report_web.h"
 #include "server/tabulation/tabulation_folder.h"
 #include "server/tabulation/tabulation_run.h"
@@ -62,10 +64,54 @@ QByteArray keyOf(const TabulationSettings& settings) {
     return fileKey;
 }
 
-QString companyName(db::Connection& c, int company) {
-    const Variant name = c.scalar(QStringLiteral("SELECT NOM_EMPR FROM GN_EMPRE WHERE COD_EMPR = :EMPR"),
-                                  {{QStringLiteral("EMPR"), data::FieldType::SmallInt, company}});
-    return name.isEmptyOrNull() ? QString::number(company) : name.toString().trimmed();
+// The register's title block: the company and its tax number, period, source, prototype,
+// payroll types and the day of the run.
+SheetTitle titleOf(db::Connection& c, const SheetRun& run, const fmt::FormatSettings& format) {
+    SheetTitle t;
+    const data::Packet e =
+        c.select(QStringLiteral("SELECT NOM_EMPR, NIT_EMPR FROM GN_EMPRE WHERE COD_EMPR = :EMPR"),
+                 {{QStringLiteral("EMPR"), data::FieldType::SmallInt, run.codEmpr}});
+    t.empresa = e.rows.isEmpty() || e.rows[0][0].isEmptyOrNull() ? QString::number(run.codEmpr)
+                                                                  : e.rows[0][0].toString().trimmed();
+    if (!e.rows.isEmpty() && !e.rows[0][1].isEmptyOrNull() && e.rows[0][1].toDouble() > 0)
+        t.nit = StatementDocument::nitText(e.rows[0][1].toDouble(), format);
+    const QString day = QStringLiteral("dd/MM/yyyy");
+    t.periodo = run.fecInic.toString(day) + QStringLiteral(" a ") + run.fecFina.toString(day);
+    t.fuente = run.origen == 0 ? QStringLiteral("Prenómina") : QStringLiteral("Acumulados");
+    t.borrador = run.origen == 0;
+    StatementHeader prototype;
+    prototype.loadPrototype(c, run.codEmpr, run.codProt);
+    t.prototipo = prototype.prototipo;
+    t.excluidos = prototype.excluidos;
+    t.tiposNomina = run.tiposNomina;
+    t.fechaProceso = QDate::currentDate().toString(day);
+    return t;
+}
+
+// Every statement of the run in one file, in the register's order, from the workers' files.
+void writeCombined(const QString& folder, const TabulationSheet& sheet) {
+    QHash<QString, QString> paths;  // file name -> where it lies
+    QStringList places{folder};
+    for (const QString& shelf : QDir(folder).entryList({RunFolderStore::kShelfPrefix + QLatin1Char('*')},
+                                                       QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot))
+        places << QDir(folder).filePath(shelf);
+    for (const QString& place : places)
+        for (const QString& f : QDir(place).entryList({QStringLiteral("Desprendible_*.pdf")}, QDir::Files))
+            paths.insert(f, QDir(place).filePath(f));
+    const SheetRun& run = sheet.run();
+    QStringList files;
+    for (const SheetRow& r : sheet.rows()) {
+        ContractRow k;
+        k.codEmpr = run.codEmpr;
+        k.codEmpl = r.codEmpl;
+        k.nroCont = r.nroCont;
+        const auto at = paths.constFind(StatementDocument::fileName(k, run.fecInic, run.fecFina, run.origen));
+        if (at != paths.cend()) files << *at;
+    }
+    if (files.isEmpty()) return;
+    report::mergePdfFiles(
+        files, QDir(folder).filePath(StatementDocument::combinedFileName(run.codEmpr, run.fecInic, run.fecFina,
+                                                                         run.origen)));
 }
 
 // Writes the run's spreadsheet, CSV and summary from its workers' parts, in each open folder of
@@ -77,12 +123,14 @@ void closeRun(GenericContext& ctx, int run, const TabulationSettings& settings) 
         TabulationSheet sheet;
         if (TabulationSheet::mergeParts(folder, sheet)) {
             sheet.setDecimalSeparator(format.decimalSeparator);
-            const QString company = companyName(ctx.connection(), sheet.run().codEmpr);
+            sheet.setTitle(titleOf(ctx.connection(), sheet.run(), format));
+            const QString company = sheet.title().empresa;
             // the three files only read the merged sheet: written side by side
             auto xlsx = std::async(std::launch::async,
                                    [&] { sheet.writeXlsx(QDir(folder).filePath(sheet.xlsxName())); });
             auto csv = std::async(std::launch::async,
                                   [&] { sheet.writeCsv(QDir(folder).filePath(sheet.csvName())); });
+            auto combined = std::async(std::launch::async, [&] { writeCombined(folder, sheet); });
             std::exception_ptr failed;
             try {
                 RunSummary::writePdf(sheet, company, format,
@@ -90,7 +138,7 @@ void closeRun(GenericContext& ctx, int run, const TabulationSettings& settings) 
             } catch (...) {
                 failed = std::current_exception();
             }
-            for (auto* f : {&xlsx, &csv}) {
+            for (auto* f : {&xlsx, &csv, &combined}) {
                 try {
                     f->get();
                 } catch (...) {

@@ -193,7 +193,8 @@ GenericResult TabulationRun::run(GenericContext& ctx, const VariantArray& input,
     QHash<int, StatementHeader> headers;
     const QLocale locale(env.locale);
     TabulationSheet sheet(perDay);
-    sheet.setRun({ctx.session.company, request.fecInic, request.fecFina});
+    sheet.setRun({ctx.session.company, request.fecInic, request.fecFina, request.origen, request.codProt,
+                  request.tipNomiNames()});
     QSet<qint64> employees;
     QStringList files;
     int processed = 0, pending = 0, mailed = 0;
@@ -237,7 +238,7 @@ GenericResult TabulationRun::run(GenericContext& ctx, const VariantArray& input,
                     h = headers.insert(s.contract.codEmpr, std::move(loaded));
                 }
                 const QString file =
-                    StatementDocument::fileName(s.contract, request.fecInic, request.fecFina);
+                    StatementDocument::fileName(s.contract, request.fecInic, request.fecFina, request.origen);
                 QElapsedTimer pdf;
                 pdf.start();
                 StatementDocument::writePdf(*h, s, QDir(documents).filePath(file));
@@ -292,6 +293,10 @@ GenericResult TabulationRun::run(GenericContext& ctx, const VariantArray& input,
     list.push_back(sheet.xlsxName().toStdString());
     list.push_back(sheet.csvName().toStdString());
     list.push_back(RunSummary::fileName(sheet.run()).toStdString());
+    if (!files.isEmpty())
+        list.push_back(StatementDocument::combinedFileName(ctx.session.company, request.fecInic,
+                                                           request.fecFina, request.origen)
+                           .toStdString());
     summary["archivos"] = std::move(list);
     log.Add(QStringLiteral("Contratos procesados"), Variant(processed));
     log.Add(QStringLiteral("Errores"), Variant(errors));

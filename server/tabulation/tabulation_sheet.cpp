@@ -27,11 +27,27 @@ QString TabulationSheet::safeText(const QString& t) {
     return t;
 }
 
+QString TabulationSheet::sourceKey(int origen) {
+    return origen == 0 ? QStringLiteral("prenomina") : QStringLiteral("acumulados");
+}
+
 QString TabulationSheet::baseName(const QString& prefix, const SheetRun& run) {
-    return QStringLiteral("%1_%2_%3-%4")
+    return QStringLiteral("%1_%2_%3_%4-%5")
         .arg(prefix)
         .arg(run.codEmpr)
-        .arg(dateKey(run.fecInic), dateKey(run.fecFina));
+        .arg(sourceKey(run.origen), dateKey(run.fecInic), dateKey(run.fecFina));
+}
+
+QStringList SheetTitle::lines() const {
+    QStringList l;
+    if (borrador) l << QStringLiteral("PRENÓMINA – BORRADOR");
+    l << empresa;
+    if (!nit.isEmpty()) l << QStringLiteral("NIT: ") + nit;
+    l << QStringLiteral("Período: ") + periodo << QStringLiteral("Fuente: ") + fuente;
+    if (!prototipo.isEmpty()) l << prototipo;
+    l << QStringLiteral("Tipos de Nómina: ") + tiposNomina
+      << QStringLiteral("Fecha del proceso: ") + fechaProceso;
+    return l;
 }
 
 void TabulationSheet::add(const PayStatement& s, const QString& centroCostos) {

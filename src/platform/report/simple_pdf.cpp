@@ -251,6 +251,10 @@ qsizetype SimplePdf::elisionPoint(QByteArrayView text, double width) const {
     return n;
 }
 
+double SimplePdf::textWidth(const QString& text) const {
+    return winAnsiWidth(toWinAnsi(text), font_) * fontSize_ / 1000.0;
+}
+
 QString SimplePdf::elided(const QString& text, double width) const {
     const double limit = width * 1000.0 / fontSize_;
     if (winAnsiWidth(toWinAnsi(text), font_) <= limit) return text;

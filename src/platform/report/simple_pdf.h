@@ -44,6 +44,7 @@ class SimplePdf {
 
     QSizeF pageSize() const { return size_; }
     int pageCount() const { return int(pages_.size()); }
+    double textWidth(const QString& text) const;  // in the current font, points
     // The text cut with "..." so that it fits in width points in the current font.
     QString elided(const QString& text, double width) const;
     // The same for WinAnsi text: how many of its leading bytes to keep before the "...",
