@@ -519,6 +519,23 @@ void NmVadar::descargar(const QString& carpeta) {
         dialogs().ShowMessage(QStringLiteral("Descarga Cancelada"));
         return;
     }
+    // A run of the same company, source and period names its files alike: nothing is replaced
+    // without asking.
+    QString error;
+    const QStringList remotos =
+        process::TmvDCOMFileTransfer::GetFileListFromServer(carpeta, DCOMCnction(), error)
+            .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    int repetidos = 0;
+    for (const QString& r : remotos) {
+        const QString nombre = QFileInfo(QString(r).replace(QLatin1Char('\\'), QLatin1Char('/')).trimmed()).fileName();
+        if (!nombre.isEmpty() && QFileInfo::exists(QDir(destino).filePath(nombre))) ++repetidos;
+    }
+    if (repetidos > 0 &&
+        dialogs().MessageDlg(textos::kReemplazarArchivos.arg(repetidos), ui::mtConfirmation,
+                             ui::mbYes | ui::mbNo) != ui::mrYes) {
+        dialogs().ShowMessage(QStringLiteral("Descarga Cancelada"));
+        return;
+    }
     const QString sub =
         process::TmvDCOMFileTransfer::DownloadFilesFromServerDir(DCOMCnction(), carpeta, destino, false);
     descargado_ = true;
