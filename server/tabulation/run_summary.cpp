@@ -72,7 +72,7 @@ void RunSummary::writePdf(const TabulationSheet& sheet, const QString& companyNa
     Cents devengos = 0, deducciones = 0;
     for (const SheetRow& r : sheet.rows()) {
         for (auto v = r.valores.cbegin(); v != r.valores.cend(); ++v) concepts[v.key()].value += *v;
-        centres[r.centroCostos.isEmpty() ? QStringLiteral("(sin centro de costos)") : r.centroCostos] +=
+        centres[r.centroCostos.isEmpty() ? sheet.texts().tr(QStringLiteral("(sin centro de costos)")) : r.centroCostos] +=
             r.neto();
         employees.insert(qint64(r.codEmpl));
         devengos += r.devengos;
@@ -83,29 +83,30 @@ void RunSummary::writePdf(const TabulationSheet& sheet, const QString& companyNa
         const SheetConcept c = sheet.concepts().value(it.key());
         const bool ded = c.tipConc == QLatin1Char('R');
         conceptBars << Bar{QStringLiteral("%1 %2%3").arg(c.codConc).arg(
-                               c.nomConc, ded ? QStringLiteral(" (Ded.)") : QString()),
+                               c.nomConc, ded ? QLatin1Char(' ') + sheet.texts().tr(QStringLiteral("(Ded.)")) : QString()),
                            ded ? -it->value : it->value, ded};
     }
     QList<Bar> centreBars;
     for (auto it = centres.cbegin(); it != centres.cend(); ++it) centreBars << Bar{it.key(), *it, false};
 
     CairoPdf pdf;
-    pdf.setTitle(QStringLiteral("Resumen del Tabulado - ") + companyName)
+    pdf.setTitle(sheet.texts().tr(QStringLiteral("Resumen del Tabulado de Pagos")) + QStringLiteral(" - ") + companyName)
         .setCreator(QStringLiteral("Veltra"));
     const SheetTitle& title = sheet.title();
+    const auto tr = [&](const char* text) { return sheet.texts().tr(QString::fromUtf8(text)); };
     const double width = pdf.pageSize().width();
     const auto newPage = [&] {
         pdf.newPage();
         if (!title.borrador) return;
         pdf.setGray(0.85).setFont(StandardFont::HelveticaBold, 34)
-            .drawText(width / 2, pdf.pageSize().height() / 2, QStringLiteral("PRENÓMINA – BORRADOR"),
+            .drawText(width / 2, pdf.pageSize().height() / 2, tr("PRENÓMINA – BORRADOR"),
                       CairoPdf::Align::Center)
             .setGray(0);
     };
     newPage();
     double y = kMargin;
     pdf.setFont(StandardFont::HelveticaBold, 15)
-        .drawText(width / 2, y + 15, QStringLiteral("Resumen del Tabulado de Pagos"),
+        .drawText(width / 2, y + 15, tr("Resumen del Tabulado de Pagos"),
                   CairoPdf::Align::Center);
     y += 24;
     const SheetRun& run = sheet.run();
@@ -113,14 +114,14 @@ void RunSummary::writePdf(const TabulationSheet& sheet, const QString& companyNa
         .drawText(width / 2, y + 10, companyName, CairoPdf::Align::Center);
     y += 15;
     pdf.drawText(width / 2, y + 10,
-                 QStringLiteral("Período: %1 a %2")
+                 tr("Período: %1 a %2")
                      .arg(run.fecInic.toString(QStringLiteral("dd/MM/yyyy")),
                           run.fecFina.toString(QStringLiteral("dd/MM/yyyy"))),
                  CairoPdf::Align::Center);
     y += 15;
     if (!title.fuente.isEmpty()) {
         pdf.drawText(width / 2, y + 10,
-                     QStringLiteral("Fuente: ") + title.fuente + (title.borrador ? QStringLiteral(" – BORRADOR") : QString()),
+                     tr("Fuente:") + QLatin1Char(' ') + title.fuente + (title.borrador ? QStringLiteral(" – ") + tr("BORRADOR") : QString()),
                      CairoPdf::Align::Center);
         y += 15;
     }
@@ -131,12 +132,13 @@ void RunSummary::writePdf(const TabulationSheet& sheet, const QString& companyNa
     y += 11;
 
     const QList<QPair<QString, QString>> figures{
-        {QStringLiteral("Contratos"), QString::number(sheet.rowCount())},
-        {QStringLiteral("Empleados"), QString::number(employees.size())},
-        {QStringLiteral("Errores"), QString::number(sheet.errores())},
-        {QStringLiteral("Total Devengos"), amountText(devengos, f)},
-        {QStringLiteral("Total Deducciones"), amountText(deducciones, f)},
-        {QStringLiteral("Neto a Pagar"), amountText(devengos - deducciones, f)}};
+        {tr("Contratos"), QString::number(sheet.rowCount())},
+        {tr("Empleados"), QString::number(employees.size())},
+        {tr("Errores"), QString::number(sheet.errores())},
+        {tr("Total Devengos"), amountText(devengos, f)},
+        {tr("Total Deducciones"), amountText(deducciones, f)},
+        {title.excluidos.isEmpty() ? tr("Neto a Pagar") : tr("Neto tabulado"),
+         amountText(devengos - deducciones, f)}};
     const double boxWidth = (width - 2 * kMargin) / 3;
     for (int i = 0; i < figures.size(); ++i) {
         const double x = kMargin + (i % 3) * boxWidth, top = y + (i / 3) * 40;
@@ -145,8 +147,8 @@ void RunSummary::writePdf(const TabulationSheet& sheet, const QString& companyNa
         pdf.setFont(StandardFont::HelveticaBold, 11).drawText(x + 8, top + 27, figures[i].second);
     }
     y += 92;
-    y = barChart(pdf, y, QStringLiteral("Totales por Concepto"), conceptBars, f, newPage);
-    y = barChart(pdf, y, QStringLiteral("Neto por Centro de Costos"), centreBars, f, newPage);
+    y = barChart(pdf, y, tr("Totales por Concepto"), conceptBars, f, newPage);
+    y = barChart(pdf, y, tr("Neto por Centro de Costos"), centreBars, f, newPage);
     if (!title.excluidos.isEmpty()) {
         // what the totals above leave out, said plainly
         const double bottom = pdf.pageSize().height() - kMargin;
@@ -155,7 +157,7 @@ void RunSummary::writePdf(const TabulationSheet& sheet, const QString& companyNa
             y = kMargin;
         }
         pdf.setGray(0).setFont(StandardFont::HelveticaBold, 11)
-            .drawText(kMargin, y + 11, QStringLiteral("Conceptos excluidos (%1)").arg(title.prototipo));
+            .drawText(kMargin, y + 11, tr("Conceptos excluidos (%1)").arg(title.prototipo));
         y += 22;
         pdf.setFont(StandardFont::Helvetica, 9);
         for (const QString& c : title.excluidos) {

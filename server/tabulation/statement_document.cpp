@@ -210,9 +210,22 @@ void StatementHeader::loadPrototype(db::Connection& c, int company, int codProt)
             r[1].isEmptyOrNull() ? QString() : r[1].toString().trimmed());
     const Variant name = c.scalar(
         QStringLiteral("SELECT NOM_PROT FROM NM_TPROT WHERE COD_EMPR = :EMPR AND COD_PROT = :PROT"), params);
-    prototipo = QStringLiteral("Excluye el prototipo %1").arg(codProt);
-    if (!name.isEmptyOrNull() && !name.toString().trimmed().isEmpty())
-        prototipo += QStringLiteral(" – ") + name.toString().trimmed();
+    this->codProt = codProt;
+    nomProt = name.isEmptyOrNull() ? QString() : name.toString().trimmed();
+    prototypeText();
+}
+
+void StatementHeader::prototypeText() {
+    if (excluidos.isEmpty()) return;
+    prototipo = texts.tr(QStringLiteral("Excluye el prototipo %1")).arg(codProt);
+    if (!nomProt.isEmpty()) prototipo += QStringLiteral(" – ") + nomProt;
+}
+
+void StatementHeader::setTexts(const OutputTexts& t) {
+    texts = t;
+    labels = std::make_shared<const StatementLabels>(texts);
+    tiposNomina = texts.list(tiposNomina);
+    prototypeText();
 }
 
 QString StatementHeader::paymentMethod(const QString& code) {
@@ -350,8 +363,7 @@ QString StatementDocument::html(const StatementHeader& h, const PayStatement& s)
                .arg(tabulado ? QStringLiteral("Neto tabulado") : QStringLiteral("Neto a Pagar"),
                     htmlEscape(StatementDocument::money(s.neto(), h)));
     if (tabulado)
-        out += QStringLiteral("<p>%1</p>").arg(htmlEscape(QStringLiteral(
-            "No incluye los conceptos excluidos por el prototipo (%1).").arg(h.prototipo)));
+        out += QStringLiteral("<p>El neto tabulado no incluye los conceptos que excluye el prototipo.</p>");
     out += QStringLiteral("<p>Recibí conforme: ______________________________</p>");
     out += QStringLiteral("</body></html>");
     return out;
@@ -388,33 +400,46 @@ enum Label {
     kFormaPago,
     kLabels
 };
-struct Labels {
-    QByteArray heading[5], data[kLabels], totales, neto, netoTabulado, nit, recibi, borrador;
-    QString dataText[kLabels];
+}  // namespace
 
-    Labels() {
+// The statement's fixed texts in WinAnsi, converted once per company's language.
+struct StatementLabels {
+    QByteArray heading[5], data[kLabels], totales, neto, netoTabulado, nit, recibi, borrador;
+    QString dataText[kLabels], recibiText, titulo, tituloBorrador, pagina, nota;
+    const OutputTexts* texts = nullptr;
+
+    explicit StatementLabels(const OutputTexts& tr) {
         const char16_t* h[5] = {u"Código", u"Concepto", u"Cantidad", u"Devengos", u"Deducciones"};
-        for (int i = 0; i < 5; ++i) heading[i] = report::toWinAnsi(h[i]);
+        for (int i = 0; i < 5; ++i) heading[i] = report::toWinAnsi(tr.tr(QString::fromUtf16(h[i])));
         const char16_t* d[kLabels] = {
             u"Empleado:",         u"Identificación:",   u"Contrato:",           u"Cargo:",
             u"Centro de Costos:", u"Sueldo Básico:",    u"Salario Día:",        u"Período:",
             u"Fecha de Pago:",    u"Tipos de Nómina:",  u"Fecha de Expedición:", u"Fecha de Ingreso:",
             u"Fecha de Retiro:",  u"Forma de Pago:"};
         for (int i = 0; i < kLabels; ++i) {
-            data[i] = report::toWinAnsi(d[i]);
-            dataText[i] = QString::fromUtf16(d[i]);
+            dataText[i] = tr.tr(QString::fromUtf16(d[i]));
+            data[i] = report::toWinAnsi(dataText[i]);
         }
-        totales = report::toWinAnsi(u"Totales");
-        neto = report::toWinAnsi(u"Neto a Pagar: ");
-        netoTabulado = report::toWinAnsi(u"Neto tabulado: ");
-        nit = report::toWinAnsi(u"NIT: ");
-        recibi = report::toWinAnsi(u"Recibí conforme:");
-        borrador = report::toWinAnsi(u"PRENÓMINA – BORRADOR");
+        const auto w = [&](const char16_t* text) { return report::toWinAnsi(tr.tr(QString::fromUtf16(text))); };
+        totales = w(u"Totales");
+        neto = w(u"Neto a Pagar:") + ' ';
+        netoTabulado = w(u"Neto tabulado:") + ' ';
+        nit = w(u"NIT:") + ' ';
+        recibiText = tr.tr(QStringLiteral("Recibí conforme:"));
+        recibi = report::toWinAnsi(recibiText);
+        borrador = w(u"PRENÓMINA – BORRADOR");
+        titulo = tr.tr(QStringLiteral("Desprendible de Pago"));
+        tituloBorrador = titulo + QStringLiteral(" – ") + tr.tr(QStringLiteral("PRENÓMINA – BORRADOR"));
+        pagina = tr.tr(QStringLiteral("Página %1 de %2"));
+        nota = tr.tr(QStringLiteral("El neto tabulado no incluye los conceptos que excluye el prototipo."));
     }
 };
 
-const Labels& labels() {
-    static const Labels l;
+namespace {
+
+const StatementLabels& spanishLabels() {
+    static const OutputTexts none;
+    static const StatementLabels l(none);
     return l;
 }
 
@@ -460,7 +485,7 @@ void rowFigures(Pdf& pdf, const Columns& c, double base, QByteArrayView cantidad
 }
 
 template <class Pdf>
-double tableHeading(Pdf& pdf, const Columns& c, double top) {
+double tableHeading(Pdf& pdf, const StatementLabels& t, const Columns& c, double top) {
     pdf.setGray(0.914).fillRect(QRectF(c.codigo, top, c.end - c.codigo, kRow)).setGray(0);
     pdf.drawLine(c.codigo, top, c.end, top);
     pdf.setFont(StandardFont::HelveticaBold, kBodySize);
@@ -468,7 +493,7 @@ double tableHeading(Pdf& pdf, const Columns& c, double top) {
     const double lefts[5] = {c.codigo, c.concepto, c.cantidad, c.devengos, c.deducciones};
     const double rights[5] = {c.concepto, c.cantidad, c.devengos, c.deducciones, c.end};
     for (int i = 0; i < 5; ++i)
-        pdf.drawWinAnsi((lefts[i] + rights[i]) / 2, base, labels().heading[i], SimplePdf::Align::Center);
+        pdf.drawWinAnsi((lefts[i] + rights[i]) / 2, base, t.heading[i], SimplePdf::Align::Center);
     rowRules(pdf, c, top);
     pdf.setFont(StandardFont::Helvetica, kBodySize);
     return top + kRow;
@@ -517,7 +542,7 @@ void appendMoney(QByteArray& out, Cents v, const Separators& sep, const Statemen
 template <class Pdf>
 void drawStatement(const StatementHeader& h, const PayStatement& s, Pdf& pdf) {
     const ContractRow& k = s.contract;
-    const Labels& t = labels();
+    const StatementLabels& t = h.labels ? *h.labels : spanishLabels();
     const Separators sep(h.format);
     const double width = pdf.pageSize().width();
     const double bottom = pdf.pageSize().height() - kMargin;
@@ -555,7 +580,7 @@ void drawStatement(const StatementHeader& h, const PayStatement& s, Pdf& pdf) {
     const QStringList cargo = wrapped(pdf, k.nomCarg.isEmpty() ? k.codCarg : k.nomCarg, leftValueWidth, 2);
     const QStringList centros = wrapped(pdf, centro, leftValueWidth, 2);
     const bool retiro = s.fecReti.isValid() && s.fecReti >= h.fecInic && s.fecReti <= h.fecFina;
-    const QString formaPago = s.forPago.isEmpty() ? QString() : StatementHeader::paymentMethod(s.forPago);
+    const QString formaPago = s.forPago.isEmpty() ? QString() : h.texts.tr(StatementHeader::paymentMethod(s.forPago));
     const QStringList tipos = wrapped(pdf, h.tiposNomina, right - kMargin - labelWidth, 2);
 
     const auto label = [&](double x, double row, Label index) {
@@ -598,8 +623,7 @@ void drawStatement(const StatementHeader& h, const PayStatement& s, Pdf& pdf) {
         if (draw) {
             pdf.setFont(StandardFont::HelveticaBold, 11)
                 .drawText(centre, y + 11,
-                          h.borrador ? QStringLiteral("Desprendible de Pago – PRENÓMINA – BORRADOR")
-                                     : QStringLiteral("Desprendible de Pago"),
+                          h.borrador ? t.tituloBorrador : t.titulo,
                           SimplePdf::Align::Center);
             pdf.setFont(StandardFont::Helvetica, kBodySize);
         }
@@ -701,19 +725,19 @@ void drawStatement(const StatementHeader& h, const PayStatement& s, Pdf& pdf) {
         ++page;
         if (pages > 1) {
             pdf.setFont(StandardFont::Helvetica, 8)
-                .drawText(centre, bottom + 4, QStringLiteral("Página %1 de %2").arg(page).arg(pages),
+                .drawText(centre, bottom + 4, t.pagina.arg(page).arg(pages),
                           SimplePdf::Align::Center);
             pdf.setFont(StandardFont::Helvetica, kBodySize);
         }
         return header(true);
     };
-    double y = tableHeading(pdf, c, startPage());
+    double y = tableHeading(pdf, t, c, startPage());
     QByteArray cantidad, devengo, deduccion;
     cantidad.reserve(32);
     devengo.reserve(32);
     deduccion.reserve(32);
     for (const ConceptLine& l : s.lines) {
-        if (y + kRow > bottom - 12) y = tableHeading(pdf, c, startPage());
+        if (y + kRow > bottom - 12) y = tableHeading(pdf, t, c, startPage());
         const double base = y + kRow - 4;
         appendInt(reset(), l.codConc);
         pdf.drawWinAnsi(c.codigo + 3, base, text);
@@ -760,7 +784,7 @@ void drawStatement(const StatementHeader& h, const PayStatement& s, Pdf& pdf) {
     if (tabulado) {
         pdf.setFont(StandardFont::Helvetica, 8)
             .drawElided(kMargin, y + 10,
-                        QStringLiteral("No incluye los conceptos excluidos por el prototipo (%1).").arg(h.prototipo),
+                        t.nota,
                         right - kMargin);
         pdf.setFont(StandardFont::Helvetica, kBodySize);
         y += kLabelRow;
@@ -769,7 +793,9 @@ void drawStatement(const StatementHeader& h, const PayStatement& s, Pdf& pdf) {
     y += 34;
     pdf.setFont(StandardFont::HelveticaBold, kBodySize).drawWinAnsi(kMargin, y, t.recibi);
     pdf.setFont(StandardFont::Helvetica, kBodySize);
-    const double line = kMargin + pdf.textWidth(QStringLiteral("Recibí conforme:")) + 14;
+    pdf.setFont(StandardFont::HelveticaBold, kBodySize);
+    const double line = kMargin + pdf.textWidth(t.recibiText) + 14;
+    pdf.setFont(StandardFont::Helvetica, kBodySize);
     pdf.drawLine(line, y + 1, line + 220, y + 1);
 }
 

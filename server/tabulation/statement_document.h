@@ -13,10 +13,12 @@
 
 #include "platform/db/connection.h"
 #include "platform/fmt.h"
+#include "server/tabulation/output_texts.h"
 #include "server/tabulation/pay_statement.h"
 #include "server/tabulation/tabulation_request.h"
 
 #include <QHash>
+#include <memory>
 
 namespace veltra::report {
 class SimplePdf;
@@ -24,6 +26,8 @@ class CairoPdf;
 }  // namespace veltra::report
 
 namespace veltra::server::tabulation {
+
+struct StatementLabels;  // the fixed texts, ready to draw
 
 struct StatementHeader {
     int codEmpr = 0;
@@ -38,7 +42,11 @@ struct StatementHeader {
     bool borrador = false;   // a pre-payroll run: every page is marked as a draft
     QString prototipo;       // "Excluye el prototipo 1 – Aportes de ley"; empty without exclusion
     QStringList excluidos;   // "code name" of the prototype's concepts
+    int codProt = -1;
+    QString nomProt;
     fmt::FormatSettings format;
+    OutputTexts texts;                             // the company's language; Spanish without one
+    std::shared_ptr<const StatementLabels> labels;  // built from texts; the Spanish ones when unset
     QString currencySymbol = QStringLiteral("$");
     bool symbolFirst = true;  // "$ 1.000,00" rather than "1.000,00 €"
 
@@ -47,10 +55,15 @@ struct StatementHeader {
                                 const fmt::FormatSettings& format = fmt::settings());
     // The format, symbol and its place of a locale ("es_CO"); the tax number's text follows.
     void setLocale(const QLocale& locale);
+    // The company's language for every text of its statements (the payroll types included).
+    void setTexts(const OutputTexts& texts);
     // The prototype's text and concepts; both stay empty for -1 or a prototype without concepts.
     void loadPrototype(db::Connection& c, int company, int codProt);
     // The payment method's name for its code ("T" Transferencia); the code itself when unknown.
     static QString paymentMethod(const QString& code);
+
+  private:
+    void prototypeText();
 };
 
 class StatementDocument {

@@ -80,6 +80,7 @@ GenericResult StatementReportWeb::run(GenericContext& ctx, const VariantArray& i
     const QList<PayStatement> statements = StatementLoader::load(reader, request, {k});
     StatementHeader header = StatementHeader::load(reader, company, request);
     header.setLocale(QLocale(locale));
+    header.setTexts(OutputTexts::load(reader, company, ctx.session.program));
     header.salarioDia = TabulationRun::salarioDia(ctx.connection(), ctx.session.program, company);
     const QString dir = QDir(folder).filePath(QString::number(company));
     if (!QDir().mkpath(dir))

@@ -66,7 +66,8 @@ QByteArray keyOf(const TabulationSettings& settings) {
 
 // The register's title block: the company and its tax number, period, source, prototype,
 // payroll types and the day of the run.
-SheetTitle titleOf(db::Connection& c, const SheetRun& run, const fmt::FormatSettings& format) {
+SheetTitle titleOf(db::Connection& c, const SheetRun& run, const fmt::FormatSettings& format,
+                   const OutputTexts& texts) {
     SheetTitle t;
     const data::Packet e =
         c.select(QStringLiteral("SELECT NOM_EMPR, NIT_EMPR FROM GN_EMPRE WHERE COD_EMPR = :EMPR"),
@@ -77,13 +78,14 @@ SheetTitle titleOf(db::Connection& c, const SheetRun& run, const fmt::FormatSett
         t.nit = StatementDocument::nitText(e.rows[0][1].toDouble(), format);
     const QString day = QStringLiteral("dd/MM/yyyy");
     t.periodo = run.fecInic.toString(day) + QStringLiteral(" a ") + run.fecFina.toString(day);
-    t.fuente = run.origen == 0 ? QStringLiteral("Prenómina") : QStringLiteral("Acumulados");
+    t.fuente = texts.tr(run.origen == 0 ? QStringLiteral("Prenómina") : QStringLiteral("Acumulados"));
     t.borrador = run.origen == 0;
     StatementHeader prototype;
+    prototype.texts = texts;
     prototype.loadPrototype(c, run.codEmpr, run.codProt);
     t.prototipo = prototype.prototipo;
     t.excluidos = prototype.excluidos;
-    t.tiposNomina = run.tiposNomina;
+    t.tiposNomina = texts.list(run.tiposNomina);
     t.fechaProceso = QDate::currentDate().toString(day);
     return t;
 }
@@ -123,7 +125,8 @@ void closeRun(GenericContext& ctx, int run, const TabulationSettings& settings) 
         TabulationSheet sheet;
         if (TabulationSheet::mergeParts(folder, sheet)) {
             sheet.setDecimalSeparator(format.decimalSeparator);
-            sheet.setTitle(titleOf(ctx.connection(), sheet.run(), format));
+            sheet.setTexts(OutputTexts::load(ctx.connection(), sheet.run().codEmpr, ctx.session.program));
+            sheet.setTitle(titleOf(ctx.connection(), sheet.run(), format, sheet.texts()));
             const QString company = sheet.title().empresa;
             // the three files only read the merged sheet: written side by side
             auto xlsx = std::async(std::launch::async,

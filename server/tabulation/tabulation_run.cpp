@@ -234,6 +234,7 @@ GenericResult TabulationRun::run(GenericContext& ctx, const VariantArray& input,
                 if (h == headers.end()) {
                     StatementHeader loaded = StatementHeader::load(reader, s.contract.codEmpr, request);
                     loaded.setLocale(locale);
+                    loaded.setTexts(OutputTexts::load(reader, s.contract.codEmpr, ctx.session.program));
                     loaded.salarioDia = perDay;
                     h = headers.insert(s.contract.codEmpr, std::move(loaded));
                 }

@@ -11,6 +11,7 @@
 // Plain values and functions on files; the files are written by several threads of their own.
 #pragma once
 
+#include "server/tabulation/output_texts.h"
 #include "server/tabulation/pay_statement.h"
 
 #include <QDate>
@@ -52,7 +53,7 @@ struct SheetTitle {
     QString empresa, nit, periodo, fuente, prototipo, tiposNomina, fechaProceso;
     bool borrador = false;  // pre-payroll: a draft
     QStringList excluidos;  // "code name" of the concepts the prototype leaves out
-    QStringList lines() const;
+    QStringList lines(const OutputTexts& texts) const;
 };
 
 class TabulationSheet {
@@ -81,6 +82,9 @@ class TabulationSheet {
     // "acumulados" or "prenomina", as file names carry it.
     static QString sourceKey(int origen);
     void setTitle(const SheetTitle& title) { title_ = title; }
+    // The company's language for headings, titles and labels (not for file names).
+    void setTexts(const OutputTexts& texts) { texts_ = texts; }
+    const OutputTexts& texts() const { return texts_; }
     const SheetTitle& title() const { return title_; }
     QString xlsxName() const { return baseName(QStringLiteral("Tabulado"), run_) + QStringLiteral(".xlsx"); }
     QString csvName() const { return baseName(QStringLiteral("Tabulado"), run_) + QStringLiteral(".csv"); }
@@ -117,6 +121,7 @@ class TabulationSheet {
     bool salarioDia_ = false;
     SheetRun run_;
     SheetTitle title_;
+    OutputTexts texts_;
     QChar decimal_ = QLatin1Char(',');
     int errores_ = 0;
     QMap<qint64, SheetConcept> concepts_;

@@ -33,7 +33,8 @@ class SheetLayout {
   public:
     static constexpr int kTextColumns = 6;  // after the employee code: identity to position
 
-    explicit SheetLayout(const TabulationSheet& sheet) : salarioDia_(sheet.salarioDia()) {
+    explicit SheetLayout(const TabulationSheet& sheet)
+        : salarioDia_(sheet.salarioDia()), totales_(sheet.texts().tr(QStringLiteral("Totales"))) {
         for (auto k = sheet.concepts().cbegin(); k != sheet.concepts().cend(); ++k)
             concepts_.push_back({k.key(), !k->unidad.isEmpty()});
     }
@@ -91,16 +92,13 @@ class SheetLayout {
                 });
         });
         std::vector<SheetCell> t(static_cast<size_t>(width()));
-        t[0] = SheetCell::of(totalesText());
+        t[0] = SheetCell::of(totales_);
         for (const std::vector<SheetCell>& p : partial)
             for (size_t c = 1; c < p.size(); ++c) add(t[c], p[c]);
         return t;
     }
 
-    static const QString& totalesText() {
-        static const QString text = QStringLiteral("Totales");
-        return text;
-    }
+    const QString& totalesText() const { return totales_; }
 
   private:
     static void add(SheetCell& sum, const SheetCell& cell) {
@@ -118,6 +116,7 @@ class SheetLayout {
         bool quantity;
     };
     bool salarioDia_;
+    QString totales_;
     std::vector<Concept> concepts_;
 };
 

@@ -72,13 +72,13 @@ struct SheetPlan {
 }  // namespace
 
 void TabulationSheet::writeXlsx(const QString& path) const {
-    xlsx::Workbook wb(QStringLiteral("Tabulado"));
+    xlsx::Workbook wb(texts_.tr(QStringLiteral("Tabulado")));
     const Formats f(wb);
     const QList<Column> cols = columns();
     const SheetLayout layout(*this);
     const int contracts = int(rows_.size());
     const bool register_ = !title_.empresa.isEmpty();
-    const QStringList titleLines = register_ ? title_.lines() : QStringList();
+    const QStringList titleLines = register_ ? title_.lines(texts_) : QStringList();
     const int titleRows = register_ ? int(titleLines.size()) + 1 : 0;
     const int headingRow = titleRows;
 
@@ -130,7 +130,8 @@ void TabulationSheet::writeXlsx(const QString& path) const {
     }
     const double headingHeight = headingLines <= 2 ? 30 : 15.0 * headingLines + 2;
 
-    const xlsx::PrintSetup print{true, true, headingRow, "Página &P de &N"};
+    const xlsx::PrintSetup print{true, true, headingRow,
+                                 texts_.tr(QStringLiteral("Página &P de &N")).toStdString()};
     const auto setUp = [&](xlsx::Workbook::Sheet* sheet, int filterLast) {
         for (int c = 0; c < cols.size(); ++c) {
             if (sheet)
@@ -164,11 +165,11 @@ void TabulationSheet::writeXlsx(const QString& path) const {
         for (const QString* t : SheetLayout::texts(rows_[i]))
             texts[size_t(i)][size_t(c++)] = t->isEmpty() ? -1 : wb.strings().index(*t);
     }
-    const int totalesText = wb.strings().index(SheetLayout::totalesText());
+    const int totalesText = wb.strings().index(layout.totalesText());
     // the grouped sheet's rows are the same contracts: their texts by their identity
     std::vector<int> groupedTexts;  // index into texts, per grouped row
     std::vector<int> groupText;
-    const int subtotalText = register_ ? wb.strings().index(QStringLiteral("Subtotal")) : -1;
+    const int subtotalText = register_ ? wb.strings().index(texts_.tr(QStringLiteral("Subtotal"))) : -1;
     if (register_) {
         QHash<QString, int> at;
         for (int i = 0; i < contracts; ++i)
@@ -248,7 +249,7 @@ void TabulationSheet::writeXlsx(const QString& path) const {
         }
     };
     if (register_) {
-        xlsx::Workbook::Sheet& second = wb.addSheet(QStringLiteral("Por Centro de Costos"));
+        xlsx::Workbook::Sheet& second = wb.addSheet(texts_.tr(QStringLiteral("Por Centro de Costos")));
         setUp(&second, 0);
         second.blocks = (byCentre.rows() + kBlockRows - 1) / kBlockRows;
         second.render = [&](int b, xlsx::RowsXml& out) { render(byCentre, grouped, true, b, out); };
