@@ -31,11 +31,13 @@ TModalResult ConsoleDialogs::MessageDlg(const QString& msg, TMsgDlgType type, TM
 TModalResult ConsoleDialogs::MessageBox(const QString& text, const QString&, TMsgDlgType type,
                                         TMsgDlgButtons buttons) {
     // Files of the same names in the folder: replaced only when asked for on the command line.
-    if (type == mtConfirmation && text.endsWith(veltra::forms::textos::kReemplazarArchivos.section(QLatin1Char('\r'), 1))) {
+    if (type == mtConfirmation &&
+        text.endsWith(veltra::forms::textos::kReemplazarArchivos.section(QLatin1Char('\r'), 1))) {
         if (overwrite_) return mrYes;
         refused_ = true;
-        write(QStringLiteral("La carpeta %1 ya tiene archivos con los mismos nombres que los del proceso: no se "
-                             "reemplazan sin --overwrite; los archivos quedan en el servidor")
+        write(QStringLiteral(
+                  "La carpeta %1 ya tiene archivos con los mismos nombres que los del proceso: no se "
+                  "reemplazan sin --overwrite; los archivos quedan en el servidor")
                   .arg(folder_));
         return mrNo;
     }

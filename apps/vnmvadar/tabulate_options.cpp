@@ -123,11 +123,12 @@ TabulateOptions TabulateOptionsParser::parse(const QStringList& args) {
                              workers = value("workers", "N"), stall = value("stall-seconds", "N");
     const QCommandLineOption noPrototype(QStringLiteral("no-prototype")),
         salarioDia(QStringLiteral("salario-dia")), noSalarioDia(QStringLiteral("no-salario-dia")),
-        debug(QStringLiteral("debug")), overwrite(QStringLiteral("overwrite")), helpOpt(QStringList{QStringLiteral("h"), QStringLiteral("help")});
+        debug(QStringLiteral("debug")), overwrite(QStringLiteral("overwrite")),
+        helpOpt(QStringList{QStringLiteral("h"), QStringLiteral("help")});
     p.addOptions({server,   protocol,     alias,      user,         company,   userType,    passwordFile,
                   from,     to,           types,      source,       prototype, noPrototype, mailSubject,
                   mailText, mailTextFile, salarioDia, noSalarioDia, where,     query,       out,
-                  debug,    helpOpt,      password,   workers,      stall,       overwrite});
+                  debug,    helpOpt,      password,   workers,      stall,     overwrite});
     if (!p.parse(QStringList{QStringLiteral("tabulate")} + args)) throw Error(p.errorText());
 
     TabulateOptions o;

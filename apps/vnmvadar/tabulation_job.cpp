@@ -242,7 +242,8 @@ TabulationJob::Exit TabulationJob::run() {
         QTextStream err(stderr);
         err << terminalText(cliente.StError()) << "\n";
     }
-    if (terminado && !error && !engine.carpetaServidor().isEmpty() && (o_.out.isEmpty() || dialogs.refusedOverwrite()))
+    if (terminado && !error && !engine.carpetaServidor().isEmpty() &&
+        (o_.out.isEmpty() || dialogs.refusedOverwrite()))
         out_ << "Los archivos quedan en el servidor: " << engine.carpetaServidor() << "\n";
     out_.flush();
     const int filasError = listarErrores(cliente.mvLog().mvLogErrores());

@@ -10,9 +10,8 @@ using data::FieldType;
 
 OutputTexts OutputTexts::load(db::Connection& c, int company, const QString& program) {
     OutputTexts t;
-    const Variant lang =
-        c.scalar(QStringLiteral("SELECT COD_LANG FROM GN_EMPRE WHERE COD_EMPR = :EMPR"),
-                 {{QStringLiteral("EMPR"), FieldType::SmallInt, company}});
+    const Variant lang = c.scalar(QStringLiteral("SELECT COD_LANG FROM GN_EMPRE WHERE COD_EMPR = :EMPR"),
+                                  {{QStringLiteral("EMPR"), FieldType::SmallInt, company}});
     if (lang.isEmptyOrNull()) return t;
     const data::Packet p = c.select(
         QStringLiteral("SELECT ORI_TEXT, TRA_TEXT FROM GN_DICCI WHERE COD_LANG = :LANG AND COD_PROG = :PROG "

@@ -43,7 +43,7 @@ struct PayStatement {
     QList<ConceptLine> lines;  // by concept code, earnings before deductions of the same code
     Cents devengos = 0, deducciones = 0;
     int movimientos = 0;
-    QDate fechaPago;  // the latest payment date of the movements; invalid when there are none
+    QDate fechaPago;         // the latest payment date of the movements; invalid when there are none
     QDate fecIngr, fecReti;  // hire and termination dates of the contract (FEC_RETI may be unset)
     QString forPago;         // the payment method's code (NM_CONTR.FOR_PAGO)
     bool excluidos = false;  // the run's prototype left out movements of this contract

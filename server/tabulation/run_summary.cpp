@@ -4,9 +4,9 @@
 #include "server/tabulation/statement_document.h"
 
 #include <QSet>
-#include <functional>
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 namespace veltra::server::tabulation {
 
@@ -72,8 +72,8 @@ void RunSummary::writePdf(const TabulationSheet& sheet, const QString& companyNa
     Cents devengos = 0, deducciones = 0;
     for (const SheetRow& r : sheet.rows()) {
         for (auto v = r.valores.cbegin(); v != r.valores.cend(); ++v) concepts[v.key()].value += *v;
-        centres[r.centroCostos.isEmpty() ? sheet.texts().tr(QStringLiteral("(sin centro de costos)")) : r.centroCostos] +=
-            r.neto();
+        centres[r.centroCostos.isEmpty() ? sheet.texts().tr(QStringLiteral("(sin centro de costos)"))
+                                         : r.centroCostos] += r.neto();
         employees.insert(qint64(r.codEmpl));
         devengos += r.devengos;
         deducciones += r.deducciones;
@@ -82,15 +82,17 @@ void RunSummary::writePdf(const TabulationSheet& sheet, const QString& companyNa
     for (auto it = concepts.begin(); it != concepts.end(); ++it) {
         const SheetConcept c = sheet.concepts().value(it.key());
         const bool ded = c.tipConc == QLatin1Char('R');
-        conceptBars << Bar{QStringLiteral("%1 %2%3").arg(c.codConc).arg(
-                               c.nomConc, ded ? QLatin1Char(' ') + sheet.texts().tr(QStringLiteral("(Ded.)")) : QString()),
-                           ded ? -it->value : it->value, ded};
+        conceptBars << Bar{
+            QStringLiteral("%1 %2%3").arg(c.codConc).arg(
+                c.nomConc, ded ? QLatin1Char(' ') + sheet.texts().tr(QStringLiteral("(Ded.)")) : QString()),
+            ded ? -it->value : it->value, ded};
     }
     QList<Bar> centreBars;
     for (auto it = centres.cbegin(); it != centres.cend(); ++it) centreBars << Bar{it.key(), *it, false};
 
     CairoPdf pdf;
-    pdf.setTitle(sheet.texts().tr(QStringLiteral("Resumen del Tabulado de Pagos")) + QStringLiteral(" - ") + companyName)
+    pdf.setTitle(sheet.texts().tr(QStringLiteral("Resumen del Tabulado de Pagos")) + QStringLiteral(" - ") +
+                 companyName)
         .setCreator(QStringLiteral("Veltra"));
     const SheetTitle& title = sheet.title();
     const auto tr = [&](const char* text) { return sheet.texts().tr(QString::fromUtf8(text)); };
@@ -98,7 +100,8 @@ void RunSummary::writePdf(const TabulationSheet& sheet, const QString& companyNa
     const auto newPage = [&] {
         pdf.newPage();
         if (!title.borrador) return;
-        pdf.setGray(0.85).setFont(StandardFont::HelveticaBold, 34)
+        pdf.setGray(0.85)
+            .setFont(StandardFont::HelveticaBold, 34)
             .drawText(width / 2, pdf.pageSize().height() / 2, tr("PRENÓMINA – BORRADOR"),
                       CairoPdf::Align::Center)
             .setGray(0);
@@ -106,8 +109,7 @@ void RunSummary::writePdf(const TabulationSheet& sheet, const QString& companyNa
     newPage();
     double y = kMargin;
     pdf.setFont(StandardFont::HelveticaBold, 15)
-        .drawText(width / 2, y + 15, tr("Resumen del Tabulado de Pagos"),
-                  CairoPdf::Align::Center);
+        .drawText(width / 2, y + 15, tr("Resumen del Tabulado de Pagos"), CairoPdf::Align::Center);
     y += 24;
     const SheetRun& run = sheet.run();
     pdf.setFont(StandardFont::Helvetica, 10)
@@ -121,7 +123,8 @@ void RunSummary::writePdf(const TabulationSheet& sheet, const QString& companyNa
     y += 15;
     if (!title.fuente.isEmpty()) {
         pdf.drawText(width / 2, y + 10,
-                     tr("Fuente:") + QLatin1Char(' ') + title.fuente + (title.borrador ? QStringLiteral(" – ") + tr("BORRADOR") : QString()),
+                     tr("Fuente:") + QLatin1Char(' ') + title.fuente +
+                         (title.borrador ? QStringLiteral(" – ") + tr("BORRADOR") : QString()),
                      CairoPdf::Align::Center);
         y += 15;
     }
@@ -156,7 +159,8 @@ void RunSummary::writePdf(const TabulationSheet& sheet, const QString& companyNa
             newPage();
             y = kMargin;
         }
-        pdf.setGray(0).setFont(StandardFont::HelveticaBold, 11)
+        pdf.setGray(0)
+            .setFont(StandardFont::HelveticaBold, 11)
             .drawText(kMargin, y + 11, tr("Conceptos excluidos (%1)").arg(title.prototipo));
         y += 22;
         pdf.setFont(StandardFont::Helvetica, 9);

@@ -199,15 +199,17 @@ void StatementHeader::loadPrototype(db::Connection& c, int company, int codProt)
     if (codProt < 0) return;
     const db::Params params{{QStringLiteral("EMPR"), FieldType::SmallInt, company},
                             {QStringLiteral("PROT"), FieldType::SmallInt, codProt}};
-    const data::Packet k = c.select(
-        QStringLiteral("SELECT P.COD_CONC, C.NOM_CONC FROM NM_PROTO P LEFT JOIN NM_CONCE C ON C.COD_EMPR = "
-                       "P.COD_EMPR AND C.COD_CONC = P.COD_CONC WHERE P.COD_EMPR = :EMPR AND P.COD_PROT = :PROT "
-                       "ORDER BY P.COD_CONC"),
-        params);
+    const data::Packet k =
+        c.select(QStringLiteral(
+                     "SELECT P.COD_CONC, C.NOM_CONC FROM NM_PROTO P LEFT JOIN NM_CONCE C ON C.COD_EMPR = "
+                     "P.COD_EMPR AND C.COD_CONC = P.COD_CONC WHERE P.COD_EMPR = :EMPR AND P.COD_PROT = :PROT "
+                     "ORDER BY P.COD_CONC"),
+                 params);
     if (k.rows.isEmpty()) return;  // a prototype without concepts excludes nothing
     for (const VariantArray& r : k.rows)
-        excluidos << QStringLiteral("%1 %2").arg(r[0].toInt()).arg(
-            r[1].isEmptyOrNull() ? QString() : r[1].toString().trimmed());
+        excluidos << QStringLiteral("%1 %2")
+                         .arg(r[0].toInt())
+                         .arg(r[1].isEmptyOrNull() ? QString() : r[1].toString().trimmed());
     const Variant name = c.scalar(
         QStringLiteral("SELECT NOM_PROT FROM NM_TPROT WHERE COD_EMPR = :EMPR AND COD_PROT = :PROT"), params);
     this->codProt = codProt;
@@ -283,16 +285,18 @@ QString StatementDocument::fileName(const ContractRow& contract, const QDate& fe
                                     int origen) {
     const auto day = [](const QDate& d) { return d.toString(QStringLiteral("yyyyMMdd")); };
     return QStringLiteral("Desprendible_%1_%2_%3-%4_%5_%6.pdf")
-        .arg(QString::number(contract.codEmpr), origen == 0 ? QStringLiteral("prenomina") : QStringLiteral("acumulados"),
-             day(fecInic), day(fecFina), safePart(QString::number(contract.codEmpl, 'f', 0)),
-             safePart(contract.nroCont));
+        .arg(QString::number(contract.codEmpr),
+             origen == 0 ? QStringLiteral("prenomina") : QStringLiteral("acumulados"), day(fecInic),
+             day(fecFina), safePart(QString::number(contract.codEmpl, 'f', 0)), safePart(contract.nroCont));
 }
 
-QString StatementDocument::combinedFileName(int company, const QDate& fecInic, const QDate& fecFina, int origen) {
+QString StatementDocument::combinedFileName(int company, const QDate& fecInic, const QDate& fecFina,
+                                            int origen) {
     const auto day = [](const QDate& d) { return d.toString(QStringLiteral("yyyyMMdd")); };
     return QStringLiteral("Desprendibles_%1_%2_%3-%4.pdf")
-        .arg(QString::number(company), origen == 0 ? QStringLiteral("prenomina") : QStringLiteral("acumulados"),
-             day(fecInic), day(fecFina));
+        .arg(QString::number(company),
+             origen == 0 ? QStringLiteral("prenomina") : QStringLiteral("acumulados"), day(fecInic),
+             day(fecFina));
 }
 
 QString StatementDocument::quantityText(const ConceptLine& l, const fmt::FormatSettings& s) {
@@ -411,16 +415,27 @@ struct StatementLabels {
     explicit StatementLabels(const OutputTexts& tr) {
         const char16_t* h[5] = {u"Código", u"Concepto", u"Cantidad", u"Devengos", u"Deducciones"};
         for (int i = 0; i < 5; ++i) heading[i] = report::toWinAnsi(tr.tr(QString::fromUtf16(h[i])));
-        const char16_t* d[kLabels] = {
-            u"Empleado:",         u"Identificación:",   u"Contrato:",           u"Cargo:",
-            u"Centro de Costos:", u"Sueldo Básico:",    u"Salario Día:",        u"Período:",
-            u"Fecha de Pago:",    u"Tipos de Nómina:",  u"Fecha de Expedición:", u"Fecha de Ingreso:",
-            u"Fecha de Retiro:",  u"Forma de Pago:"};
+        const char16_t* d[kLabels] = {u"Empleado:",
+                                      u"Identificación:",
+                                      u"Contrato:",
+                                      u"Cargo:",
+                                      u"Centro de Costos:",
+                                      u"Sueldo Básico:",
+                                      u"Salario Día:",
+                                      u"Período:",
+                                      u"Fecha de Pago:",
+                                      u"Tipos de Nómina:",
+                                      u"Fecha de Expedición:",
+                                      u"Fecha de Ingreso:",
+                                      u"Fecha de Retiro:",
+                                      u"Forma de Pago:"};
         for (int i = 0; i < kLabels; ++i) {
             dataText[i] = tr.tr(QString::fromUtf16(d[i]));
             data[i] = report::toWinAnsi(dataText[i]);
         }
-        const auto w = [&](const char16_t* text) { return report::toWinAnsi(tr.tr(QString::fromUtf16(text))); };
+        const auto w = [&](const char16_t* text) {
+            return report::toWinAnsi(tr.tr(QString::fromUtf16(text)));
+        };
         totales = w(u"Totales");
         neto = w(u"Neto a Pagar:") + ' ';
         netoTabulado = w(u"Neto tabulado:") + ' ';
@@ -566,8 +581,8 @@ void drawStatement(const StatementHeader& h, const PayStatement& s, Pdf& pdf) {
         for (const Label l : list) w = std::max(w, pdf.textWidth(t.dataText[l]));
         return w + 6;
     };
-    const double labelWidth = widest({kEmpleado, kIdentificacion, kContrato, kCargo, kCentro, kSueldo,
-                                      kSalarioDia, kTipos});
+    const double labelWidth =
+        widest({kEmpleado, kIdentificacion, kContrato, kCargo, kCentro, kSueldo, kSalarioDia, kTipos});
     const double rightLabelWidth = widest({kPeriodo, kPago, kExpedicion, kIngreso, kRetiro, kFormaPago});
     pdf.setFont(StandardFont::Helvetica, kBodySize);
     const double leftValueWidth = half - labelWidth - 8, rightValueWidth = right - x2 - rightLabelWidth;
@@ -580,7 +595,8 @@ void drawStatement(const StatementHeader& h, const PayStatement& s, Pdf& pdf) {
     const QStringList cargo = wrapped(pdf, k.nomCarg.isEmpty() ? k.codCarg : k.nomCarg, leftValueWidth, 2);
     const QStringList centros = wrapped(pdf, centro, leftValueWidth, 2);
     const bool retiro = s.fecReti.isValid() && s.fecReti >= h.fecInic && s.fecReti <= h.fecFina;
-    const QString formaPago = s.forPago.isEmpty() ? QString() : h.texts.tr(StatementHeader::paymentMethod(s.forPago));
+    const QString formaPago =
+        s.forPago.isEmpty() ? QString() : h.texts.tr(StatementHeader::paymentMethod(s.forPago));
     const QStringList tipos = wrapped(pdf, h.tiposNomina, right - kMargin - labelWidth, 2);
 
     const auto label = [&](double x, double row, Label index) {
@@ -622,9 +638,7 @@ void drawStatement(const StatementHeader& h, const PayStatement& s, Pdf& pdf) {
         y += 18;
         if (draw) {
             pdf.setFont(StandardFont::HelveticaBold, 11)
-                .drawText(centre, y + 11,
-                          h.borrador ? t.tituloBorrador : t.titulo,
-                          SimplePdf::Align::Center);
+                .drawText(centre, y + 11, h.borrador ? t.tituloBorrador : t.titulo, SimplePdf::Align::Center);
             pdf.setFont(StandardFont::Helvetica, kBodySize);
         }
         y += 24;
@@ -725,8 +739,7 @@ void drawStatement(const StatementHeader& h, const PayStatement& s, Pdf& pdf) {
         ++page;
         if (pages > 1) {
             pdf.setFont(StandardFont::Helvetica, 8)
-                .drawText(centre, bottom + 4, t.pagina.arg(page).arg(pages),
-                          SimplePdf::Align::Center);
+                .drawText(centre, bottom + 4, t.pagina.arg(page).arg(pages), SimplePdf::Align::Center);
             pdf.setFont(StandardFont::Helvetica, kBodySize);
         }
         return header(true);
@@ -782,10 +795,7 @@ void drawStatement(const StatementHeader& h, const PayStatement& s, Pdf& pdf) {
     pdf.setFont(StandardFont::Helvetica, kBodySize);
     y += 18;
     if (tabulado) {
-        pdf.setFont(StandardFont::Helvetica, 8)
-            .drawElided(kMargin, y + 10,
-                        t.nota,
-                        right - kMargin);
+        pdf.setFont(StandardFont::Helvetica, 8).drawElided(kMargin, y + 10, t.nota, right - kMargin);
         pdf.setFont(StandardFont::Helvetica, kBodySize);
         y += kLabelRow;
     }

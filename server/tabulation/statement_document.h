@@ -39,13 +39,13 @@ struct StatementHeader {
     QDate fecExpe;        // the issue date: the day the run writes it
     QString tiposNomina;  // names of the payroll types
     bool salarioDia = false;
-    bool borrador = false;   // a pre-payroll run: every page is marked as a draft
-    QString prototipo;       // "Excluye el prototipo 1 – Aportes de ley"; empty without exclusion
-    QStringList excluidos;   // "code name" of the prototype's concepts
+    bool borrador = false;  // a pre-payroll run: every page is marked as a draft
+    QString prototipo;      // "Excluye el prototipo 1 – Aportes de ley"; empty without exclusion
+    QStringList excluidos;  // "code name" of the prototype's concepts
     int codProt = -1;
     QString nomProt;
     fmt::FormatSettings format;
-    OutputTexts texts;                             // the company's language; Spanish without one
+    OutputTexts texts;                              // the company's language; Spanish without one
     std::shared_ptr<const StatementLabels> labels;  // built from texts; the Spanish ones when unset
     QString currencySymbol = QStringLiteral("$");
     bool symbolFirst = true;  // "$ 1.000,00" rather than "1.000,00 €"

@@ -148,8 +148,9 @@ QList<PayStatement> StatementLoader::load(db::Connection& c, const TabulationReq
                                {QStringLiteral("EMPL_DESDE"), FieldType::Float, b->first},
                                {QStringLiteral("EMPL_HASTA"), FieldType::Float, b->second}};
         const data::Packet k = c.select(
-            QStringLiteral("SELECT COD_EMPL, NRO_CONT, FEC_INGR, FEC_RETI, FOR_PAGO FROM NM_CONTR WHERE COD_EMPR "
-                           "= :EMPR AND COD_EMPL >= :EMPL_DESDE AND COD_EMPL <= :EMPL_HASTA"),
+            QStringLiteral(
+                "SELECT COD_EMPL, NRO_CONT, FEC_INGR, FEC_RETI, FOR_PAGO FROM NM_CONTR WHERE COD_EMPR "
+                "= :EMPR AND COD_EMPL >= :EMPL_DESDE AND COD_EMPL <= :EMPL_HASTA"),
             range);
         for (const VariantArray& r : k.rows) {
             const auto at = index.constFind(prefix + key(r[0].toDouble(), trimmedRight(r[1].toString())));

@@ -86,7 +86,8 @@ GenericResult StatementReportWeb::run(GenericContext& ctx, const VariantArray& i
     if (!QDir().mkpath(dir))
         return GenericResult::failed(
             QStringLiteral("No se pudo crear la carpeta de autoservicio del servidor"));
-    const QString file = QDir(dir).filePath(StatementDocument::fileName(k, request.fecInic, request.fecFina, request.origen));
+    const QString file =
+        QDir(dir).filePath(StatementDocument::fileName(k, request.fecInic, request.fecFina, request.origen));
     StatementDocument::writePdf(header, statements.first(), file);
     return GenericResult::ok({Variant(file)});
 }

@@ -73,7 +73,7 @@ SheetTitle titleOf(db::Connection& c, const SheetRun& run, const fmt::FormatSett
         c.select(QStringLiteral("SELECT NOM_EMPR, NIT_EMPR FROM GN_EMPRE WHERE COD_EMPR = :EMPR"),
                  {{QStringLiteral("EMPR"), data::FieldType::SmallInt, run.codEmpr}});
     t.empresa = e.rows.isEmpty() || e.rows[0][0].isEmptyOrNull() ? QString::number(run.codEmpr)
-                                                                  : e.rows[0][0].toString().trimmed();
+                                                                 : e.rows[0][0].toString().trimmed();
     if (!e.rows.isEmpty() && !e.rows[0][1].isEmptyOrNull() && e.rows[0][1].toDouble() > 0)
         t.nit = StatementDocument::nitText(e.rows[0][1].toDouble(), format);
     const QString day = QStringLiteral("dd/MM/yyyy");
@@ -111,9 +111,8 @@ void writeCombined(const QString& folder, const TabulationSheet& sheet) {
         if (at != paths.cend()) files << *at;
     }
     if (files.isEmpty()) return;
-    report::mergePdfFiles(
-        files, QDir(folder).filePath(StatementDocument::combinedFileName(run.codEmpr, run.fecInic, run.fecFina,
-                                                                         run.origen)));
+    report::mergePdfFiles(files, QDir(folder).filePath(StatementDocument::combinedFileName(
+                                     run.codEmpr, run.fecInic, run.fecFina, run.origen)));
 }
 
 // Writes the run's spreadsheet, CSV and summary from its workers' parts, in each open folder of
@@ -133,7 +132,9 @@ void closeRun(GenericContext& ctx, int run, const TabulationSettings& settings) 
                                    [&] { sheet.writeXlsx(QDir(folder).filePath(sheet.xlsxName())); });
             auto csv = std::async(std::launch::async,
                                   [&] { sheet.writeCsv(QDir(folder).filePath(sheet.csvName())); });
-            auto combined = std::async(std::launch::async, [&] { writeCombined(folder, sheet); });
+            auto combined = std::async(std::launch::async, [&] {
+                if (settings.combinedStatements) writeCombined(folder, sheet);
+            });
             std::exception_ptr failed;
             try {
                 RunSummary::writePdf(sheet, company, format,

@@ -99,9 +99,12 @@ void TabulationSheet::sort() {
 
 QList<TabulationSheet::Column> TabulationSheet::columns() const {
     const auto tr = [this](const char* text) { return texts_.tr(QString::fromUtf8(text)); };
-    QList<Column> c{{Column::Whole, tr("Código Empleado"), 16},  {Column::Text, tr("Identificación"), 15},
-                    {Column::Text, tr("Contrato"), 12},          {Column::Text, tr("Apellidos"), 24},
-                    {Column::Text, tr("Nombres"), 24},           {Column::Text, tr("Centro de Costos"), 22},
+    QList<Column> c{{Column::Whole, tr("Código Empleado"), 16},
+                    {Column::Text, tr("Identificación"), 15},
+                    {Column::Text, tr("Contrato"), 12},
+                    {Column::Text, tr("Apellidos"), 24},
+                    {Column::Text, tr("Nombres"), 24},
+                    {Column::Text, tr("Centro de Costos"), 22},
                     {Column::Text, tr("Cargo"), 26}};
     if (salarioDia_) c << Column{Column::Amount, tr("Salario Día"), 14};
     const QString ded = QLatin1Char(' ') + tr("(Ded.)"), dev = QLatin1Char(' ') + tr("(Dev.)");

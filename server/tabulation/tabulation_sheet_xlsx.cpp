@@ -123,7 +123,8 @@ void TabulationSheet::writeXlsx(const QString& path) const {
     for (int c = 0; c < cols.size(); ++c) {
         const bool figure = cols[c].kind != Column::Text;
         // bold totals run about a tenth wider; texts wider than 40 characters keep to 40
-        const double fitted = figure ? chars[size_t(c)] * 1.15 + 2 : std::min(40.0, chars[size_t(c)] * 1.05 + 1);
+        const double fitted =
+            figure ? chars[size_t(c)] * 1.15 + 2 : std::min(40.0, chars[size_t(c)] * 1.05 + 1);
         widths[size_t(c)] = std::max(cols[c].width, fitted);
         const double perLine = std::max(1.0, widths[size_t(c)] - 2);
         headingLines = std::max(headingLines, int(std::ceil(double(cols[c].heading.size()) * 1.1 / perLine)));
@@ -175,7 +176,8 @@ void TabulationSheet::writeXlsx(const QString& path) const {
         for (int i = 0; i < contracts; ++i)
             at.insert(QString::number(rows_[i].codEmpl, 'f', 0) + QLatin1Char('|') + rows_[i].nroCont, i);
         for (const SheetRow& r : grouped)
-            groupedTexts.push_back(at.value(QString::number(r.codEmpl, 'f', 0) + QLatin1Char('|') + r.nroCont));
+            groupedTexts.push_back(
+                at.value(QString::number(r.codEmpl, 'f', 0) + QLatin1Char('|') + r.nroCont));
         for (const QString& g : groupNames) groupText.push_back(g.isEmpty() ? -1 : wb.strings().index(g));
     }
 

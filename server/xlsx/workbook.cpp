@@ -124,8 +124,10 @@ std::string contentTypes(size_t sheets) {
         {"/docProps/app.xml", "application/vnd.openxmlformats-officedocument.extended-properties+xml"}};
     for (const auto& p : parts) add(x, {"<Override PartName=\"", p[0], "\" ContentType=\"", p[1], "\"/>"});
     for (size_t i = 1; i <= sheets; ++i)
-        add(x, {"<Override PartName=\"/xl/worksheets/sheet", number(i),
-                ".xml\" ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml\"/>"});
+        add(x,
+            {"<Override PartName=\"/xl/worksheets/sheet", number(i),
+             ".xml\" "
+             "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml\"/>"});
     x += "</Types>";
     return x;
 }
@@ -232,8 +234,8 @@ std::string Workbook::stylesXml() const {
         }
         const int border = (f.borderBottom ? 1 : 0) + (f.borderTop ? 2 : 0);
         const char* font = f.large ? "2" : f.bold ? "1" : "0";
-        add(xfs, {"<xf numFmtId=\"", number(id), "\" fontId=\"", font,
-                  "\" fillId=\"0\" borderId=\"", number(border), "\" xfId=\"0\""});
+        add(xfs, {"<xf numFmtId=\"", number(id), "\" fontId=\"", font, "\" fillId=\"0\" borderId=\"",
+                  number(border), "\" xfId=\"0\""});
         if (id != 0) xfs += " applyNumberFormat=\"1\"";
         if (f.bold || f.large) xfs += " applyFont=\"1\"";
         if (border) xfs += " applyBorder=\"1\"";
@@ -288,7 +290,8 @@ std::string Workbook::workbookXml() const {
     for (size_t i = 0; i < sheets_.size(); ++i) {
         std::string name;
         appendText(name, sheets_[i].name.toStdString(), true);
-        add(x, {"<sheet name=\"", name, "\" sheetId=\"", number(i + 1), "\" r:id=\"rId", number(i + 1), "\"/>"});
+        add(x,
+            {"<sheet name=\"", name, "\" sheetId=\"", number(i + 1), "\" r:id=\"rId", number(i + 1), "\"/>"});
     }
     x += "</sheets>";
     std::string names;
@@ -296,9 +299,9 @@ std::string Workbook::workbookXml() const {
         const Sheet& s = sheets_[i];
         const std::string sheet = quotedName(s.name);
         if (s.filterRow >= 0)
-            add(names, {"<definedName name=\"_xlnm._FilterDatabase\" localSheetId=\"", number(i),
-                        "\" hidden=\"1\">", sheet, "!", absoluteRange(s.filterFirstRow, s.filterRow, s.filterCol),
-                        "</definedName>"});
+            add(names,
+                {"<definedName name=\"_xlnm._FilterDatabase\" localSheetId=\"", number(i), "\" hidden=\"1\">",
+                 sheet, "!", absoluteRange(s.filterFirstRow, s.filterRow, s.filterCol), "</definedName>"});
         if (s.print.titleRow >= 0) {
             const std::string row = number(s.print.titleRow + 1);
             add(names, {"<definedName name=\"_xlnm.Print_Titles\" localSheetId=\"", number(i), "\">", sheet,
@@ -416,7 +419,8 @@ void Workbook::save(const QString& path, int blocks, const std::function<void(in
     for (size_t i = 1; i <= sheets_.size(); ++i)
         parts.emplace_back("http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet",
                            "worksheets/sheet" + number(i) + ".xml");
-    parts.emplace_back("http://schemas.openxmlformats.org/officeDocument/2006/relationships/styles", "styles.xml");
+    parts.emplace_back("http://schemas.openxmlformats.org/officeDocument/2006/relationships/styles",
+                       "styles.xml");
     parts.emplace_back("http://schemas.openxmlformats.org/officeDocument/2006/relationships/sharedStrings",
                        "sharedStrings.xml");
     zip.add("xl/_rels/workbook.xml.rels", whole(relationships(parts)));

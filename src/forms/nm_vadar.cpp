@@ -527,12 +527,12 @@ void NmVadar::descargar(const QString& carpeta) {
             .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     int repetidos = 0;
     for (const QString& r : remotos) {
-        const QString nombre = QFileInfo(QString(r).replace(QLatin1Char('\\'), QLatin1Char('/')).trimmed()).fileName();
+        const QString nombre =
+            QFileInfo(QString(r).replace(QLatin1Char('\\'), QLatin1Char('/')).trimmed()).fileName();
         if (!nombre.isEmpty() && QFileInfo::exists(QDir(destino).filePath(nombre))) ++repetidos;
     }
-    if (repetidos > 0 &&
-        dialogs().MessageDlg(textos::kReemplazarArchivos.arg(repetidos), ui::mtConfirmation,
-                             ui::mbYes | ui::mbNo) != ui::mrYes) {
+    if (repetidos > 0 && dialogs().MessageDlg(textos::kReemplazarArchivos.arg(repetidos), ui::mtConfirmation,
+                                              ui::mbYes | ui::mbNo) != ui::mrYes) {
         dialogs().ShowMessage(QStringLiteral("Descarga Cancelada"));
         return;
     }

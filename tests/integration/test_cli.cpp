@@ -273,8 +273,8 @@ TEST_F(Cli, WhereNarrowsTheSelection) {
 // replaced only with --overwrite.
 TEST_F(Cli, FilesOfTheSameNamesAreReplacedOnlyWithOverwrite) {
     const QString out = test::tempDir(QStringLiteral("cli_reemplazo"));
-    const QStringList where{QStringLiteral("--where"), QStringLiteral("COD_EMPL<20000000"), QStringLiteral("--out"),
-                            out};
+    const QStringList where{QStringLiteral("--where"), QStringLiteral("COD_EMPL<20000000"),
+                            QStringLiteral("--out"), out};
     const CliRun first = vnmvadar(session() << where, test::kAppPassword);
     ASSERT_EQ(first.exitCode, 0) << first.out.toStdString() << first.err.toStdString();
     const QString summary = QDir(out).entryList({QStringLiteral("Resumen_*.pdf")}, QDir::Files).value(0);
@@ -286,7 +286,8 @@ TEST_F(Cli, FilesOfTheSameNamesAreReplacedOnlyWithOverwrite) {
 
     const CliRun refused = vnmvadar(session() << where, test::kAppPassword);
     EXPECT_EQ(refused.exitCode, 1) << refused.out.toStdString();
-    EXPECT_TRUE(refused.out.contains(QStringLiteral("no se reemplazan sin --overwrite"))) << refused.out.toStdString();
+    EXPECT_TRUE(refused.out.contains(QStringLiteral("no se reemplazan sin --overwrite")))
+        << refused.out.toStdString();
     EXPECT_TRUE(refused.out.contains(QStringLiteral("Los archivos quedan en el servidor: ")));
     QFile kept(QDir(out).filePath(summary));
     ASSERT_TRUE(kept.open(QIODevice::ReadOnly));

@@ -54,8 +54,7 @@ QString pdfText(const QString& path, int page = 0) {
 }
 
 int pdfPages(const QString& path) {
-    const QRegularExpressionMatch m =
-        QRegularExpression("Pages:\\s+(\\d+)").match(run("pdfinfo", {path}));
+    const QRegularExpressionMatch m = QRegularExpression("Pages:\\s+(\\d+)").match(run("pdfinfo", {path}));
     return m.hasMatch() ? m.captured(1).toInt() : -1;
 }
 
@@ -137,7 +136,9 @@ QString printedByLibreOffice(const QString& xlsx, const QString& work) {
 )");
     reg.close();
     int code = -1;
-    run("soffice", {"-env:UserInstallation=file://" + profile, "--headless", "--convert-to", "pdf", "--outdir", work, xlsx},
+    run("soffice",
+        {"-env:UserInstallation=file://" + profile, "--headless", "--convert-to", "pdf", "--outdir", work,
+         xlsx},
         &code);
     EXPECT_EQ(code, 0);
     return QDir(work).filePath(QFileInfo(xlsx).completeBaseName() + ".pdf");
@@ -156,7 +157,9 @@ TEST(RegisterPrint, theRegisterOpensWithItsTitleAndSubtotalsAndPrintsWholeInLibr
     EXPECT_EQ(doc["sheets"].toArray().size(), 2);
     const QJsonObject whole = doc["Tabulado"].toObject();
     const QJsonArray rows = whole["rows"].toArray();
-    const auto cell = [](const QJsonArray& r, int row, int col) -> QJsonValue { return r.at(row).toArray().at(col); };
+    const auto cell = [](const QJsonArray& r, int row, int col) -> QJsonValue {
+        return r.at(row).toArray().at(col);
+    };
     // the title block, the draft's line first
     const char* const title[] = {"PRENÓMINA – BORRADOR",
                                  "Industrias Andinas S.A.S.",
@@ -183,7 +186,8 @@ TEST(RegisterPrint, theRegisterOpensWithItsTitleAndSubtotalsAndPrintsWholeInLibr
     // texts as written: the formula guard is the CSV's
     QStringList surnames;
     for (int r = heading + 1; r < heading + 7; ++r) surnames << cell(rows, r, 3).toString();
-    EXPECT_TRUE(surnames.contains("=1+1") && surnames.contains("-5+3 Rojas")) << surnames.join('|').toStdString();
+    EXPECT_TRUE(surnames.contains("=1+1") && surnames.contains("-5+3 Rojas"))
+        << surnames.join('|').toStdString();
     EXPECT_EQ(cell(rows, heading + 3, 4).toString(), "+57 300");
     EXPECT_EQ(cell(rows, heading + 7, 0).toString(), "Totales");
 
@@ -192,10 +196,12 @@ TEST(RegisterPrint, theRegisterOpensWithItsTitleAndSubtotalsAndPrintsWholeInLibr
     QStringList shape;
     for (int r = heading + 1; r < byCentre.size(); ++r) {
         const QString first = cell(byCentre, r, 0).toString();
-        shape << (first.isEmpty() ? cell(byCentre, r, 5).toString() : first + " " + cell(byCentre, r, 5).toString());
+        shape << (first.isEmpty() ? cell(byCentre, r, 5).toString()
+                                  : first + " " + cell(byCentre, r, 5).toString());
     }
-    EXPECT_EQ(shape.join('|').toStdString(),
-              "Producción|Producción|Producción|Subtotal Producción|Ventas|Ventas|Ventas|Subtotal Ventas|Totales ");
+    EXPECT_EQ(
+        shape.join('|').toStdString(),
+        "Producción|Producción|Producción|Subtotal Producción|Ventas|Ventas|Ventas|Subtotal Ventas|Totales ");
     EXPECT_NEAR(cell(byCentre, heading + 4, 13).toDouble() + cell(byCentre, heading + 8, 13).toDouble(),
                 cell(byCentre, heading + 9, 13).toDouble(), 0.005);
 
@@ -203,7 +209,8 @@ TEST(RegisterPrint, theRegisterOpensWithItsTitleAndSubtotalsAndPrintsWholeInLibr
     const QString pdf = printedByLibreOffice(path, work);
     const QString text = pdfText(pdf);
     EXPECT_FALSE(text.contains("###")) << text.toStdString();
-    EXPECT_TRUE(text.contains("59.259.259.266,09")) << "the total of Sueldo Básico in es-CO" << text.toStdString();
+    EXPECT_TRUE(text.contains("59.259.259.266,09"))
+        << "the total of Sueldo Básico in es-CO" << text.toStdString();
     EXPECT_TRUE(text.contains("Página 1 de")) << text.toStdString();
     const QString info = run("pdfinfo", {pdf});
     EXPECT_TRUE(info.contains("792 x 612")) << info.toStdString();
@@ -270,7 +277,7 @@ PayStatement person(const QString& nombres, const QString& apellidos) {
     s.fecReti = QDate(2027, 1, 20);
     s.forPago = "T";
     s.lines << line(1, 'D', "Sueldo Básico", "Días", 30, 146100000)
-            << line(100, 'R', "Aporte Salud", "", 16, 5844000, 4)   // four movements at rate 4
+            << line(100, 'R', "Aporte Salud", "", 16, 5844000, 4)  // four movements at rate 4
             << line(120, 'R', "Retención", "", 7.5, 100000, 2);    // two movements at other rates
     s.lines[1].tasaUnica = true;
     s.lines[1].tasa = 4;
@@ -324,12 +331,16 @@ TEST(StatementPrint, namesWrapLabelsKeepClearAndTheNetSaysWhatItLeavesOut) {
             EXPECT_EQ(text.contains("Neto a Pagar: $ 1.401.560,00"), !k.excluded);
             EXPECT_EQ(text.contains("Neto tabulado: $ 1.401.560,00"), k.excluded);
             EXPECT_EQ(text.contains("Excluye el prototipo 1 – Aportes de ley"), k.excluded);
-            EXPECT_EQ(text.contains("El neto tabulado no incluye los conceptos que excluye el prototipo."), k.excluded);
+            EXPECT_EQ(text.contains("El neto tabulado no incluye los conceptos que excluye el prototipo."),
+                      k.excluded);
             // the page as it prints, to look at
             const QString shots = binaryDir() + "/screenshots";
             QDir().mkpath(shots);
             run("pdftoppm", {"-r", "80", "-png", "-singlefile", path,
-                             QStringLiteral("%1/desprendible_%2_%3").arg(shots).arg(w.writer[0]).arg(k.draft ? "borrador" : "final")});
+                             QStringLiteral("%1/desprendible_%2_%3")
+                                 .arg(shots)
+                                 .arg(w.writer[0])
+                                 .arg(k.draft ? "borrador" : "final")});
         }
 }
 
@@ -339,9 +350,12 @@ TEST(StatementPrint, fileNamesCarryTheSource) {
     k.codEmpl = 1001;
     k.nroCont = "7";
     const QDate from(2027, 1, 1), to(2027, 1, 31);
-    EXPECT_EQ(StatementDocument::fileName(k, from, to, 1), "Desprendible_2_acumulados_20270101-20270131_1001_7.pdf");
-    EXPECT_EQ(StatementDocument::fileName(k, from, to, 0), "Desprendible_2_prenomina_20270101-20270131_1001_7.pdf");
-    EXPECT_EQ(StatementDocument::combinedFileName(2, from, to, 0), "Desprendibles_2_prenomina_20270101-20270131.pdf");
+    EXPECT_EQ(StatementDocument::fileName(k, from, to, 1),
+              "Desprendible_2_acumulados_20270101-20270131_1001_7.pdf");
+    EXPECT_EQ(StatementDocument::fileName(k, from, to, 0),
+              "Desprendible_2_prenomina_20270101-20270131_1001_7.pdf");
+    EXPECT_EQ(StatementDocument::combinedFileName(2, from, to, 0),
+              "Desprendibles_2_prenomina_20270101-20270131.pdf");
     TabulationSheet sheet;
     sheet.setRun(SheetRun{2, from, to, 0, -1, "Normal"});
     EXPECT_EQ(sheet.xlsxName(), "Tabulado_2_prenomina_20270101-20270131.xlsx");
@@ -354,7 +368,8 @@ class RunDocuments : public TabulationServerTest {};
 
 // The default prototype of company 2, the demo's English company.
 int defaultPrototype(db::Connection& c, int company) {
-    const Variant v = c.scalar("SELECT COD_PROE FROM PE_CONFI WHERE COD_EMPR = :E", {{"E", FieldType::SmallInt, company}});
+    const Variant v =
+        c.scalar("SELECT COD_PROE FROM PE_CONFI WHERE COD_EMPR = :E", {{"E", FieldType::SmallInt, company}});
     return v.isEmptyOrNull() ? -1 : v.toInt();
 }
 
@@ -379,7 +394,8 @@ TEST_P(RunDocuments, anEnglishCompanysRunSaysWhatItsPrototypeLeavesOutAndPrintsE
     // contracts the prototype touched, by an aggregate of their own
     const data::Packet touched = c.select(
         "SELECT DISTINCT M.COD_EMPL, M.NRO_CONT FROM NM_ACUMU M WHERE M.COD_EMPR = 2 AND M.FEC_ACUM >= "
-        "'2024-03-01 00:00:00' AND M.FEC_ACUM < '2024-04-01 00:00:00' AND M.COD_CONC IN (SELECT P.COD_CONC FROM "
+        "'2024-03-01 00:00:00' AND M.FEC_ACUM < '2024-04-01 00:00:00' AND M.COD_CONC IN (SELECT P.COD_CONC "
+        "FROM "
         "NM_PROTO P WHERE P.COD_EMPR = 2 AND P.COD_PROT = :P)",
         {{"P", FieldType::SmallInt, t.codProt}});
     QSet<QString> excluded;
@@ -401,8 +417,9 @@ TEST_P(RunDocuments, anEnglishCompanysRunSaysWhatItsPrototypeLeavesOutAndPrintsE
     const QString summary = pdfText(o.path("Resumen_" + period + ".pdf"));
     EXPECT_TRUE(summary.contains("Payments Tabulation Summary")) << summary.toStdString();
     EXPECT_TRUE(summary.contains("Excluded concepts")) << summary.toStdString();
-    const data::Packet concepts = c.select("SELECT COD_CONC FROM NM_PROTO WHERE COD_EMPR = 2 AND COD_PROT = :P",
-                                           {{"P", FieldType::SmallInt, t.codProt}});
+    const data::Packet concepts =
+        c.select("SELECT COD_CONC FROM NM_PROTO WHERE COD_EMPR = 2 AND COD_PROT = :P",
+                 {{"P", FieldType::SmallInt, t.codProt}});
     for (const VariantArray& r : concepts.rows)
         EXPECT_TRUE(summary.contains(QString::number(r[0].toInt()) + " ")) << r[0].toInt();
 
@@ -434,7 +451,8 @@ TEST_P(RunDocuments, aPrePayrollRunIsMarkedAsADraftOnEveryDocument) {
     ASSERT_FALSE(statements.isEmpty()) << o.names().join(' ').toStdString();
     EXPECT_TRUE(pdfText(o.path(statements.first())).contains("PRENÓMINA – BORRADOR"));
     EXPECT_TRUE(pdfText(o.path("Resumen_" + period + ".pdf")).contains("PRENÓMINA – BORRADOR"));
-    const QString sheet = run("unzip", {"-p", o.path("Tabulado_" + period + ".xlsx"), "xl/sharedStrings.xml"});
+    const QString sheet =
+        run("unzip", {"-p", o.path("Tabulado_" + period + ".xlsx"), "xl/sharedStrings.xml"});
     EXPECT_TRUE(sheet.contains("<t>PRENÓMINA – BORRADOR</t>")) << sheet.left(400).toStdString();
 }
 

@@ -30,7 +30,8 @@ QByteArray join(const std::vector<Source>& sources) {
     out.emptyPDF();
     QPDFPageDocumentHelper pages(out);
     for (const Source& s : sources)
-        for (QPDFPageObjectHelper& page : QPDFPageDocumentHelper(*s.pdf).getAllPages()) pages.addPage(page, false);
+        for (QPDFPageObjectHelper& page : QPDFPageDocumentHelper(*s.pdf).getAllPages())
+            pages.addPage(page, false);
     QPDFWriter w(out);
     w.setOutputMemory();
     w.setStaticID(true);  // the same pages give the same file
@@ -51,8 +52,8 @@ void mergePdfFiles(const QStringList& files, const QString& path, int blockFiles
         QString current;
         try {
             std::vector<Source> sources;
-            for (qsizetype i = qsizetype(b) * blockFiles; i < std::min(files.size(), qsizetype(b + 1) * blockFiles);
-                 ++i) {
+            for (qsizetype i = qsizetype(b) * blockFiles;
+                 i < std::min(files.size(), qsizetype(b + 1) * blockFiles); ++i) {
                 current = files[i];
                 Source s{files[i].toStdString(), std::make_shared<QPDF>()};
                 s.pdf->processFile(s.name.c_str());
@@ -60,8 +61,9 @@ void mergePdfFiles(const QStringList& files, const QString& path, int blockFiles
             }
             joined[size_t(b)] = join(sources);
         } catch (const std::exception& e) {
-            failed[size_t(b)] = std::make_exception_ptr(
-                Error(QStringLiteral("No se pudo leer el archivo \"%1\": %2").arg(current, QString::fromUtf8(e.what()))));
+            failed[size_t(b)] =
+                std::make_exception_ptr(Error(QStringLiteral("No se pudo leer el archivo \"%1\": %2")
+                                                  .arg(current, QString::fromUtf8(e.what()))));
         }
     });
     for (const std::exception_ptr& f : failed)
@@ -79,7 +81,8 @@ void mergePdfFiles(const QStringList& files, const QString& path, int blockFiles
             }
             bytes = join(sources);
         } catch (const std::exception& e) {
-            throw Error(QStringLiteral("No se pudo escribir el archivo \"%1\": %2").arg(path, QString::fromUtf8(e.what())));
+            throw Error(QStringLiteral("No se pudo escribir el archivo \"%1\": %2")
+                            .arg(path, QString::fromUtf8(e.what())));
         }
     }
     if (!sys::writeFileReplacing(path, bytes))
