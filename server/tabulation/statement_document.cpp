@@ -821,12 +821,20 @@ void StatementDocument::write(const StatementHeader& h, const PayStatement& s, C
 
 void StatementDocument::writePdf(const StatementHeader& header, const PayStatement& statement,
                                  const QString& path) {
+    QList<QByteArray> pages;
+    writePdf(header, statement, path, pages);
+}
+
+void StatementDocument::writePdf(const StatementHeader& header, const PayStatement& statement,
+                                 const QString& path, QList<QByteArray>& pages) {
+    pages.clear();
     const QString title = QStringLiteral("Desprendible de Pago - ") + statement.contract.fullName();
     if (fitsStandardFonts(header, statement)) {
         SimplePdf pdf;
         pdf.setTitle(title).setCreator(QStringLiteral("Veltra"));
         write(header, statement, pdf);
         pdf.save(path);
+        pages = pdf.pages();
         return;
     }
     CairoPdf pdf;

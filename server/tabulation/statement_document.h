@@ -77,6 +77,10 @@ class StatementDocument {
     static bool fitsStandardFonts(const StatementHeader& header, const PayStatement& statement);
     // Raises veltra::Error naming the file when it cannot be written.
     static void writePdf(const StatementHeader& header, const PayStatement& statement, const QString& path);
+    // The same; pages gets the document's SimplePdf pages, or stays empty when it was drawn with
+    // the embedded font.
+    static void writePdf(const StatementHeader& header, const PayStatement& statement, const QString& path,
+                         QList<QByteArray>& pages);
     // "Desprendible_<empresa>_<fuente>_<yyyymmdd>-<yyyymmdd>_<employee>_<contract>.pdf", with
     // only letters, digits, "-" and "_"; <fuente> is "acumulados" or "prenomina".
     static QString fileName(const ContractRow& contract, const QDate& fecInic, const QDate& fecFina,

@@ -2,7 +2,6 @@
 
 #include "platform/error.h"
 #include "platform/parallel.h"
-#include "platform/report/pdf_merge.h"
 #include "server/app/app_server.h"
 #include "server/auth/server_key.h"
 #include "server/cli/server_paths.h"
@@ -10,6 +9,7 @@
 #include "server/generic/builtin_functions.h"
 #include "server/tabulation/run_summary.h"
 #include "server/tabulation/shared_selection.h"
+#include "server/tabulation/statement_book.h"
 #include "server/tabulation/statement_document.h"
 #include "server/tabulation/statement_report_web.h"
 #include "server/tabulation/tabulation_folder.h"
@@ -90,31 +90,6 @@ SheetTitle titleOf(db::Connection& c, const SheetRun& run, const fmt::FormatSett
     return t;
 }
 
-// Every statement of the run in one file, in the register's order, from the workers' files.
-void writeCombined(const QString& folder, const TabulationSheet& sheet) {
-    QHash<QString, QString> paths;  // file name -> where it lies
-    QStringList places{folder};
-    for (const QString& shelf : QDir(folder).entryList({RunFolderStore::kShelfPrefix + QLatin1Char('*')},
-                                                       QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot))
-        places << QDir(folder).filePath(shelf);
-    for (const QString& place : places)
-        for (const QString& f : QDir(place).entryList({QStringLiteral("Desprendible_*.pdf")}, QDir::Files))
-            paths.insert(f, QDir(place).filePath(f));
-    const SheetRun& run = sheet.run();
-    QStringList files;
-    for (const SheetRow& r : sheet.rows()) {
-        ContractRow k;
-        k.codEmpr = run.codEmpr;
-        k.codEmpl = r.codEmpl;
-        k.nroCont = r.nroCont;
-        const auto at = paths.constFind(StatementDocument::fileName(k, run.fecInic, run.fecFina, run.origen));
-        if (at != paths.cend()) files << *at;
-    }
-    if (files.isEmpty()) return;
-    report::mergePdfFiles(files, QDir(folder).filePath(StatementDocument::combinedFileName(
-                                     run.codEmpr, run.fecInic, run.fecFina, run.origen)));
-}
-
 // Writes the run's spreadsheet, CSV and summary from its workers' parts, in each open folder of
 // the run.
 void closeRun(GenericContext& ctx, int run, const TabulationSettings& settings) {
@@ -133,7 +108,11 @@ void closeRun(GenericContext& ctx, int run, const TabulationSettings& settings) 
             auto csv = std::async(std::launch::async,
                                   [&] { sheet.writeCsv(QDir(folder).filePath(sheet.csvName())); });
             auto combined = std::async(std::launch::async, [&] {
-                if (settings.combinedStatements) writeCombined(folder, sheet);
+                const SheetRun& r = sheet.run();
+                if (settings.combinedStatements)
+                    StatementBook::writeCombined(folder, sheet,
+                                                 QDir(folder).filePath(StatementDocument::combinedFileName(
+                                                     r.codEmpr, r.fecInic, r.fecFina, r.origen)));
             });
             std::exception_ptr failed;
             try {
@@ -151,6 +130,7 @@ void closeRun(GenericContext& ctx, int run, const TabulationSettings& settings) 
             }
             if (failed) std::rethrow_exception(failed);
         }
+        StatementBook::removeParts(folder);
         destroyLater(std::move(sheet));
         TabulationFolder::close(folder);
     }

@@ -16,6 +16,7 @@
 #include "server/tabulation/contract_selection.h"
 #include "server/tabulation/run_summary.h"
 #include "server/tabulation/shared_selection.h"
+#include "server/tabulation/statement_book.h"
 #include "server/tabulation/statement_document.h"
 #include "server/tabulation/statement_loader.h"
 #include "server/tabulation/statement_mailer.h"
@@ -197,6 +198,8 @@ GenericResult TabulationRun::run(GenericContext& ctx, const VariantArray& input,
                   request.tipNomiNames()});
     QSet<qint64> employees;
     QStringList files;
+    StatementBook book;  // the pages of the run's file of all statements
+    QList<QByteArray> pages;
     int processed = 0, pending = 0, mailed = 0;
     qint64 movements = 0;
     Cents devengos = 0, deducciones = 0;
@@ -242,7 +245,8 @@ GenericResult TabulationRun::run(GenericContext& ctx, const VariantArray& input,
                     StatementDocument::fileName(s.contract, request.fecInic, request.fecFina, request.origen);
                 QElapsedTimer pdf;
                 pdf.start();
-                StatementDocument::writePdf(*h, s, QDir(documents).filePath(file));
+                StatementDocument::writePdf(*h, s, QDir(documents).filePath(file), pages);
+                book.add(s.contract.codEmpl, s.contract.nroCont, file, pages.isEmpty() ? nullptr : &pages);
                 pdfNs += pdf.nsecsElapsed();
                 files << file;
                 sheet.add(s, h->costCentres.value(s.contract.codCcos));
@@ -279,6 +283,7 @@ GenericResult TabulationRun::run(GenericContext& ctx, const VariantArray& input,
     // an empty part too: a run that found no contract still gets its spreadsheets with headings
     sheet.addErrors(errors);
     sheet.savePart(TabulationSheet::partPath(folder, first, last));
+    book.save(StatementBook::partPath(folder, first, last));
 
     nlohmann::ordered_json summary;
     summary["contratos"] = processed;

@@ -44,6 +44,10 @@ class SimplePdf {
 
     QSizeF pageSize() const { return size_; }
     int pageCount() const { return int(pages_.size()); }
+    // The pages' content streams; each stands on its own, so the pages of several documents of
+    // the same page size make one document by appending them.
+    const QList<QByteArray>& pages() const { return pages_; }
+    SimplePdf& appendPages(const QList<QByteArray>& pages);
     double textWidth(const QString& text) const;  // in the current font, points
     // The text cut with "..." so that it fits in width points in the current font.
     QString elided(const QString& text, double width) const;
@@ -58,6 +62,7 @@ class SimplePdf {
   private:
     QByteArray& page();
     void elideScratch(double width);
+    QList<QByteArray> pieces() const;
 
     // Each page is its content stream, kept uncompressed (a statement's page is a few kilobytes);
     // the current font applies to the runs drawn after it, on any page.
