@@ -21,6 +21,7 @@
 #include <QDate>
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 namespace veltra::forms {
 
@@ -524,11 +525,10 @@ void NmVadar::descargar(const QString& carpeta) {
     QString error;
     const QStringList remotos =
         process::TmvDCOMFileTransfer::GetFileListFromServer(carpeta, DCOMCnction(), error)
-            .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+            .split(QRegularExpression(QStringLiteral("\r\n|\r|\n")), Qt::SkipEmptyParts);
     int repetidos = 0;
     for (const QString& r : remotos) {
-        const QString nombre =
-            QFileInfo(QString(r).replace(QLatin1Char('\\'), QLatin1Char('/')).trimmed()).fileName();
+        const QString nombre = sys::extractFileName(r.trimmed());
         if (!nombre.isEmpty() && QFileInfo::exists(QDir(destino).filePath(nombre))) ++repetidos;
     }
     if (repetidos > 0 && dialogs().MessageDlg(textos::kReemplazarArchivos.arg(repetidos), ui::mtConfirmation,

@@ -248,9 +248,13 @@ TEST_F(ClerkSession, ADownloadOverFilesOfTheSameNamesAsksBeforeReplacingThem) {
     forms::TFrmNmVadar& f = abrirActiva();
     ASSERT_TRUE(f.engine().estado.sesionLista) << dialogs.messages().join(" | ").toStdString();
     const QString carpeta = tempDir(QStringLiteral("forms_reemplazo"));
+    const data::Packet primeros = formsDb().select(
+        QStringLiteral("SELECT COD_EMPL FROM BI_EMPLE WHERE COD_EMPR = 1 ORDER BY COD_EMPL"));
+    ASSERT_GE(primeros.rows.size(), 3);
+    const QString tope = primeros.rows[2][0].toString();
     // the replace question comes only when the folder holds files of the same names
     const auto correr = [&](std::optional<ui::TModalResult> reemplazar) {
-        f.nmVadar().VSDBQbe1().Vquery(QStringLiteral(" AND A.COD_EMPL <= 20000000"));
+        f.nmVadar().VSDBQbe1().Vquery(QStringLiteral(" AND A.COD_EMPL <= ") + tope);
         ASSERT_TRUE(f.nmVadar().dtm().QryNmVadar().Active());
         dialogs.clear();
         dialogs.answer(ui::mrOk).answer(ui::mrYes).answerPath(carpeta);
@@ -263,6 +267,7 @@ TEST_F(ClerkSession, ADownloadOverFilesOfTheSameNamesAsksBeforeReplacingThem) {
         << dialogs.messages().join(" | ").toStdString();
     const QString resumen = QDir(carpeta).entryList({QStringLiteral("Resumen_*.pdf")}, QDir::Files).value(0);
     ASSERT_FALSE(resumen.isEmpty());
+    ASSERT_FALSE(QDir(carpeta).entryList({QStringLiteral("Desprendible_*.pdf")}, QDir::Files).isEmpty());
     QFile marca(QDir(carpeta).filePath(resumen));
     ASSERT_TRUE(marca.open(QIODevice::WriteOnly));
     marca.write("marca");
