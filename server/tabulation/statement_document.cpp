@@ -762,7 +762,7 @@ void drawStatement(const StatementHeader& h, const PayStatement& s, Pdf& pdf) {
             appendNumber(cantidad, l.cantidad, kQuantity, sep, h.format);
             if (l.cantidad != 0) {
                 cantidad += ' ';
-                report::appendWinAnsi(cantidad, l.unidad);
+                report::appendWinAnsi(cantidad, h.texts.isEmpty() ? l.unidad : h.texts.tr(l.unidad));
             }
         } else if (l.movimientos <= 1 ? l.cantidad != 0 : l.tasaUnica && l.tasa != 0) {
             appendNumber(cantidad, l.movimientos <= 1 ? l.cantidad : l.tasa, kQuantity, sep, h.format);

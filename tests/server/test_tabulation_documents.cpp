@@ -410,6 +410,12 @@ TEST_P(RunDocuments, anEnglishCompanysRunSaysWhatItsPrototypeLeavesOutAndPrintsE
         EXPECT_EQ(text.contains("Tabulated Net:"), ex) << f.toStdString() << "\n" << text.toStdString();
         EXPECT_EQ(text.contains("Net Pay:"), !ex) << f.toStdString();
         EXPECT_TRUE(text.contains("Excludes prototype " + QString::number(t.codProt)));
+        if (ex && tabulated == 0) {
+            // one English statement as it prints, to look at
+            const QString shots = binaryDir() + "/screenshots";
+            QDir().mkpath(shots);
+            run("pdftoppm", {"-r", "80", "-png", "-singlefile", o.path(f), shots + "/desprendible_ingles"});
+        }
         (ex ? tabulated : plain) += 1;
     }
     EXPECT_GT(tabulated, 0) << "the demo's default prototype must touch some contract";
