@@ -7,6 +7,7 @@
 // names with the source, the combined statements file in the register's order, and an English
 // company's documents in English.
 #include "platform/error.h"
+#include "server/tabulation/statement_book.h"
 #include "server/tabulation/statement_document.h"
 #include "server/tabulation/tabulation_sheet.h"
 #include "support/testenv.h"
@@ -360,6 +361,52 @@ TEST(StatementPrint, fileNamesCarryTheSource) {
     sheet.setRun(SheetRun{2, from, to, 0, -1, "Normal"});
     EXPECT_EQ(sheet.xlsxName(), "Tabulado_2_prenomina_20270101-20270131.xlsx");
     EXPECT_EQ(sheet.csvName(), "Tabulado_2_prenomina_20270101-20270131.csv");
+}
+
+// The combined file from the workers' kept pages, and, when a statement was drawn with the
+// embedded font, from the statements' own files: either way every page in the register's order.
+TEST(StatementBook, theCombinedFileHoldsEveryStatementInTheRegistersOrder) {
+    const struct {
+        const char* name;
+        bool embedded;  // one statement needs the embedded font
+    } cases[] = {{"kept pages", false}, {"joined files", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString folder = tempDir("libro");
+        const StatementHeader h = header();
+        TabulationSheet sheet;
+        sheet.setRun(SheetRun{1, h.fecInic, h.fecFina, 1, -1, "Normal"});
+        // two workers, the second one's range first in the folder's name order
+        server::tabulation::StatementBook books[2];
+        const struct {
+            int book;
+            double empl;
+            const char* surname;
+        } people[] = {{1, 3003, "Tercero"}, {0, 1001, "Primero"}, {1, 4004, "Cuarto"}, {0, 2002, "Segundo"}};
+        QList<QByteArray> pages;
+        for (const auto& p : people) {
+            PayStatement s = person("Ana", QString::fromUtf8(p.surname));
+            s.contract.codEmpl = p.empl;
+            if (c.embedded && p.empl == 2002) s.contract.apeEmpl = QString::fromUtf8("Łaski Segundo");
+            const QString file = StatementDocument::fileName(s.contract, h.fecInic, h.fecFina, 1);
+            StatementDocument::writePdf(h, s, QDir(folder).filePath(file), pages);
+            EXPECT_EQ(pages.isEmpty(), c.embedded && p.empl == 2002);
+            books[p.book].add(s.contract.codEmpl, s.contract.nroCont, file,
+                              pages.isEmpty() ? nullptr : &pages);
+            sheet.add(s, QString());
+        }
+        books[0].save(server::tabulation::StatementBook::partPath(folder, 1, 2));
+        books[1].save(server::tabulation::StatementBook::partPath(folder, 3, 4));
+        sheet.sort();
+        const QString path = QDir(folder).filePath("Desprendibles.pdf");
+        server::tabulation::StatementBook::writeCombined(folder, sheet, path);
+        EXPECT_EQ(pdfPages(path), 4);
+        const char* const order[] = {"Primero", "Segundo", "Tercero", "Cuarto"};
+        for (int page = 1; page <= 4; ++page)
+            EXPECT_TRUE(pdfText(path, page).contains(QString::fromUtf8(order[page - 1]))) << page;
+        EXPECT_TRUE(QDir(folder).entryList({".desprendibles_*"}, QDir::Files | QDir::Hidden).isEmpty())
+            << "the parts are gone";
+    }
 }
 
 // ---- whole runs of the demo ----
