@@ -2,13 +2,14 @@
 // positive, deductions negative, so that a row's concept columns add up to its net pay), a
 // quantity column beside each concept that counts days or hours, the totals per row and a final
 // "Totales" row, written as a spreadsheet (server/xlsx: amount formats, frozen heading, widths
-// that fit) and as a CSV file (UTF-8 with a byte order mark, ";" between fields, the
-// installation's decimal separator, no thousands separators). Texts that a spreadsheet would
-// read as a formula are written as plain text.
-// Each worker leaves its share in the run's folder as a hidden part file, with the run's company
-// and period; the run's close merges the parts of every worker in the client's order and writes
-// the files once, whatever the number of workers. Amounts are whole cents throughout.
-// Plain values and functions on files; the files are written by several threads of their own.
+// that fit, and for a run's register its title block, print set-up and a sheet of subtotals per
+// cost centre) and as a CSV file for machines (UTF-8 with a byte order mark, ";" between fields,
+// the installation's decimal separator, no thousands separators, texts that a spreadsheet would
+// read as a formula guarded). Headings and titles are in the company's language (OutputTexts).
+// Each worker leaves its share in the run's folder as a hidden part file, with the run's company,
+// source, period and prototype; the run's close merges the parts of every worker in the client's order and
+// writes the files once, whatever the number of workers. Amounts are whole cents throughout. Plain values and
+// functions on files; the files are written by several threads of their own.
 #pragma once
 
 #include "server/tabulation/output_texts.h"
