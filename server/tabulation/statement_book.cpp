@@ -7,6 +7,7 @@
 #include "platform/sys.h"
 #include "server/files/run_folder_store.h"
 
+#include <zlib.h>
 #include <QDataStream>
 #include <QDateTime>
 #include <QDir>
@@ -95,7 +96,20 @@ QFileInfoList parts(const QString& folder) {
 void StatementBook::add(double codEmpl, const QString& nroCont, const QString& file,
                         const QList<QByteArray>* pages) {
     Entry e{codEmpl, nroCont, file, qint32(pages_.size()), pages ? qint32(pages->size()) : 0};
-    if (pages) pages_ += *pages;
+    // kept deflated: a year's statements of tens of thousands of contracts are hundreds of
+    // megabytes as drawn, a sixth of that deflated, in the server's memory and in the file
+    if (pages)
+        for (const QByteArray& p : *pages) {
+            uLongf size = compressBound(uLong(p.size()));
+            QByteArray out(qsizetype(size), Qt::Uninitialized);
+            if (compress2(reinterpret_cast<Bytef*>(out.data()), &size,
+                          reinterpret_cast<const Bytef*>(p.constData()), uLong(p.size()),
+                          Z_BEST_SPEED) != Z_OK)
+                throw Error(QStringLiteral("No se pudo comprimir el desprendible \"%1\"").arg(file));
+            out.truncate(qsizetype(size));
+            out.squeeze();
+            pages_ << out;
+        }
     entries_ << e;
 }
 
@@ -168,7 +182,7 @@ void StatementBook::writeCombined(const QString& folder, const TabulationSheet& 
             const LoadedPart::Entry& x = part.entries[e];
             pages += part.pages.mid(x.first, x.count);
         }
-        pdf.appendPages(pages);
+        pdf.appendPages(pages, true);
         pdf.save(path);
     } else {
         // the statements' own files, wherever the workers left them

@@ -1,6 +1,6 @@
 // The run's statements in one file ("Desprendibles_..."), for printing and archiving. Each worker
 // keeps the pages of the statements it drew in the standard fonts (report::SimplePdf pages stand
-// on their own) in memory for its run's close, and leaves which contract's statement is in which
+// on their own), deflated, in memory for its run's close, and leaves which contract's statement is in which
 // file as a hidden part file of the run's folder; the close writes the kept pages of every part
 // in the register's order, a copy of bytes. Without them (a statement drawn with the embedded
 // font, a close on another server) the close joins the statements' own files instead

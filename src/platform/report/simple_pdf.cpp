@@ -114,6 +114,7 @@ SimplePdf& SimplePdf::setCreator(const QString& creator) {
 
 SimplePdf& SimplePdf::newPage() {
     pages_.append(QByteArray());
+    if (!deflated_.isEmpty()) deflated_.resize(pages_.size(), false);
     pages_.last().reserve(8192);
     lineWidth_ = -1;
     // every page starts in black; a colour chosen before it carries over
@@ -121,8 +122,9 @@ SimplePdf& SimplePdf::newPage() {
     return *this;
 }
 
-SimplePdf& SimplePdf::appendPages(const QList<QByteArray>& pages) {
+SimplePdf& SimplePdf::appendPages(const QList<QByteArray>& pages, bool deflated) {
     pages_ += pages;
+    deflated_.resize(pages_.size(), deflated);
     lineWidth_ = -1;
     return *this;
 }
@@ -351,6 +353,7 @@ QList<QByteArray> SimplePdf::pieces() const {
         begin(pageObject(i) + 1);
         out += "<< /Length ";
         appendInt(out, content.size());
+        if (i < deflated_.size() && deflated_[i]) out += " /Filter /FlateDecode";
         out += " >>\nstream\n";
         flush();
         written += content.size();

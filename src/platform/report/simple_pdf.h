@@ -45,9 +45,9 @@ class SimplePdf {
     QSizeF pageSize() const { return size_; }
     int pageCount() const { return int(pages_.size()); }
     // The pages' content streams; each stands on its own, so the pages of several documents of
-    // the same page size make one document by appending them.
+    // the same page size make one document by appending them, as written or deflated (zlib).
     const QList<QByteArray>& pages() const { return pages_; }
-    SimplePdf& appendPages(const QList<QByteArray>& pages);
+    SimplePdf& appendPages(const QList<QByteArray>& pages, bool deflated = false);
     double textWidth(const QString& text) const;  // in the current font, points
     // The text cut with "..." so that it fits in width points in the current font.
     QString elided(const QString& text, double width) const;
@@ -69,6 +69,7 @@ class SimplePdf {
     QSizeF size_;
     QString title_, creator_;
     QList<QByteArray> pages_;
+    QList<bool> deflated_;   // per page: its stream is deflated
     QByteArray scratch_;     // the WinAnsi text of the run being drawn
     double lineWidth_ = -1;  // the page's current line width; -1 until set on it
     StandardFont font_ = StandardFont::Helvetica;
