@@ -102,18 +102,19 @@ void closeRun(GenericContext& ctx, int run, const TabulationSettings& settings) 
             sheet.setTexts(OutputTexts::load(ctx.connection(), sheet.run().codEmpr, ctx.session.program));
             sheet.setTitle(titleOf(ctx.connection(), sheet.run(), format, sheet.texts()));
             const QString company = sheet.title().empresa;
+            // the statements' pages first: the memory they hold is given back before the sheets
+            // take theirs
+            if (settings.combinedStatements) {
+                const SheetRun& r = sheet.run();
+                StatementBook::writeCombined(folder, sheet,
+                                             QDir(folder).filePath(StatementDocument::combinedFileName(
+                                                 r.codEmpr, r.fecInic, r.fecFina, r.origen)));
+            }
             // the three files only read the merged sheet: written side by side
             auto xlsx = std::async(std::launch::async,
                                    [&] { sheet.writeXlsx(QDir(folder).filePath(sheet.xlsxName())); });
             auto csv = std::async(std::launch::async,
                                   [&] { sheet.writeCsv(QDir(folder).filePath(sheet.csvName())); });
-            auto combined = std::async(std::launch::async, [&] {
-                const SheetRun& r = sheet.run();
-                if (settings.combinedStatements)
-                    StatementBook::writeCombined(folder, sheet,
-                                                 QDir(folder).filePath(StatementDocument::combinedFileName(
-                                                     r.codEmpr, r.fecInic, r.fecFina, r.origen)));
-            });
             std::exception_ptr failed;
             try {
                 RunSummary::writePdf(sheet, company, format,
@@ -121,7 +122,7 @@ void closeRun(GenericContext& ctx, int run, const TabulationSettings& settings) 
             } catch (...) {
                 failed = std::current_exception();
             }
-            for (auto* f : {&xlsx, &csv, &combined}) {
+            for (auto* f : {&xlsx, &csv}) {
                 try {
                     f->get();
                 } catch (...) {
