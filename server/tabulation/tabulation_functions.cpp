@@ -153,6 +153,7 @@ void registerTabulationFunctions(AppServer& server, TabulationSettings settings)
                      env.serverKey = keyOf(*shared);
                      env.locale = shared->locale;
                      env.statementTimeoutMs = server.config().statementSeconds * 1000;
+                     env.combinedStatements = shared->combinedStatements;
                      // the run's freed memory goes back at its close: a trim while the other
                      // workers or the close allocate holds up their heaps
                      return TabulationRun::run(ctx, input, env);

@@ -246,7 +246,8 @@ GenericResult TabulationRun::run(GenericContext& ctx, const VariantArray& input,
                 QElapsedTimer pdf;
                 pdf.start();
                 StatementDocument::writePdf(*h, s, QDir(documents).filePath(file), pages);
-                book.add(s.contract.codEmpl, s.contract.nroCont, file, pages.isEmpty() ? nullptr : &pages);
+                if (env.combinedStatements)
+                    book.add(s.contract.codEmpl, s.contract.nroCont, file, pages.isEmpty() ? nullptr : &pages);
                 pdfNs += pdf.nsecsElapsed();
                 files << file;
                 sheet.add(s, h->costCentres.value(s.contract.codCcos));
