@@ -247,7 +247,8 @@ GenericResult TabulationRun::run(GenericContext& ctx, const VariantArray& input,
                 pdf.start();
                 StatementDocument::writePdf(*h, s, QDir(documents).filePath(file), pages);
                 if (env.combinedStatements)
-                    book.add(s.contract.codEmpl, s.contract.nroCont, file, pages.isEmpty() ? nullptr : &pages);
+                    book.add(s.contract.codEmpl, s.contract.nroCont, file,
+                             pages.isEmpty() ? nullptr : &pages);
                 pdfNs += pdf.nsecsElapsed();
                 files << file;
                 sheet.add(s, h->costCentres.value(s.contract.codCcos));
