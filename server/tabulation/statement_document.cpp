@@ -343,6 +343,12 @@ QString StatementDocument::html(const StatementHeader& h, const PayStatement& s)
     out += row(QStringLiteral("Sueldo Básico:"), money(k.sueBasi));
     if (h.salarioDia) out += row(QStringLiteral("Salario Día:"), money(s.salarioDia()));
     out += row(QStringLiteral("Fecha de Expedición:"), date(h.fecExpe));
+    if (s.fecIngr.isValid()) out += row(QStringLiteral("Fecha de Ingreso:"), date(s.fecIngr));
+    if (s.fecReti.isValid() && s.fecReti >= h.fecInic && s.fecReti <= h.fecFina)
+        out += row(QStringLiteral("Fecha de Retiro:"), date(s.fecReti));
+    if (!s.forPago.isEmpty())
+        out += row(QStringLiteral("Forma de Pago:"), StatementHeader::paymentMethod(s.forPago));
+    if (!h.prototipo.isEmpty()) out += row(QString(), h.prototipo);
     out += QStringLiteral("</table><br/>");
     out += QStringLiteral(
         "<table width=\"100%\" border=\"1\" cellspacing=\"0\" cellpadding=\"3\">"
