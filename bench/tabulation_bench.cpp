@@ -7,7 +7,8 @@
 // speed-up (of the medians) per worker count, the share of a worker's time spent
 // writing PDFs (from the server's developer log), and the ratio to the floor: one aggregate query
 // of the same totals written to the spreadsheet alone. VELTRA_BENCH_DB names a database file to
-// keep between runs; VELTRA_BENCH_WORKERS the worker counts ("1,4,8" by default).
+// keep between runs; VELTRA_BENCH_WORKERS the worker counts ("1,4,8" by default);
+// VELTRA_BENCH_COMBINED=0 closes without the file of all statements, to compare the close with it.
 #include "forms/dtm_nm_vadar.h"
 #include "platform/datetime.h"
 #include "platform/db/company_scope.h"
@@ -193,6 +194,8 @@ int main(int argc, char** argv) {
     server::AppServer appServer(config);
     server::tabulation::TabulationSettings settings;
     settings.serverKey = QByteArray(32, 'B');
+    settings.combinedStatements = qEnvironmentVariable("VELTRA_BENCH_COMBINED") != QLatin1String("0");
+    std::printf("combined statements file: %s\n", settings.combinedStatements ? "written" : "not written");
     server::tabulation::registerTabulationFunctions(appServer, settings);
     const int port = appServer.start();
 

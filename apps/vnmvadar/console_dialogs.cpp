@@ -1,11 +1,13 @@
 #include "vnmvadar/console_dialogs.h"
 
+#include "forms/nm_vadar.h"
+
 namespace vnmvadar {
 
 using namespace veltra::ui;
 
-ConsoleDialogs::ConsoleDialogs(QTextStream& out, QString downloadFolder)
-    : out_(out), folder_(std::move(downloadFolder)) {}
+ConsoleDialogs::ConsoleDialogs(QTextStream& out, QString downloadFolder, bool overwrite)
+    : out_(out), folder_(std::move(downloadFolder)), overwrite_(overwrite) {}
 
 QString ConsoleDialogs::terminalText(const QString& text) {
     QString t = text;
@@ -28,7 +30,18 @@ TModalResult ConsoleDialogs::MessageDlg(const QString& msg, TMsgDlgType type, TM
 
 TModalResult ConsoleDialogs::MessageBox(const QString& text, const QString&, TMsgDlgType type,
                                         TMsgDlgButtons buttons) {
-    // The one question of a run: whether to bring the server's files down.
+    // Files of the same names in the folder: replaced only when asked for on the command line.
+    if (type == mtConfirmation &&
+        text.endsWith(veltra::forms::textos::kReemplazarArchivos.section(QLatin1Char('\r'), 1))) {
+        if (overwrite_) return mrYes;
+        refused_ = true;
+        write(QStringLiteral(
+                  "La carpeta %1 ya tiene archivos con los mismos nombres que los del proceso: no se "
+                  "reemplazan sin --overwrite; los archivos quedan en el servidor")
+                  .arg(folder_));
+        return mrNo;
+    }
+    // The one other question of a run: whether to bring the server's files down.
     if (type == mtConfirmation && buttons.testFlag(mbYes) && buttons.testFlag(mbNo))
         return folder_.isEmpty() ? mrNo : mrYes;
     write(text);

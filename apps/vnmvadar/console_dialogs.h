@@ -15,8 +15,11 @@ namespace vnmvadar {
 
 class ConsoleDialogs : public veltra::ui::Dialogs {
   public:
-    // downloadFolder empty: the files stay on the server.
-    ConsoleDialogs(QTextStream& out, QString downloadFolder);
+    // downloadFolder empty: the files stay on the server. Files of the same names already in it
+    // are replaced only with overwrite; without it the download is refused.
+    ConsoleDialogs(QTextStream& out, QString downloadFolder, bool overwrite = false);
+    // Whether a download was refused for files already in the folder.
+    bool refusedOverwrite() const { return refused_; }
 
     // While on, messages are kept (see kept()) rather than written.
     void setKeepMessages(bool on) { keep_ = on; }
@@ -42,6 +45,7 @@ class ConsoleDialogs : public veltra::ui::Dialogs {
     QTextStream& out_;
     QString folder_;
     bool keep_ = false;
+    bool overwrite_ = false, refused_ = false;
     QStringList kept_;
 };
 

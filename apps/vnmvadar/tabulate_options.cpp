@@ -89,6 +89,8 @@ QString TabulateOptionsParser::help() {
         "Salida:\n"
         "  --out CARPETA          descarga aquí los archivos generados y borra la carpeta del servidor;\n"
         "                         sin ella, los archivos quedan en el servidor\n"
+        "  --overwrite            reemplaza en --out los archivos de los mismos nombres; sin ella, el\n"
+        "                         proceso no los reemplaza y termina con error\n"
         "  --workers N            hilos del proceso en el servidor (por omisión los que permite la sesión;\n"
         "                         nunca más que ellos)\n"
         "  --stall-seconds N      segundos sin ninguna respuesta del servidor tras los que el proceso\n"
@@ -121,11 +123,12 @@ TabulateOptions TabulateOptionsParser::parse(const QStringList& args) {
                              workers = value("workers", "N"), stall = value("stall-seconds", "N");
     const QCommandLineOption noPrototype(QStringLiteral("no-prototype")),
         salarioDia(QStringLiteral("salario-dia")), noSalarioDia(QStringLiteral("no-salario-dia")),
-        debug(QStringLiteral("debug")), helpOpt(QStringList{QStringLiteral("h"), QStringLiteral("help")});
+        debug(QStringLiteral("debug")), overwrite(QStringLiteral("overwrite")),
+        helpOpt(QStringList{QStringLiteral("h"), QStringLiteral("help")});
     p.addOptions({server,   protocol,     alias,      user,         company,   userType,    passwordFile,
                   from,     to,           types,      source,       prototype, noPrototype, mailSubject,
                   mailText, mailTextFile, salarioDia, noSalarioDia, where,     query,       out,
-                  debug,    helpOpt,      password,   workers,      stall});
+                  debug,    helpOpt,      password,   workers,      stall,     overwrite});
     if (!p.parse(QStringList{QStringLiteral("tabulate")} + args)) throw Error(p.errorText());
 
     TabulateOptions o;
@@ -207,6 +210,7 @@ TabulateOptions TabulateOptionsParser::parse(const QStringList& args) {
     o.where = p.values(where);
     o.query = p.value(query).trimmed();
     o.out = p.value(out);
+    o.overwrite = p.isSet(overwrite);
     if (p.isSet(workers)) {
         o.workers = number(p.value(workers), QStringLiteral("--workers"));
         if (o.workers < 1) throw Error(QStringLiteral("--workers necesita un número mayor que cero"));

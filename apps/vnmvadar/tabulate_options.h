@@ -33,6 +33,7 @@ struct TabulateOptions {
     QString query;      // a saved query of the selection dialog
 
     QString out;                      // empty: the files stay on the server
+    bool overwrite = false;           // files of the same names in out are replaced
     std::optional<int> workers;       // absent: as many as the session allows; never more
     std::optional<int> stallSeconds;  // absent: VELTRA_STALL_TIMEOUT_S, else 120
     bool debug = false;

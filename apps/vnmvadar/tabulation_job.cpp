@@ -143,7 +143,7 @@ TabulationJob::Exit TabulationJob::run() {
         ~Restore() { veltra::setCurrentSession(p); }
     } restore{previous};
 
-    ConsoleDialogs dialogs(out_, o_.out.isEmpty() ? QString() : QDir(o_.out).absolutePath());
+    ConsoleDialogs dialogs(out_, o_.out.isEmpty() ? QString() : QDir(o_.out).absolutePath(), o_.overwrite);
     veltra::ui::ScopedDialogs scoped(dialogs);
     forms::TDtmNmVadar dtm;
     forms::NmVadar engine(s, dtm);
@@ -242,12 +242,13 @@ TabulationJob::Exit TabulationJob::run() {
         QTextStream err(stderr);
         err << terminalText(cliente.StError()) << "\n";
     }
-    if (terminado && !error && !engine.carpetaServidor().isEmpty() && o_.out.isEmpty())
+    if (terminado && !error && !engine.carpetaServidor().isEmpty() &&
+        (o_.out.isEmpty() || dialogs.refusedOverwrite()))
         out_ << "Los archivos quedan en el servidor: " << engine.carpetaServidor() << "\n";
     out_.flush();
     const int filasError = listarErrores(cliente.mvLog().mvLogErrores());
     if (cancelado) return Cancelled;
-    return error || filasError > 0 || !terminado ? Failed : Ok;
+    return error || filasError > 0 || !terminado || dialogs.refusedOverwrite() ? Failed : Ok;
 }
 
 }  // namespace vnmvadar

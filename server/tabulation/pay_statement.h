@@ -34,6 +34,8 @@ struct ConceptLine {
     Cents devengo = 0;
     Cents deduccion = 0;
     int movimientos = 0;
+    double tasa = 0;  // the quantity of each movement, when they all have the same one
+    bool tasaUnica = false;
 };
 
 struct PayStatement {
@@ -41,7 +43,10 @@ struct PayStatement {
     QList<ConceptLine> lines;  // by concept code, earnings before deductions of the same code
     Cents devengos = 0, deducciones = 0;
     int movimientos = 0;
-    QDate fechaPago;  // the latest payment date of the movements; invalid when there are none
+    QDate fechaPago;         // the latest payment date of the movements; invalid when there are none
+    QDate fecIngr, fecReti;  // hire and termination dates of the contract (FEC_RETI may be unset)
+    QString forPago;         // the payment method's code (NM_CONTR.FOR_PAGO)
+    bool excluidos = false;  // the run's prototype left out movements of this contract
 
     Cents neto() const { return devengos - deducciones; }
     // commercial month, rounded to the cent

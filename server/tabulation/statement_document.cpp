@@ -156,8 +156,7 @@ void appendNumber(QByteArray& out, double v, const Picture& picture, const Separ
 }
 
 QString quantityWithUnit(const ConceptLine& l, const fmt::FormatSettings& s) {
-    const QString q = StatementDocument::quantity(l.cantidad, s);
-    return l.unidad.isEmpty() || l.cantidad == 0 ? q : q + QLatin1Char(' ') + l.unidad;
+    return StatementDocument::quantityText(l, s);
 }
 
 QString row(const QString& label, const QString& value) {
@@ -189,7 +188,55 @@ StatementHeader StatementHeader::load(db::Connection& c, int company, const Tabu
     h.fecFina = request.fecFina;
     h.fecExpe = QDate::currentDate();
     h.tiposNomina = request.tipNomiNames();
+    h.borrador = request.origen == 0;
+    h.loadPrototype(c, company, request.codProt);
     return h;
+}
+
+void StatementHeader::loadPrototype(db::Connection& c, int company, int codProt) {
+    prototipo.clear();
+    excluidos.clear();
+    if (codProt < 0) return;
+    const db::Params params{{QStringLiteral("EMPR"), FieldType::SmallInt, company},
+                            {QStringLiteral("PROT"), FieldType::SmallInt, codProt}};
+    const data::Packet k =
+        c.select(QStringLiteral(
+                     "SELECT P.COD_CONC, C.NOM_CONC FROM NM_PROTO P LEFT JOIN NM_CONCE C ON C.COD_EMPR = "
+                     "P.COD_EMPR AND C.COD_CONC = P.COD_CONC WHERE P.COD_EMPR = :EMPR AND P.COD_PROT = :PROT "
+                     "ORDER BY P.COD_CONC"),
+                 params);
+    if (k.rows.isEmpty()) return;  // a prototype without concepts excludes nothing
+    for (const VariantArray& r : k.rows)
+        excluidos << QStringLiteral("%1 %2")
+                         .arg(r[0].toInt())
+                         .arg(r[1].isEmptyOrNull() ? QString() : r[1].toString().trimmed());
+    const Variant name = c.scalar(
+        QStringLiteral("SELECT NOM_PROT FROM NM_TPROT WHERE COD_EMPR = :EMPR AND COD_PROT = :PROT"), params);
+    this->codProt = codProt;
+    nomProt = name.isEmptyOrNull() ? QString() : name.toString().trimmed();
+    prototypeText();
+}
+
+void StatementHeader::prototypeText() {
+    if (excluidos.isEmpty()) return;
+    prototipo = texts.tr(QStringLiteral("Excluye el prototipo %1")).arg(codProt);
+    if (!nomProt.isEmpty()) prototipo += QStringLiteral(" – ") + nomProt;
+}
+
+void StatementHeader::setTexts(const OutputTexts& t) {
+    texts = t;
+    labels = std::make_shared<const StatementLabels>(texts);
+    tiposNomina = texts.list(tiposNomina);
+    prototypeText();
+}
+
+QString StatementHeader::paymentMethod(const QString& code) {
+    const QString c = code.trimmed().toUpper();
+    if (c == QLatin1String("T")) return QStringLiteral("Transferencia");
+    if (c == QLatin1String("C")) return QStringLiteral("Cheque");
+    if (c == QLatin1String("E")) return QStringLiteral("Efectivo");
+    if (c == QLatin1String("B") || c == QLatin1String("S")) return QStringLiteral("Consignación bancaria");
+    return code.trimmed();
 }
 
 void StatementHeader::setLocale(const QLocale& locale) {
@@ -234,17 +281,36 @@ QString StatementDocument::quantity(double v, const fmt::FormatSettings& s) {
     return numberText(v, kQuantity, s);
 }
 
-QString StatementDocument::fileName(const ContractRow& contract, const QDate& fecInic, const QDate& fecFina) {
+QString StatementDocument::fileName(const ContractRow& contract, const QDate& fecInic, const QDate& fecFina,
+                                    int origen) {
     const auto day = [](const QDate& d) { return d.toString(QStringLiteral("yyyyMMdd")); };
-    return QStringLiteral("Desprendible_%1_%2-%3_%4_%5.pdf")
-        .arg(QString::number(contract.codEmpr), day(fecInic), day(fecFina),
-             safePart(QString::number(contract.codEmpl, 'f', 0)), safePart(contract.nroCont));
+    return QStringLiteral("Desprendible_%1_%2_%3-%4_%5_%6.pdf")
+        .arg(QString::number(contract.codEmpr),
+             origen == 0 ? QStringLiteral("prenomina") : QStringLiteral("acumulados"), day(fecInic),
+             day(fecFina), safePart(QString::number(contract.codEmpl, 'f', 0)), safePart(contract.nroCont));
+}
+
+QString StatementDocument::combinedFileName(int company, const QDate& fecInic, const QDate& fecFina,
+                                            int origen) {
+    const auto day = [](const QDate& d) { return d.toString(QStringLiteral("yyyyMMdd")); };
+    return QStringLiteral("Desprendibles_%1_%2_%3-%4.pdf")
+        .arg(QString::number(company),
+             origen == 0 ? QStringLiteral("prenomina") : QStringLiteral("acumulados"), day(fecInic),
+             day(fecFina));
+}
+
+QString StatementDocument::quantityText(const ConceptLine& l, const fmt::FormatSettings& s) {
+    if (!l.unidad.isEmpty())
+        return l.cantidad == 0 ? quantity(0, s) : quantity(l.cantidad, s) + QLatin1Char(' ') + l.unidad;
+    // a rate (a percentage, a factor) added over several movements means nothing
+    if (l.movimientos <= 1) return l.cantidad == 0 ? QString() : quantity(l.cantidad, s);
+    return l.tasaUnica && l.tasa != 0 ? quantity(l.tasa, s) : QString();
 }
 
 bool StatementDocument::fitsStandardFonts(const StatementHeader& h, const PayStatement& s) {
     const ContractRow& k = s.contract;
     for (const QString* t : {&h.nomEmpr, &h.tiposNomina, &k.nomEmpl, &k.apeEmpl, &k.relEmpl, &k.nroCont,
-                             &k.codCarg, &k.nomCarg, &h.currencySymbol})
+                             &k.codCarg, &k.nomCarg, &h.currencySymbol, &h.prototipo})
         if (!report::fitsWinAnsi(*t)) return false;
     if (!report::fitsWinAnsi(h.costCentres.value(k.codCcos))) return false;
     for (const ConceptLine& l : s.lines)
@@ -277,6 +343,12 @@ QString StatementDocument::html(const StatementHeader& h, const PayStatement& s)
     out += row(QStringLiteral("Sueldo Básico:"), money(k.sueBasi));
     if (h.salarioDia) out += row(QStringLiteral("Salario Día:"), money(s.salarioDia()));
     out += row(QStringLiteral("Fecha de Expedición:"), date(h.fecExpe));
+    if (s.fecIngr.isValid()) out += row(QStringLiteral("Fecha de Ingreso:"), date(s.fecIngr));
+    if (s.fecReti.isValid() && s.fecReti >= h.fecInic && s.fecReti <= h.fecFina)
+        out += row(QStringLiteral("Fecha de Retiro:"), date(s.fecReti));
+    if (!s.forPago.isEmpty())
+        out += row(QStringLiteral("Forma de Pago:"), StatementHeader::paymentMethod(s.forPago));
+    if (!h.prototipo.isEmpty()) out += row(QString(), h.prototipo);
     out += QStringLiteral("</table><br/>");
     out += QStringLiteral(
         "<table width=\"100%\" border=\"1\" cellspacing=\"0\" cellpadding=\"3\">"
@@ -296,8 +368,13 @@ QString StatementDocument::html(const StatementHeader& h, const PayStatement& s)
                "<tr><td></td><td><b>Totales</b></td><td></td><td align=\"right\"><b>%1</b></td>"
                "<td align=\"right\"><b>%2</b></td></tr></table>")
                .arg(money(s.devengos), money(s.deducciones));
-    out += QStringLiteral("<p><b>Neto a Pagar: %1</b></p>")
-               .arg(htmlEscape(StatementDocument::money(s.neto(), h)));
+    const bool tabulado = s.excluidos && !h.prototipo.isEmpty();
+    out += QStringLiteral("<p><b>%1: %2</b></p>")
+               .arg(tabulado ? QStringLiteral("Neto tabulado") : QStringLiteral("Neto a Pagar"),
+                    htmlEscape(StatementDocument::money(s.neto(), h)));
+    if (tabulado)
+        out += QStringLiteral("<p>El neto tabulado no incluye los conceptos que excluye el prototipo.</p>");
+    out += QStringLiteral("<p>Recibí conforme: ______________________________</p>");
     out += QStringLiteral("</body></html>");
     return out;
 }
@@ -328,28 +405,88 @@ enum Label {
     kPago,
     kTipos,
     kExpedicion,
+    kIngreso,
+    kRetiro,
+    kFormaPago,
     kLabels
 };
-struct Labels {
-    QByteArray heading[5], data[kLabels], totales, neto, nit;
+}  // namespace
 
-    Labels() {
+// The statement's fixed texts in WinAnsi, converted once per company's language.
+struct StatementLabels {
+    QByteArray heading[5], data[kLabels], totales, neto, netoTabulado, nit, recibi, borrador;
+    QString dataText[kLabels], recibiText, titulo, tituloBorrador, pagina, nota;
+    const OutputTexts* texts = nullptr;
+
+    explicit StatementLabels(const OutputTexts& tr) {
         const char16_t* h[5] = {u"Código", u"Concepto", u"Cantidad", u"Devengos", u"Deducciones"};
-        for (int i = 0; i < 5; ++i) heading[i] = report::toWinAnsi(h[i]);
-        const char16_t* d[kLabels] = {
-            u"Empleado:",         u"Identificación:",  u"Contrato:",           u"Cargo:",
-            u"Centro de Costos:", u"Sueldo Básico:",   u"Salario Día:",        u"Período:",
-            u"Fecha de Pago:",    u"Tipos de Nómina:", u"Fecha de Expedición:"};
-        for (int i = 0; i < kLabels; ++i) data[i] = report::toWinAnsi(d[i]);
-        totales = report::toWinAnsi(u"Totales");
-        neto = report::toWinAnsi(u"Neto a Pagar: ");
-        nit = report::toWinAnsi(u"NIT: ");
+        for (int i = 0; i < 5; ++i) heading[i] = report::toWinAnsi(tr.tr(QString::fromUtf16(h[i])));
+        const char16_t* d[kLabels] = {u"Empleado:",
+                                      u"Identificación:",
+                                      u"Contrato:",
+                                      u"Cargo:",
+                                      u"Centro de Costos:",
+                                      u"Sueldo Básico:",
+                                      u"Salario Día:",
+                                      u"Período:",
+                                      u"Fecha de Pago:",
+                                      u"Tipos de Nómina:",
+                                      u"Fecha de Expedición:",
+                                      u"Fecha de Ingreso:",
+                                      u"Fecha de Retiro:",
+                                      u"Forma de Pago:"};
+        for (int i = 0; i < kLabels; ++i) {
+            dataText[i] = tr.tr(QString::fromUtf16(d[i]));
+            data[i] = report::toWinAnsi(dataText[i]);
+        }
+        const auto w = [&](const char16_t* text) {
+            return report::toWinAnsi(tr.tr(QString::fromUtf16(text)));
+        };
+        totales = w(u"Totales");
+        neto = w(u"Neto a Pagar:") + ' ';
+        netoTabulado = w(u"Neto tabulado:") + ' ';
+        nit = w(u"NIT:") + ' ';
+        recibiText = tr.tr(QStringLiteral("Recibí conforme:"));
+        recibi = report::toWinAnsi(recibiText);
+        borrador = w(u"PRENÓMINA – BORRADOR");
+        titulo = tr.tr(QStringLiteral("Desprendible de Pago"));
+        tituloBorrador = titulo + QStringLiteral(" – ") + tr.tr(QStringLiteral("PRENÓMINA – BORRADOR"));
+        pagina = tr.tr(QStringLiteral("Página %1 de %2"));
+        nota = tr.tr(QStringLiteral("El neto tabulado no incluye los conceptos que excluye el prototipo."));
     }
 };
 
-const Labels& labels() {
-    static const Labels l;
+namespace {
+
+const StatementLabels& spanishLabels() {
+    static const OutputTexts none;
+    static const StatementLabels l(none);
     return l;
+}
+
+// The text broken at blanks into lines of at most width points in the pdf's current font, at
+// most maxLines of them (the last one cut with "..." when even they are not enough).
+template <class Pdf>
+QStringList wrapped(const Pdf& pdf, const QString& text, double width, int maxLines) {
+    if (pdf.textWidth(text) <= width) return {text};
+    QStringList lines;
+    QString line;
+    const QStringList words = text.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    for (qsizetype i = 0; i < words.size(); ++i) {
+        const QString candidate = line.isEmpty() ? words[i] : line + QLatin1Char(' ') + words[i];
+        if (line.isEmpty() || pdf.textWidth(candidate) <= width) {
+            line = candidate;
+            continue;
+        }
+        lines << line;
+        line = words[i];
+        if (lines.size() == maxLines - 1) {
+            for (qsizetype j = i + 1; j < words.size(); ++j) line += QLatin1Char(' ') + words[j];
+            break;
+        }
+    }
+    lines << pdf.elided(line, width);
+    return lines;
 }
 
 template <class Pdf>
@@ -369,7 +506,7 @@ void rowFigures(Pdf& pdf, const Columns& c, double base, QByteArrayView cantidad
 }
 
 template <class Pdf>
-double tableHeading(Pdf& pdf, const Columns& c, double top) {
+double tableHeading(Pdf& pdf, const StatementLabels& t, const Columns& c, double top) {
     pdf.setGray(0.914).fillRect(QRectF(c.codigo, top, c.end - c.codigo, kRow)).setGray(0);
     pdf.drawLine(c.codigo, top, c.end, top);
     pdf.setFont(StandardFont::HelveticaBold, kBodySize);
@@ -377,7 +514,7 @@ double tableHeading(Pdf& pdf, const Columns& c, double top) {
     const double lefts[5] = {c.codigo, c.concepto, c.cantidad, c.devengos, c.deducciones};
     const double rights[5] = {c.concepto, c.cantidad, c.devengos, c.deducciones, c.end};
     for (int i = 0; i < 5; ++i)
-        pdf.drawWinAnsi((lefts[i] + rights[i]) / 2, base, labels().heading[i], SimplePdf::Align::Center);
+        pdf.drawWinAnsi((lefts[i] + rights[i]) / 2, base, t.heading[i], SimplePdf::Align::Center);
     rowRules(pdf, c, top);
     pdf.setFont(StandardFont::Helvetica, kBodySize);
     return top + kRow;
@@ -426,11 +563,12 @@ void appendMoney(QByteArray& out, Cents v, const Separators& sep, const Statemen
 template <class Pdf>
 void drawStatement(const StatementHeader& h, const PayStatement& s, Pdf& pdf) {
     const ContractRow& k = s.contract;
-    const Labels& t = labels();
+    const StatementLabels& t = h.labels ? *h.labels : spanishLabels();
     const Separators sep(h.format);
     const double width = pdf.pageSize().width();
     const double bottom = pdf.pageSize().height() - kMargin;
     const double centre = width / 2;
+    const double right = width - kMargin;
     // each text is put together here in WinAnsi and drawn from it
     QByteArray text;
     text.reserve(256);
@@ -438,107 +576,187 @@ void drawStatement(const StatementHeader& h, const PayStatement& s, Pdf& pdf) {
         text.truncate(0);
         return text;
     };
-    pdf.newPage();
-    double y = kMargin;
 
-    pdf.setFont(StandardFont::HelveticaBold, 14)
-        .drawText(centre, y + 14, h.nomEmpr, SimplePdf::Align::Center);
-    y += 22;
-    if (!h.nit.isEmpty()) {
-        reset() += t.nit;
-        report::appendWinAnsi(text, h.nit);
-        pdf.setFont(StandardFont::Helvetica, kBodySize)
-            .drawWinAnsi(centre, y + 9, text, SimplePdf::Align::Center);
-    }
-    y += 18;
-    pdf.setFont(StandardFont::HelveticaBold, 11)
-        .drawText(centre, y + 11, QStringLiteral("Desprendible de Pago"), SimplePdf::Align::Center);
-    y += 24;
-
-    // the employee's data in two columns: who on the left, when and how much on the right
-    const double right = width - kMargin;
+    // The employee's data in two columns, who on the left and when and how on the right, each
+    // label's column as wide as its widest label in the font it is drawn in.
     const double half = (right - kMargin) * 0.6;
     const double x2 = kMargin + half;
-    const double labelWidth = 82, rightLabelWidth = 98;
+    pdf.setFont(StandardFont::HelveticaBold, kBodySize);
+    const auto widest = [&](std::initializer_list<Label> list) {
+        double w = 0;
+        for (const Label l : list) w = std::max(w, pdf.textWidth(t.dataText[l]));
+        return w + 6;
+    };
+    const double labelWidth =
+        widest({kEmpleado, kIdentificacion, kContrato, kCargo, kCentro, kSueldo, kSalarioDia, kTipos});
+    const double rightLabelWidth = widest({kPeriodo, kPago, kExpedicion, kIngreso, kRetiro, kFormaPago});
+    pdf.setFont(StandardFont::Helvetica, kBodySize);
+    const double leftValueWidth = half - labelWidth - 8, rightValueWidth = right - x2 - rightLabelWidth;
+    const auto ccos = h.costCentres.constFind(k.codCcos);
+    const QString centro = ccos != h.costCentres.cend() && !ccos->isEmpty()
+                               ? QStringLiteral("%1 - %2").arg(k.codCcos).arg(*ccos)
+                               : QString::number(k.codCcos);
+    // long names go on to a second line rather than lose their surnames
+    const QStringList nombre = wrapped(pdf, k.fullName(), leftValueWidth, 2);
+    const QStringList cargo = wrapped(pdf, k.nomCarg.isEmpty() ? k.codCarg : k.nomCarg, leftValueWidth, 2);
+    const QStringList centros = wrapped(pdf, centro, leftValueWidth, 2);
+    const bool retiro = s.fecReti.isValid() && s.fecReti >= h.fecInic && s.fecReti <= h.fecFina;
+    const QString formaPago =
+        s.forPago.isEmpty() ? QString() : h.texts.tr(StatementHeader::paymentMethod(s.forPago));
+    const QStringList tipos = wrapped(pdf, h.tiposNomina, right - kMargin - labelWidth, 2);
+
     const auto label = [&](double x, double row, Label index) {
         pdf.setFont(StandardFont::HelveticaBold, kBodySize).drawWinAnsi(x, row + 9, t.data[index]);
         pdf.setFont(StandardFont::Helvetica, kBodySize);
     };
-    const auto valueAt = [&](double x) { return x < x2 ? x + labelWidth : x + rightLabelWidth; };
-    const auto widthAt = [&](double x) {
-        return x < x2 ? half - labelWidth - 8 : right - x - rightLabelWidth;
-    };
-    const auto value = [&](double x, double row, const QString& v) {
-        pdf.drawElided(valueAt(x), row + 9, v, widthAt(x));
+    const auto values = [&](double row, const QStringList& lines) {
+        for (qsizetype i = 0; i < lines.size(); ++i)
+            pdf.drawText(kMargin + labelWidth, row + 9 + double(i) * kLabelRow, lines[i]);
+        return row + double(lines.size()) * kLabelRow;
     };
     const auto valueBytes = [&](double x, double row, QByteArrayView v) {
-        pdf.drawElidedWinAnsi(valueAt(x), row + 9, v, widthAt(x));
+        if (x < x2)
+            pdf.drawElidedWinAnsi(kMargin + labelWidth, row + 9, v, leftValueWidth);
+        else
+            pdf.drawElidedWinAnsi(x2 + rightLabelWidth, row + 9, v, rightValueWidth);
     };
-    const double top = y;
-    double left = top;
-    label(kMargin, left, kEmpleado);
-    value(kMargin, left, k.fullName());
-    left += kLabelRow;
-    label(kMargin, left, kIdentificacion);
-    value(kMargin, left, k.relEmpl.isEmpty() ? QString::number(k.codEmpl, 'f', 0) : k.relEmpl);
-    left += kLabelRow;
-    label(kMargin, left, kContrato);
-    value(kMargin, left, k.nroCont);
-    left += kLabelRow;
-    label(kMargin, left, kCargo);
-    value(kMargin, left, k.nomCarg.isEmpty() ? k.codCarg : k.nomCarg);
-    left += kLabelRow;
-    label(kMargin, left, kCentro);
-    const auto ccos = h.costCentres.constFind(k.codCcos);
-    value(kMargin, left,
-          ccos != h.costCentres.cend() && !ccos->isEmpty()
-              ? QStringLiteral("%1 - %2").arg(k.codCcos).arg(*ccos)
-              : QString::number(k.codCcos));
-    left += kLabelRow;
-    label(kMargin, left, kSueldo);
-    appendMoney(reset(), k.sueBasi, sep, h);
-    valueBytes(kMargin, left, text);
-    left += kLabelRow;
-    if (h.salarioDia) {
-        label(kMargin, left, kSalarioDia);
-        appendMoney(reset(), s.salarioDia(), sep, h);
-        valueBytes(kMargin, left, text);
-        left += kLabelRow;
-    }
 
-    double rightY = top;
-    label(x2, rightY, kPeriodo);
-    appendDate(reset(), h.fecInic);
-    text.append(" a ", 3);
-    appendDate(text, h.fecFina);
-    valueBytes(x2, rightY, text);
-    rightY += kLabelRow;
-    label(x2, rightY, kPago);
-    appendDate(reset(), s.fechaPago.isValid() ? s.fechaPago : h.fecFina);
-    valueBytes(x2, rightY, text);
-    rightY += kLabelRow;
-    label(x2, rightY, kExpedicion);
-    appendDate(reset(), h.fecExpe);
-    valueBytes(x2, rightY, text);
-    rightY += kLabelRow;
-    // the payroll types may name all eight: a row of the page's whole width
-    y = std::max(left, rightY);
-    label(kMargin, y, kTipos);
-    pdf.drawElided(kMargin + labelWidth, y + 9, h.tiposNomina, right - kMargin - labelWidth);
-    y += kLabelRow + 12;
+    // Everything above the concept table, drawn on every page: answers the y below it.
+    const auto header = [&](bool draw) {
+        double y = kMargin;
+        if (draw) {
+            if (h.borrador) {
+                // under everything else: a light mark across the middle of the page
+                pdf.setGray(0.85).setFont(StandardFont::HelveticaBold, 34);
+                pdf.drawWinAnsi(centre, pdf.pageSize().height() / 2, t.borrador, SimplePdf::Align::Center);
+                pdf.setGray(0);
+            }
+            pdf.setFont(StandardFont::HelveticaBold, 14)
+                .drawText(centre, y + 14, h.nomEmpr, SimplePdf::Align::Center);
+        }
+        y += 22;
+        if (draw && !h.nit.isEmpty()) {
+            reset() += t.nit;
+            report::appendWinAnsi(text, h.nit);
+            pdf.setFont(StandardFont::Helvetica, kBodySize)
+                .drawWinAnsi(centre, y + 9, text, SimplePdf::Align::Center);
+        }
+        y += 18;
+        if (draw) {
+            pdf.setFont(StandardFont::HelveticaBold, 11)
+                .drawText(centre, y + 11, h.borrador ? t.tituloBorrador : t.titulo, SimplePdf::Align::Center);
+            pdf.setFont(StandardFont::Helvetica, kBodySize);
+        }
+        y += 24;
+        const double top = y;
+        double left = top;
+        const auto leftRow = [&](Label l, const QStringList& lines) {
+            if (draw) {
+                label(kMargin, left, l);
+                values(left, lines);
+            }
+            left += double(lines.size()) * kLabelRow;
+        };
+        leftRow(kEmpleado, nombre);
+        leftRow(kIdentificacion, {k.relEmpl.isEmpty() ? QString::number(k.codEmpl, 'f', 0) : k.relEmpl});
+        leftRow(kContrato, {pdf.elided(k.nroCont, leftValueWidth)});
+        leftRow(kCargo, cargo);
+        leftRow(kCentro, centros);
+        if (draw) {
+            label(kMargin, left, kSueldo);
+            appendMoney(reset(), k.sueBasi, sep, h);
+            valueBytes(kMargin, left, text);
+        }
+        left += kLabelRow;
+        if (h.salarioDia) {
+            if (draw) {
+                label(kMargin, left, kSalarioDia);
+                appendMoney(reset(), s.salarioDia(), sep, h);
+                valueBytes(kMargin, left, text);
+            }
+            left += kLabelRow;
+        }
+
+        double rightY = top;
+        const auto dateRow = [&](Label l, const QDate& d) {
+            if (draw) {
+                label(x2, rightY, l);
+                appendDate(reset(), d);
+                valueBytes(x2, rightY, text);
+            }
+            rightY += kLabelRow;
+        };
+        if (draw) {
+            label(x2, rightY, kPeriodo);
+            appendDate(reset(), h.fecInic);
+            text.append(" a ", 3);
+            appendDate(text, h.fecFina);
+            valueBytes(x2, rightY, text);
+        }
+        rightY += kLabelRow;
+        dateRow(kPago, s.fechaPago.isValid() ? s.fechaPago : h.fecFina);
+        dateRow(kExpedicion, h.fecExpe);
+        if (s.fecIngr.isValid()) dateRow(kIngreso, s.fecIngr);
+        if (retiro) dateRow(kRetiro, s.fecReti);
+        if (!formaPago.isEmpty()) {
+            if (draw) {
+                label(x2, rightY, kFormaPago);
+                pdf.drawElided(x2 + rightLabelWidth, rightY + 9, formaPago, rightValueWidth);
+            }
+            rightY += kLabelRow;
+        }
+        // the payroll types may name all eight: a row of the page's whole width
+        y = std::max(left, rightY);
+        if (draw) {
+            label(kMargin, y, kTipos);
+            for (qsizetype i = 0; i < tipos.size(); ++i)
+                pdf.drawText(kMargin + labelWidth, y + 9 + double(i) * kLabelRow, tipos[i]);
+        }
+        y += double(tipos.size()) * kLabelRow;
+        if (!h.prototipo.isEmpty()) {
+            if (draw) pdf.drawElided(kMargin, y + 9, h.prototipo, right - kMargin);
+            y += kLabelRow;
+        }
+        return y + 12;
+    };
 
     const Columns c{kMargin, kMargin + 48, right - 250, right - 180, right - 90, right};
     const double nameWidth = c.cantidad - c.concepto - 6;
-    y = tableHeading(pdf, c, y);
+    const bool tabulado = s.excluidos && !h.prototipo.isEmpty();
+    // the totals, the net pay, its note and the signature stay together after the last line
+    const double closing = kRow + 10 + 18 + (tabulado ? kLabelRow : 0) + 48;
+    const double tableTop = header(false);
+    // The pages the statement takes, known before drawing so that each can say "Página 1 de 2".
+    int pages = 1;
+    {
+        double y = tableTop + kRow;
+        for (qsizetype i = 0; i < s.lines.size(); ++i) {
+            if (y + kRow > bottom - 12) {
+                ++pages;
+                y = tableTop + kRow;
+            }
+            y += kRow;
+        }
+        if (y + closing > bottom - 12) ++pages;
+    }
+    int page = 0;
+    const auto startPage = [&] {
+        pdf.newPage();
+        ++page;
+        if (pages > 1) {
+            pdf.setFont(StandardFont::Helvetica, 8)
+                .drawText(centre, bottom + 4, t.pagina.arg(page).arg(pages), SimplePdf::Align::Center);
+            pdf.setFont(StandardFont::Helvetica, kBodySize);
+        }
+        return header(true);
+    };
+    double y = tableHeading(pdf, t, c, startPage());
     QByteArray cantidad, devengo, deduccion;
     cantidad.reserve(32);
     devengo.reserve(32);
     deduccion.reserve(32);
     for (const ConceptLine& l : s.lines) {
-        if (y + kRow > bottom) {
-            pdf.newPage();
-            y = tableHeading(pdf, c, kMargin);
-        }
+        if (y + kRow > bottom - 12) y = tableHeading(pdf, t, c, startPage());
         const double base = y + kRow - 4;
         appendInt(reset(), l.codConc);
         pdf.drawWinAnsi(c.codigo + 3, base, text);
@@ -546,10 +764,14 @@ void drawStatement(const StatementHeader& h, const PayStatement& s, Pdf& pdf) {
         cantidad.truncate(0);
         devengo.truncate(0);
         deduccion.truncate(0);
-        appendNumber(cantidad, l.cantidad, kQuantity, sep, h.format);
-        if (!l.unidad.isEmpty() && l.cantidad != 0) {
-            cantidad += ' ';
-            report::appendWinAnsi(cantidad, l.unidad);
+        if (!l.unidad.isEmpty()) {
+            appendNumber(cantidad, l.cantidad, kQuantity, sep, h.format);
+            if (l.cantidad != 0) {
+                cantidad += ' ';
+                report::appendWinAnsi(cantidad, h.texts.isEmpty() ? l.unidad : h.texts.tr(l.unidad));
+            }
+        } else if (l.movimientos <= 1 ? l.cantidad != 0 : l.tasaUnica && l.tasa != 0) {
+            appendNumber(cantidad, l.movimientos <= 1 ? l.cantidad : l.tasa, kQuantity, sep, h.format);
         }
         if (l.devengo != 0) appendNumber(devengo, fromCents(l.devengo), kAmount, sep, h.format);
         if (l.deduccion != 0) appendNumber(deduccion, fromCents(l.deduccion), kAmount, sep, h.format);
@@ -557,10 +779,8 @@ void drawStatement(const StatementHeader& h, const PayStatement& s, Pdf& pdf) {
         rowRules(pdf, c, y);
         y += kRow;
     }
-    // the totals and the net pay stay together, after the last line
-    if (y + kRow + 24 > bottom) {
-        pdf.newPage();
-        y = kMargin;
+    if (y + closing > bottom - 12) {
+        y = startPage();
         pdf.drawLine(c.codigo, y, c.end, y);
     }
     pdf.setFont(StandardFont::HelveticaBold, kBodySize);
@@ -574,11 +794,25 @@ void drawStatement(const StatementHeader& h, const PayStatement& s, Pdf& pdf) {
     rowRules(pdf, c, y);
     y += kRow + 10;
     // the net pay in a framed box, readable on a black-and-white print
-    reset() += t.neto;
+    reset() += tabulado ? t.netoTabulado : t.neto;
     appendMoney(text, s.neto(), sep, h);
     pdf.strokeRect(QRectF(kMargin, y, (right - kMargin) / 2, 18), 0.8);
     pdf.drawWinAnsi(kMargin + 6, y + 12.5, text);
     pdf.setFont(StandardFont::Helvetica, kBodySize);
+    y += 18;
+    if (tabulado) {
+        pdf.setFont(StandardFont::Helvetica, 8).drawElided(kMargin, y + 10, t.nota, right - kMargin);
+        pdf.setFont(StandardFont::Helvetica, kBodySize);
+        y += kLabelRow;
+    }
+    // room to sign under the net pay
+    y += 34;
+    pdf.setFont(StandardFont::HelveticaBold, kBodySize).drawWinAnsi(kMargin, y, t.recibi);
+    pdf.setFont(StandardFont::Helvetica, kBodySize);
+    pdf.setFont(StandardFont::HelveticaBold, kBodySize);
+    const double line = kMargin + pdf.textWidth(t.recibiText) + 14;
+    pdf.setFont(StandardFont::Helvetica, kBodySize);
+    pdf.drawLine(line, y + 1, line + 220, y + 1);
 }
 
 }  // namespace
@@ -593,12 +827,20 @@ void StatementDocument::write(const StatementHeader& h, const PayStatement& s, C
 
 void StatementDocument::writePdf(const StatementHeader& header, const PayStatement& statement,
                                  const QString& path) {
+    QList<QByteArray> pages;
+    writePdf(header, statement, path, pages);
+}
+
+void StatementDocument::writePdf(const StatementHeader& header, const PayStatement& statement,
+                                 const QString& path, QList<QByteArray>& pages) {
+    pages.clear();
     const QString title = QStringLiteral("Desprendible de Pago - ") + statement.contract.fullName();
     if (fitsStandardFonts(header, statement)) {
         SimplePdf pdf;
         pdf.setTitle(title).setCreator(QStringLiteral("Veltra"));
         write(header, statement, pdf);
         pdf.save(path);
+        pages = pdf.pages();
         return;
     }
     CairoPdf pdf;

@@ -13,10 +13,12 @@
 
 #include "platform/db/connection.h"
 #include "platform/fmt.h"
+#include "server/tabulation/output_texts.h"
 #include "server/tabulation/pay_statement.h"
 #include "server/tabulation/tabulation_request.h"
 
 #include <QHash>
+#include <memory>
 
 namespace veltra::report {
 class SimplePdf;
@@ -24,6 +26,8 @@ class CairoPdf;
 }  // namespace veltra::report
 
 namespace veltra::server::tabulation {
+
+struct StatementLabels;  // the fixed texts, ready to draw
 
 struct StatementHeader {
     int codEmpr = 0;
@@ -35,7 +39,14 @@ struct StatementHeader {
     QDate fecExpe;        // the issue date: the day the run writes it
     QString tiposNomina;  // names of the payroll types
     bool salarioDia = false;
+    bool borrador = false;  // a pre-payroll run: every page is marked as a draft
+    QString prototipo;      // "Excluye el prototipo 1 – Aportes de ley"; empty without exclusion
+    QStringList excluidos;  // "code name" of the prototype's concepts
+    int codProt = -1;
+    QString nomProt;
     fmt::FormatSettings format;
+    OutputTexts texts;                              // the company's language; Spanish without one
+    std::shared_ptr<const StatementLabels> labels;  // built from texts; the Spanish ones when unset
     QString currencySymbol = QStringLiteral("$");
     bool symbolFirst = true;  // "$ 1.000,00" rather than "1.000,00 €"
 
@@ -44,6 +55,15 @@ struct StatementHeader {
                                 const fmt::FormatSettings& format = fmt::settings());
     // The format, symbol and its place of a locale ("es_CO"); the tax number's text follows.
     void setLocale(const QLocale& locale);
+    // The company's language for every text of its statements (the payroll types included).
+    void setTexts(const OutputTexts& texts);
+    // The prototype's text and concepts; both stay empty for -1 or a prototype without concepts.
+    void loadPrototype(db::Connection& c, int company, int codProt);
+    // The payment method's name for its code ("T" Transferencia); the code itself when unknown.
+    static QString paymentMethod(const QString& code);
+
+  private:
+    void prototypeText();
 };
 
 class StatementDocument {
@@ -57,9 +77,19 @@ class StatementDocument {
     static bool fitsStandardFonts(const StatementHeader& header, const PayStatement& statement);
     // Raises veltra::Error naming the file when it cannot be written.
     static void writePdf(const StatementHeader& header, const PayStatement& statement, const QString& path);
-    // "Desprendible_<empresa>_<yyyymmdd>-<yyyymmdd>_<employee>_<contract>.pdf", with only
-    // letters, digits, "-" and "_".
-    static QString fileName(const ContractRow& contract, const QDate& fecInic, const QDate& fecFina);
+    // The same; pages gets the document's SimplePdf pages, or stays empty when it was drawn with
+    // the embedded font.
+    static void writePdf(const StatementHeader& header, const PayStatement& statement, const QString& path,
+                         QList<QByteArray>& pages);
+    // "Desprendible_<empresa>_<fuente>_<yyyymmdd>-<yyyymmdd>_<employee>_<contract>.pdf", with
+    // only letters, digits, "-" and "_"; <fuente> is "acumulados" or "prenomina".
+    static QString fileName(const ContractRow& contract, const QDate& fecInic, const QDate& fecFina,
+                            int origen);
+    // "Desprendibles_<empresa>_<fuente>_<yyyymmdd>-<yyyymmdd>.pdf": every statement of a run.
+    static QString combinedFileName(int company, const QDate& fecInic, const QDate& fecFina, int origen);
+    // The quantity column of a line: the quantity and unit of a concept with a unit; for one
+    // without, the rate of its movements when they all have the same one; else nothing.
+    static QString quantityText(const ConceptLine& line, const fmt::FormatSettings& s);
     // The picture "#,##0.00" (formatFloat's text, without its interpreter).
     static QString amount(double v, const fmt::FormatSettings& s);
     // The picture "#,##0.##" for quantities, the same way.

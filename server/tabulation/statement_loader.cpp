@@ -53,7 +53,8 @@ QString StatementLoader::totalsSql(const TabulationRequest& request) {
     // start of the next one.
     return QStringLiteral(
                "SELECT M.COD_EMPL, M.NRO_CONT, M.COD_CONC, M.TIP_CONC, SUM(M.CAN_CONC), "
-               "CAST(SUM(CAST(ROUND(M.VAL_CONC * 100) AS BIGINT)) AS BIGINT), COUNT(*), MAX(M.FEC_ACUM) "
+               "CAST(SUM(CAST(ROUND(M.VAL_CONC * 100) AS BIGINT)) AS BIGINT), COUNT(*), MAX(M.FEC_ACUM), "
+               "MIN(M.CAN_CONC), MAX(M.CAN_CONC) "
                "FROM %1 M "
                "WHERE M.COD_EMPR = :EMPR AND M.COD_EMPL >= :EMPL_DESDE AND M.COD_EMPL <= :EMPL_HASTA "
                "AND M.FEC_ACUM >= :FEC_INIC AND M.FEC_ACUM < :FEC_SIGU AND M.TIP_NOMI IN (%2) "
@@ -78,6 +79,19 @@ db::Params StatementLoader::totalsParams(const TabulationRequest& request, int c
         params << data::ParamValue{QStringLiteral("TIP%1").arg(i), FieldType::FixedChar, request.tipNomi[i]};
     return params;
 }
+
+namespace {
+
+QString excludedSql(const TabulationRequest& request) {
+    QString sql = StatementLoader::totalsSql(request);
+    // the same movements, those of the prototype's concepts instead: which contracts it touched
+    sql.replace(QStringLiteral("AND NOT EXISTS"), QStringLiteral("AND EXISTS"));
+    const qsizetype from = sql.indexOf(QStringLiteral(" FROM "));
+    const qsizetype group = sql.indexOf(QStringLiteral(" GROUP BY "));
+    return QStringLiteral("SELECT DISTINCT M.COD_EMPL, M.NRO_CONT") + sql.mid(from, group - from);
+}
+
+}  // namespace
 
 QList<PayStatement> StatementLoader::load(db::Connection& c, const TabulationRequest& request,
                                           const QList<ContractRow>& contracts) {
@@ -117,6 +131,10 @@ QList<PayStatement> StatementLoader::load(db::Connection& c, const TabulationReq
             const Cents value = r[5].isEmptyOrNull() ? 0 : Cents(std::llround(r[5].toDouble()));
             (l.tipConc == QLatin1Char('R') ? l.deduccion : l.devengo) = value;
             l.movimientos = r[6].toInt();
+            if (!r[8].isEmptyOrNull() && !r[9].isEmptyOrNull() && r[8].toDouble() == r[9].toDouble()) {
+                l.tasaUnica = true;
+                l.tasa = r[8].toDouble();
+            }
             s.devengos += l.devengo;
             s.deducciones += l.deduccion;
             s.movimientos += l.movimientos;
@@ -125,6 +143,30 @@ QList<PayStatement> StatementLoader::load(db::Connection& c, const TabulationReq
                 if (!s.fechaPago.isValid() || paid > s.fechaPago) s.fechaPago = paid;
             }
             s.lines << l;
+        }
+        const db::Params range{{QStringLiteral("EMPR"), FieldType::SmallInt, b.key()},
+                               {QStringLiteral("EMPL_DESDE"), FieldType::Float, b->first},
+                               {QStringLiteral("EMPL_HASTA"), FieldType::Float, b->second}};
+        const data::Packet k = c.select(
+            QStringLiteral(
+                "SELECT COD_EMPL, NRO_CONT, FEC_INGR, FEC_RETI, FOR_PAGO FROM NM_CONTR WHERE COD_EMPR "
+                "= :EMPR AND COD_EMPL >= :EMPL_DESDE AND COD_EMPL <= :EMPL_HASTA"),
+            range);
+        for (const VariantArray& r : k.rows) {
+            const auto at = index.constFind(prefix + key(r[0].toDouble(), trimmedRight(r[1].toString())));
+            if (at == index.constEnd()) continue;
+            PayStatement& s = out[*at];
+            if (!r[2].isEmptyOrNull()) s.fecIngr = dateOf(r[2]);
+            if (!r[3].isEmptyOrNull()) s.fecReti = dateOf(r[3]);
+            s.forPago = r[4].isEmptyOrNull() ? QString() : r[4].toString().trimmed();
+        }
+        if (request.codProt >= 0) {
+            const data::Packet x =
+                c.select(excludedSql(request), totalsParams(request, b.key(), b->first, b->second));
+            for (const VariantArray& r : x.rows) {
+                const auto at = index.constFind(prefix + key(r[0].toDouble(), trimmedRight(r[1].toString())));
+                if (at != index.constEnd()) out[*at].excluidos = true;
+            }
         }
     }
     for (PayStatement& s : out)

@@ -80,12 +80,14 @@ GenericResult StatementReportWeb::run(GenericContext& ctx, const VariantArray& i
     const QList<PayStatement> statements = StatementLoader::load(reader, request, {k});
     StatementHeader header = StatementHeader::load(reader, company, request);
     header.setLocale(QLocale(locale));
+    header.setTexts(OutputTexts::load(reader, company, ctx.session.program));
     header.salarioDia = TabulationRun::salarioDia(ctx.connection(), ctx.session.program, company);
     const QString dir = QDir(folder).filePath(QString::number(company));
     if (!QDir().mkpath(dir))
         return GenericResult::failed(
             QStringLiteral("No se pudo crear la carpeta de autoservicio del servidor"));
-    const QString file = QDir(dir).filePath(StatementDocument::fileName(k, request.fecInic, request.fecFina));
+    const QString file =
+        QDir(dir).filePath(StatementDocument::fileName(k, request.fecInic, request.fecFina, request.origen));
     StatementDocument::writePdf(header, statements.first(), file);
     return GenericResult::ok({Variant(file)});
 }

@@ -9,6 +9,8 @@
 #include "server/generic/builtin_functions.h"
 #include "server/tabulation/run_summary.h"
 #include "server/tabulation/shared_selection.h"
+#include "server/tabulation/statement_book.h"
+#include "server/tabulation/statement_document.h"
 #include "server/tabulation/statement_report_web.h"
 #include "server/tabulation/tabulation_folder.h"
 #include "server/tabulation/tabulation_run.h"
@@ -62,10 +64,30 @@ QByteArray keyOf(const TabulationSettings& settings) {
     return fileKey;
 }
 
-QString companyName(db::Connection& c, int company) {
-    const Variant name = c.scalar(QStringLiteral("SELECT NOM_EMPR FROM GN_EMPRE WHERE COD_EMPR = :EMPR"),
-                                  {{QStringLiteral("EMPR"), data::FieldType::SmallInt, company}});
-    return name.isEmptyOrNull() ? QString::number(company) : name.toString().trimmed();
+// The register's title block: the company and its tax number, period, source, prototype,
+// payroll types and the day of the run.
+SheetTitle titleOf(db::Connection& c, const SheetRun& run, const fmt::FormatSettings& format,
+                   const OutputTexts& texts) {
+    SheetTitle t;
+    const data::Packet e =
+        c.select(QStringLiteral("SELECT NOM_EMPR, NIT_EMPR FROM GN_EMPRE WHERE COD_EMPR = :EMPR"),
+                 {{QStringLiteral("EMPR"), data::FieldType::SmallInt, run.codEmpr}});
+    t.empresa = e.rows.isEmpty() || e.rows[0][0].isEmptyOrNull() ? QString::number(run.codEmpr)
+                                                                 : e.rows[0][0].toString().trimmed();
+    if (!e.rows.isEmpty() && !e.rows[0][1].isEmptyOrNull() && e.rows[0][1].toDouble() > 0)
+        t.nit = StatementDocument::nitText(e.rows[0][1].toDouble(), format);
+    const QString day = QStringLiteral("dd/MM/yyyy");
+    t.periodo = run.fecInic.toString(day) + QStringLiteral(" a ") + run.fecFina.toString(day);
+    t.fuente = texts.tr(run.origen == 0 ? QStringLiteral("Prenómina") : QStringLiteral("Acumulados"));
+    t.borrador = run.origen == 0;
+    StatementHeader prototype;
+    prototype.texts = texts;
+    prototype.loadPrototype(c, run.codEmpr, run.codProt);
+    t.prototipo = prototype.prototipo;
+    t.excluidos = prototype.excluidos;
+    t.tiposNomina = texts.list(run.tiposNomina);
+    t.fechaProceso = QDate::currentDate().toString(day);
+    return t;
 }
 
 // Writes the run's spreadsheet, CSV and summary from its workers' parts, in each open folder of
@@ -77,7 +99,17 @@ void closeRun(GenericContext& ctx, int run, const TabulationSettings& settings) 
         TabulationSheet sheet;
         if (TabulationSheet::mergeParts(folder, sheet)) {
             sheet.setDecimalSeparator(format.decimalSeparator);
-            const QString company = companyName(ctx.connection(), sheet.run().codEmpr);
+            sheet.setTexts(OutputTexts::load(ctx.connection(), sheet.run().codEmpr, ctx.session.program));
+            sheet.setTitle(titleOf(ctx.connection(), sheet.run(), format, sheet.texts()));
+            const QString company = sheet.title().empresa;
+            // the statements' pages first: the memory they hold is given back before the sheets
+            // take theirs
+            if (settings.combinedStatements) {
+                const SheetRun& r = sheet.run();
+                StatementBook::writeCombined(folder, sheet,
+                                             QDir(folder).filePath(StatementDocument::combinedFileName(
+                                                 r.codEmpr, r.fecInic, r.fecFina, r.origen)));
+            }
             // the three files only read the merged sheet: written side by side
             auto xlsx = std::async(std::launch::async,
                                    [&] { sheet.writeXlsx(QDir(folder).filePath(sheet.xlsxName())); });
@@ -99,6 +131,7 @@ void closeRun(GenericContext& ctx, int run, const TabulationSettings& settings) 
             }
             if (failed) std::rethrow_exception(failed);
         }
+        StatementBook::removeParts(folder);
         destroyLater(std::move(sheet));
         TabulationFolder::close(folder);
     }
@@ -120,6 +153,7 @@ void registerTabulationFunctions(AppServer& server, TabulationSettings settings)
                      env.serverKey = keyOf(*shared);
                      env.locale = shared->locale;
                      env.statementTimeoutMs = server.config().statementSeconds * 1000;
+                     env.combinedStatements = shared->combinedStatements;
                      // the run's freed memory goes back at its close: a trim while the other
                      // workers or the close allocate holds up their heaps
                      return TabulationRun::run(ctx, input, env);

@@ -20,6 +20,7 @@ struct TabulationSettings {
     QString selfServiceDir;  // empty: <VELTRA_ROOT>/server/selfservice
     int pingTimeoutSeconds = 5;
     QString locale = QStringLiteral("es_CO");  // number formats of statements, sheets and summaries
+    bool combinedStatements = true;            // the close also joins every statement into one file
 };
 
 void registerTabulationFunctions(AppServer& server, TabulationSettings settings = {});

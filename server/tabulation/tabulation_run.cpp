@@ -16,6 +16,7 @@
 #include "server/tabulation/contract_selection.h"
 #include "server/tabulation/run_summary.h"
 #include "server/tabulation/shared_selection.h"
+#include "server/tabulation/statement_book.h"
 #include "server/tabulation/statement_document.h"
 #include "server/tabulation/statement_loader.h"
 #include "server/tabulation/statement_mailer.h"
@@ -193,9 +194,12 @@ GenericResult TabulationRun::run(GenericContext& ctx, const VariantArray& input,
     QHash<int, StatementHeader> headers;
     const QLocale locale(env.locale);
     TabulationSheet sheet(perDay);
-    sheet.setRun({ctx.session.company, request.fecInic, request.fecFina});
+    sheet.setRun({ctx.session.company, request.fecInic, request.fecFina, request.origen, request.codProt,
+                  request.tipNomiNames()});
     QSet<qint64> employees;
     QStringList files;
+    StatementBook book;  // the pages of the run's file of all statements
+    QList<QByteArray> pages;
     int processed = 0, pending = 0, mailed = 0;
     qint64 movements = 0;
     Cents devengos = 0, deducciones = 0;
@@ -233,14 +237,18 @@ GenericResult TabulationRun::run(GenericContext& ctx, const VariantArray& input,
                 if (h == headers.end()) {
                     StatementHeader loaded = StatementHeader::load(reader, s.contract.codEmpr, request);
                     loaded.setLocale(locale);
+                    loaded.setTexts(OutputTexts::load(reader, s.contract.codEmpr, ctx.session.program));
                     loaded.salarioDia = perDay;
                     h = headers.insert(s.contract.codEmpr, std::move(loaded));
                 }
                 const QString file =
-                    StatementDocument::fileName(s.contract, request.fecInic, request.fecFina);
+                    StatementDocument::fileName(s.contract, request.fecInic, request.fecFina, request.origen);
                 QElapsedTimer pdf;
                 pdf.start();
-                StatementDocument::writePdf(*h, s, QDir(documents).filePath(file));
+                StatementDocument::writePdf(*h, s, QDir(documents).filePath(file), pages);
+                if (env.combinedStatements)
+                    book.add(s.contract.codEmpl, s.contract.nroCont, file,
+                             pages.isEmpty() ? nullptr : &pages);
                 pdfNs += pdf.nsecsElapsed();
                 files << file;
                 sheet.add(s, h->costCentres.value(s.contract.codCcos));
@@ -277,6 +285,7 @@ GenericResult TabulationRun::run(GenericContext& ctx, const VariantArray& input,
     // an empty part too: a run that found no contract still gets its spreadsheets with headings
     sheet.addErrors(errors);
     sheet.savePart(TabulationSheet::partPath(folder, first, last));
+    book.save(StatementBook::partPath(folder, first, last));
 
     nlohmann::ordered_json summary;
     summary["contratos"] = processed;
@@ -292,6 +301,10 @@ GenericResult TabulationRun::run(GenericContext& ctx, const VariantArray& input,
     list.push_back(sheet.xlsxName().toStdString());
     list.push_back(sheet.csvName().toStdString());
     list.push_back(RunSummary::fileName(sheet.run()).toStdString());
+    if (!files.isEmpty())
+        list.push_back(StatementDocument::combinedFileName(ctx.session.company, request.fecInic,
+                                                           request.fecFina, request.origen)
+                           .toStdString());
     summary["archivos"] = std::move(list);
     log.Add(QStringLiteral("Contratos procesados"), Variant(processed));
     log.Add(QStringLiteral("Errores"), Variant(errors));

@@ -25,6 +25,7 @@ struct TabulationEnvironment {
     QByteArray serverKey;                      // opens the senders' mailbox passwords
     QString locale = QStringLiteral("es_CO");  // the installation's number formats
     int statementTimeoutMs = 0;                // the employee statement's time limit; 0: none
+    bool combinedStatements = true;            // keep the statements' pages for the run's one file
 };
 
 class TabulationRun {

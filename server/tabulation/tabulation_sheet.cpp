@@ -27,11 +27,27 @@ QString TabulationSheet::safeText(const QString& t) {
     return t;
 }
 
+QString TabulationSheet::sourceKey(int origen) {
+    return origen == 0 ? QStringLiteral("prenomina") : QStringLiteral("acumulados");
+}
+
 QString TabulationSheet::baseName(const QString& prefix, const SheetRun& run) {
-    return QStringLiteral("%1_%2_%3-%4")
+    return QStringLiteral("%1_%2_%3_%4-%5")
         .arg(prefix)
         .arg(run.codEmpr)
-        .arg(dateKey(run.fecInic), dateKey(run.fecFina));
+        .arg(sourceKey(run.origen), dateKey(run.fecInic), dateKey(run.fecFina));
+}
+
+QStringList SheetTitle::lines(const OutputTexts& t) const {
+    const auto label = [&](const char* text) { return t.tr(QString::fromUtf8(text)) + QLatin1Char(' '); };
+    QStringList l;
+    if (borrador) l << t.tr(QStringLiteral("PRENÓMINA – BORRADOR"));
+    l << empresa;
+    if (!nit.isEmpty()) l << label("NIT:") + nit;
+    l << label("Período:") + periodo << label("Fuente:") + fuente;
+    if (!prototipo.isEmpty()) l << prototipo;
+    l << label("Tipos de Nómina:") + tiposNomina << label("Fecha del proceso:") + fechaProceso;
+    return l;
 }
 
 void TabulationSheet::add(const PayStatement& s, const QString& centroCostos) {
@@ -82,26 +98,25 @@ void TabulationSheet::sort() {
 }
 
 QList<TabulationSheet::Column> TabulationSheet::columns() const {
-    QList<Column> c{{Column::Whole, QStringLiteral("Código Empleado"), 16},
-                    {Column::Text, QStringLiteral("Identificación"), 15},
-                    {Column::Text, QStringLiteral("Contrato"), 12},
-                    {Column::Text, QStringLiteral("Apellidos"), 24},
-                    {Column::Text, QStringLiteral("Nombres"), 24},
-                    {Column::Text, QStringLiteral("Centro de Costos"), 22},
-                    {Column::Text, QStringLiteral("Cargo"), 26}};
-    if (salarioDia_) c << Column{Column::Amount, QStringLiteral("Salario Día"), 14};
+    const auto tr = [this](const char* text) { return texts_.tr(QString::fromUtf8(text)); };
+    QList<Column> c{{Column::Whole, tr("Código Empleado"), 16},
+                    {Column::Text, tr("Identificación"), 15},
+                    {Column::Text, tr("Contrato"), 12},
+                    {Column::Text, tr("Apellidos"), 24},
+                    {Column::Text, tr("Nombres"), 24},
+                    {Column::Text, tr("Centro de Costos"), 22},
+                    {Column::Text, tr("Cargo"), 26}};
+    if (salarioDia_) c << Column{Column::Amount, tr("Salario Día"), 14};
+    const QString ded = QLatin1Char(' ') + tr("(Ded.)"), dev = QLatin1Char(' ') + tr("(Dev.)");
     for (const SheetConcept& k : concepts_) {
         const QString name = QStringLiteral("%1 %2").arg(k.codConc).arg(k.nomConc);
         if (!k.unidad.isEmpty())
-            c << Column{Column::Quantity, QStringLiteral("%1 (%2)").arg(name, k.unidad), 0};
-        const QString kind = !k.bothKinds                    ? QString()
-                             : k.tipConc == QLatin1Char('R') ? QStringLiteral(" (Ded.)")
-                                                             : QStringLiteral(" (Dev.)");
+            c << Column{Column::Quantity, QStringLiteral("%1 (%2)").arg(name, texts_.tr(k.unidad)), 0};
+        const QString kind = !k.bothKinds ? QString() : k.tipConc == QLatin1Char('R') ? ded : dev;
         c << Column{Column::Amount, name + kind, 0};
     }
-    c << Column{Column::Amount, QStringLiteral("Total Devengos"), 0}
-      << Column{Column::Amount, QStringLiteral("Total Deducciones"), 0}
-      << Column{Column::Amount, QStringLiteral("Neto a Pagar"), 0};
+    c << Column{Column::Amount, tr("Total Devengos"), 0} << Column{Column::Amount, tr("Total Deducciones"), 0}
+      << Column{Column::Amount, tr("Neto a Pagar"), 0};
     // a heading wraps over two lines at most; figures of up to a thousand million fit in 16
     for (Column& col : c)
         if (col.width == 0) col.width = std::clamp(double(col.heading.size()) / 2 + 3, 14.0, 24.0);

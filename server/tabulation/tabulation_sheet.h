@@ -2,15 +2,17 @@
 // positive, deductions negative, so that a row's concept columns add up to its net pay), a
 // quantity column beside each concept that counts days or hours, the totals per row and a final
 // "Totales" row, written as a spreadsheet (server/xlsx: amount formats, frozen heading, widths
-// that fit) and as a CSV file (UTF-8 with a byte order mark, ";" between fields, the
-// installation's decimal separator, no thousands separators). Texts that a spreadsheet would
-// read as a formula are written as plain text.
-// Each worker leaves its share in the run's folder as a hidden part file, with the run's company
-// and period; the run's close merges the parts of every worker in the client's order and writes
-// the files once, whatever the number of workers. Amounts are whole cents throughout.
-// Plain values and functions on files; the files are written by several threads of their own.
+// that fit, and for a run's register its title block, print set-up and a sheet of subtotals per
+// cost centre) and as a CSV file for machines (UTF-8 with a byte order mark, ";" between fields,
+// the installation's decimal separator, no thousands separators, texts that a spreadsheet would
+// read as a formula guarded). Headings and titles are in the company's language (OutputTexts).
+// Each worker leaves its share in the run's folder as a hidden part file, with the run's company,
+// source, period and prototype; the run's close merges the parts of every worker in the client's order and
+// writes the files once, whatever the number of workers. Amounts are whole cents throughout. Plain values and
+// functions on files; the files are written by several threads of their own.
 #pragma once
 
+#include "server/tabulation/output_texts.h"
 #include "server/tabulation/pay_statement.h"
 
 #include <QDate>
@@ -38,10 +40,21 @@ struct SheetRow {
     Cents neto() const { return devengos - deducciones; }
 };
 
-// What a run covers, carried by every part so that the close can name the files.
+// What a run covers, carried by every part so that the close can name and title the files.
 struct SheetRun {
     int codEmpr = 0;
     QDate fecInic, fecFina;
+    int origen = 1;       // 0 pre-payroll, 1 accumulated payroll
+    int codProt = -1;     // the prototype whose concepts the run left out; -1: none
+    QString tiposNomina;  // names of the payroll types
+};
+
+// The register's title block, read at the close; a sheet without one writes the bare table.
+struct SheetTitle {
+    QString empresa, nit, periodo, fuente, prototipo, tiposNomina, fechaProceso;
+    bool borrador = false;  // pre-payroll: a draft
+    QStringList excluidos;  // "code name" of the concepts the prototype leaves out
+    QStringList lines(const OutputTexts& texts) const;
 };
 
 class TabulationSheet {
@@ -64,9 +77,16 @@ class TabulationSheet {
 
     // The column headings, in order.
     QStringList headings() const;
-    // "Tabulado_<empresa>_<yyyymmdd>-<yyyymmdd>" and the like: the run's files never collide
-    // with those of another company or period downloaded into the same folder.
+    // "Tabulado_<empresa>_<fuente>_<yyyymmdd>-<yyyymmdd>" and the like: the run's files never
+    // collide with those of another company, source or period downloaded into the same folder.
     static QString baseName(const QString& prefix, const SheetRun& run);
+    // "acumulados" or "prenomina", as file names carry it.
+    static QString sourceKey(int origen);
+    void setTitle(const SheetTitle& title) { title_ = title; }
+    // The company's language for headings, titles and labels (not for file names).
+    void setTexts(const OutputTexts& texts) { texts_ = texts; }
+    const OutputTexts& texts() const { return texts_; }
+    const SheetTitle& title() const { return title_; }
     QString xlsxName() const { return baseName(QStringLiteral("Tabulado"), run_) + QStringLiteral(".xlsx"); }
     QString csvName() const { return baseName(QStringLiteral("Tabulado"), run_) + QStringLiteral(".csv"); }
 
@@ -83,8 +103,9 @@ class TabulationSheet {
 
     // A concept's key, in the columns' order: by code, the earning before the deduction.
     static qint64 conceptKey(int codConc, QChar tipConc);
-    // A text cell as written: one that starts like a formula ("=", "+", "-", "@", tab, carriage
-    // return) gets a leading apostrophe, so no spreadsheet evaluates it.
+    // A CSV text field as written: one that starts like a formula ("=", "+", "-", "@", tab,
+    // carriage return) gets a leading apostrophe, so no spreadsheet evaluates it. The xlsx stores
+    // texts as texts and needs none.
     static QString safeText(const QString& text);
 
   private:
@@ -100,6 +121,8 @@ class TabulationSheet {
     // Concepts ordered by key (code, then kind); rows in the order added until sort().
     bool salarioDia_ = false;
     SheetRun run_;
+    SheetTitle title_;
+    OutputTexts texts_;
     QChar decimal_ = QLatin1Char(',');
     int errores_ = 0;
     QMap<qint64, SheetConcept> concepts_;

@@ -1,7 +1,9 @@
 // How a row of the tabulation lays out as cells, shared by its spreadsheet and its CSV file: the
 // fixed fields, then per concept its quantity (concepts with a unit) and its value, then the
 // totals; and the "Totales" row, the column sums of the numeric cells other than the employee
-// code, added up in row order.
+// code and the day salary (a sum of day salaries means nothing), added up in row order. A
+// quantity adds up as its cell shows it, rounded to two decimals, so the total is the sum of
+// the figures printed above it.
 #pragma once
 
 #include "server/tabulation/tabulation_sheet.h"
@@ -10,6 +12,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <vector>
 
 namespace veltra::server::tabulation {
@@ -30,7 +33,8 @@ class SheetLayout {
   public:
     static constexpr int kTextColumns = 6;  // after the employee code: identity to position
 
-    explicit SheetLayout(const TabulationSheet& sheet) : salarioDia_(sheet.salarioDia()) {
+    explicit SheetLayout(const TabulationSheet& sheet)
+        : salarioDia_(sheet.salarioDia()), totales_(sheet.texts().tr(QStringLiteral("Totales"))) {
         for (auto k = sheet.concepts().cbegin(); k != sheet.concepts().cend(); ++k)
             concepts_.push_back({k.key(), !k->unidad.isEmpty()});
     }
@@ -72,30 +76,29 @@ class SheetLayout {
 
     // Summed a block of rows at a time on several threads; the blocks' sums are then added in
     // order, so the result does not depend on the threads.
-    std::vector<SheetCell> totals(const QList<SheetRow>& rows) const {
+    std::vector<SheetCell> totals(const QList<SheetRow>& rows) const { return totals(rows, 0, rows.size()); }
+    std::vector<SheetCell> totals(const QList<SheetRow>& rows, qsizetype first, qsizetype end) const {
         constexpr int kBlockRows = 1000;
-        const int blocks = int((rows.size() + kBlockRows - 1) / kBlockRows);
+        const int blocks = int((end - first + kBlockRows - 1) / kBlockRows);
+        const int skipped = salarioDia_ ? 1 + kTextColumns : -1;
         std::vector<std::vector<SheetCell>> partial(static_cast<size_t>(blocks));
         parallelFor(blocks, [&](int b) {
             std::vector<SheetCell>& t = partial[size_t(b)];
             t.resize(size_t(width()));
-            for (qsizetype i = qsizetype(b) * kBlockRows;
-                 i < std::min(rows.size(), qsizetype(b + 1) * kBlockRows); ++i)
+            for (qsizetype i = first + qsizetype(b) * kBlockRows;
+                 i < std::min(end, first + qsizetype(b + 1) * kBlockRows); ++i)
                 row(rows[i], [&](int c, const SheetCell& cell) {
-                    if (c > 0) add(t[size_t(c)], cell);
+                    if (c > 0 && c != skipped) add(t[size_t(c)], cell);
                 });
         });
         std::vector<SheetCell> t(static_cast<size_t>(width()));
-        t[0] = SheetCell::of(totalesText());
+        t[0] = SheetCell::of(totales_);
         for (const std::vector<SheetCell>& p : partial)
             for (size_t c = 1; c < p.size(); ++c) add(t[c], p[c]);
         return t;
     }
 
-    static const QString& totalesText() {
-        static const QString text = QStringLiteral("Totales");
-        return text;
-    }
+    const QString& totalesText() const { return totales_; }
 
   private:
     static void add(SheetCell& sum, const SheetCell& cell) {
@@ -104,7 +107,7 @@ class SheetLayout {
             sum.cents += cell.cents;
         } else if (cell.kind == SheetCell::Quantity) {
             sum.kind = SheetCell::Quantity;
-            sum.number += cell.number;
+            sum.number = std::round((sum.number + std::round(cell.number * 100) / 100) * 100) / 100;
         }
     }
 
@@ -113,6 +116,7 @@ class SheetLayout {
         bool quantity;
     };
     bool salarioDia_;
+    QString totales_;
     std::vector<Concept> concepts_;
 };
 

@@ -23,7 +23,7 @@ QString TabulationSheet::partPath(const QString& folder, int first, int last) {
 }
 
 // Found by the containers' stream operators in this namespace.
-static constexpr quint32 kPartMagic = 0x56545033;  // "VTP3"
+static constexpr quint32 kPartMagic = 0x56545034;  // "VTP4"
 
 static QDataStream& operator<<(QDataStream& out, const SheetConcept& c) {
     return out << qint32(c.codConc) << c.tipConc << c.nomConc << c.unidad;
@@ -80,7 +80,8 @@ void TabulationSheet::savePart(const QString& path) const {
     QDataStream out(&bytes, QIODevice::WriteOnly);
     out.setByteOrder(QDataStream::LittleEndian);
     out << kPartMagic << salarioDia_ << qint32(run_.codEmpr) << run_.fecInic << run_.fecFina
-        << qint32(errores_) << concepts_ << rows_;
+        << qint32(run_.origen) << qint32(run_.codProt) << run_.tiposNomina << qint32(errores_) << concepts_
+        << rows_;
     if (!sys::writeFileReplacing(path, bytes))
         throw Error(QStringLiteral("No se pudo escribir el archivo \"%1\"").arg(path));
     KeptParts::keep(path, *this);
@@ -94,15 +95,17 @@ TabulationSheet TabulationSheet::loadPart(const QString& path) {
     QDataStream in(bytes);
     in.setByteOrder(QDataStream::LittleEndian);
     quint32 magic = 0;
-    qint32 empresa = 0, errores = 0;
+    qint32 empresa = 0, errores = 0, origen = 1, prototipo = -1;
     TabulationSheet s;
     in >> magic;
     if (magic == kPartMagic)
-        in >> s.salarioDia_ >> empresa >> s.run_.fecInic >> s.run_.fecFina >> errores >> s.concepts_ >>
-            s.rows_;
+        in >> s.salarioDia_ >> empresa >> s.run_.fecInic >> s.run_.fecFina >> origen >> prototipo >>
+            s.run_.tiposNomina >> errores >> s.concepts_ >> s.rows_;
     if (magic != kPartMagic || in.status() != QDataStream::Ok || !in.atEnd())
         throw Error(QStringLiteral("El archivo \"%1\" no es una parte del tabulado").arg(path));
     s.run_.codEmpr = empresa;
+    s.run_.origen = origen;
+    s.run_.codProt = prototipo;
     s.errores_ = errores;
     s.markBothKinds();
     return s;

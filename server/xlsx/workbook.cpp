@@ -83,12 +83,21 @@ double storedWidth(double characters) {
     return int(pixels / 7 * 256) / 256.0;
 }
 
-std::string absoluteRange(int lastRow, int lastCol) {
+std::string absoluteRange(int firstRow, int lastRow, int lastCol) {
     std::string col = RowsXml::reference(0, lastCol);
     col.resize(col.size() - 1);  // the letters of A1-style "AQ1"
     std::string r;
-    add(r, {"$A$1:$", col, "$", number(lastRow + 1)});
+    add(r, {"$A$", number(firstRow + 1), ":$", col, "$", number(lastRow + 1)});
     return r;
+}
+
+// A sheet's name as a formula quotes it.
+std::string quotedName(const QString& name) {
+    std::string quoted;
+    appendText(quoted, name.toStdString());
+    for (size_t at = quoted.find('\''); at != std::string::npos; at = quoted.find('\'', at + 2))
+        quoted.insert(at, 1, '\'');
+    return "'" + quoted + "'";
 }
 
 int builtInNumberFormat(const std::string& f) {
@@ -100,7 +109,7 @@ int builtInNumberFormat(const std::string& f) {
     return -1;
 }
 
-std::string contentTypes() {
+std::string contentTypes(size_t sheets) {
     std::string x = kHeader;
     x += "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
          "<Default Extension=\"rels\" "
@@ -108,19 +117,22 @@ std::string contentTypes() {
          "<Default Extension=\"xml\" ContentType=\"application/xml\"/>";
     const char* const parts[][2] = {
         {"/xl/workbook.xml", "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml"},
-        {"/xl/worksheets/sheet1.xml",
-         "application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml"},
         {"/xl/styles.xml", "application/vnd.openxmlformats-officedocument.spreadsheetml.styles+xml"},
         {"/xl/sharedStrings.xml",
          "application/vnd.openxmlformats-officedocument.spreadsheetml.sharedStrings+xml"},
         {"/docProps/core.xml", "application/vnd.openxmlformats-package.core-properties+xml"},
         {"/docProps/app.xml", "application/vnd.openxmlformats-officedocument.extended-properties+xml"}};
     for (const auto& p : parts) add(x, {"<Override PartName=\"", p[0], "\" ContentType=\"", p[1], "\"/>"});
+    for (size_t i = 1; i <= sheets; ++i)
+        add(x,
+            {"<Override PartName=\"/xl/worksheets/sheet", number(i),
+             ".xml\" "
+             "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml\"/>"});
     x += "</Types>";
     return x;
 }
 
-std::string relationships(const std::vector<std::pair<const char*, const char*>>& targets) {
+std::string relationships(const std::vector<std::pair<std::string, std::string>>& targets) {
     std::string x = kHeader;
     add(x, {"<Relationships xmlns=\"", kPackageRelationships, "\">"});
     int id = 0;
@@ -180,18 +192,34 @@ int Workbook::addFormat(const CellFormat& format) {
     return int(formats_.size());
 }
 
+Workbook::Workbook(QString sheetName) {
+    sheets_.push_back(Sheet{});
+    sheets_.front().name = std::move(sheetName);
+}
+
 void Workbook::setColumnWidth(int col, double characters) {
-    widths_[col] = characters;
+    sheets_.front().widths[col] = characters;
 }
 
 void Workbook::freezePanes(int rows, int cols) {
-    frozenRows_ = rows;
-    frozenCols_ = cols;
+    sheets_.front().frozenRows = rows;
+    sheets_.front().frozenCols = cols;
 }
 
-void Workbook::setAutoFilter(int lastRow, int lastCol) {
-    filterRow_ = lastRow;
-    filterCol_ = lastCol;
+void Workbook::setAutoFilter(int lastRow, int lastCol, int firstRow) {
+    sheets_.front().filterFirstRow = firstRow;
+    sheets_.front().filterRow = lastRow;
+    sheets_.front().filterCol = lastCol;
+}
+
+void Workbook::setPrint(const PrintSetup& print) {
+    sheets_.front().print = print;
+}
+
+Workbook::Sheet& Workbook::addSheet(const QString& name) {
+    sheets_.push_back(Sheet{});
+    sheets_.back().name = name;
+    return sheets_.back();
 }
 
 std::string Workbook::stylesXml() const {
@@ -205,10 +233,11 @@ std::string Workbook::stylesXml() const {
             if (at == custom.end()) custom.push_back(f.numberFormat);
         }
         const int border = (f.borderBottom ? 1 : 0) + (f.borderTop ? 2 : 0);
-        add(xfs, {"<xf numFmtId=\"", number(id), "\" fontId=\"", f.bold ? "1" : "0",
-                  "\" fillId=\"0\" borderId=\"", number(border), "\" xfId=\"0\""});
+        const char* font = f.large ? "2" : f.bold ? "1" : "0";
+        add(xfs, {"<xf numFmtId=\"", number(id), "\" fontId=\"", font, "\" fillId=\"0\" borderId=\"",
+                  number(border), "\" xfId=\"0\""});
         if (id != 0) xfs += " applyNumberFormat=\"1\"";
-        if (f.bold) xfs += " applyFont=\"1\"";
+        if (f.bold || f.large) xfs += " applyFont=\"1\"";
         if (border) xfs += " applyBorder=\"1\"";
         if (f.wrap || f.centreVertically) {
             xfs += " applyAlignment=\"1\"><alignment";
@@ -231,9 +260,10 @@ std::string Workbook::stylesXml() const {
         x += "</numFmts>";
     }
     x +=
-        "<fonts count=\"2\">"
+        "<fonts count=\"3\">"
         "<font><sz val=\"11\"/><name val=\"Calibri\"/><family val=\"2\"/></font>"
         "<font><b/><sz val=\"11\"/><name val=\"Calibri\"/><family val=\"2\"/></font>"
+        "<font><b/><sz val=\"14\"/><name val=\"Calibri\"/><family val=\"2\"/></font>"
         "</fonts>"
         "<fills count=\"2\"><fill><patternFill patternType=\"none\"/></fill>"
         "<fill><patternFill patternType=\"gray125\"/></fill></fills>"
@@ -254,47 +284,58 @@ std::string Workbook::stylesXml() const {
 }
 
 std::string Workbook::workbookXml() const {
-    std::string name;
-    appendText(name, sheetName_.toStdString(), true);
     std::string x = kHeader;
     add(x, {"<workbook xmlns=\"", kMain, "\" xmlns:r=\"", kRelationships, "\">",
-            "<bookViews><workbookView/></bookViews><sheets><sheet name=\"", name,
-            "\" sheetId=\"1\" r:id=\"rId1\"/></sheets>"});
-    if (filterRow_ >= 0) {
-        // the filter's range, by the sheet's quoted name
-        std::string quoted;
-        appendText(quoted, sheetName_.toStdString());
-        for (size_t at = quoted.find('\''); at != std::string::npos; at = quoted.find('\'', at + 2))
-            quoted.insert(at, 1, '\'');
-        add(x, {"<definedNames><definedName name=\"_xlnm._FilterDatabase\" localSheetId=\"0\" hidden=\"1\">'",
-                quoted, "'!", absoluteRange(filterRow_, filterCol_), "</definedName></definedNames>"});
+            "<bookViews><workbookView/></bookViews><sheets>"});
+    for (size_t i = 0; i < sheets_.size(); ++i) {
+        std::string name;
+        appendText(name, sheets_[i].name.toStdString(), true);
+        add(x,
+            {"<sheet name=\"", name, "\" sheetId=\"", number(i + 1), "\" r:id=\"rId", number(i + 1), "\"/>"});
     }
+    x += "</sheets>";
+    std::string names;
+    for (size_t i = 0; i < sheets_.size(); ++i) {
+        const Sheet& s = sheets_[i];
+        const std::string sheet = quotedName(s.name);
+        if (s.filterRow >= 0)
+            add(names,
+                {"<definedName name=\"_xlnm._FilterDatabase\" localSheetId=\"", number(i), "\" hidden=\"1\">",
+                 sheet, "!", absoluteRange(s.filterFirstRow, s.filterRow, s.filterCol), "</definedName>"});
+        if (s.print.titleRow >= 0) {
+            const std::string row = number(s.print.titleRow + 1);
+            add(names, {"<definedName name=\"_xlnm.Print_Titles\" localSheetId=\"", number(i), "\">", sheet,
+                        "!$", row, ":$", row, "</definedName>"});
+        }
+    }
+    if (!names.empty()) add(x, {"<definedNames>", names, "</definedNames>"});
     x += "</workbook>";
     return x;
 }
 
-std::string Workbook::sheetHead(int lastRow, int lastCol) const {
+std::string Workbook::sheetHead(const Sheet& s, int lastRow, int lastCol, bool selected) {
     std::string x = kHeader;
     add(x, {"<worksheet xmlns=\"", kMain, "\" xmlns:r=\"", kRelationships, "\">"});
+    if (s.print.fitToWidth) x += "<sheetPr><pageSetUpPr fitToPage=\"1\"/></sheetPr>";
     x += "<dimension ref=\"A1";
     if (lastRow > 0 || lastCol > 0)
         add(x, {":", RowsXml::reference(std::max(lastRow, 0), std::max(lastCol, 0))});
-    x += "\"/><sheetViews><sheetView tabSelected=\"1\" workbookViewId=\"0\">";
-    if (frozenRows_ > 0 || frozenCols_ > 0) {
-        const char* pane = frozenRows_ > 0 && frozenCols_ > 0 ? "bottomRight"
-                           : frozenRows_ > 0                  ? "bottomLeft"
-                                                              : "topRight";
+    add(x, {"\"/><sheetViews><sheetView", selected ? " tabSelected=\"1\"" : "", " workbookViewId=\"0\">"});
+    if (s.frozenRows > 0 || s.frozenCols > 0) {
+        const char* pane = s.frozenRows > 0 && s.frozenCols > 0 ? "bottomRight"
+                           : s.frozenRows > 0                   ? "bottomLeft"
+                                                                : "topRight";
         x += "<pane";
-        if (frozenCols_ > 0) add(x, {" xSplit=\"", number(frozenCols_), "\""});
-        if (frozenRows_ > 0) add(x, {" ySplit=\"", number(frozenRows_), "\""});
-        const std::string corner = RowsXml::reference(frozenRows_, frozenCols_);
+        if (s.frozenCols > 0) add(x, {" xSplit=\"", number(s.frozenCols), "\""});
+        if (s.frozenRows > 0) add(x, {" ySplit=\"", number(s.frozenRows), "\""});
+        const std::string corner = RowsXml::reference(s.frozenRows, s.frozenCols);
         add(x, {" topLeftCell=\"", corner, "\" activePane=\"", pane, "\" state=\"frozen\"/>"});
         add(x, {"<selection pane=\"", pane, "\" activeCell=\"", corner, "\" sqref=\"", corner, "\"/>"});
     }
     x += "</sheetView></sheetViews><sheetFormatPr defaultRowHeight=\"15\"/>";
-    if (!widths_.empty()) {
+    if (!s.widths.empty()) {
         x += "<cols>";
-        for (const auto& [col, characters] : widths_)
+        for (const auto& [col, characters] : s.widths)
             add(x, {"<col min=\"", number(col + 1), "\" max=\"", number(col + 1), "\" width=\"",
                     number(storedWidth(characters)), "\" customWidth=\"1\"/>"});
         x += "</cols>";
@@ -303,39 +344,66 @@ std::string Workbook::sheetHead(int lastRow, int lastCol) const {
     return x;
 }
 
-std::string Workbook::sheetTail() const {
+std::string Workbook::sheetTail(const Sheet& s) {
     std::string x = "</sheetData>";
-    if (filterRow_ >= 0)
-        add(x, {"<autoFilter ref=\"A1:", RowsXml::reference(filterRow_, filterCol_), "\"/>"});
-    x += "<pageMargins left=\"0.7\" right=\"0.7\" top=\"0.75\" bottom=\"0.75\" header=\"0.3\" "
-         "footer=\"0.3\"/></worksheet>";
+    if (s.filterRow >= 0)
+        add(x, {"<autoFilter ref=\"", RowsXml::reference(s.filterFirstRow, 0), ":",
+                RowsXml::reference(s.filterRow, s.filterCol), "\"/>"});
+    x += "<pageMargins left=\"0.5\" right=\"0.5\" top=\"0.75\" bottom=\"0.75\" header=\"0.3\" "
+         "footer=\"0.3\"/>";
+    if (s.print.landscape || s.print.fitToWidth) {
+        x += "<pageSetup";
+        if (s.print.landscape) x += " orientation=\"landscape\"";
+        if (s.print.fitToWidth) x += " fitToWidth=\"1\" fitToHeight=\"0\"";
+        x += "/>";
+    }
+    if (!s.print.footer.empty()) {
+        x += "<headerFooter><oddFooter>&amp;C";
+        appendText(x, s.print.footer);
+        x += "</oddFooter></headerFooter>";
+    }
+    x += "</worksheet>";
     return x;
 }
 
-void Workbook::save(const QString& path, int blocks, const std::function<void(int, RowsXml&)>& render) const {
-    // the head, the blocks and the tail are pieces of one compressed stream
-    std::vector<Deflated> pieces(size_t(std::max(blocks, 0)) + 2);
-    std::vector<int> lastRows(pieces.size(), -1), lastCols(pieces.size(), -1);
+void Workbook::save(const QString& path, int blocks, const std::function<void(int, RowsXml&)>& render) {
+    sheets_.front().blocks = blocks;
+    sheets_.front().render = render;
+    // each sheet's head, blocks and tail are pieces of one compressed stream; every block of every
+    // sheet, and the strings table, is rendered on a thread of its own
+    std::vector<std::vector<Deflated>> pieces(sheets_.size());
+    std::vector<std::vector<int>> lastRows(sheets_.size()), lastCols(sheets_.size());
+    std::vector<std::pair<size_t, int>> jobs;
+    for (size_t i = 0; i < sheets_.size(); ++i) {
+        const int n = std::max(sheets_[i].blocks, 0);
+        pieces[i].resize(size_t(n) + 2);
+        lastRows[i].assign(size_t(n) + 1, -1);
+        lastCols[i].assign(size_t(n) + 1, -1);
+        for (int b = 0; b < n; ++b) jobs.emplace_back(i, b);
+    }
     Deflated strings;
-    parallelFor(blocks + 1, [&](int b) {
-        if (b == blocks) {  // the strings table, beside the rows
+    parallelFor(int(jobs.size()) + 1, [&](int j) {
+        if (j == int(jobs.size())) {  // the strings table, beside the rows
             strings = Deflated::piece(strings_.xml(), true, kLevel);
             return;
         }
+        const auto [sheet, b] = jobs[size_t(j)];
         RowsXml rows;
-        render(b, rows);
-        lastRows[size_t(b)] = rows.lastRow();
-        lastCols[size_t(b)] = rows.lastColumn();
-        pieces[size_t(b) + 1] = Deflated::piece(rows.xml(), false, kLevel);
+        sheets_[sheet].render(b, rows);
+        lastRows[sheet][size_t(b)] = rows.lastRow();
+        lastCols[sheet][size_t(b)] = rows.lastColumn();
+        pieces[sheet][size_t(b) + 1] = Deflated::piece(rows.xml(), false, kLevel);
     });
-    const int lastRow = *std::max_element(lastRows.begin(), lastRows.end());
-    const int lastCol = *std::max_element(lastCols.begin(), lastCols.end());
-    pieces.front() = Deflated::piece(sheetHead(lastRow, lastCol), false, kLevel);
-    pieces.back() = Deflated::piece(sheetTail(), true, kLevel);
+    for (size_t i = 0; i < sheets_.size(); ++i) {
+        const int lastRow = *std::max_element(lastRows[i].begin(), lastRows[i].end());
+        const int lastCol = *std::max_element(lastCols[i].begin(), lastCols[i].end());
+        pieces[i].front() = Deflated::piece(sheetHead(sheets_[i], lastRow, lastCol, i == 0), false, kLevel);
+        pieces[i].back() = Deflated::piece(sheetTail(sheets_[i]), true, kLevel);
+    }
 
     ZipPackage zip(path);
     const auto whole = [](const std::string& xml) { return Deflated::piece(xml, true, kLevel); };
-    zip.add("[Content_Types].xml", whole(contentTypes()));
+    zip.add("[Content_Types].xml", whole(contentTypes(sheets_.size())));
     zip.add("_rels/.rels",
             whole(relationships(
                 {{"http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument",
@@ -346,17 +414,21 @@ void Workbook::save(const QString& path, int blocks, const std::function<void(in
                   "docProps/app.xml"}})));
     zip.add("docProps/app.xml", whole(appProperties()));
     zip.add("docProps/core.xml", whole(coreProperties()));
-    zip.add("xl/_rels/workbook.xml.rels",
-            whole(relationships(
-                {{"http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet",
-                  "worksheets/sheet1.xml"},
-                 {"http://schemas.openxmlformats.org/officeDocument/2006/relationships/styles", "styles.xml"},
-                 {"http://schemas.openxmlformats.org/officeDocument/2006/relationships/sharedStrings",
-                  "sharedStrings.xml"}})));
+    // the sheets first, so that sheet n is rId n
+    std::vector<std::pair<std::string, std::string>> parts;
+    for (size_t i = 1; i <= sheets_.size(); ++i)
+        parts.emplace_back("http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet",
+                           "worksheets/sheet" + number(i) + ".xml");
+    parts.emplace_back("http://schemas.openxmlformats.org/officeDocument/2006/relationships/styles",
+                       "styles.xml");
+    parts.emplace_back("http://schemas.openxmlformats.org/officeDocument/2006/relationships/sharedStrings",
+                       "sharedStrings.xml");
+    zip.add("xl/_rels/workbook.xml.rels", whole(relationships(parts)));
     zip.add("xl/workbook.xml", whole(workbookXml()));
     zip.add("xl/styles.xml", whole(stylesXml()));
     zip.add("xl/sharedStrings.xml", strings);
-    zip.add("xl/worksheets/sheet1.xml", Deflated::join(pieces));
+    for (size_t i = 0; i < sheets_.size(); ++i)
+        zip.add(("xl/worksheets/sheet" + number(i + 1) + ".xml").c_str(), Deflated::join(pieces[i]));
     zip.close();
 }
 

@@ -21,6 +21,7 @@
 #include <QDate>
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 namespace veltra::forms {
 
@@ -517,6 +518,22 @@ void NmVadar::descargar(const QString& carpeta) {
     QString destino;
     if (!dialogs().SelectDirectory(QStringLiteral("Seleccione el directorio"), QString(), destino) ||
         destino.isEmpty()) {
+        dialogs().ShowMessage(QStringLiteral("Descarga Cancelada"));
+        return;
+    }
+    // A run of the same company, source and period names its files alike: nothing is replaced
+    // without asking.
+    QString error;
+    const QStringList remotos =
+        process::TmvDCOMFileTransfer::GetFileListFromServer(carpeta, DCOMCnction(), error)
+            .split(QRegularExpression(QStringLiteral("\r\n|\r|\n")), Qt::SkipEmptyParts);
+    int repetidos = 0;
+    for (const QString& r : remotos) {
+        const QString nombre = sys::extractFileName(r.trimmed());
+        if (!nombre.isEmpty() && QFileInfo::exists(QDir(destino).filePath(nombre))) ++repetidos;
+    }
+    if (repetidos > 0 && dialogs().MessageDlg(textos::kReemplazarArchivos.arg(repetidos), ui::mtConfirmation,
+                                              ui::mbYes | ui::mbNo) != ui::mrYes) {
         dialogs().ShowMessage(QStringLiteral("Descarga Cancelada"));
         return;
     }

@@ -42,6 +42,9 @@ inline const QString kFechaNoValida = QStringLiteral("Formato de fecha no válid
 inline const QString kProcesoCancelado = QStringLiteral("Proceso Cancelado.");
 inline const QString kNoSeGuardanPdfs = QStringLiteral("No se guardan PDFs en forma local");
 inline const QString kListaPrototipos = QStringLiteral(" Lista de Prototipos ");
+// asked before a download would replace files of the same names in the chosen folder
+inline const QString kReemplazarArchivos = QStringLiteral(
+    "La carpeta ya tiene %1 archivos con los mismos nombres que los del proceso.\r¿Desea reemplazarlos?");
 }  // namespace textos
 
 // The controls the engine may give the focus to.

@@ -28,6 +28,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <optional>
 
 namespace veltra::test {
 namespace {
@@ -239,6 +240,51 @@ TEST_F(ClerkSession, FromTheFirstDateToTheDownloadOnePdfPerSelectedContract) {
     EXPECT_FALSE(f.BitBtnErrores->isEnabled());
     EXPECT_TRUE(f.BitBtnAcepta->isEnabled());
     EXPECT_TRUE(f.TbsParametros->isEnabled());
+}
+
+// The same run downloaded twice into one folder names its files alike: the form asks before
+// replacing them, and a No leaves the folder as it was.
+TEST_F(ClerkSession, ADownloadOverFilesOfTheSameNamesAsksBeforeReplacingThem) {
+    forms::TFrmNmVadar& f = abrirActiva();
+    ASSERT_TRUE(f.engine().estado.sesionLista) << dialogs.messages().join(" | ").toStdString();
+    const QString carpeta = tempDir(QStringLiteral("forms_reemplazo"));
+    const data::Packet primeros = formsDb().select(
+        QStringLiteral("SELECT COD_EMPL FROM BI_EMPLE WHERE COD_EMPR = 1 ORDER BY COD_EMPL"));
+    ASSERT_GE(primeros.rows.size(), 3);
+    const QString tope = primeros.rows[2][0].toString();
+    // the replace question comes only when the folder holds files of the same names
+    const auto correr = [&](std::optional<ui::TModalResult> reemplazar) {
+        f.nmVadar().VSDBQbe1().Vquery(QStringLiteral(" AND A.COD_EMPL <= ") + tope);
+        ASSERT_TRUE(f.nmVadar().dtm().QryNmVadar().Active());
+        dialogs.clear();
+        dialogs.answer(ui::mrOk).answer(ui::mrYes).answerPath(carpeta);
+        if (reemplazar) dialogs.answer(*reemplazar);
+        f.BitBtnAcepta->setFocus();
+        QTest::keyClick(f.BitBtnAcepta, Qt::Key_Space);
+    };
+    correr(std::nullopt);
+    ASSERT_TRUE(dialogs.messages().last().startsWith(QStringLiteral("Descarga Terminada.")))
+        << dialogs.messages().join(" | ").toStdString();
+    const QString resumen = QDir(carpeta).entryList({QStringLiteral("Resumen_*.pdf")}, QDir::Files).value(0);
+    ASSERT_FALSE(resumen.isEmpty());
+    ASSERT_FALSE(QDir(carpeta).entryList({QStringLiteral("Desprendible_*.pdf")}, QDir::Files).isEmpty());
+    QFile marca(QDir(carpeta).filePath(resumen));
+    ASSERT_TRUE(marca.open(QIODevice::WriteOnly));
+    marca.write("marca");
+    marca.close();
+
+    correr(ui::mrNo);
+    const QStringList mensajes = dialogs.messages();
+    const QStringList pregunta = mensajes.filter(QStringLiteral("¿Desea reemplazarlos?"));
+    ASSERT_EQ(pregunta.size(), 1) << mensajes.join(" | ").toStdString();
+    EXPECT_TRUE(pregunta.first().startsWith(QStringLiteral("La carpeta ya tiene ")))
+        << pregunta.first().toStdString();
+    EXPECT_EQ(mensajes.last(), QStringLiteral("Descarga Cancelada"));
+    QFile intacto(QDir(carpeta).filePath(resumen));
+    ASSERT_TRUE(intacto.open(QIODevice::ReadOnly));
+    EXPECT_EQ(intacto.readAll(), "marca") << "nothing replaced";
+    capturaMensaje(pregunta.first(), QStringLiteral("Confirmación"), ui::mtConfirmation,
+                   QStringLiteral("mensaje_reemplazar_archivos"));
 }
 
 TEST_F(ClerkSession, MailingTheStatementsAsksForTheTextAndSendsThemThroughTheCompanysServer) {

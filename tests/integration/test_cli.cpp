@@ -269,6 +269,38 @@ TEST_F(Cli, WhereNarrowsTheSelection) {
     EXPECT_EQ(QDir(out).entryList({QStringLiteral("Desprendible_*.pdf")}, QDir::Files).size(), below);
 }
 
+// A second run of the same company, source and period names its files as the first: they are
+// replaced only with --overwrite.
+TEST_F(Cli, FilesOfTheSameNamesAreReplacedOnlyWithOverwrite) {
+    const QString out = test::tempDir(QStringLiteral("cli_reemplazo"));
+    const QStringList where{QStringLiteral("--where"), QStringLiteral("COD_EMPL<20000000"),
+                            QStringLiteral("--out"), out};
+    const CliRun first = vnmvadar(session() << where, test::kAppPassword);
+    ASSERT_EQ(first.exitCode, 0) << first.out.toStdString() << first.err.toStdString();
+    const QString summary = QDir(out).entryList({QStringLiteral("Resumen_*.pdf")}, QDir::Files).value(0);
+    ASSERT_FALSE(summary.isEmpty());
+    QFile mark(QDir(out).filePath(summary));
+    ASSERT_TRUE(mark.open(QIODevice::WriteOnly));
+    mark.write("marca");
+    mark.close();
+
+    const CliRun refused = vnmvadar(session() << where, test::kAppPassword);
+    EXPECT_EQ(refused.exitCode, 1) << refused.out.toStdString();
+    EXPECT_TRUE(refused.out.contains(QStringLiteral("no se reemplazan sin --overwrite")))
+        << refused.out.toStdString();
+    EXPECT_TRUE(refused.out.contains(QStringLiteral("Los archivos quedan en el servidor: ")));
+    QFile kept(QDir(out).filePath(summary));
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), "marca") << "nothing replaced";
+    kept.close();
+
+    const CliRun replaced = vnmvadar(session() << where << QStringLiteral("--overwrite"), test::kAppPassword);
+    EXPECT_EQ(replaced.exitCode, 0) << replaced.out.toStdString() << replaced.err.toStdString();
+    QFile again(QDir(out).filePath(summary));
+    ASSERT_TRUE(again.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(again.readAll().startsWith("%PDF")) << "replaced by the new run's summary";
+}
+
 // What a run leaves in the database: its registrations and its folders.
 int runTraces(const QString& url) {
     db::Connection c(db::DatabaseUrl::parse(url));

@@ -39,7 +39,9 @@ QString money(double v) {
 }
 
 QString period(const TabulationCase& c) {
-    return QStringLiteral("1_%1-%2").arg(c.fecInic.toString("yyyyMMdd"), c.fecFina.toString("yyyyMMdd"));
+    return QStringLiteral("1_%1_%2-%3")
+        .arg(c.origen == 0 ? "prenomina" : "acumulados", c.fecInic.toString("yyyyMMdd"),
+             c.fecFina.toString("yyyyMMdd"));
 }
 
 // ---- the parameter document ----
@@ -236,7 +238,10 @@ TEST_P(Tabulation, statementPdfNamesTheEmployeeAndNetPayAndTheSpreadsheetHoldsEv
 
     const QString xlsx = QDir(o.ruta).filePath("Tabulado_" + period(month) + ".xlsx");
     const QString sheet = run("unzip", {"-p", xlsx, "xl/worksheets/sheet1.xml"});
-    EXPECT_EQ(sheet.count("<row "), o.contracts + 2) << "heading, one row per contract, totals";
+    // the register's title block (company, NIT, period, source, prototype, payroll types, day)
+    // above the heading, one row per contract and the totals
+    EXPECT_GE(sheet.count("<row "), o.contracts + 2 + 5) << "title, heading, one row per contract, totals";
+    EXPECT_LE(sheet.count("<row "), o.contracts + 2 + 8) << "title, heading, one row per contract, totals";
     const QString strings = run("unzip", {"-p", xlsx, "xl/sharedStrings.xml"});
     for (const char* s : {"Identificación", "Neto a Pagar", "Totales", "Total Devengos"})
         EXPECT_TRUE(strings.contains(QString::fromUtf8(s))) << s;

@@ -167,7 +167,7 @@ class Outputs : public TabulationServerTest {
     }
     QStringList csvLines(const TabulationOutcome& o, const TabulationCase& t) {
         QFile f(
-            QDir(o.ruta).filePath(QStringLiteral("Tabulado_1_%1-%2.csv")
+            QDir(o.ruta).filePath(QStringLiteral("Tabulado_1_acumulados_%1-%2.csv")
                                       .arg(t.fecInic.toString("yyyyMMdd"), t.fecFina.toString("yyyyMMdd"))));
         if (!f.open(QIODevice::ReadOnly)) return {};
         return QString::fromUtf8(f.readAll()).split("\r\n", Qt::SkipEmptyParts);
@@ -234,14 +234,14 @@ TEST_P(Outputs, aRunWithoutContractsStillWritesItsSpreadsheetsWithHeadings) {
     EXPECT_TRUE(
         lines[0].startsWith("\xEF\xBB\xBF"
                             "Código Empleado;Identificación;Contrato"));
-    EXPECT_TRUE(QFile::exists(QDir(o.ruta).filePath("Tabulado_1_20310101-20310131.xlsx")));
+    EXPECT_TRUE(QFile::exists(QDir(o.ruta).filePath("Tabulado_1_acumulados_20310101-20310131.xlsx")));
 }
 
 TEST_P(Outputs, theSummaryShowsTheRunsTotalsByConceptAndCostCentre) {
     TabulationCase march;
     const TabulationOutcome o = runTabulation(*server, march, 2);
     ASSERT_EQ(o.close.code, 0) << o.close.error.toStdString();
-    const QString text = pdfText(QDir(o.ruta).filePath("Resumen_1_20240301-20240331.pdf"));
+    const QString text = pdfText(QDir(o.ruta).filePath("Resumen_1_acumulados_20240301-20240331.pdf"));
     for (const char* s : {"Resumen del Tabulado de Pagos", "Período: 01/03/2024 a 31/03/2024", "Contratos",
                           "Totales por Concepto", "Neto por Centro de Costos", "1 Sueldo Básico"})
         EXPECT_TRUE(text.contains(QString::fromUtf8(s))) << s << "\n" << text.toStdString();

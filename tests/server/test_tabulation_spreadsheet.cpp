@@ -112,7 +112,7 @@ TEST(TabulationSpreadsheet, aSpreadsheetProgramReadsBackEveryValueFormatAndText)
                  {"D2", "Pérez & <Hijos>"},
                  {"E2", "  Ana"},
                  {"F2", "Ventas; Norte \"B\""},
-                 {"G2", "'=HYPERLINK(\"x\")"},
+                 {"G2", "=HYPERLINK(\"x\")"},  // a text cell: no formula guard needed
                  {"A4", "Totales"}};
     for (const auto& t : texts) EXPECT_EQ(cell(t.ref)["v"].toString(), QString::fromUtf8(t.text)) << t.ref;
     EXPECT_FALSE(cells.contains("F3")) << "an empty text is no cell";

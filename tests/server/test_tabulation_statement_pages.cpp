@@ -130,8 +130,8 @@ TEST(StatementPages, aLongStatementFlowsOverPagesWithItsHeadingAndTotalsTogether
         bool totalsAlone;  // the last page holds only the totals and the net pay
     } cases[] = {
         {"short", 10, 1, false},
-        {"fills two pages, totals move on", 89, 3, true},
-        {"long", 120, 3, false},
+        {"fills two pages, totals move on", 75, 3, true},
+        {"long", 100, 3, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -155,7 +155,11 @@ TEST(StatementPages, aLongStatementFlowsOverPagesWithItsHeadingAndTotalsTogether
                                                    QString::number(page), path, "-"})
                                      .simplified();
             const bool last = page == c.pages;
-            EXPECT_EQ(text.contains("Desprendible de Pago"), page == 1);
+            // the company, the employee and the period head every page, and each page says which it is
+            EXPECT_TRUE(text.contains("Desprendible de Pago")) << text.toStdString();
+            EXPECT_TRUE(text.contains("Empleado: Ana María Núñez")) << text.toStdString();
+            EXPECT_TRUE(text.contains("Período: 01/03/2024 a 31/03/2024")) << text.toStdString();
+            EXPECT_EQ(text.contains(QStringLiteral("Página %1 de %2").arg(page).arg(c.pages)), c.pages > 1);
             EXPECT_EQ(text.contains("Código Concepto Cantidad Devengos Deducciones"),
                       !(last && c.totalsAlone))
                 << text.toStdString();

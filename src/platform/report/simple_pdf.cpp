@@ -3,12 +3,15 @@
 #include "platform/error.h"
 
 #include <fcntl.h>
+#include <limits.h>
+#include <sys/uio.h>
 #include <unistd.h>
 #include <QFile>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 namespace veltra::report {
 
@@ -111,10 +114,18 @@ SimplePdf& SimplePdf::setCreator(const QString& creator) {
 
 SimplePdf& SimplePdf::newPage() {
     pages_.append(QByteArray());
+    if (!deflated_.isEmpty()) deflated_.resize(pages_.size(), false);
     pages_.last().reserve(8192);
     lineWidth_ = -1;
     // every page starts in black; a colour chosen before it carries over
     if (gray_ != 0) setGray(gray_);
+    return *this;
+}
+
+SimplePdf& SimplePdf::appendPages(const QList<QByteArray>& pages, bool deflated) {
+    pages_ += pages;
+    deflated_.resize(pages_.size(), deflated);
+    lineWidth_ = -1;
     return *this;
 }
 
@@ -251,6 +262,10 @@ qsizetype SimplePdf::elisionPoint(QByteArrayView text, double width) const {
     return n;
 }
 
+double SimplePdf::textWidth(const QString& text) const {
+    return winAnsiWidth(toWinAnsi(text), font_) * fontSize_ / 1000.0;
+}
+
 QString SimplePdf::elided(const QString& text, double width) const {
     const double limit = width * 1000.0 / fontSize_;
     if (winAnsiWidth(toWinAnsi(text), font_) <= limit) return text;
@@ -267,19 +282,30 @@ QString SimplePdf::elided(const QString& text, double width) const {
     return n > 0 ? text.left(n).trimmed() + QStringLiteral("...") : QString();
 }
 
-QByteArray SimplePdf::toPdf() const {
+// The document as pieces in file order: the writer's own objects, and each page's content as it
+// is kept (shared, not copied), so a document of thousands of pages is written without building
+// it whole in memory first.
+QList<QByteArray> SimplePdf::pieces() const {
     // objects: 1 catalog, 2 page tree, 3 and 4 the fonts, 5 information, then page and contents
     // for each page
     const int pages = qMax(1, pageCount());
     const int objects = 5 + 2 * pages;
     QList<qint64> offsets(objects + 1, 0);
+    QList<QByteArray> pieces;
+    pieces.reserve(2 * pages + 4);
+    qint64 written = 0;
     QByteArray out;
-    qsizetype bytes = 1024;
-    for (const QByteArray& p : pages_) bytes += p.size() + 200;
-    out.reserve(bytes);
+    out.reserve(4096);
+    // the text gathered in out goes as a piece of its own
+    const auto flush = [&] {
+        written += out.size();
+        pieces << out;
+        out = QByteArray();
+        out.reserve(512);
+    };
     out += "%PDF-1.4\n%\xE2\xE3\xCF\xD3\n";
     const auto begin = [&](int number) {
-        offsets[number] = out.size();
+        offsets[number] = written + out.size();
         appendInt(out, number);
         out += " 0 obj\n";
     };
@@ -314,23 +340,28 @@ QByteArray SimplePdf::toPdf() const {
         appendTextString(out, creator_);
     }
     out += " >>\nendobj\n";
+    QByteArray mediaBox;
+    appendNumbers(mediaBox, {size_.width(), size_.height()});
     for (int i = 0; i < pages; ++i) {
         const QByteArray content = i < pageCount() ? pages_[i] : QByteArray();
         begin(pageObject(i));
         out += "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 ";
-        appendNumbers(out, {size_.width(), size_.height()});
+        out += mediaBox;
         out += "] /Resources << /Font << /F1 3 0 R /F2 4 0 R >> >> /Contents ";
         appendInt(out, pageObject(i) + 1);
         out += " 0 R >>\nendobj\n";
         begin(pageObject(i) + 1);
         out += "<< /Length ";
         appendInt(out, content.size());
+        if (i < deflated_.size() && deflated_[i]) out += " /Filter /FlateDecode";
         out += " >>\nstream\n";
-        out += content;
+        flush();
+        written += content.size();
+        pieces << content;
         out += "\nendstream\nendobj\n";
     }
 
-    const qint64 xref = out.size();
+    const qint64 xref = written + out.size();
     out += "xref\n0 ";
     appendInt(out, objects + 1);
     out += "\n0000000000 65535 f \n";
@@ -347,24 +378,58 @@ QByteArray SimplePdf::toPdf() const {
     out += " /Root 1 0 R /Info 5 0 R >>\nstartxref\n";
     appendInt(out, xref);
     out += "\n%%EOF\n";
+    flush();
+    return pieces;
+}
+
+QByteArray SimplePdf::toPdf() const {
+    const QList<QByteArray> parts = pieces();
+    qsizetype size = 0;
+    for (const QByteArray& p : parts) size += p.size();
+    QByteArray out;
+    out.reserve(size);
+    for (const QByteArray& p : parts) out += p;
     return out;
 }
 
 void SimplePdf::save(const QString& path) const {
-    // Written in place with one write, without QSaveFile's sync to disk: a run writes thousands
-    // of these and the sync cost more than drawing them; a file left half written is removed.
+    // Written in place, the pieces gathered by the kernel (no copy of the whole document), without
+    // QSaveFile's sync to disk: a run writes thousands of these and the sync cost more than drawing
+    // them; a file left half written is removed.
     const QByteArray name = QFile::encodeName(path);
-    const QByteArray bytes = toPdf();
+    const QList<QByteArray> parts = pieces();
     const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (fd < 0) throw Error("No fue posible escribir el archivo " + path);
-    qsizetype done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        done += n;
+    bool ok = true;
+    std::vector<iovec> io;
+    io.reserve(size_t(std::min<qsizetype>(parts.size(), IOV_MAX)));
+    for (qsizetype at = 0; at < parts.size() && ok;) {
+        io.clear();
+        qsizetype bytes = 0;
+        for (; at < parts.size() && io.size() < size_t(IOV_MAX); ++at) {
+            if (parts[at].isEmpty()) continue;
+            io.push_back({const_cast<char*>(parts[at].constData()), size_t(parts[at].size())});
+            bytes += parts[at].size();
+        }
+        // a short write goes on from where it stopped
+        size_t first = 0;
+        while (bytes > 0) {
+            const ssize_t n = ::writev(fd, io.data() + first, int(io.size() - first));
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) {
+                ok = false;
+                break;
+            }
+            bytes -= n;
+            size_t done = size_t(n);
+            while (first < io.size() && done >= io[first].iov_len) done -= io[first++].iov_len;
+            if (first < io.size()) {
+                io[first].iov_base = static_cast<char*>(io[first].iov_base) + done;
+                io[first].iov_len -= done;
+            }
+        }
     }
-    if (::close(fd) != 0 || done != bytes.size()) {
+    if (::close(fd) != 0 || !ok) {
         ::unlink(name.constData());
         throw Error("No fue posible escribir el archivo " + path);
     }

@@ -44,6 +44,11 @@ class SimplePdf {
 
     QSizeF pageSize() const { return size_; }
     int pageCount() const { return int(pages_.size()); }
+    // The pages' content streams; each stands on its own, so the pages of several documents of
+    // the same page size make one document by appending them, as written or deflated (zlib).
+    const QList<QByteArray>& pages() const { return pages_; }
+    SimplePdf& appendPages(const QList<QByteArray>& pages, bool deflated = false);
+    double textWidth(const QString& text) const;  // in the current font, points
     // The text cut with "..." so that it fits in width points in the current font.
     QString elided(const QString& text, double width) const;
     // The same for WinAnsi text: how many of its leading bytes to keep before the "...",
@@ -57,12 +62,14 @@ class SimplePdf {
   private:
     QByteArray& page();
     void elideScratch(double width);
+    QList<QByteArray> pieces() const;
 
     // Each page is its content stream, kept uncompressed (a statement's page is a few kilobytes);
     // the current font applies to the runs drawn after it, on any page.
     QSizeF size_;
     QString title_, creator_;
     QList<QByteArray> pages_;
+    QList<bool> deflated_;   // per page: its stream is deflated
     QByteArray scratch_;     // the WinAnsi text of the run being drawn
     double lineWidth_ = -1;  // the page's current line width; -1 until set on it
     StandardFont font_ = StandardFont::Helvetica;

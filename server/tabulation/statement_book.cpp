@@ -1,0 +1,207 @@
+#include "server/tabulation/statement_book.h"
+
+#include "platform/error.h"
+#include "platform/parallel.h"
+#include "platform/report/pdf_merge.h"
+#include "platform/report/simple_pdf.h"
+#include "platform/sys.h"
+#include "server/files/run_folder_store.h"
+
+#include <zlib.h>
+#include <QDataStream>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+namespace veltra::server::tabulation {
+
+namespace {
+
+constexpr quint32 kBookMagic = 0x56544231;  // "VTB1"
+
+QString key(double codEmpl, const QString& nroCont) {
+    return QString::number(codEmpl, 'f', 0) + QLatin1Char('|') + nroCont;
+}
+
+struct LoadedPart {
+    struct Entry {
+        double codEmpl = 0;
+        QString nroCont, file;
+        qint32 first = 0, count = 0;
+    };
+    QList<Entry> entries;
+    QList<QByteArray> pages;
+    bool hasPages = false;  // read from memory: the file holds the entries only
+};
+
+LoadedPart load(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        throw Error(QStringLiteral("No se pudo leer el archivo \"%1\"").arg(path));
+    QDataStream in(f.readAll());
+    in.setByteOrder(QDataStream::LittleEndian);
+    quint32 magic = 0;
+    qint32 n = 0;
+    LoadedPart p;
+    in >> magic >> n;
+    for (qint32 i = 0; i < n && in.status() == QDataStream::Ok && magic == kBookMagic; ++i) {
+        LoadedPart::Entry e;
+        in >> e.codEmpl >> e.nroCont >> e.file >> e.first >> e.count;
+        p.entries << e;
+    }
+    if (magic != kBookMagic || in.status() != QDataStream::Ok)
+        throw Error(QStringLiteral("El archivo \"%1\" no es una parte de los desprendibles").arg(path));
+    return p;
+}
+
+// Parts saved by this server's workers, kept in memory until the run's close takes them (the file
+// stays what counts: another server may close the run); a part whose run never closes is dropped
+// after an hour.
+class KeptBooks {
+  public:
+    static void keep(const QString& path, LoadedPart part) {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        const QDateTime now = QDateTime::currentDateTimeUtc();
+        for (auto it = parts_.begin(); it != parts_.end();)
+            it = it->second.first.secsTo(now) > 3600 ? parts_.erase(it) : std::next(it);
+        parts_.insert_or_assign(QFileInfo(path).absoluteFilePath(), std::make_pair(now, std::move(part)));
+    }
+    static std::optional<LoadedPart> take(const QString& path) {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        const auto it = parts_.find(QFileInfo(path).absoluteFilePath());
+        if (it == parts_.end()) return std::nullopt;
+        LoadedPart part = std::move(it->second.second);
+        parts_.erase(it);
+        return part;
+    }
+
+  private:
+    static inline std::mutex mutex_;
+    static inline std::map<QString, std::pair<QDateTime, LoadedPart>> parts_;
+};
+
+QFileInfoList parts(const QString& folder) {
+    return QDir(folder).entryInfoList({QStringLiteral(".desprendibles_*.parte")}, QDir::Files | QDir::Hidden,
+                                      QDir::Name);
+}
+
+}  // namespace
+
+void StatementBook::add(double codEmpl, const QString& nroCont, const QString& file,
+                        const QList<QByteArray>* pages) {
+    Entry e{codEmpl, nroCont, file, qint32(pages_.size()), pages ? qint32(pages->size()) : 0};
+    // kept deflated: a year's statements of tens of thousands of contracts are hundreds of
+    // megabytes as drawn, a sixth of that deflated, in the server's memory and in the file
+    if (pages)
+        for (const QByteArray& p : *pages) {
+            uLongf size = compressBound(uLong(p.size()));
+            QByteArray out(qsizetype(size), Qt::Uninitialized);
+            if (compress2(reinterpret_cast<Bytef*>(out.data()), &size,
+                          reinterpret_cast<const Bytef*>(p.constData()), uLong(p.size()),
+                          Z_BEST_SPEED) != Z_OK)
+                throw Error(QStringLiteral("No se pudo comprimir el desprendible \"%1\"").arg(file));
+            out.truncate(qsizetype(size));
+            out.squeeze();
+            pages_ << out;
+        }
+    entries_ << e;
+}
+
+void StatementBook::save(const QString& path) const {
+    QByteArray bytes;
+    QDataStream out(&bytes, QIODevice::WriteOnly);
+    out.setByteOrder(QDataStream::LittleEndian);
+    // the pages stay in memory for this server's close: written out they would double the bytes a
+    // worker writes; a close elsewhere joins the statements' own files instead
+    out << kBookMagic << qint32(entries_.size());
+    for (const Entry& e : entries_) out << e.codEmpl << e.nroCont << e.file << e.first << e.count;
+    if (!sys::writeFileReplacing(path, bytes))
+        throw Error(QStringLiteral("No se pudo escribir el archivo \"%1\"").arg(path));
+    LoadedPart kept;
+    for (const Entry& e : entries_)
+        kept.entries << LoadedPart::Entry{e.codEmpl, e.nroCont, e.file, e.first, e.count};
+    kept.pages = pages_;
+    kept.hasPages = true;
+    KeptBooks::keep(path, std::move(kept));
+}
+
+QString StatementBook::partPath(const QString& folder, int first, int last) {
+    return QDir(folder).filePath(
+        QStringLiteral(".desprendibles_%1_%2.parte").arg(first, 9, 10, QLatin1Char('0')).arg(last));
+}
+
+void StatementBook::removeParts(const QString& folder) {
+    for (const QFileInfo& p : parts(folder)) {
+        KeptBooks::take(p.absoluteFilePath());
+        QFile::remove(p.absoluteFilePath());
+    }
+}
+
+void StatementBook::writeCombined(const QString& folder, const TabulationSheet& sheet, const QString& path) {
+    const QFileInfoList files = parts(folder);
+    std::vector<LoadedPart> loaded(size_t(files.size()));
+    std::vector<std::exception_ptr> failed(loaded.size());
+    parallelFor(int(files.size()), [&](int i) {
+        try {
+            std::optional<LoadedPart> kept = KeptBooks::take(files[i].absoluteFilePath());
+            loaded[size_t(i)] = kept ? std::move(*kept) : load(files[i].absoluteFilePath());
+        } catch (...) {
+            failed[size_t(i)] = std::current_exception();
+        }
+    });
+    for (const std::exception_ptr& f : failed)
+        if (f) std::rethrow_exception(f);
+    // where each contract's statement is: its part and entry
+    QHash<QString, QPair<int, int>> at;
+    bool allPages = true;
+    for (int p = 0; p < int(loaded.size()); ++p)
+        for (int e = 0; e < loaded[size_t(p)].entries.size(); ++e) {
+            const LoadedPart::Entry& x = loaded[size_t(p)].entries[e];
+            at.insert(key(x.codEmpl, x.nroCont), {p, e});
+            if (x.count == 0 || !loaded[size_t(p)].hasPages) allPages = false;
+        }
+    QList<QPair<int, int>> order;
+    for (const SheetRow& r : sheet.rows())
+        if (const auto it = at.constFind(key(r.codEmpl, r.nroCont)); it != at.cend()) order << *it;
+    if (order.isEmpty()) {
+        removeParts(folder);
+        return;
+    }
+    if (allPages) {
+        report::SimplePdf pdf;
+        pdf.setTitle(QStringLiteral("Desprendibles de Pago")).setCreator(QStringLiteral("Veltra"));
+        QList<QByteArray> pages;
+        for (const auto& [p, e] : order) {
+            const LoadedPart& part = loaded[size_t(p)];
+            const LoadedPart::Entry& x = part.entries[e];
+            pages += part.pages.mid(x.first, x.count);
+        }
+        pdf.appendPages(pages, true);
+        pdf.save(path);
+    } else {
+        // the statements' own files, wherever the workers left them
+        QHash<QString, QString> paths;
+        QStringList places{folder};
+        for (const QString& shelf : QDir(folder).entryList({RunFolderStore::kShelfPrefix + QLatin1Char('*')},
+                                                           QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot))
+            places << QDir(folder).filePath(shelf);
+        for (const QString& place : places)
+            for (const QString& f :
+                 QDir(place).entryList({QStringLiteral("Desprendible_*.pdf")}, QDir::Files))
+                paths.insert(f, QDir(place).filePath(f));
+        QStringList inOrder;
+        for (const auto& [p, e] : order)
+            if (const auto it = paths.constFind(loaded[size_t(p)].entries[e].file); it != paths.cend())
+                inOrder << *it;
+        report::mergePdfFiles(inOrder, path);
+    }
+    removeParts(folder);
+}
+
+}  // namespace veltra::server::tabulation
