@@ -112,7 +112,7 @@ def edit(path, pairs, append=None):
     text = open(path, encoding="utf-8").read()
     new = text
     for old, rep in pairs:
-        if rep not in new and old in new:
+        if old in new and (not rep or rep not in new):
             new = new.replace(old, rep, 1)
     if append and append.strip().splitlines()[0] not in new:
         new = new.rstrip("\n") + "\n" + append
