@@ -104,6 +104,42 @@ for path in sources:
         changed += 1
 print("house_moves: %d source(s) mended" % changed)
 
+# The tabulation's remote function names, spelled once in src/protocol/remote_names.h.
+FUNCTIONS = {"GenerarReporte": "GenerarReporte", "GenerarReporteWeb": "GenerarReporteWeb",
+             "PingServicio": "PingServicio", "&CerrarProceso": "CerrarProceso"}
+names = 0
+for path in sources:
+    if path == "src/protocol/remote_names.h":
+        continue
+    text = open(path, encoding="utf-8").read()
+    lines = []
+    for line in text.split("\n"):
+        code, sep, comment = line.partition("//")
+        if code.strip() == "" and sep:
+            for name in FUNCTIONS:  # a comment names the function without quoting a literal
+                comment = comment.replace('"%s"' % name, name)
+        else:
+            for name, constant in FUNCTIONS.items():
+                code = code.replace('QStringLiteral("%s")' % name, "protocol::function::" + constant)
+            # the command line's help names the function inside a sentence
+            code = code.replace('"--out CARPETA", "GenerarReporte",', '"--out CARPETA", "ejecuta \\"GenerarReporte\\"",')
+            code = re.sub(r'(?<![\\\w])"GenerarReporte"', "protocol::function::GenerarReporte", code)
+        lines.append(code + sep + comment)
+    new = "\n".join(lines)
+    if "protocol::function::" in new and '#include "protocol/remote_names.h"' not in new:
+        quoted = [m for m in re.finditer(r'^#include "[^"]+"\n', new, re.M)]
+        if quoted:
+            at = quoted[-1].end()
+            new = new[:at] + '#include "protocol/remote_names.h"\n' + new[at:]
+        else:
+            first = re.search(r"^#include", new, re.M)
+            at = first.start() if first else 0
+            new = new[:at] + '#include "protocol/remote_names.h"\n\n' + new[at:]
+    if new != text:
+        open(path, "w", encoding="utf-8").write(new)
+        names += 1
+print("house_moves: %d source(s) name the remote functions by their constants" % names)
+
 
 def edit(path, pairs, append=None):
     """Replaces each old text by its new one where the new one is not there yet."""
