@@ -54,9 +54,16 @@ if [ -f src/host/CMakeLists.txt ] && [ ! -e modules/vnmvadar/loadable.cmake ]; t
 fi
 mv_glob tests/forms 'test_nm_vadar*' tests/vnmvadar
 mv_glob tests/forms 'test_dtm_nm_vadar*' tests/vnmvadar
+# 4. Notes follow forms: the engine Notas (notes/notas.h), its window TFrmNotas (notes/widgets/frm_notas.h).
+mv_file src/notes/widgets/frm_notas_form.h src/notes/widgets/frm_notas.h
+mv_file src/notes/widgets/frm_notas_form.cpp src/notes/widgets/frm_notas.cpp
+for f in src/notes/frm_notas*.h src/notes/frm_notas*.cpp; do
+    if [ -f "$f" ]; then mv_file "$f" "src/notes/$(basename "$f" | sed 's/^frm_notas/notas/')"; fi
+done
+mv_file tests/notes/test_frm_notas.cpp tests/notes/test_notas.cpp
 echo "house_moves: $moved file(s) moved"
 
-# 4. Include lines, names and declarations, in every source of the tree (the dependency check's
+# 5. Include lines, names and declarations, in every source of the tree (the dependency check's
 # own fixtures excepted: they spell the old layout on purpose).
 python3 - <<'PY'
 import os
@@ -75,6 +82,8 @@ INCLUDES = [
     (r"forms/((?:dtm_)?nm_vadar[a-z_]*|mail_text[a-z_]*)\.h", r"modules/vnmvadar/\1.h"),
     (r"forms/widgets/(frm_nm_vadar[a-z_]*|frm_nm_tx_mai[a-z_]*)\.h", r"modules/vnmvadar/widgets/\1.h"),
     (r"host/widgets/([a-z_]+)\.h", r"modules/vnmvadar/widgets/\1.h"),
+    (r"notes/frm_notas([a-z_]*)\.h", r"notes/notas\1.h"),
+    (r"notes/widgets/frm_notas_form\.h", r"notes/widgets/frm_notas.h"),
 ]
 INCLUDE = re.compile(r'^(\s*#\s*include\s+)(["<])([^">]+)([">])', re.M)
 
@@ -103,6 +112,19 @@ for path in sources:
         open(path, "w", encoding="utf-8").write(new)
         changed += 1
 print("house_moves: %d source(s) mended" % changed)
+
+# The notes' engine and window change names once: while the engine's class is still TFrmNotas.
+engine = next((h for h in ("src/notes/notas.h", "src/notes/frm_notas.h") if os.path.exists(h)), None)
+if engine and re.search(r"^class TFrmNotas\b(?! *:)", open(engine, encoding="utf-8").read(), re.M):
+    renamed = 0
+    for path in sources:
+        text = open(path, encoding="utf-8").read()
+        new = re.sub(r"\bTFrmNotas\b", "Notas", text)
+        new = re.sub(r"\bFrmNotasForm\b", "TFrmNotas", new)
+        if new != text:
+            open(path, "w", encoding="utf-8").write(new)
+            renamed += 1
+    print("house_moves: the notes' engine is Notas and its window TFrmNotas in %d source(s)" % renamed)
 
 # The tabulation's remote function names, spelled once in src/protocol/remote_names.h.
 FUNCTIONS = {"GenerarReporte": "GenerarReporte", "GenerarReporteWeb": "GenerarReporteWeb",
@@ -243,7 +265,7 @@ edit("bench/CMakeLists.txt", [("set(links veltra_core)", "set(links veltra_core 
                                "list(APPEND links veltra_vnmvadar_widgets)")])
 PY
 
-# 5. Formatting of what the renames touched.
+# 6. Formatting of what the renames touched.
 if command -v clang-format >/dev/null; then
     git diff --name-only --diff-filter=AMR HEAD -- '*.h' '*.cpp' | while read -r f; do
         [ -f "$f" ] && clang-format -i "$f"
