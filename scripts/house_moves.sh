@@ -172,6 +172,9 @@ def edit(path, pairs, append=None):
     for old, rep in pairs:
         if old in new and (not rep or rep not in new):
             new = new.replace(old, rep, 1)
+        elif old not in new and (not rep or rep not in new) and rep != "":
+            # someone changed the line since: the edit is for whoever runs this to make by hand
+            print("house_moves: WARNING: %s no longer holds %r; make that edit by hand" % (path, old[:70]))
     if append and append.strip().splitlines()[0] not in new:
         new = new.rstrip("\n") + "\n" + append
     if new != text:
