@@ -126,7 +126,11 @@ if engine and re.search(r"^class TFrmNotas\b(?! *:)", open(engine, encoding="utf
             renamed += 1
     print("house_moves: the notes' engine is Notas and its window TFrmNotas in %d source(s)" % renamed)
 
-# The tabulation's remote function names, spelled once in src/protocol/remote_names.h.
+# The remote names, spelled once in src/protocol/remote_names.h: the tabulation's functions.
+# The server's remote methods where the server registers them and the client invokes them.
+METHODS = ["AS_ApplyUpdates", "AS_GetRecords", "ActualizarSalidas", "AsignaEmpresa", "BuscarFechaServidor",
+           "BuscarPathProgramaArreglo", "DiviPol", "EjecutarSQL", "Generic", "Procesar"]
+METHOD_CALL = re.compile(r'(\b(?:methods\.add|invoke)\(\s*)QStringLiteral\("(%s)"\)' % "|".join(METHODS))
 FUNCTIONS = {"GenerarReporte": "GenerarReporte", "GenerarReporteWeb": "GenerarReporteWeb",
              "PingServicio": "PingServicio", "&CerrarProceso": "CerrarProceso"}
 names = 0
@@ -147,8 +151,8 @@ for path in sources:
             code = code.replace('"--out CARPETA", "GenerarReporte",', '"--out CARPETA", "ejecuta \\"GenerarReporte\\"",')
             code = re.sub(r'(?<![\\\w])"GenerarReporte"', "protocol::function::GenerarReporte", code)
         lines.append(code + sep + comment)
-    new = "\n".join(lines)
-    if "protocol::function::" in new and '#include "protocol/remote_names.h"' not in new:
+    new = METHOD_CALL.sub(lambda m: m.group(1) + "protocol::method::" + m.group(2), "\n".join(lines))
+    if ("protocol::function::" in new or "protocol::method::" in new) and '#include "protocol/remote_names.h"' not in new:
         quoted = [m for m in re.finditer(r'^#include "[^"]+"\n', new, re.M)]
         if quoted:
             at = quoted[-1].end()
@@ -160,7 +164,7 @@ for path in sources:
     if new != text:
         open(path, "w", encoding="utf-8").write(new)
         names += 1
-print("house_moves: %d source(s) name the remote functions by their constants" % names)
+print("house_moves: %d source(s) name the remote functions and methods by their constants" % names)
 
 
 def edit(path, pairs, append=None):

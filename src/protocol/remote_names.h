@@ -10,6 +10,7 @@ namespace veltra::protocol {
 
 // Remote methods of the application server.
 namespace method {
+inline const QString AS_ApplyUpdates = QStringLiteral("AS_ApplyUpdates");
 inline const QString AS_GetRecords = QStringLiteral("AS_GetRecords");
 inline const QString ActualizarSalidas = QStringLiteral("ActualizarSalidas");
 inline const QString AsignaEmpresa = QStringLiteral("AsignaEmpresa");
