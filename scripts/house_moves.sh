@@ -5,6 +5,7 @@
 #    parameters); where the server keeps its files into server/files;
 #  - this module's own code out of the framework's folders into modules/vnmvadar: the engine, the
 #    data module, the mail texts, their windows, the exported entry points, and the engines' tests;
+#  - the query-by-example button and dialog among the controls' widgets they draw with;
 #  - the renames that make names follow one rule.
 # Safe to run again, and on a tree where others have since edited or added files: every step
 # checks what is already done, and files added later beside the moved ones move with them.
@@ -61,9 +62,12 @@ for f in src/notes/frm_notas*.h src/notes/frm_notas*.cpp; do
     if [ -f "$f" ]; then mv_file "$f" "src/notes/$(basename "$f" | sed 's/^frm_notas/notas/')"; fi
 done
 mv_file tests/notes/test_frm_notas.cpp tests/notes/test_notas.cpp
+# 5. The query-by-example button and dialog draw with the controls' widgets: they are controls.
+mv_glob src/qbe/widgets 'vqbe*' src/controls/widgets
+mv_glob src/qbe/widgets 'vsdb_qbe*' src/controls/widgets
 echo "house_moves: $moved file(s) moved"
 
-# 5. Include lines, names and declarations, in every source of the tree (the dependency check's
+# 6. Include lines, names and declarations, in every source of the tree (the dependency check's
 # own fixtures excepted: they spell the old layout on purpose).
 python3 - <<'PY'
 import os
@@ -84,6 +88,7 @@ INCLUDES = [
     (r"host/widgets/([a-z_]+)\.h", r"modules/vnmvadar/widgets/\1.h"),
     (r"notes/frm_notas([a-z_]*)\.h", r"notes/notas\1.h"),
     (r"notes/widgets/frm_notas_form\.h", r"notes/widgets/frm_notas.h"),
+    (r"qbe/widgets/(vqbe|vsdb_qbe)\.h", r"controls/widgets/\1.h"),
 ]
 INCLUDE = re.compile(r'^(\s*#\s*include\s+)(["<])([^">]+)([">])', re.M)
 
@@ -272,7 +277,7 @@ edit("bench/CMakeLists.txt", [("set(links veltra_core)", "set(links veltra_core 
                                "list(APPEND links veltra_vnmvadar_widgets)")])
 PY
 
-# 6. Formatting of what the renames touched.
+# 7. Formatting of what the renames touched.
 if command -v clang-format >/dev/null; then
     git diff --name-only --diff-filter=AMR HEAD -- '*.h' '*.cpp' | while read -r f; do
         [ -f "$f" ] && clang-format -i "$f"
