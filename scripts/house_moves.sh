@@ -65,6 +65,10 @@ mv_file tests/notes/test_frm_notas.cpp tests/notes/test_notas.cpp
 # 5. The query-by-example button and dialog draw with the controls' widgets: they are controls.
 mv_glob src/qbe/widgets 'vqbe*' src/controls/widgets
 mv_glob src/qbe/widgets 'vsdb_qbe*' src/controls/widgets
+# folders the moves emptied
+for d in src/host/widgets src/qbe/widgets; do
+    if [ -d "$d" ]; then rmdir --ignore-fail-on-non-empty "$d"; fi
+done
 echo "house_moves: $moved file(s) moved"
 
 # 6. Include lines, names and declarations, in every source of the tree (the dependency check's
