@@ -202,7 +202,7 @@ TabulationJob::Exit TabulationJob::run() {
     veltra::process::TmvProcesoClient& cliente = *engine.gMvProceso();
     // The session's workers unless fewer are asked for (never more); no window to redraw, so no
     // pauses for it. The form keeps its single worker and its pauses.
-    cliente.setNumeroHilos(o_.workers.value_or(engine.CantHilos()));
+    cliente.setNumHilos(o_.workers.value_or(engine.CantHilos()));
     cliente.setEsperaEntreHilos(0).setPausaRefresco(0);
     if (o_.stallSeconds) cliente.setEsperaSinRespuesta(qint64(*o_.stallSeconds) * 1000);
     // Nobody to ask whether to keep waiting: a batch job gives a silent server up.

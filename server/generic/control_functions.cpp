@@ -49,14 +49,18 @@ void registerControlFunctions(GenericRegistry& registry, SessionStore& sessions,
             return GenericResult::ok();
         });
 
-    // [session]: the run has ended; its cancellation mark goes.
+    // [session]: the run has ended; its cancellation mark goes, then the close hooks run.
     registry.add(QStringLiteral("&CerrarProceso"),
-                 [&sessions](GenericContext& ctx, const VariantArray& input) {
+                 [&sessions, &registry](GenericContext& ctx, const VariantArray& input) {
                      const int run = input.isEmpty() ? 0 : runOf(input[0]);
                      if (run <= 0 || !RunOwner::sameUser(sessions, ctx.session, run))
                          return GenericResult::failed(
                              QStringLiteral("La sesión %1 no es un proceso del usuario").arg(run));
                      RunState::clearCancel(ctx.connection(), run);
+                     for (const RunCloseHook& hook : registry.runCloseHooks()) {
+                         GenericResult r = hook(ctx, run);
+                         if (r.code != 0) return r;
+                     }
                      return GenericResult::ok();
                  });
 }

@@ -5,7 +5,14 @@
 namespace veltra::server {
 
 GenericRegistry& GenericRegistry::add(const QString& name, GenericHandler handler) {
+    if (handlers_.contains(name))
+        throw Error(QStringLiteral("La función remota \"%1\" ya está registrada").arg(name));
     handlers_.insert(name, std::move(handler));
+    return *this;
+}
+
+GenericRegistry& GenericRegistry::onRunClose(RunCloseHook hook) {
+    closeHooks_.push_back(std::move(hook));
     return *this;
 }
 

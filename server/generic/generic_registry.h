@@ -2,7 +2,9 @@
 // A handler receives its context and the input array (the request without the function name) and
 // answers a result code (0 success), an error text and the output array; Generic sends back
 // [error text, output...]. A handler may raise: the dispatch answers 1 with the message.
-// Unknown names answer 1 and "Función remota no encontrada: " + the name.
+// Unknown names answer 1 and "Función remota no encontrada: " + the name. A name has one handler:
+// registering it again raises. Work that follows a run's close ("&CerrarProceso") registers as a
+// close hook, run in registration order after the close itself has been accepted.
 // Register everything before the server starts; dispatching is then read-only and thread-safe.
 #pragma once
 
@@ -11,6 +13,7 @@
 
 #include <QHash>
 #include <functional>
+#include <vector>
 
 namespace veltra::server {
 
@@ -26,12 +29,16 @@ struct GenericResult {
 };
 
 using GenericHandler = std::function<GenericResult(GenericContext& ctx, const VariantArray& input)>;
+// After a close of run `run` was accepted; a failure answers the close with its text.
+using RunCloseHook = std::function<GenericResult(GenericContext& ctx, int run)>;
 
 class GenericRegistry {
   public:
     static inline const QString kNotFound = QStringLiteral("Función remota no encontrada: ");
 
-    GenericRegistry& add(const QString& name, GenericHandler handler);  // replaces one of the same name
+    GenericRegistry& add(const QString& name, GenericHandler handler);  // raises for a name it has
+    GenericRegistry& onRunClose(RunCloseHook hook);
+    const std::vector<RunCloseHook>& runCloseHooks() const { return closeHooks_; }
     bool contains(const QString& name) const { return handlers_.contains(name); }
     QStringList names() const { return handlers_.keys(); }
 
@@ -40,6 +47,7 @@ class GenericRegistry {
 
   private:
     QHash<QString, GenericHandler> handlers_;
+    std::vector<RunCloseHook> closeHooks_;
 };
 
 }  // namespace veltra::server

@@ -9,6 +9,7 @@
 #include "process/parameter_tags.h"
 #include "server/generic/builtin_functions.h"
 #include "server/generic/packed_params.h"
+#include "server/generic/worker_params.h"
 
 #include <QDir>
 #include <QFile>
@@ -17,13 +18,6 @@
 namespace veltra::server {
 
 namespace {
-
-int intOf(const std::optional<QString>& text) {
-    if (!text) return 0;
-    bool ok = false;
-    const int n = text->toInt(&ok);
-    return ok ? n : 0;
-}
 
 int intOf(const std::optional<Variant>& v) {
     if (!v || v->isEmptyOrNull()) return 0;
@@ -39,9 +33,10 @@ int intOf(const std::optional<Variant>& v) {
 void registerTestProcessFunction(GenericRegistry& registry, const QString& name) {
     registry.add(name, [](GenericContext& ctx, const VariantArray& input) {
         QList<QPair<QString, Variant>> params = SpecialParams::unpack(input);
-        const int first = intOf(SpecialParams::value(input, ParamTag::IdxMinimo));
-        const int last = intOf(SpecialParams::value(input, ParamTag::IdxMaximo));
-        const int thread = intOf(SpecialParams::value(input, ParamTag::ThreadId));
+        const WorkerParams worker = WorkerParams::read(input);
+        const int first = worker.first.value_or(0);
+        const int last = worker.last.value_or(0);
+        const int thread = worker.thread.value_or(0);
         const int sleepMs = intOf(SpecialParams::named(input, QStringLiteral("PruebaEsperaMs")));
         const int failOn = intOf(SpecialParams::named(input, QStringLiteral("PruebaFallaEn")));
         const int files = intOf(SpecialParams::named(input, QStringLiteral("PruebaArchivos")));

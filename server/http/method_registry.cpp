@@ -1,8 +1,12 @@
 #include "server/http/method_registry.h"
 
+#include "platform/error.h"
+
 namespace veltra::server {
 
 MethodRegistry& MethodRegistry::add(const QString& name, MethodHandler handler, Access access) {
+    if (methods_.contains(name))
+        throw Error(QStringLiteral("El método remoto \"%1\" ya está registrado").arg(name));
     methods_.insert(name, Entry{std::move(handler), access});
     return *this;
 }

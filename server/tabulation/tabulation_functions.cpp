@@ -6,7 +6,6 @@
 #include "server/auth/server_key.h"
 #include "server/cli/server_paths.h"
 #include "server/files/run_folder_store.h"
-#include "server/generic/builtin_functions.h"
 #include "server/tabulation/run_summary.h"
 #include "server/tabulation/shared_selection.h"
 #include "server/tabulation/statement_book.h"
@@ -27,15 +26,6 @@
 namespace veltra::server::tabulation {
 
 namespace {
-
-int runOf(const VariantArray& input) {
-    if (input.isEmpty() || input[0].isEmptyOrNull()) return 0;
-    try {
-        return input[0].toInt();
-    } catch (const Error&) {
-        return 0;
-    }
-}
 
 // A run's statements and its close's sheet are tens of megabytes freed at once; the heap would
 // keep them for the next call, and the next big one (a bulk download) comes on another thread.
@@ -179,22 +169,17 @@ void registerTabulationFunctions(AppServer& server, TabulationSettings settings)
         return GenericResult{code, error, {}};
     });
 
-    // The control function keeps its own checks; the tabulation's close follows a close it accepted.
-    auto control = std::make_shared<GenericRegistry>();
-    registerControlFunctions(*control, server.sessions(), AppServer::kVersion);
-    registry.add(
-        QStringLiteral("&CerrarProceso"), [control, shared](GenericContext& ctx, const VariantArray& input) {
-            GenericResult r = control->dispatch(ctx, QStringLiteral("&CerrarProceso"), input);
-            if (r.code != 0) return r;
-            try {
-                closeRun(ctx, runOf(input), *shared);
-                giveBackFreedMemory();
-            } catch (const Error& e) {
-                return GenericResult::failed(QStringLiteral("No se pudo escribir el tabulado del proceso: ") +
-                                             e.message());
-            }
-            return r;
-        });
+    // The run's spreadsheet and CSV follow a close the control function accepted.
+    registry.onRunClose([shared](GenericContext& ctx, int run) {
+        try {
+            closeRun(ctx, run, *shared);
+            giveBackFreedMemory();
+        } catch (const Error& e) {
+            return GenericResult::failed(QStringLiteral("No se pudo escribir el tabulado del proceso: ") +
+                                         e.message());
+        }
+        return GenericResult::ok();
+    });
 }
 
 }  // namespace veltra::server::tabulation

@@ -1,8 +1,8 @@
 // The payments tabulation's functions of the Generic dispatch: "GenerarReporte" (a worker's range
 // of a run), "GenerarReporteWeb" (one employee's statement into the server's self-service
-// folder), "PingServicio" (is an http or https address answering) and the run's close
-// ("&CerrarProceso", wrapped: after the control function has closed the run, the workers' parts
-// become the run's spreadsheet and CSV).
+// folder), "PingServicio" (is an http or https address answering), and a close hook of the run:
+// after the control function has closed the run, the workers' parts become the run's spreadsheet
+// and CSV.
 // Register before the server starts; the functions then run on request threads.
 #pragma once
 

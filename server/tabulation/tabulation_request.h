@@ -1,7 +1,6 @@
-// What a tabulation run is asked for: the JSON parameter document of the tabulation form read
-// into plain values (dates, prototype, payroll types, source table, mail texts), with the checks
-// that keep its texts out of the statements: the payroll types must be the known letters and the
-// source one of the two tables, so that only bound values and fixed names reach the database.
+// What a tabulation run is asked for: the tabulation's parameter document (protocol/) read into the
+// values the server's statements bind (dates, prototype, payroll types, source table, mail texts);
+// the document's own checks keep its texts out of the statements.
 // A plain value; parse() is a pure function and thread-safe.
 #pragma once
 

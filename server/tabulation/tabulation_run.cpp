@@ -7,11 +7,12 @@
 #include "platform/ini_file.h"
 #include "platform/parallel.h"
 #include "process/parameter_tags.h"
-#include "qbe/selection_params.h"
+#include "protocol/selection_params.h"
 #include "server/files/run_folder_store.h"
 #include "server/generic/packed_params.h"
 #include "server/generic/progress_pacer.h"
 #include "server/generic/run_state.h"
+#include "server/generic/worker_params.h"
 #include "server/tabulation/cancel_watch.h"
 #include "server/tabulation/contract_selection.h"
 #include "server/tabulation/run_summary.h"
@@ -39,13 +40,6 @@ namespace {
 constexpr qint64 kCancelCheckMs = 200;
 // Contracts whose movements are read in one statement.
 constexpr qsizetype kSlice = 2000;
-
-int intOf(const std::optional<QString>& text, int fallback) {
-    if (!text) return fallback;
-    bool ok = false;
-    const int n = text->toInt(&ok);
-    return ok ? n : fallback;
-}
 
 QString idText(double codEmpl) {
     return QString::number(codEmpl, 'f', 0);
@@ -109,16 +103,14 @@ bool TabulationRun::salarioDia(db::Connection& c, const QString& program, int co
 
 GenericResult TabulationRun::run(GenericContext& ctx, const VariantArray& input,
                                  const TabulationEnvironment& env) {
-    const bool debug =
-        SpecialParams::value(input, ParamTag::DebugMode).value_or(QString()) == QLatin1String("1");
-    const int thread = intOf(SpecialParams::value(input, ParamTag::ThreadId), 1);
-    const int first = intOf(SpecialParams::value(input, ParamTag::IdxMinimo), 0);
-    const int last = intOf(SpecialParams::value(input, ParamTag::IdxMaximo), 0);
-    const int buffer = std::max(1, intOf(SpecialParams::value(input, ParamTag::ProgressBuffer), 10));
+    const WorkerParams worker = WorkerParams::read(input);
+    const bool debug = worker.debug;
+    const int thread = worker.thread.value_or(1);
+    const int first = worker.first.value_or(0);
+    const int last = worker.last.value_or(0);
+    const int buffer = std::max(1, worker.progressBuffer.value_or(10));
     const std::optional<Variant> json = SpecialParams::named(input, QStringLiteral("json"));
-    const int sqlAt = SpecialParams::indexOf(input, ParamTag::Sql);
-    // The statement keeps its own blanks and line breaks: it is read from its element, not trimmed.
-    const QString sql = sqlAt < 0 ? QString() : input[sqlAt].toString().mid(ParamTag::Sql.size());
+    const QString& sql = worker.sql;
 
     diagnostics::TmvDevLog log(diagnostics::teServidor);
     log.setDebugMode(debug);
@@ -131,9 +123,9 @@ GenericResult TabulationRun::run(GenericContext& ctx, const VariantArray& input,
     SelectionScope scope;
     scope.company = ctx.session.company;
     scope.timeoutMs = env.statementTimeoutMs;
-    if (const std::optional<Variant> p = SpecialParams::named(input, qbe::kSelectionParamsName);
+    if (const std::optional<Variant> p = SpecialParams::named(input, protocol::kSelectionParamsName);
         p && !p->isEmptyOrNull())
-        scope.selectionParams = qbe::decodeSelectionParams(p->toString());
+        scope.selectionParams = protocol::decodeSelectionParams(p->toString());
 
     // the worker's time: from reading its range to its last statement
     QElapsedTimer clock;

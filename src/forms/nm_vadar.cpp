@@ -16,7 +16,7 @@
 #include "process/tmv_ini_client.h"
 #include "process/tmv_parametros.h"
 #include "process/tmv_utils.h"
-#include "qbe/selection_params.h"
+#include "protocol/selection_params.h"
 
 #include <QDate>
 #include <QDir>
@@ -389,7 +389,8 @@ void NmVadar::BitBtnAceptaClick() {
                            &vista_->LblItemActual(), &vista_->LblEllapsed(), &vista_->LblNomEmpl());
     c.mvParams().SetParam(QStringLiteral("json"), Variant(doc.toJson()));
     // The statement carries the criteria as parameters: their values travel beside it.
-    c.mvParams().SetParam(qbe::kSelectionParamsName, Variant(qbe::encodeSelectionParams(qry.GetParams())));
+    c.mvParams().SetParam(protocol::kSelectionParamsName,
+                          Variant(protocol::encodeSelectionParams(qry.GetParams())));
     c.mvParamsToLog();
     errorFin_ = nullptr;
     procesando_ = true;

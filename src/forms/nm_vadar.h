@@ -12,7 +12,7 @@
 #include "forms/dtm_nm_vadar.h"
 #include "forms/forma_procesos.h"
 #include "forms/mail_text.h"
-#include "forms/tabulation_document.h"
+#include "protocol/tabulation_document.h"
 
 #include <QString>
 #include <exception>
@@ -29,6 +29,8 @@ class QbeDialogModel;
 }
 
 namespace veltra::forms {
+
+using protocol::TabulationDocument;
 
 // The messages of the payments tabulation form.
 namespace textos {

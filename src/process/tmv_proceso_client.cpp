@@ -192,10 +192,7 @@ TmvProcesoClient& TmvProcesoClient::setCanRegistros(int pInCantReg) {
     return *this;
 }
 TmvProcesoClient& TmvProcesoClient::setNumHilos(int pNumHilos) {
-    return setNumeroHilos(pNumHilos);
-}
-TmvProcesoClient& TmvProcesoClient::setNumeroHilos(int v) {
-    FNumeroHilos = limitarNumHilos(v, CantHilosPermitidos());
+    FNumeroHilos = limitarNumHilos(pNumHilos, CantHilosPermitidos());
     return *this;
 }
 TmvProcesoClient& TmvProcesoClient::setEnviaData(bool pEnviar) {
@@ -755,7 +752,7 @@ void TmvProcesoClient::PedirNumeroHilos() {
                                                  QString::number(FNumeroHilos));
     bool ok = false;
     const int n = texto.trimmed().toInt(&ok);
-    if (ok) setNumeroHilos(n);
+    if (ok) setNumHilos(n);
 }
 
 }  // namespace veltra::process

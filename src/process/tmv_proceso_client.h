@@ -86,6 +86,7 @@ class TmvProcesoClient : public TmvProceso {
                                        TmvLabel* pLblItemActual, TmvLabel* pLblTiempo,
                                        TmvLabel* pLblInformacion);
     TmvProcesoClient& setCanRegistros(int pInCantReg);
+    // limitarNumHilos over the workers the session allows
     TmvProcesoClient& setNumHilos(int pNumHilos);
     TmvProcesoClient& setEnviaData(bool pEnviar);
     TmvProcesoClient& setManejaTrnx(bool pBoManejaTrx);
@@ -157,7 +158,6 @@ class TmvProcesoClient : public TmvProceso {
     const QString& TimeEllapsed() const { return FTimeEllapsed; }
     bool ForzoFinHilo() const { return FBoForzarFinHilos; }
     int NumeroHilos() const { return FNumeroHilos; }
-    TmvProcesoClient& setNumeroHilos(int v);
     bool EnviaXMLData() const { return FEnviaXMLData; }
     const QString& GenericProcesar() const { return FGenericProcesar; }
     TmvProcesoClient& setGenericProcesar(const QString& v);

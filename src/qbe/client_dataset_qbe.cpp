@@ -1,6 +1,7 @@
 #include "qbe/client_dataset_qbe.h"
 
 #include "platform/data/client_dataset.h"
+#include "protocol/selection_params.h"
 
 #include <QRegularExpression>
 
@@ -47,9 +48,7 @@ bool ClientDataSetQbe::hasField(const QString& name) const {
 namespace veltra::qbe {
 
 bool ClientDataSetQbe::isSelectionParam(const QString& name) {
-    static const QRegularExpression re(QStringLiteral("^QB[EF][0-9]+$"),
-                                       QRegularExpression::CaseInsensitiveOption);
-    return re.match(name).hasMatch();
+    return protocol::isSelectionParam(name);
 }
 
 void ClientDataSetQbe::setSelectionParams(const QList<data::ParamValue>& params) {

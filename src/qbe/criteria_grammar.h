@@ -11,6 +11,7 @@
 
 #include "platform/data/provider.h"
 #include "platform/error.h"
+#include "protocol/selection_params.h"
 
 #include <QList>
 #include <QString>
@@ -59,7 +60,7 @@ class CriteriaCompiler {
 
     const QList<data::ParamValue>& params() const { return params_; }
     // Most parameters one clause may bind (the databases' own limits are far above it).
-    static constexpr int kMaxParams = 1000;
+    static constexpr int kMaxParams = protocol::kMaxSelectionParams;
     // Longest criterion text accepted.
     static constexpr int kMaxLength = 4000;
 

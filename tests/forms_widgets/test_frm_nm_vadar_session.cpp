@@ -26,7 +26,6 @@
 #include <QTableView>
 #include <QTableWidget>
 #include <QTest>
-#include <QTimer>
 #include <QToolButton>
 #include <optional>
 
@@ -57,25 +56,31 @@ QString medianaEmpleados() {
     return codes.rows[codes.rows.size() / 2][0].toString();
 }
 
-// Watches a run from the event loop: whether the statistics page showed and how far the gauge went.
+// Watches a run through the form's own signals: whether the statistics page became the current
+// one, and how far the gauge went. The page may come and go within one event-loop turn of a quick
+// run, which a sampling timer would miss.
 struct Vigia {
     bool paginaProgreso = false;
     int maximo = 0;
     bool capturada = false;
-    QTimer timer;
+    QMetaObject::Connection pagina, indicador;
     explicit Vigia(forms::TFrmNmVadar& f) {
-        timer.setInterval(5);
-        QObject::connect(&timer, &QTimer::timeout, [this, &f] {
+        pagina = QObject::connect(f.PgeProceso, &QTabWidget::currentChanged, [this, &f] {
             if (f.PgeProceso->currentWidget() == f.TbsProgreso && f.PgeProceso->isTabVisible(3))
                 paginaProgreso = true;
-            maximo = std::max(maximo, f.GgePorProc_->value());
             if (paginaProgreso && !capturada) {
                 capturada = true;
                 captura(&f, QStringLiteral("frm_nm_vadar_progreso"));
             }
         });
-        timer.start();
+        indicador = QObject::connect(f.GgePorProc_, &QProgressBar::valueChanged,
+                                     [this](int v) { maximo = std::max(maximo, v); });
     }
+    void stop() {
+        QObject::disconnect(pagina);
+        QObject::disconnect(indicador);
+    }
+    ~Vigia() { stop(); }
 };
 
 class ClerkSession : public FormTest {
@@ -204,7 +209,7 @@ TEST_F(ClerkSession, FromTheFirstDateToTheDownloadOnePdfPerSelectedContract) {
     Vigia vigia(f);
     f.BitBtnAcepta->setFocus();
     QTest::keyClick(f.BitBtnAcepta, Qt::Key_Space);
-    vigia.timer.stop();
+    vigia.stop();
     EXPECT_TRUE(vigia.paginaProgreso);
     // The gauge and the item label count the selected contracts (a quick run ends before the
     // status timer's first refresh).

@@ -11,10 +11,15 @@
 #include <QList>
 #include <QString>
 
-namespace veltra::qbe {
+namespace veltra::protocol {
 
 // The parameter of the process's parameter list that carries them.
 inline const QString kSelectionParamsName = QStringLiteral("params_seleccion");
+// At most this many parameters in a selection, the criteria compiler's own bound.
+inline constexpr int kMaxSelectionParams = 1000;
+
+// A selection's parameter name: QBE or QBF and a number, in any case.
+bool isSelectionParam(const QString& name);
 
 // The selection's parameters among a dataset's parameters; "[]" when it has none.
 QString encodeSelectionParams(const data::Params& params);
@@ -22,4 +27,4 @@ QString encodeSelectionParams(const QList<data::ParamValue>& params);
 // Raises veltra::Error for a text that is not such a list.
 QList<data::ParamValue> decodeSelectionParams(const QString& text);
 
-}  // namespace veltra::qbe
+}  // namespace veltra::protocol

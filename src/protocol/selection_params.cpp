@@ -1,14 +1,13 @@
-#include "qbe/selection_params.h"
+#include "protocol/selection_params.h"
 
 #include "platform/datetime.h"
 #include "platform/error.h"
-#include "qbe/client_dataset_qbe.h"
-#include "qbe/criteria_grammar.h"
 
 #include <QDateTime>
+#include <QRegularExpression>
 #include <nlohmann/json.hpp>
 
-namespace veltra::qbe {
+namespace veltra::protocol {
 
 using data::FieldType;
 using Json = nlohmann::ordered_json;
@@ -34,10 +33,16 @@ Error malformed() {
 
 }  // namespace
 
+bool isSelectionParam(const QString& name) {
+    static const QRegularExpression re(QStringLiteral("^QB[EF][0-9]+$"),
+                                       QRegularExpression::CaseInsensitiveOption);
+    return re.match(name).hasMatch();
+}
+
 QString encodeSelectionParams(const QList<data::ParamValue>& params) {
     Json list = Json::array();
     for (const data::ParamValue& p : params) {
-        if (!ClientDataSetQbe::isSelectionParam(p.name)) continue;
+        if (!isSelectionParam(p.name)) continue;
         Json value;
         if (p.value.isEmptyOrNull()) {
             value = nullptr;
@@ -64,14 +69,14 @@ QString encodeSelectionParams(const data::Params& params) {
 QList<data::ParamValue> decodeSelectionParams(const QString& text) {
     if (text.trimmed().isEmpty()) return {};
     const Json list = Json::parse(text.toStdString(), nullptr, false);
-    if (!list.is_array() || list.size() > size_t(CriteriaCompiler::kMaxParams * 2)) throw malformed();
+    if (!list.is_array() || list.size() > size_t(kMaxSelectionParams * 2)) throw malformed();
     QList<data::ParamValue> out;
     for (const Json& item : list) {
         if (!item.is_array() || item.size() != 3 || !item[0].is_string() || !item[1].is_string())
             throw malformed();
         data::ParamValue p;
         p.name = QString::fromStdString(item[0].get<std::string>());
-        if (!ClientDataSetQbe::isSelectionParam(p.name)) throw malformed();
+        if (!isSelectionParam(p.name)) throw malformed();
         const std::string type = item[1].get<std::string>();
         const Json& v = item[2];
         if (type == "LargeInt" && v.is_number_integer()) {
@@ -101,4 +106,4 @@ QList<data::ParamValue> decodeSelectionParams(const QString& text) {
     return out;
 }
 
-}  // namespace veltra::qbe
+}  // namespace veltra::protocol
