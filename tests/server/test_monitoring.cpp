@@ -2,7 +2,7 @@
 // /metrics read by a Prometheus text parser we did not write (npm's parse-prometheus-text-format)
 // and moving as a run happens, on the main listener or one of its own; and `serve`'s guard against
 // plain HTTP beyond loopback, its certificate command, its configuration file and its log lines.
-#include "server/cli/listen_policy.h"
+#include "server/app/listen_policy.h"
 #include "server/test_tabulation_fixture.h"
 #include "support/appserver_fixture.h"
 #include "support/postgres_server.h"

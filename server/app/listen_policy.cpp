@@ -1,4 +1,4 @@
-#include "server/cli/listen_policy.h"
+#include "server/app/listen_policy.h"
 
 #include <QHostAddress>
 
