@@ -57,7 +57,9 @@ HostWindow::~HostWindow() {
 }
 
 void HostWindow::buildMenus() {
-    QMenu* sesion = menuBar()->addMenu(QStringLiteral("&Sesión"));
+    // The menus' letters are none the module's forms use (S, P, A, C, E, X, U): inside the embedded
+    // form Alt+S is its "Selección", not this menu.
+    QMenu* sesion = menuBar()->addMenu(QStringLiteral("Ses&ión"));
     sesion->addAction(QStringLiteral("&Conectar..."), this, [this] { connectSession(); });
     closeTaskAction_ = sesion->addAction(QStringLiteral("C&errar tarea"), this, &HostWindow::closeTask);
     closeTaskAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F4));
@@ -66,7 +68,7 @@ void HostWindow::buildMenus() {
     QAction* salir = sesion->addAction(QStringLiteral("&Salir"), this, &QWidget::close);
     salir->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
 
-    processMenu_ = menuBar()->addMenu(QStringLiteral("&Procesos"));
+    processMenu_ = menuBar()->addMenu(QStringLiteral("Pr&ocesos"));
     for (const ModuleEntry& m : modules_)
         processMenu_->addAction(m.name, this, [this, m] { openModule(m.library, m.name); });
     if (modules_.isEmpty())

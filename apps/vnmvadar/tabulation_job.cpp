@@ -148,7 +148,8 @@ TabulationJob::Exit TabulationJob::run() {
     forms::TDtmNmVadar dtm;
     forms::NmVadar engine(s, dtm);
     ConsoleView view(o_, engine, out_);
-    engine.setVista(&view);
+    // an empty selection is a run of 0 records here, and the run's error rows are reported apart
+    engine.setVista(&view).setRevisionesDeVentana(false);
     struct Close {
         forms::NmVadar& e;
         ~Close() { e.FormClose(); }

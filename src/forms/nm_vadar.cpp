@@ -259,10 +259,17 @@ bool NmVadar::EdtFecInicKeyPress(QChar key) {
            key == QChar(13) || key == QChar(7);
 }
 
-void NmVadar::EdtFecInicExit(ControlNmVadar edit) {
+void NmVadar::PgeProcesoChange(PaginaNmVadar pagina) {
+    estadoNmVadar.pagina = pagina;
+}
+
+void NmVadar::EdtFecInicExit(ControlNmVadar edit, bool adelante) {
     EstadoNmVadar& e = estadoNmVadar;
     const bool inicial = edit == ControlNmVadar::EdtFecInic;
-    const auto fecha = leerFecha(inicial ? e.EdtFecInic : e.EdtFecFina);
+    const QString& texto = inicial ? e.EdtFecInic : e.EdtFecFina;
+    // An emptied date may be left to be typed later; accepting and selecting ask for it.
+    if (texto.trimmed().isEmpty()) return;
+    const auto fecha = leerFecha(texto);
     if (!fecha) {
         if (vista_) vista_->enfocar(edit);
         throw Error(textos::kFechaNoValida);
@@ -273,6 +280,7 @@ void NmVadar::EdtFecInicExit(ControlNmVadar edit) {
         notificarNmVadar();
         return;
     }
+    if (!adelante) return;
     const auto inic = leerFecha(e.EdtFecInic);
     if (inic && *inic > *fecha) {
         if (vista_) vista_->enfocar(ControlNmVadar::EdtFecFina);
@@ -347,6 +355,20 @@ TabulationDocument NmVadar::documento(const TextosCorreo& correo) const {
 
 void NmVadar::BitBtnAceptaClick() {
     EstadoNmVadar& e = estadoNmVadar;
+    controls::SClientDataSet& seleccion = dtm_.QryNmVadar();
+    // Nothing selected: a run would do nothing and still look like a success.
+    if (revisiones_ && (!seleccion.Active() || seleccion.IsEmpty())) {
+        dialogs().ShowMessage(textos::kSinEmpleados);
+        return;
+    }
+    // The range as the selection checks it: a date fixed after the selection cannot slip through.
+    {
+        const auto inic = leerFecha(e.EdtFecInic), fina = leerFecha(e.EdtFecFina);
+        if (inic && fina && *inic > *fina) {
+            if (vista_) vista_->enfocar(ControlNmVadar::EdtFecInic);
+            throw Error(textos::kRangoFechas);
+        }
+    }
     if (ini_ && iniCargado_) {
         try {
             ini_->ArchivoIni().WriteString(kGeneral, kSalarioDia,
@@ -456,6 +478,8 @@ void NmVadar::BitBtn1Click() {
 void NmVadar::OnTerminateProceso(bool pBoError, bool pBoCancelado) {
     EnabledTabProgreso(false);
     process::TmvProcesoClient& c = *proceso_;
+    // errors the server logged while answering success are errors of the run all the same
+    if (revisiones_ && c.ErroresEnLog()) pBoError = true;
     diagnostics::TmvDevLog& log = c.mvLog();
     QString json;
     if (auto* p = c.mvParams().FgetParametro(QStringLiteral("json"))) json = p->AsString();
@@ -523,8 +547,10 @@ void NmVadar::descargar(const QString& carpeta) {
         process::TmvDCOMFileTransfer::DownloadFilesFromServerDir(DCOMCnction(), carpeta, destino, false);
     descargado_ = true;
     QString texto = QStringLiteral("Descarga Terminada.");
-    if (!sub.isEmpty()) texto += QStringLiteral("\rLos archivos se ubicaron en la carpeta:\r") + sub;
-    // the run's summary page came down with the statements: say where it is
+    // The folder the files are in: the chosen one, or its subfolder the transfer named.
+    const QString local = QDir::toNativeSeparators(sub.isEmpty() ? destino : QDir(destino).filePath(sub));
+    texto += QStringLiteral("\rLos archivos se ubicaron en la carpeta:\r") + local;
+    // the run's summary page came down with the statements: where it is, on a line of its own
     const QFileInfoList resumen =
         QDir(QDir(destino).filePath(sub))
             .entryInfoList({QStringLiteral("Resumen_*.pdf")}, QDir::Files, QDir::Time);

@@ -42,6 +42,8 @@ inline const QString kFechaNoValida = QStringLiteral("Formato de fecha no válid
 inline const QString kProcesoCancelado = QStringLiteral("Proceso Cancelado.");
 inline const QString kNoSeGuardanPdfs = QStringLiteral("No se guardan PDFs en forma local");
 inline const QString kListaPrototipos = QStringLiteral(" Lista de Prototipos ");
+inline const QString kSinEmpleados =
+    QStringLiteral("No ha seleccionado empleados a procesar.\rUse \"Selección\" para elegirlos.");
 }  // namespace textos
 
 // The controls the engine may give the focus to.
@@ -104,6 +106,14 @@ class NmVadar : public FormaProcesos {
     ~NmVadar() override;
 
     NmVadar& setVista(NmVadarVista* vista);
+    // The clerk's checks (on by default): accepting with no employee selected tells so and runs
+    // nothing, and a run whose workers logged errors (a statement not mailed) ends with errors.
+    // The command line turns them off: its empty selection is a run of 0 records and it reports
+    // the run's error rows itself.
+    NmVadar& setRevisionesDeVentana(bool revisar) {
+        revisiones_ = revisar;
+        return *this;
+    }
     TDtmNmVadar& dtm() { return dtm_; }
     EstadoNmVadar estadoNmVadar;
 
@@ -121,7 +131,11 @@ class NmVadar : public FormaProcesos {
     // After the calendar closed: the button's date into its edit (today when unreadable).
     void VsFecClick(ControlNmVadar edit, std::optional<dt::TDateTime> fecha);
     static bool EdtFecInicKeyPress(QChar key);
-    void EdtFecInicExit(ControlNmVadar edit);
+    // Leaving a date edit. `adelante`: the focus goes on in reading order (Tab, Enter); leaving the
+    // final date backwards or to a menu leaves the range to the acceptance and the selection.
+    void EdtFecInicExit(ControlNmVadar edit, bool adelante = true);
+    // The clerk chose a page (a click on a tab): it stays until the form itself changes it.
+    void PgeProcesoChange(PaginaNmVadar pagina);
     void ChkNomNormClick();
     void RdgFuenteClick();
     void VPFieldCodProtClick();
@@ -185,6 +199,7 @@ class NmVadar : public FormaProcesos {
     QStringList avisosIni_;  // settings file failures, for the next run's log
     bool procesando_ = false;
     bool cierrePendiente_ = false;
+    bool revisiones_ = true;
     bool descargado_ = false;
     QString carpeta_;
     // An error of the end of a run, raised again once Procesar has returned.

@@ -36,6 +36,9 @@ const QString kWarningMessage = QStringLiteral(
     "Podrá consultar el estado del proceso en la pestaña \"Estadísticas del Proceso\".\rUna vez terminado el "
     "proceso se indicará la finalización del mismo.");
 
+const QString kTerminoConErrores =
+    QStringLiteral("El proceso terminó con errores. Por favor verifique el Log");
+
 TmvProcesoClient::FabricaVistaProgreso& fabricaVista() {
     static TmvProcesoClient::FabricaVistaProgreso fabrica;
     return fabrica;
@@ -635,8 +638,10 @@ void TmvProcesoClient::FConsolidarHilos() {
     FTotalRegistros = 0;
     FStError.clear();
     QStringList distintos;
+    bool erroresEnLog = false;
     for (const auto& hilo : FlstThreads) {
         if (hilo->ThInResult != 0) FInResultado = 1;
+        erroresEnLog = erroresEnLog || (hilo->ThInResult == 0 && hilo->ThErroresEnLog);
         const bool repetido = std::any_of(distintos.cbegin(), distintos.cend(), [&](const QString& t) {
             return t.compare(hilo->ThStError, Qt::CaseInsensitive) == 0;
         });
@@ -650,6 +655,7 @@ void TmvProcesoClient::FConsolidarHilos() {
         FTotalRegistros += hilo->TotalRegistros();
     }
     for (const QString& t : distintos) FStError += t + QStringLiteral("\r\n");
+    FErroresEnLog = erroresEnLog;
     FmvDCOM->setDataIn(Variant(VariantArray{Variant(int(FInSessionID))}));
     FmvDCOM->ExecRemoteFunction(QStringLiteral("&CerrarProceso"));
 }

@@ -172,6 +172,9 @@ class TmvProcesoClient : public TmvProceso {
     int InResultado() const { return FInResultado; }
     TmvProcesoClient& setInResultado(int v);
     bool ProcesoCancelado() const { return FProcesoCancelado; }
+    // Some worker of the last run answered success but the server logged errors of its run (a
+    // statement that could not be mailed): the run's error list holds them.
+    bool ErroresEnLog() const { return FErroresEnLog; }
     const QString& StTituloRpt() const { return FStTituloRpt; }
     TmvProcesoClient& setStTituloRpt(const QString& v);
     const QString& StDefinicRpt() const { return FStDefinicRpt; }
@@ -238,6 +241,7 @@ class TmvProcesoClient : public TmvProceso {
     dt::TDateTime FDtHorInic = 0;
     QString FGenericProcesar;
     bool FProcesoCancelado = false;
+    bool FErroresEnLog = false;
     QString FGenericProgreso;
     int FNumeroHilos = 1;
     bool FEnviaXMLData = false;
