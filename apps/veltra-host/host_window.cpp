@@ -14,6 +14,7 @@
 #include <QStatusBar>
 #include <QVBoxLayout>
 #include <QWindow>
+#include <utility>
 
 namespace veltra_host {
 
@@ -61,7 +62,11 @@ void HostWindow::buildMenus() {
     // form Alt+S is its "Selección", not this menu.
     QMenu* sesion = menuBar()->addMenu(QStringLiteral("Ses&ión"));
     sesion->addAction(QStringLiteral("&Conectar..."), this, [this] { connectSession(); });
-    closeTaskAction_ = sesion->addAction(QStringLiteral("C&errar tarea"), this, &HostWindow::closeTask);
+    closeTaskAction_ = sesion->addAction(QStringLiteral("C&errar tarea"), this, [this] {
+        // closing only the task: a close of the host asked earlier and refused is over
+        closeAfterTask_ = false;
+        closeTask();
+    });
     closeTaskAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F4));
     closeTaskAction_->setEnabled(false);
     sesion->addSeparator();
@@ -175,6 +180,8 @@ void HostWindow::endTask(bool formMayRefuse) {
     setWindowTitle(kTitle);
     statusBar()->showMessage(QStringLiteral("Tarea cerrada: %1").arg(moduleName_));
     emit taskClosed();
+    if (std::exchange(closeAfterTask_, false))
+        QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
 }
 
 bool HostWindow::eventFilter(QObject* watched, QEvent* event) {
@@ -189,10 +196,13 @@ bool HostWindow::eventFilter(QObject* watched, QEvent* event) {
 
 void HostWindow::closeEvent(QCloseEvent* event) {
     closeTask();
-    if (hasTask())
+    if (hasTask()) {
+        // A form that first ends its run (it asked) closes later; then the host follows it.
+        closeAfterTask_ = true;
         event->ignore();
-    else
+    } else {
         event->accept();
+    }
 }
 
 QString HostWindow::aboutText() {

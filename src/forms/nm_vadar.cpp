@@ -489,6 +489,8 @@ void NmVadar::OnTerminateProceso(bool pBoError, bool pBoCancelado) {
         if (auto* p = c.mvParams().FgetParametro(QStringLiteral("ruta"))) carpeta_ = p->AsString();
         log.Add(QStringLiteral("ruta"), Variant(carpeta_));
     }
+    // A window closing at the clerk's request tells the outcome but asks nothing more.
+    const bool cerrando = cierrePendiente_;
     if (pBoCancelado) {
         dialogs().ShowMessage(pBoError
                                   ? textos::kProcesoCancelado + QStringLiteral("\rTiempo de Ejecución: ") +
@@ -512,7 +514,7 @@ void NmVadar::OnTerminateProceso(bool pBoError, bool pBoCancelado) {
         // a log that cannot be written does not undo the run
     }
     std::exception_ptr descarga;
-    if (!carpeta_.isEmpty() && !pBoError) {
+    if (!carpeta_.isEmpty() && !pBoError && !cerrando) {
         if (dialogs().MessageDlg(
                 QStringLiteral("Se han generado archivos en el servidor.¿Desea descargarlos?"),
                 ui::mtConfirmation, ui::mbYes | ui::mbNo) == ui::mrYes) {
@@ -532,7 +534,7 @@ void NmVadar::OnTerminateProceso(bool pBoError, bool pBoCancelado) {
     }
     if (veltra::IsIDEVisible()) log.ShowLog();
     // A server given up on cannot reset the selection; it stays for a new run once it answers.
-    if (!c.ServidorSinRespuesta()) RdgFuenteClick();
+    if (!c.ServidorSinRespuesta() && !cerrando) RdgFuenteClick();
     if (descarga) std::rethrow_exception(descarga);
 }
 
@@ -590,7 +592,9 @@ bool NmVadar::FormCloseQuery() {
                              ui::mtConfirmation, ui::mbYes | ui::mbNo) != ui::mrYes)
         return false;
     cierrePendiente_ = true;
-    BitBtn1Click();
+    // the workers' calls are cut if the server has not ended them shortly: a frozen server must
+    // not keep the window open
+    if (proceso_) proceso_->CancelarYAbandonar(kEsperaCierreMs);
     return false;
 }
 

@@ -100,6 +100,8 @@ class NmVadar : public FormaProcesos {
   public:
     static inline const QString kPrograma = QStringLiteral("VNmVadar");
     static inline const QString kTitulo = QStringLiteral("Virevevo de Zevez");
+    // How long a close during a run waits for the workers to end cancelled before cutting them.
+    static constexpr int kEsperaCierreMs = 1500;
 
     // The data module (not owned) is the host's; its datasets move onto the form's connection.
     NmVadar(SessionContext& s, TDtmNmVadar& dtm, QObject* parent = nullptr);

@@ -386,7 +386,7 @@ void TmvProcesoClient::Procesar() {
     LimpiarLogErrores();
 
     FDtHorInic = fechaServidor();
-    QElapsedTimer reloj;
+    QElapsedTimer& reloj = FRelojRun;
     reloj.start();
     UEstProc::Inicializar(FBarra, FInCantReg, FLblInformacion, fLblTiempo, FLblItemActual, FlblSubProceso,
                           false);
@@ -400,18 +400,21 @@ void TmvProcesoClient::Procesar() {
     FProcesoCancelado = false;
     FTotalRegistros = 0;
     FServidorSinRespuesta = false;
+    FAbandonado = false;
     FMensajeSinRespuesta.clear();
     FVigia = StallWatch(EsperaSinRespuesta());
     FLlamadasHilos = std::make_shared<rpc::CallControl>();
     // Giving a silent server up aborts the form connection's calls too, so that the end of the
-    // run does not wait on it; they work again once the run has ended.
+    // run does not wait on it; they work again once the run has ended. A run cut because its
+    // window closes leaves them cut: the close's own calls must not wait on that server either.
     struct Reanudar {
         rpc::DCOMConnection* conexion;
         const bool& abortada;
+        const bool& abandonada;
         ~Reanudar() {
-            if (abortada && conexion) conexion->callControl()->reset();
+            if (abortada && !abandonada && conexion) conexion->callControl()->reset();
         }
-    } reanudar{FDcomCnctionBASE, FServidorSinRespuesta};
+    } reanudar{FDcomCnctionBASE, FServidorSinRespuesta, FAbandonado};
 
     FVigia.start(rpc::CallControl::nowMs());
     FIniciarHilos();
@@ -451,6 +454,7 @@ void TmvProcesoClient::Procesar() {
         FStError = FMensajeSinRespuesta + QStringLiteral("\r\n");
         GrabarError(FMensajeSinRespuesta);
     }
+    if (FAbandonado) FProcesoCancelado = true;
     FEnviarEventoConsolidacion();
 
     if (OnTerminate) {
@@ -626,10 +630,33 @@ void TmvProcesoClient::esperarHilos() {
     QObject::connect(&vigia, &QTimer::timeout, &loop, [this, &vigia] {
         vigilarServidor();
         // A worker that was between two calls when the run was given up is caught by a next abort.
-        if (FServidorSinRespuesta) vigia.setInterval(100);
+        if (FServidorSinRespuesta || FAbandonado) vigia.setInterval(100);
     });
     vigia.start();
+    // The elapsed time moves every second by the local clock, also while the server says nothing;
+    // each status refresh sets it again by the server's.
+    QTimer segundero;
+    segundero.setInterval(1000);
+    QObject::connect(&segundero, &QTimer::timeout, &loop, [this] {
+        if (fLblTiempo && FRelojRun.isValid())
+            fLblTiempo->setCaption(library::TDtmGnLibre::TimeEllapsed(
+                FDtHorInic, FDtHorInic + double(FRelojRun.elapsed()) / 86400000.0));
+    });
+    segundero.start();
     if (HayHilosEnEjecucion()) loop.exec();
+}
+
+void TmvProcesoClient::CancelarYAbandonar(int pEsperaMs) {
+    if (!HayHilosEnEjecucion()) return;
+    // the request itself may not hold the window either
+    solicitarCancelacion(std::min<qint64>(1000, FVigia.shortCallTimeoutMs()));
+    QTimer::singleShot(pEsperaMs, this, [this] {
+        if (!HayHilosEnEjecucion() || FAbandonado) return;
+        FAbandonado = true;
+        mvLog().Add(QStringLiteral("Proceso abandonado: cancelado al cerrar"));
+        if (FLlamadasHilos) FLlamadasHilos->abort();
+        if (FDcomCnctionBASE) FDcomCnctionBASE->callControl()->abort();
+    });
 }
 
 void TmvProcesoClient::FConsolidarHilos() {
@@ -707,10 +734,14 @@ void TmvProcesoClient::FLiberarHilos() {
 }
 
 void TmvProcesoClient::SolicitarCancelacion() {
+    solicitarCancelacion(FVigia.shortCallTimeoutMs());
+}
+
+void TmvProcesoClient::solicitarCancelacion(qint64 pEsperaMs) {
     try {
         // a short call: a silent server must not hold the window for the run's call time-out
         std::optional<rpc::CallTimeoutScope> corto;
-        if (FDcomCnctionBASE) corto.emplace(*FDcomCnctionBASE, FVigia.shortCallTimeoutMs());
+        if (FDcomCnctionBASE) corto.emplace(*FDcomCnctionBASE, pEsperaMs);
         mvLog().Add(QStringLiteral("Solicita Cancelación: ") + QString::number(FInSessionID));
         FmvDCOM->mvParams().Clear();
         FmvDCOM->mvParams().SetParam(QStringLiteral("gInSesionID"), Variant(int(FInSessionID)));

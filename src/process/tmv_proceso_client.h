@@ -21,6 +21,7 @@
 #include "process/stall_watch.h"
 #include "process/tmv_proceso.h"
 
+#include <QElapsedTimer>
 #include <QList>
 #include <QString>
 #include <functional>
@@ -127,6 +128,10 @@ class TmvProcesoClient : public TmvProceso {
     void Procesar(const QString& pGeneric);
     // Asks the server to cancel the run; every failure is swallowed.
     void SolicitarCancelacion();
+    // Closing during a run: asks the server to cancel (a short call) and, when the workers have not
+    // ended pEsperaMs later, cuts their calls as a silent server's are cut; the run then ends as
+    // cancelled at once.
+    void CancelarYAbandonar(int pEsperaMs);
     // Refreshes the status display now.
     void ActualizarEstado();
     bool HayHilosEnEjecucion() const;
@@ -215,6 +220,7 @@ class TmvProcesoClient : public TmvProceso {
     void FEnviarEventoConsolidacion();
     void FLiberarHilos();
     void esperarHilos();
+    void solicitarCancelacion(qint64 pEsperaMs);
     void vigilarServidor();
     void pausa(int ms);
     dt::TDateTime fechaServidor();
@@ -262,6 +268,8 @@ class TmvProcesoClient : public TmvProceso {
     std::shared_ptr<rpc::CallControl> FLlamadasHilos;
     bool FPreguntando = false;
     bool FServidorSinRespuesta = false;
+    bool FAbandonado = false;
+    QElapsedTimer FRelojRun;
     QString FMensajeSinRespuesta;
     std::unique_ptr<TmvDCOMClient> FmvDCOM;
     TmvFormaProcesosBase* FFormaBase = nullptr;
