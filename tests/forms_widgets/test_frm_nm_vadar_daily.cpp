@@ -6,6 +6,7 @@
 #include "form_fixture.h"
 
 #include "controls/s_client_dataset.h"
+#include "forms/widgets/dlg_depend_info.h"
 #include "platform/data/field.h"
 #include "platform/db/connection.h"
 #include "platform/ui/widgets/qt_dialogs.h"
@@ -255,6 +256,27 @@ TEST_F(DailyUse, ACriterionTypedAtOnceIntoTheHighlightedCellKeepsEveryKey) {
     f.VSDBQbe1->click();
     ASSERT_TRUE(listo);
     EXPECT_EQ(escrito, QStringLiteral("80686981"));
+}
+
+// "Librerías Vinculadas" finds the suite's run-time libraries without the loader being told where
+// they are (the build keeps them in its lib folder).
+TEST(LinkedLibraries, TheSuitesRunTimeLibrariesAreFoundBesideTheProgram) {
+    ASSERT_TRUE(qEnvironmentVariableIsEmpty("LD_LIBRARY_PATH") ||
+                !qEnvironmentVariable("LD_LIBRARY_PATH").contains(QStringLiteral("/lib")))
+        << "the test must run without the loader's path pointing at the libraries";
+    forms::DlgDependInfo libs;
+    auto* grid = libs.findChild<QTableWidget*>(QStringLiteral("GrdLibrerias"));
+    ASSERT_TRUE(grid);
+    int vistas = 0;
+    for (int r = 0; r < grid->rowCount(); ++r) {
+        if (!grid->item(r, 0)->text().startsWith(QStringLiteral("libVOp"))) continue;
+        ++vistas;
+        EXPECT_NE(grid->item(r, 1)->text(), QStringLiteral("no encontrada"))
+            << grid->item(r, 0)->text().toStdString();
+    }
+    EXPECT_EQ(vistas, 3);
+    libs.show();
+    captura(&libs, QStringLiteral("dlg_librerias_vinculadas_encontradas"));
 }
 
 // The message boxes and pickers a clerk meets, as the programs draw them.

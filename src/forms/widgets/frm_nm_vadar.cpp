@@ -298,11 +298,15 @@ QWidget* TFrmNmVadar::crearProgreso() {
     LblNomEmpl_->setObjectName(QStringLiteral("LblNomEmpl"));
     LblEllapsed_ = new QLabel(TbsProgreso);
     LblEllapsed_->setObjectName(QStringLiteral("LblEllapsed"));
+    // the labels' names are their changing texts; what they are goes in their descriptions
+    LblEllapsed_->setAccessibleDescription(QStringLiteral("Tiempo Transcurrido"));
+    LblNomEmpl_->setAccessibleDescription(QStringLiteral("Último Registro Procesado"));
     form->addRow(QStringLiteral("Último Registro Procesado:"), LblNomEmpl_);
     form->addRow(QStringLiteral("Tiempo Transcurrido:"), LblEllapsed_);
     root->addLayout(form);
     LblItemActual_ = new QLabel(QStringLiteral("0 de 0"), TbsProgreso);
     LblItemActual_->setObjectName(QStringLiteral("LblItemActual"));
+    LblItemActual_->setAccessibleDescription(QStringLiteral("Registros procesados"));
     LblItemActual_->setAlignment(Qt::AlignCenter);
     root->addWidget(LblItemActual_);
     GgePorProc_ = new QProgressBar(TbsProgreso);
