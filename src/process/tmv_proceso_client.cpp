@@ -454,7 +454,12 @@ void TmvProcesoClient::Procesar() {
         FStError = FMensajeSinRespuesta + QStringLiteral("\r\n");
         GrabarError(FMensajeSinRespuesta);
     }
-    if (FAbandonado) FProcesoCancelado = true;
+    if (FAbandonado) {
+        // the workers' texts only say that their calls were cut: the run was cancelled, no more
+        FProcesoCancelado = true;
+        FInResultado = 0;
+        FStError.clear();
+    }
     FEnviarEventoConsolidacion();
 
     if (OnTerminate) {

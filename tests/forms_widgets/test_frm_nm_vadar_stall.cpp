@@ -153,7 +153,8 @@ TEST_F(FormStall, ClosingOnAFrozenServerClosesWithinSecondsAndTheElapsedTimeMove
     EXPECT_LT(cierre, 5000) << "closing took " << cierre << " ms";
     EXPECT_EQ(dialogs.requests()[0].text,
               QStringLiteral("Hay un proceso en ejecución. ¿Desea cancelarlo y cerrar?"));
-    EXPECT_TRUE(dialogs.messages().last().startsWith(QStringLiteral("Proceso Cancelado.")))
+    // a run cut at the clerk's request is cancelled, not failed: no technical text comes with it
+    EXPECT_EQ(dialogs.messages().last(), QStringLiteral("Proceso Cancelado."))
         << dialogs.messages().join(" | ").toStdString();
     EXPECT_FALSE(cliente.HayHilosEnEjecucion());
     reloj.restart();

@@ -312,6 +312,8 @@ QWidget* TFrmNmVadar::crearProgreso() {
     GgePorProc_ = new QProgressBar(TbsProgreso);
     GgePorProc_->setObjectName(QStringLiteral("GgePorProc"));
     GgePorProc_->setMinimumHeight(24);
+    // the percentage inside the bar, not over its frame
+    GgePorProc_->setAlignment(Qt::AlignCenter);
     root->addWidget(GgePorProc_);
     auto* botones = new QHBoxLayout;
     BitBtnActualizar = new QPushButton(QStringLiteral("Actualizar"), TbsProgreso);
