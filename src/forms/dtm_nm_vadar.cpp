@@ -2,7 +2,6 @@
 
 #include "controls/s_client_dataset.h"
 
-#include <QRegularExpression>
 #include <QStringList>
 
 namespace veltra::forms {
@@ -96,13 +95,6 @@ void addEmployeeFields(data::ClientDataSet& ds) {
     for (const data::FieldDef& d : defs) ds.AddField(d);
 }
 
-// The statement ends in an ORDER BY of its own (outside any parenthesis or quoted text).
-bool tieneOrden(const QString& sql) {
-    static const QRegularExpression orden(QStringLiteral("\\border\\s+by\\b[^()']*$"),
-                                          QRegularExpression::CaseInsensitiveOption);
-    return orden.match(sql).hasMatch();
-}
-
 }  // namespace
 
 TDtmNmVadar::TDtmNmVadar(QObject* parent)
@@ -119,11 +111,6 @@ TDtmNmVadar::TDtmNmVadar(QObject* parent)
     emp.GetParams().CreateParam(T::Integer, "pCOD_PROT").setValue(Variant(-1));
     emp.setCommandText(sentenciaInicial());
     emp.AfterOpen = [this](data::ClientDataSet& ds) { QryNmVadarAfterOpen(ds); };
-    // A selection that asks for an order of its own (the selection dialog's sort list) is listed,
-    // and so run, in that order; any other in the key's.
-    emp.BeforeOpen = [](data::ClientDataSet& ds) {
-        ds.setIndexFieldNames(tieneOrden(ds.CommandText()) ? QString() : QStringLiteral("COD_EMPL;NRO_CONT"));
-    };
 
     qryTemporal_->setName("QryTemporal").setProviderName("DtsPTemporal");
 

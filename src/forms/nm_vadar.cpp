@@ -21,6 +21,7 @@
 #include <QDate>
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 namespace veltra::forms {
 
@@ -46,6 +47,13 @@ std::optional<QDate> fechaDe(const data::Field& f) {
     return dt::toQDate(t);
 }
 
+// The statement ends in an ORDER BY of its own (outside any parenthesis or quoted text).
+bool tieneOrden(const QString& sql) {
+    static const QRegularExpression orden(QStringLiteral("\\border\\s+by\\b[^()']*$"),
+                                          QRegularExpression::CaseInsensitiveOption);
+    return orden.match(sql).hasMatch();
+}
+
 QString textoIso(dt::TDateTime d) {
     return d == 0 ? QString() : dt::toQDate(d).toString(Qt::ISODate);
 }
@@ -62,6 +70,11 @@ NmVadar::NmVadar(SessionContext& s, TDtmNmVadar& dtm, QObject* parent) : FormaPr
         notificarNmVadar();
     });
     configurarQbe(VSDBQbe1());
+    // A selection that asks for an order of its own (the selection dialog's sort list) is listed,
+    // and so run, in that order; any other in the data module's key order.
+    dtm_.QryNmVadar().BeforeOpen = [indice = dtm_.QryNmVadar().IndexFieldNames()](data::ClientDataSet& ds) {
+        ds.setIndexFieldNames(tieneOrden(ds.CommandText()) ? QString() : indice);
+    };
 }
 
 void NmVadar::configurarQbe(qbe::QbeEngine& q) {
@@ -72,6 +85,7 @@ void NmVadar::configurarQbe(qbe::QbeEngine& q) {
 }
 
 NmVadar::~NmVadar() {
+    dtm_.QryNmVadar().BeforeOpen = nullptr;
     dtm_.setConnection(nullptr);
 }
 

@@ -322,7 +322,7 @@ def servidor_congelado(app, host, servidor):
         return {os.path.join(r, d) for r, ds, _ in os.walk(f"{W}/files") for d in ds}
 
     antes = carpetas()
-    tecla("alt+a")
+    clic(esperar("«Aceptar» de la forma", lambda: buscar(app, por(pyatspi.ROLE_PUSH_BUTTON, "Aceptar")), 5))
     # frozen as soon as a folder of the run appears on the server: its workers are inside the run
     esperar("la carpeta del proceso en el servidor", lambda: carpetas() - antes, 20)
     os.kill(servidor.pid, signal.SIGSTOP)
@@ -373,7 +373,7 @@ def servidor_congelado(app, host, servidor):
 def correo_caido(app):
     # control: a run without mail ends well and offers its files
     seleccionar_unos(app)
-    tecla("alt+a")
+    clic(buscar(app, por(pyatspi.ROLE_PUSH_BUTTON, "Aceptar")))
     esperar_alerta(app, "Proceso terminado", 60)
     _, texto = alerta(app)
     foto("proceso_sin_correo")
@@ -389,7 +389,7 @@ def correo_caido(app):
     correo = esperar("«Envía Correo»", lambda: buscar(app, por(pyatspi.ROLE_CHECK_BOX, "Envía Correo")))
     clic(correo)
     esperar("«Envía Correo» marcada", lambda: tiene(correo, pyatspi.STATE_CHECKED), 5)
-    tecla("alt+a")
+    clic(buscar(app, por(pyatspi.ROLE_PUSH_BUTTON, "Aceptar")))
     mensaje = esperar("«Nuevo Mensaje»", lambda: next((v for v in hijos(app) if v.name == "Nuevo Mensaje"), None), 10)
     asunto = esperar("«Asunto»", lambda: buscar(mensaje, lambda a: a.getRole() == pyatspi.ROLE_TEXT), 5)
     clic(asunto)
