@@ -22,6 +22,7 @@
 
 #include <QDate>
 #include <QDir>
+#include <QEventLoop>
 
 namespace vnmvadar {
 
@@ -229,6 +230,13 @@ TabulationJob::Exit TabulationJob::run() {
         });
         try {
             engine.BitBtnAceptaClick();
+            // the run goes on in the event loop until its end has been reported
+            if (engine.procesando()) {
+                QEventLoop espera;
+                QObject::connect(&engine, &forms::NmVadar::procesoTerminado, &espera, &QEventLoop::quit);
+                espera.exec();
+            }
+            if (std::exception_ptr e = engine.errorDelFin()) std::rethrow_exception(e);
         } catch (const Error&) {
             // what failed after giving the server up failed for the same reason
             if (!cliente.ServidorSinRespuesta()) throw;

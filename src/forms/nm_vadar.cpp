@@ -138,6 +138,7 @@ void NmVadar::FormCreate() {
         }
     };
     proceso_->OnBeforeProceso = [this](process::TmvProcesoClient&) { OnBeforeProceso(); };
+    proceso_->OnFinProceso = [this](process::TmvProcesoClient&) { finDelProceso(); };
     estadoNmVadar.chkSelfVisible = ActivarElementosDllo();
     EnabledTabProgreso(false);
     estadoNmVadar.pagina = PaginaNmVadar::Parametros;
@@ -428,18 +429,23 @@ void NmVadar::BitBtnAceptaClick() {
     errorFin_ = nullptr;
     procesando_ = true;
     try {
+        // the run starts and the click returns; its end comes back through OnTerminate
         c.Procesar(QStringLiteral("GenerarReporte"));
     } catch (...) {
         procesando_ = false;
         EnabledTabProgreso(false);
         throw;
     }
+}
+
+void NmVadar::finDelProceso() {
     procesando_ = false;
+    notificarNmVadar();
     if (cierrePendiente_) {
         cierrePendiente_ = false;
         emit cierrePermitido();
     }
-    if (errorFin_) std::rethrow_exception(std::exchange(errorFin_, nullptr));
+    emit procesoTerminado();
 }
 
 void NmVadar::simularSelfService(const TabulationDocument& doc) {

@@ -18,6 +18,7 @@
 #include <exception>
 #include <memory>
 #include <optional>
+#include <utility>
 
 namespace veltra::process {
 class TmvIniClient;
@@ -180,8 +181,13 @@ class NmVadar : public FormaProcesos {
     const QString& carpetaServidor() const { return carpeta_; }
     bool descargado() const { return descargado_; }
 
+    // An error of the end of the last run (a download that failed), once: the caller shows it.
+    std::exception_ptr errorDelFin() { return std::exchange(errorFin_, nullptr); }
+
   signals:
     void estadoNmVadarCambiado();
+    // The run that the acceptance started has ended: its outcome was shown, its files offered.
+    void procesoTerminado();
     // A close asked during a run may go ahead now.
     void cierrePermitido();
 
@@ -191,6 +197,7 @@ class NmVadar : public FormaProcesos {
   private:
     void notificarNmVadar() { emit estadoNmVadarCambiado(); }
     void simularSelfService(const TabulationDocument& doc);
+    void finDelProceso();
     void descargar(const QString& carpeta);
 
     TDtmNmVadar& dtm_;
@@ -204,7 +211,7 @@ class NmVadar : public FormaProcesos {
     bool revisiones_ = true;
     bool descargado_ = false;
     QString carpeta_;
-    // An error of the end of a run, raised again once Procesar has returned.
+    // An error of the end of a run, for the window or the command line to show.
     std::exception_ptr errorFin_;
 };
 

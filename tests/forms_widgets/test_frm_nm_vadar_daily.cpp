@@ -83,6 +83,7 @@ TEST_F(DailyUse, AcceptingWithNothingSelectedSaysSoAndRunsNothing) {
     QObject::connect(&f.nmVadar(), &forms::NmVadar::estadoNmVadarCambiado, &f,
                      [&] { progreso = progreso || f.nmVadar().estadoNmVadar.tabProgresoVisible; });
     f.BitBtnAcepta->click();
+    esperarFin(f);
     EXPECT_EQ(dialogs.messages(), QStringList{forms::textos::kSinEmpleados});
     EXPECT_FALSE(progreso) << "un proceso sin empleados arrancó";
     EXPECT_FALSE(f.BitBtnErrores->isEnabled());
@@ -94,6 +95,7 @@ TEST_F(DailyUse, AcceptingWithNothingSelectedSaysSoAndRunsNothing) {
     ASSERT_GT(f.nmVadar().dtm().QryNmVadar().RecordCount(), 0);
     dialogs.answer(ui::mrOk).answer(ui::mrNo);
     f.BitBtnAcepta->click();
+    esperarFin(f);
     EXPECT_TRUE(progreso);
     ASSERT_FALSE(dialogs.messages().isEmpty());
     EXPECT_TRUE(dialogs.messages()[0].startsWith(QStringLiteral("Proceso terminado Exitosamente")))
@@ -135,6 +137,7 @@ TEST_F(DailyUse, TheDateRangeIsCheckedGoingForwardsAndAtAcceptanceNotWhenGoingBa
     f.nmVadar().VSDBQbe1().Vquery(QString());
     f.nmVadar().estadoNmVadar.EdtFecFina = QStringLiteral("01/03/2024");
     f.BitBtnAcepta->click();
+    esperarFin(f);
     EXPECT_EQ(dialogs.messages(), QStringList{forms::textos::kRangoFechas});
 }
 
@@ -214,6 +217,7 @@ TEST_F(DailyUse, ARunWhoseStatementsCouldNotBeMailedEndsWithErrors) {
     });
     dialogs.answer(ui::mrOk);
     f.BitBtnAcepta->click();
+    esperarFin(f);
     const QStringList mensajes = dialogs.messages();
     ASSERT_FALSE(mensajes.isEmpty());
     EXPECT_TRUE(

@@ -56,25 +56,23 @@ QString medianaEmpleados() {
     return codes.rows[codes.rows.size() / 2][0].toString();
 }
 
-// Watches a run from the event loop: whether the statistics page showed and how far the gauge went.
+// Watches a run through the engine's state changes: whether the statistics page showed.
 struct Vigia {
     bool paginaProgreso = false;
-    int maximo = 0;
     bool capturada = false;
-    QTimer timer;
+    QMetaObject::Connection conexion;
     explicit Vigia(forms::TFrmNmVadar& f) {
-        timer.setInterval(5);
-        QObject::connect(&timer, &QTimer::timeout, [this, &f] {
+        // connected after the window's own refresh, so the window already shows the state
+        conexion = QObject::connect(&f.nmVadar(), &forms::NmVadar::estadoNmVadarCambiado, &f, [this, &f] {
             if (f.PgeProceso->currentWidget() == f.TbsProgreso && f.PgeProceso->isTabVisible(3))
                 paginaProgreso = true;
-            maximo = std::max(maximo, f.GgePorProc_->value());
             if (paginaProgreso && !capturada) {
                 capturada = true;
                 captura(&f, QStringLiteral("frm_nm_vadar_progreso"));
             }
         });
-        timer.start();
     }
+    ~Vigia() { QObject::disconnect(conexion); }
 };
 
 class ClerkSession : public FormTest {
@@ -203,7 +201,8 @@ TEST_F(ClerkSession, FromTheFirstDateToTheDownloadOnePdfPerSelectedContract) {
     Vigia vigia(f);
     f.BitBtnAcepta->setFocus();
     QTest::keyClick(f.BitBtnAcepta, Qt::Key_Space);
-    vigia.timer.stop();
+    esperarFin(f);
+    QObject::disconnect(vigia.conexion);
     EXPECT_TRUE(vigia.paginaProgreso);
     // The gauge and the item label count the selected contracts (a quick run ends before the
     // status timer's first refresh).
@@ -301,6 +300,7 @@ TEST_F(ClerkSession, MailingTheStatementsAsksForTheTextAndSendsThemThroughTheCom
     });
     dialogs.answer(ui::mrOk);
     f.BitBtnAcepta->click();
+    esperarFin(f);
     const QStringList mensajes = dialogs.messages();
     ASSERT_FALSE(mensajes.isEmpty());
     EXPECT_TRUE(mensajes[0].startsWith(QStringLiteral("Proceso terminado Exitosamente")))

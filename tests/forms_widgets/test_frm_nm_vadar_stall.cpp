@@ -66,6 +66,7 @@ TEST_F(FormStall, NoToTheQuestionEndsTheRunAsCancelledAndTheFormWorksOnceTheServ
     QElapsedTimer reloj;
     reloj.start();
     f.BitBtnAcepta->click();
+    esperarFin(f);
     EXPECT_LT(reloj.elapsed(), 30000);
 
     const QStringList mensajes = dialogs.messages();
@@ -146,6 +147,7 @@ TEST_F(FormStall, ClosingOnAFrozenServerClosesWithinSecondsAndTheElapsedTimeMove
     });
     mirar.start();
     f.BitBtnAcepta->click();
+    esperarFin(f);
     mirar.stop();
     ASSERT_EQ(cierre, 0) << "the elapsed time did not move: " << tiempos.join(" | ").toStdString();
     QTRY_VERIFY_WITH_TIMEOUT(!f.isVisible(), 10000);

@@ -392,6 +392,9 @@ void TFrmNmVadar::conectar() {
         if (!refrescando_ && index >= 0) nm_.PgeProcesoChange(PaginaNmVadar(index));
     });
     connect(&nm_, &NmVadar::estadoNmVadarCambiado, this, [this] { refrescar(); });
+    connect(&nm_, &NmVadar::procesoTerminado, this, [this] {
+        if (std::exception_ptr e = nm_.errorDelFin()) ejecutar([e] { std::rethrow_exception(e); });
+    });
     connect(&nm_, &NmVadar::cierrePermitido, this, [this] {
         cerrar_ = true;
         QTimer::singleShot(0, this, &QWidget::close);
