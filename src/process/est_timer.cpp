@@ -147,7 +147,8 @@ void TEstTimer::ActEstado() {
             FDiferida = true;
             QTimer::singleShot(int(2 * FPausaRefresco - FUltimaRemota.elapsed()), &FTimer, [this] {
                 FDiferida = false;
-                if (!FSigueActivo || FSigueActivo()) ActEstado();
+                // as a tick: nothing may leave a timer's slot
+                if (!FSigueActivo || FSigueActivo()) TimerActualizar();
             });
         }
         return;

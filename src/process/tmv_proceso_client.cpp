@@ -19,7 +19,6 @@
 #include "process/tmv_thread_ranges.h"
 #include "process/tmv_utils.h"
 
-#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTimer>
 #include <optional>
@@ -436,7 +435,13 @@ void TmvProcesoClient::FHilosIniciados() {
         t->setTiempoLlamada(FVigia.shortCallTimeoutMs());
         t->setSigueActivo([this] { return HayHilosEnEjecucion(); });
     }
-    ActualizarEstado();
+    // A first refresh that fails leaves the display to the next tick; a silent server is the
+    // watch's to judge.
+    try {
+        ActualizarEstado();
+    } catch (const std::exception& e) {
+        mvLog().Add(QStringLiteral("Estado del proceso no actualizado: ") + ui::Application::messageOf(e));
+    }
     FHiloTermino();
 }
 
