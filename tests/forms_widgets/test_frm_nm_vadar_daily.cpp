@@ -251,6 +251,9 @@ TEST_F(DailyUse, ACriterionTypedAtOnceIntoTheHighlightedCellKeepsEveryKey) {
         QWidget* bajo = g->viewport()->childAt(p);
         QWidget* destino = bajo ? bajo : g->viewport();
         QTest::mouseClick(destino, Qt::LeftButton, {}, destino->mapFrom(g->viewport(), p));
+        // the click gives the focus to the cell's editor (a busy machine may deliver it late)
+        QTRY_VERIFY_WITH_TIMEOUT(
+            QApplication::focusWidget() && g->viewport()->isAncestorOf(QApplication::focusWidget()), 5000);
         teclear(g, QStringLiteral("80686981"));
         escrito = g->item(fila, 1)->text();
         captura(d, QStringLiteral("tvqbe_criterio_inmediato"));
