@@ -302,6 +302,31 @@ TEST_F(ClerkDialogs, QuestionsAnswerAltSAndAltN) {
     }
 }
 
+TEST_F(ClerkDialogs, AQuestionWithoutCaptionCarriesTheProgramsTitle) {
+    const QString antes = ui::application().Title();
+    ui::application().setTitle(QStringLiteral("Virevevo de Zevez"));
+    struct Restaurar {
+        QString t;
+        ~Restaurar() { ui::application().setTitle(t); }
+    } restaurar{antes};
+    QString titulo;
+    alAbrirModal([&](QWidget* w) {
+        titulo = w->windowTitle();
+        QTest::keyClick(w, Qt::Key_N, Qt::AltModifier);
+    });
+    EXPECT_EQ(qt.MessageBox(QStringLiteral("Consulta Todos los Registros ?"), QString(), ui::mtConfirmation,
+                            ui::mbYes | ui::mbNo),
+              ui::mrNo);
+    EXPECT_EQ(titulo, QStringLiteral("Virevevo de Zevez"));
+    // Control: a confirmation asked as such keeps its kind's caption.
+    alAbrirModal([&](QWidget* w) {
+        titulo = w->windowTitle();
+        QTest::keyClick(w, Qt::Key_N, Qt::AltModifier);
+    });
+    qt.MessageDlg(QStringLiteral("¿Desea descargarlos?"), ui::mtConfirmation, ui::mbYes | ui::mbNo);
+    EXPECT_EQ(titulo, QStringLiteral("Confirmación"));
+}
+
 TEST_F(ClerkDialogs, APathInAMessageIsNeverBrokenAcrossLines) {
     // a folder as long as a clerk's usually is: the documents folder and two more
     const QString carpeta = QStringLiteral("/home/empleado/Documentos/Tabulaciones/Marzo_2024");

@@ -308,7 +308,9 @@ def seleccionar_todo(app):
     tecla("alt+s")
     esperar("el diálogo de selección", lambda: dialogo_qbe(app), 10)
     tecla("Return")
-    esperar_alerta(app, "Consulta Todos los Registros", 10)
+    pregunta, _ = esperar_alerta(app, "Consulta Todos los Registros", 10)
+    if pregunta.name == "Confirmación":
+        raise Falla("la pregunta lleva el título «Confirmación»")
     tecla("alt+s")
     esperar("la selección con empleados",
             lambda: buscar(app, lambda a: a.getRole() == pyatspi.ROLE_LABEL and

@@ -166,14 +166,14 @@ QString QtDialogs::qtFilter(const QString& platformFilter) {
 }
 
 TModalResult QtDialogs::MessageDlg(const QString& msg, TMsgDlgType type, TMsgDlgButtons buttons) {
-    return MessageBox(msg, QString(), type, buttons);
+    return MessageBox(msg, typeCaption(type), type, buttons);
 }
 
 TModalResult QtDialogs::MessageBox(const QString& text, const QString& caption, TMsgDlgType type,
                                    TMsgDlgButtons buttons) {
     bool rich = false;
     const QString shown = withWholePaths(forWidgets(text), rich);
-    QMessageBox box(iconOf(type), caption.isEmpty() ? typeCaption(type) : caption, shown,
+    QMessageBox box(iconOf(type), caption.isEmpty() ? application().Title() : caption, shown,
                     QMessageBox::NoButton, owner());
     if (rich) box.setTextFormat(Qt::RichText);
     QHash<QAbstractButton*, TMsgDlgBtn> byButton;
