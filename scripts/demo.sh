@@ -1,10 +1,10 @@
-#!/usr/bin/env bash
-# The main job. Creates the demo database (once) and starts veltra-appserver on loopback; then,
-# with a display (DISPLAY or WAYLAND_DISPLAY set), opens veltra-host logged in to it with the
-# payments tabulation open, and stops the server when the window closes. Without a display, or
-# with --headless, runs `vnmvadar tabulate` for the current month of company 1 into a new folder
-# that it prints. The demo's database, server key, password and outputs live under build/demo
-# (that folder is the programs' VELTRA_ROOT here).
+#!/ usr / bin / env bash
+#The main job.Creates the demo database(once) and starts veltra - appserver on loopback; then,
+#with a display(DISPLAY or WAYLAND_DISPLAY set), opens veltra - host logged in to it with the
+#payments tabulation open, and stops the server when the window closes.Without a display, or
+#with-- headless, runs `vnmvadar tabulate` for the current month of company 1 into a new folder
+#that it prints.The demo's database, server key, password and outputs live under build/demo
+#(that folder is the programs' VELTRA_ROOT here).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${VELTRA_BUILD_DIR:-$root/build}
@@ -14,7 +14,8 @@ host="$build/apps/veltra-host"
 module="$build/modules/libVNmVadar.so"
 
 mode=window
-for arg in "$@"; do
+for arg in "$@";
+do
   case "$arg" in
     --headless) mode=headless ;;
     *) echo "Uso: $0 [--headless]" >&2; exit 2 ;;
@@ -78,6 +79,8 @@ echo "Servidor de aplicaciones en $address"
 address=${address#http://}
 
 if [ "$mode" = window ]; then
+  # the suite's run-time libraries (VOpError, VOpNota, VOpGnFunci) are the build's, not VELTRA_ROOT's
+  export LD_LIBRARY_PATH="$build/lib${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH}"
   echo "Abriendo veltra-host con la tabulación de pagos (cierre la ventana para terminar)..."
   status=0
   "$host" --server "$address" --alias VELTRA --user SUPERVIS --company 1 \

@@ -29,6 +29,7 @@ int main(int argc, char** argv) {
     veltra::sys::ignoreBrokenPipe();
     QApplication app(argc, argv);
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    veltra::ui::instalarTraduccionesQt();
     QCommandLineParser p;
     p.setApplicationDescription(
         QStringLiteral("Galería de los controles de Veltra sobre los datos de demostración"));

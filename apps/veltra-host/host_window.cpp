@@ -14,6 +14,7 @@
 #include <QStatusBar>
 #include <QVBoxLayout>
 #include <QWindow>
+#include <utility>
 
 namespace veltra_host {
 
@@ -57,16 +58,22 @@ HostWindow::~HostWindow() {
 }
 
 void HostWindow::buildMenus() {
-    QMenu* sesion = menuBar()->addMenu(QStringLiteral("&Sesión"));
+    // The menus' letters are none the module's forms use (S, P, A, C, E, X, U): inside the embedded
+    // form Alt+S is its "Selección", not this menu.
+    QMenu* sesion = menuBar()->addMenu(QStringLiteral("Ses&ión"));
     sesion->addAction(QStringLiteral("&Conectar..."), this, [this] { connectSession(); });
-    closeTaskAction_ = sesion->addAction(QStringLiteral("C&errar tarea"), this, &HostWindow::closeTask);
+    closeTaskAction_ = sesion->addAction(QStringLiteral("C&errar tarea"), this, [this] {
+        // closing only the task: a close of the host asked earlier and refused is over
+        closeAfterTask_ = false;
+        closeTask();
+    });
     closeTaskAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F4));
     closeTaskAction_->setEnabled(false);
     sesion->addSeparator();
     QAction* salir = sesion->addAction(QStringLiteral("&Salir"), this, &QWidget::close);
     salir->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
 
-    processMenu_ = menuBar()->addMenu(QStringLiteral("&Procesos"));
+    processMenu_ = menuBar()->addMenu(QStringLiteral("Pr&ocesos"));
     for (const ModuleEntry& m : modules_)
         processMenu_->addAction(m.name, this, [this, m] { openModule(m.library, m.name); });
     if (modules_.isEmpty())
@@ -173,6 +180,8 @@ void HostWindow::endTask(bool formMayRefuse) {
     setWindowTitle(kTitle);
     statusBar()->showMessage(QStringLiteral("Tarea cerrada: %1").arg(moduleName_));
     emit taskClosed();
+    if (std::exchange(closeAfterTask_, false))
+        QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
 }
 
 bool HostWindow::eventFilter(QObject* watched, QEvent* event) {
@@ -187,10 +196,13 @@ bool HostWindow::eventFilter(QObject* watched, QEvent* event) {
 
 void HostWindow::closeEvent(QCloseEvent* event) {
     closeTask();
-    if (hasTask())
+    if (hasTask()) {
+        // A form that first ends its run (it asked) closes later; then the host follows it.
+        closeAfterTask_ = true;
         event->ignore();
-    else
+    } else {
         event->accept();
+    }
 }
 
 QString HostWindow::aboutText() {

@@ -88,6 +88,8 @@ class HostWindow : public QMainWindow {
     QString moduleName_;
     QPointer<QWidget> embedded_;  // the module's window (or the container of a foreign one)
     bool closing_ = false;
+    // The host was asked to close while its task's form would not yet (a run it asked about).
+    bool closeAfterTask_ = false;
 };
 
 }  // namespace veltra_host

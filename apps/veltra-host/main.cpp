@@ -7,9 +7,12 @@
 #include "veltra_build_info.h"
 
 #include <QApplication>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QMessageBox>
 #include <QStyleFactory>
 #include <QTimer>
+#include <QTranslator>
 #include <csignal>
 #include <cstdio>
 #include <stdexcept>
@@ -28,6 +31,11 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName(QStringLiteral("veltra-host"));
     QApplication::setApplicationVersion(QStringLiteral(VELTRA_VERSION));
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    // Qt's own dialogs (pickers, input boxes) in Spanish, from Debian's qt6-translations-l10n
+    QTranslator qtEs;
+    if (qtEs.load(QLocale(QLocale::Spanish), QStringLiteral("qtbase"), QStringLiteral("_"),
+                  QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(&qtEs);
 
     veltra_host::HostOptions o;
     try {

@@ -22,6 +22,7 @@
 
 #include <QDate>
 #include <QDir>
+#include <QEventLoop>
 
 namespace vnmvadar {
 
@@ -148,7 +149,8 @@ TabulationJob::Exit TabulationJob::run() {
     forms::TDtmNmVadar dtm;
     forms::NmVadar engine(s, dtm);
     ConsoleView view(o_, engine, out_);
-    engine.setVista(&view);
+    // an empty selection is a run of 0 records here, and the run's error rows are reported apart
+    engine.setVista(&view).setRevisionesDeVentana(false);
     struct Close {
         forms::NmVadar& e;
         ~Close() { e.FormClose(); }
@@ -228,6 +230,13 @@ TabulationJob::Exit TabulationJob::run() {
         });
         try {
             engine.BitBtnAceptaClick();
+            // the run goes on in the event loop until its end has been reported
+            if (engine.procesando()) {
+                QEventLoop espera;
+                QObject::connect(&engine, &forms::NmVadar::procesoTerminado, &espera, &QEventLoop::quit);
+                espera.exec();
+            }
+            if (std::exception_ptr e = engine.errorDelFin()) std::rethrow_exception(e);
         } catch (const Error&) {
             // what failed after giving the server up failed for the same reason
             if (!cliente.ServidorSinRespuesta()) throw;

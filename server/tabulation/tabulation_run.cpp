@@ -27,6 +27,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QLocale>
+#include <QRegularExpression>
 #include <QSet>
 #include <nlohmann/json.hpp>
 
@@ -43,6 +44,25 @@ constexpr qsizetype kSlice = 2000;
 
 QString idText(double codEmpl) {
     return QString::number(codEmpl, 'f', 0);
+}
+
+// An error row is one line of the error report: a message of several lines ("Imposible conectar con
+// el servidor ..." and the reason under it) reads as one sentence there.
+QString unaLinea(const QString& message) {
+    static const QRegularExpression saltos(QStringLiteral("[\r\n]+"));
+    QString out;
+    for (const QString& part : message.split(saltos, Qt::SkipEmptyParts)) {
+        const QString p = part.trimmed();
+        if (p.isEmpty()) continue;
+        if (!out.isEmpty()) {
+            const QChar last = out.back();
+            out += (last == QLatin1Char('.') || last == QLatin1Char(':') || last == QLatin1Char(';'))
+                       ? QStringLiteral(" ")
+                       : QStringLiteral(": ");
+        }
+        out += p;
+    }
+    return out;
 }
 
 QString foreignMessage(const ContractRow& c, int company) {
@@ -255,9 +275,10 @@ GenericResult TabulationRun::run(GenericContext& ctx, const VariantArray& input,
                 }
             } catch (const Error& e) {
                 ++errors;
-                log.AddError(e.message(), key, QString(), QStringLiteral("GenerarReporte"));
+                const QString texto = unaLinea(e.message());
+                log.AddError(texto, key, QString(), QStringLiteral("GenerarReporte"));
                 libre.GrabarLog(Variant(s.contract.codEmpl),
-                                QStringLiteral("Contrato %1: %2").arg(s.contract.nroCont, e.message()));
+                                QStringLiteral("Contrato %1: %2").arg(s.contract.nroCont, texto));
             }
             ++processed;
             latest = &s;

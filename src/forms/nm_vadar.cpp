@@ -47,6 +47,13 @@ std::optional<QDate> fechaDe(const data::Field& f) {
     return dt::toQDate(t);
 }
 
+// The statement ends in an ORDER BY of its own (outside any parenthesis or quoted text).
+bool tieneOrden(const QString& sql) {
+    static const QRegularExpression orden(QStringLiteral("\\border\\s+by\\b[^()']*$"),
+                                          QRegularExpression::CaseInsensitiveOption);
+    return orden.match(sql).hasMatch();
+}
+
 QString textoIso(dt::TDateTime d) {
     return d == 0 ? QString() : dt::toQDate(d).toString(Qt::ISODate);
 }
@@ -63,6 +70,11 @@ NmVadar::NmVadar(SessionContext& s, TDtmNmVadar& dtm, QObject* parent) : FormaPr
         notificarNmVadar();
     });
     configurarQbe(VSDBQbe1());
+    // A selection that asks for an order of its own (the selection dialog's sort list) is listed,
+    // and so run, in that order; any other in the data module's key order.
+    dtm_.QryNmVadar().BeforeOpen = [indice = dtm_.QryNmVadar().IndexFieldNames()](data::ClientDataSet& ds) {
+        ds.setIndexFieldNames(tieneOrden(ds.CommandText()) ? QString() : indice);
+    };
 }
 
 void NmVadar::configurarQbe(qbe::QbeEngine& q) {
@@ -73,6 +85,7 @@ void NmVadar::configurarQbe(qbe::QbeEngine& q) {
 }
 
 NmVadar::~NmVadar() {
+    dtm_.QryNmVadar().BeforeOpen = nullptr;
     dtm_.setConnection(nullptr);
 }
 
@@ -125,6 +138,7 @@ void NmVadar::FormCreate() {
         }
     };
     proceso_->OnBeforeProceso = [this](process::TmvProcesoClient&) { OnBeforeProceso(); };
+    proceso_->OnFinProceso = [this](process::TmvProcesoClient&) { finDelProceso(); };
     estadoNmVadar.chkSelfVisible = ActivarElementosDllo();
     MvAsignarRptPreview({&dtm_});
     EnabledTabProgreso(false);
@@ -261,10 +275,17 @@ bool NmVadar::EdtFecInicKeyPress(QChar key) {
            key == QChar(13) || key == QChar(7);
 }
 
-void NmVadar::EdtFecInicExit(ControlNmVadar edit) {
+void NmVadar::PgeProcesoChange(PaginaNmVadar pagina) {
+    estadoNmVadar.pagina = pagina;
+}
+
+void NmVadar::EdtFecInicExit(ControlNmVadar edit, bool adelante) {
     EstadoNmVadar& e = estadoNmVadar;
     const bool inicial = edit == ControlNmVadar::EdtFecInic;
-    const auto fecha = leerFecha(inicial ? e.EdtFecInic : e.EdtFecFina);
+    const QString& texto = inicial ? e.EdtFecInic : e.EdtFecFina;
+    // An emptied date may be left to be typed later; accepting and selecting ask for it.
+    if (texto.trimmed().isEmpty()) return;
+    const auto fecha = leerFecha(texto);
     if (!fecha) {
         if (vista_) vista_->enfocar(edit);
         throw Error(textos::kFechaNoValida);
@@ -275,6 +296,7 @@ void NmVadar::EdtFecInicExit(ControlNmVadar edit) {
         notificarNmVadar();
         return;
     }
+    if (!adelante) return;
     const auto inic = leerFecha(e.EdtFecInic);
     if (inic && *inic > *fecha) {
         if (vista_) vista_->enfocar(ControlNmVadar::EdtFecFina);
@@ -349,6 +371,20 @@ TabulationDocument NmVadar::documento(const TextosCorreo& correo) const {
 
 void NmVadar::BitBtnAceptaClick() {
     EstadoNmVadar& e = estadoNmVadar;
+    controls::SClientDataSet& seleccion = dtm_.QryNmVadar();
+    // Nothing selected: a run would do nothing and still look like a success.
+    if (revisiones_ && (!seleccion.Active() || seleccion.IsEmpty())) {
+        dialogs().ShowMessage(textos::kSinEmpleados);
+        return;
+    }
+    // The range as the selection checks it: a date fixed after the selection cannot slip through.
+    {
+        const auto inic = leerFecha(e.EdtFecInic), fina = leerFecha(e.EdtFecFina);
+        if (inic && fina && *inic > *fina) {
+            if (vista_) vista_->enfocar(ControlNmVadar::EdtFecInic);
+            throw Error(textos::kRangoFechas);
+        }
+    }
     if (ini_ && iniCargado_) {
         try {
             ini_->ArchivoIni().WriteString(kGeneral, kSalarioDia,
@@ -395,18 +431,23 @@ void NmVadar::BitBtnAceptaClick() {
     errorFin_ = nullptr;
     procesando_ = true;
     try {
+        // the run starts and the click returns; its end comes back through OnTerminate
         c.Procesar(QStringLiteral("GenerarReporte"));
     } catch (...) {
         procesando_ = false;
         EnabledTabProgreso(false);
         throw;
     }
+}
+
+void NmVadar::finDelProceso() {
     procesando_ = false;
+    notificarNmVadar();
     if (cierrePendiente_) {
         cierrePendiente_ = false;
         emit cierrePermitido();
     }
-    if (errorFin_) std::rethrow_exception(std::exchange(errorFin_, nullptr));
+    emit procesoTerminado();
 }
 
 void NmVadar::simularSelfService(const TabulationDocument& doc) {
@@ -459,6 +500,8 @@ void NmVadar::BitBtn1Click() {
 void NmVadar::OnTerminateProceso(bool pBoError, bool pBoCancelado) {
     EnabledTabProgreso(false);
     process::TmvProcesoClient& c = *proceso_;
+    // errors the server logged while answering success are errors of the run all the same
+    if (revisiones_ && c.ErroresEnLog()) pBoError = true;
     diagnostics::TmvDevLog& log = c.mvLog();
     QString json;
     if (auto* p = c.mvParams().FgetParametro(QStringLiteral("json"))) json = p->AsString();
@@ -468,6 +511,8 @@ void NmVadar::OnTerminateProceso(bool pBoError, bool pBoCancelado) {
         if (auto* p = c.mvParams().FgetParametro(QStringLiteral("ruta"))) carpeta_ = p->AsString();
         log.Add(QStringLiteral("ruta"), Variant(carpeta_));
     }
+    // A window closing at the clerk's request tells the outcome but asks nothing more.
+    const bool cerrando = cierrePendiente_;
     if (pBoCancelado) {
         dialogs().ShowMessage(pBoError
                                   ? textos::kProcesoCancelado + QStringLiteral("\rTiempo de Ejecución: ") +
@@ -491,7 +536,7 @@ void NmVadar::OnTerminateProceso(bool pBoError, bool pBoCancelado) {
         // a log that cannot be written does not undo the run
     }
     std::exception_ptr descarga;
-    if (!carpeta_.isEmpty() && !pBoError) {
+    if (!carpeta_.isEmpty() && !pBoError && !cerrando) {
         if (dialogs().MessageDlg(
                 QStringLiteral("Se han generado archivos en el servidor.¿Desea descargarlos?"),
                 ui::mtConfirmation, ui::mbYes | ui::mbNo) == ui::mrYes) {
@@ -511,7 +556,7 @@ void NmVadar::OnTerminateProceso(bool pBoError, bool pBoCancelado) {
     }
     if (veltra::IsIDEVisible()) log.ShowLog();
     // A server given up on cannot reset the selection; it stays for a new run once it answers.
-    if (!c.ServidorSinRespuesta()) RdgFuenteClick();
+    if (!c.ServidorSinRespuesta() && !cerrando) RdgFuenteClick();
     if (descarga) std::rethrow_exception(descarga);
 }
 
@@ -542,8 +587,10 @@ void NmVadar::descargar(const QString& carpeta) {
         process::TmvDCOMFileTransfer::DownloadFilesFromServerDir(DCOMCnction(), carpeta, destino, false);
     descargado_ = true;
     QString texto = QStringLiteral("Descarga Terminada.");
-    if (!sub.isEmpty()) texto += QStringLiteral("\rLos archivos se ubicaron en la carpeta:\r") + sub;
-    // the run's summary page came down with the statements: say where it is
+    // The folder the files are in: the chosen one, or its subfolder the transfer named.
+    const QString local = QDir::toNativeSeparators(sub.isEmpty() ? destino : QDir(destino).filePath(sub));
+    texto += QStringLiteral("\rLos archivos se ubicaron en la carpeta:\r") + local;
+    // the run's summary page came down with the statements: where it is, on a line of its own
     const QFileInfoList resumen =
         QDir(QDir(destino).filePath(sub))
             .entryInfoList({QStringLiteral("Resumen_*.pdf")}, QDir::Files, QDir::Time);
@@ -583,7 +630,9 @@ bool NmVadar::FormCloseQuery() {
                              ui::mtConfirmation, ui::mbYes | ui::mbNo) != ui::mrYes)
         return false;
     cierrePendiente_ = true;
-    BitBtn1Click();
+    // the workers' calls are cut if the server has not ended them shortly: a frozen server must
+    // not keep the window open
+    if (proceso_) proceso_->CancelarYAbandonar(kEsperaCierreMs);
     return false;
 }
 

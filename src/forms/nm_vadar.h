@@ -18,6 +18,7 @@
 #include <exception>
 #include <memory>
 #include <optional>
+#include <utility>
 
 namespace veltra::process {
 class TmvIniClient;
@@ -47,6 +48,8 @@ inline const QString kListaPrototipos = QStringLiteral(" Lista de Prototipos ");
 // asked before a download would replace files of the same names in the chosen folder
 inline const QString kReemplazarArchivos = QStringLiteral(
     "La carpeta ya tiene %1 archivos con los mismos nombres que los del proceso.\r¿Desea reemplazarlos?");
+inline const QString kSinEmpleados =
+    QStringLiteral("No ha seleccionado empleados a procesar.\rUse \"Selección\" para elegirlos.");
 }  // namespace textos
 
 // The controls the engine may give the focus to.
@@ -104,12 +107,22 @@ class NmVadar : public FormaProcesos {
   public:
     static inline const QString kPrograma = QStringLiteral("VNmVadar");
     static inline const QString kTitulo = QStringLiteral("Virevevo de Zevez");
+    // How long a close during a run waits for the workers to end cancelled before cutting them.
+    static constexpr int kEsperaCierreMs = 1500;
 
     // The data module (not owned) is the host's; its datasets move onto the form's connection.
     NmVadar(SessionContext& s, TDtmNmVadar& dtm, QObject* parent = nullptr);
     ~NmVadar() override;
 
     NmVadar& setVista(NmVadarVista* vista);
+    // The clerk's checks (on by default): accepting with no employee selected tells so and runs
+    // nothing, and a run whose workers logged errors (a statement not mailed) ends with errors.
+    // The command line turns them off: its empty selection is a run of 0 records and it reports
+    // the run's error rows itself.
+    NmVadar& setRevisionesDeVentana(bool revisar) {
+        revisiones_ = revisar;
+        return *this;
+    }
     TDtmNmVadar& dtm() { return dtm_; }
     EstadoNmVadar estadoNmVadar;
 
@@ -127,7 +140,11 @@ class NmVadar : public FormaProcesos {
     // After the calendar closed: the button's date into its edit (today when unreadable).
     void VsFecClick(ControlNmVadar edit, std::optional<dt::TDateTime> fecha);
     static bool EdtFecInicKeyPress(QChar key);
-    void EdtFecInicExit(ControlNmVadar edit);
+    // Leaving a date edit. `adelante`: the focus goes on in reading order (Tab, Enter); leaving the
+    // final date backwards or to a menu leaves the range to the acceptance and the selection.
+    void EdtFecInicExit(ControlNmVadar edit, bool adelante = true);
+    // The clerk chose a page (a click on a tab): it stays until the form itself changes it.
+    void PgeProcesoChange(PaginaNmVadar pagina);
     void ChkNomNormClick();
     void RdgFuenteClick();
     void VPFieldCodProtClick();
@@ -170,8 +187,13 @@ class NmVadar : public FormaProcesos {
     const QString& carpetaServidor() const { return carpeta_; }
     bool descargado() const { return descargado_; }
 
+    // An error of the end of the last run (a download that failed), once: the caller shows it.
+    std::exception_ptr errorDelFin() { return std::exchange(errorFin_, nullptr); }
+
   signals:
     void estadoNmVadarCambiado();
+    // The run that the acceptance started has ended: its outcome was shown, its files offered.
+    void procesoTerminado();
     // A close asked during a run may go ahead now.
     void cierrePermitido();
 
@@ -181,6 +203,7 @@ class NmVadar : public FormaProcesos {
   private:
     void notificarNmVadar() { emit estadoNmVadarCambiado(); }
     void simularSelfService(const TabulationDocument& doc);
+    void finDelProceso();
     void descargar(const QString& carpeta);
 
     TDtmNmVadar& dtm_;
@@ -191,9 +214,10 @@ class NmVadar : public FormaProcesos {
     QStringList avisosIni_;  // settings file failures, for the next run's log
     bool procesando_ = false;
     bool cierrePendiente_ = false;
+    bool revisiones_ = true;
     bool descargado_ = false;
     QString carpeta_;
-    // An error of the end of a run, raised again once Procesar has returned.
+    // An error of the end of a run, for the window or the command line to show.
     std::exception_ptr errorFin_;
 };
 

@@ -9,7 +9,6 @@
 #include "process/remaining_time.h"
 
 #include <QCoreApplication>
-#include <QThread>
 #include <cmath>
 #include <optional>
 
@@ -141,6 +140,19 @@ dt::TDateTime TEstTimer::ahora() {
 }
 
 void TEstTimer::ActEstado() {
+    // Refreshes at least the pause apart keep repeated requests from flooding the server; one
+    // asked sooner runs when the pause is over, and the window goes on meanwhile.
+    if (!FBoLocal && FUltimaRemota.isValid() && FUltimaRemota.elapsed() < 2 * FPausaRefresco) {
+        if (!FDiferida) {
+            FDiferida = true;
+            QTimer::singleShot(int(2 * FPausaRefresco - FUltimaRemota.elapsed()), &FTimer, [this] {
+                FDiferida = false;
+                // as a tick: nothing may leave a timer's slot
+                if (!FSigueActivo || FSigueActivo()) TimerActualizar();
+            });
+        }
+        return;
+    }
     data::ClientDataSet* rows = statusRows();
     if (rows && !rows->IsEmpty()) {
         if (!text::trim(FStKeyPrg).isEmpty())
@@ -182,13 +194,7 @@ void TEstTimer::ActEstado() {
             FCodEmpl = codEmpl.IsNull() ? 0 : codEmpl.AsFloat();
         }
     }
-    if (!FBoLocal) {
-        // A fixed pause after every remote refresh keeps repeated refresh requests from flooding
-        // the server.
-        // It ends as soon as the run has: a finished run does not wait on it.
-        for (int slept = 0; slept < 2 * FPausaRefresco && (!FSigueActivo || FSigueActivo()); slept += 20)
-            QThread::msleep(20);
-    }
+    if (!FBoLocal) FUltimaRemota.start();
 }
 
 void TEstTimer::FinalizarEstado() {

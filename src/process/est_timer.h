@@ -15,6 +15,7 @@
 #include "platform/datetime.h"
 #include "process/progress_display.h"
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 #include <QTimer>
@@ -34,7 +35,8 @@ class TEstTimer : public QObject {
   public:
     // The polling interval of a run.
     static constexpr int kIntervalo = 10000;
-    // The pause after each remote refresh, made twice.
+    // Half the least time between two remote refreshes (a sooner one waits for it, without
+    // holding the window).
     static constexpr int kPausaRefresco = 666;
 
     explicit TEstTimer(QObject* parent = nullptr);
@@ -73,10 +75,10 @@ class TEstTimer : public QObject {
     double PasosDeColor() const { return FPasosDeColor; }
     double CodEmpl() const { return FCodEmpl; }
     dt::TDateTime DtHorInic() const { return FDtHorInic; }
-    // Tests and the command line (which has no window to redraw) shorten the pause that follows
-    // each remote refresh.
+    // Tests and the command line shorten the least time between two remote refreshes.
     void setPausaRefresco(int ms) { FPausaRefresco = ms; }
-    // While a run is under way: tells whether it still is, so the pause ends with the run.
+    // While a run is under way: tells whether it still is, so a refresh that waited is dropped
+    // once the run has ended.
     void setSigueActivo(std::function<bool()> f) { FSigueActivo = std::move(f); }
     // The read time-out of the refreshes' calls (0: the connection's own).
     void setTiempoLlamada(qint64 ms) { FTiempoLlamada = ms; }
@@ -113,6 +115,8 @@ class TEstTimer : public QObject {
     QString FStKeyPrg;
     int FPausaRefresco = kPausaRefresco;
     std::function<bool()> FSigueActivo;
+    QElapsedTimer FUltimaRemota;  // since the last remote refresh
+    bool FDiferida = false;       // a refresh waits for the pause to end
     qint64 FTiempoLlamada = 0;
     QString FUltimaFalla;
 };

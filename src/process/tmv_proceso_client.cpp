@@ -19,9 +19,7 @@
 #include "process/tmv_thread_ranges.h"
 #include "process/tmv_utils.h"
 
-#include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QEventLoop>
 #include <QTimer>
 #include <optional>
 
@@ -35,6 +33,9 @@ int cMINIMO_REGISTROS_HILOS = kMinimoRegistrosHilos;
 const QString kWarningMessage = QStringLiteral(
     "Podrá consultar el estado del proceso en la pestaña \"Estadísticas del Proceso\".\rUna vez terminado el "
     "proceso se indicará la finalización del mismo.");
+
+const QString kTerminoConErrores =
+    QStringLiteral("El proceso terminó con errores. Por favor verifique el Log");
 
 TmvProcesoClient::FabricaVistaProgreso& fabricaVista() {
     static TmvProcesoClient::FabricaVistaProgreso fabrica;
@@ -380,36 +381,50 @@ void TmvProcesoClient::Procesar() {
     LimpiarLogErrores();
 
     FDtHorInic = fechaServidor();
-    QElapsedTimer reloj;
+    QElapsedTimer& reloj = FRelojRun;
     reloj.start();
     UEstProc::Inicializar(FBarra, FInCantReg, FLblInformacion, fLblTiempo, FLblItemActual, FlblSubProceso,
                           false);
     if (TEstTimer* t = UEstProc::gEstTimer(); t && FPausaRefresco >= 0) t->setPausaRefresco(FPausaRefresco);
-    if (OnBeforeProceso) {
-        OnBeforeProceso(*this);
-        QCoreApplication::processEvents();
-    }
+    if (OnBeforeProceso) OnBeforeProceso(*this);
     FStError.clear();
     FInResultado = 0;
     FProcesoCancelado = false;
     FTotalRegistros = 0;
     FServidorSinRespuesta = false;
+    FAbandonado = false;
     FMensajeSinRespuesta.clear();
     FVigia = StallWatch(EsperaSinRespuesta());
     FLlamadasHilos = std::make_shared<rpc::CallControl>();
-    // Giving a silent server up aborts the form connection's calls too, so that the end of the
-    // run does not wait on it; they work again once the run has ended.
-    struct Reanudar {
-        rpc::DCOMConnection* conexion;
-        const bool& abortada;
-        ~Reanudar() {
-            if (abortada && conexion) conexion->callControl()->reset();
-        }
-    } reanudar{FDcomCnctionBASE, FServidorSinRespuesta};
-
+    FEnCurso = true;
     FVigia.start(rpc::CallControl::nowMs());
+
+    // From here on the run goes on in the event loop: the watch over the server, the elapsed time,
+    // the workers' starts and ends arrive as timer and thread signals on this thread.
+    FTemporizadorVigia = std::make_unique<QTimer>();
+    FTemporizadorVigia->setInterval(FVigia.checkIntervalMs());
+    QObject::connect(FTemporizadorVigia.get(), &QTimer::timeout, this, [this] {
+        if (!FEnCurso) return;
+        vigilarServidor();
+        // A worker that was between two calls when the run was given up is caught by a next abort.
+        if (FServidorSinRespuesta || FAbandonado) FTemporizadorVigia->setInterval(100);
+    });
+    FTemporizadorVigia->start();
+    // The elapsed time moves every second by the local clock, also while the server says nothing;
+    // each status refresh sets it again by the server's.
+    FSegundero = std::make_unique<QTimer>();
+    FSegundero->setInterval(1000);
+    QObject::connect(FSegundero.get(), &QTimer::timeout, this, [this] {
+        if (fLblTiempo && FRelojRun.isValid())
+            fLblTiempo->setCaption(library::TDtmGnLibre::TimeEllapsed(
+                FDtHorInic, FDtHorInic + double(FRelojRun.elapsed()) / 86400000.0));
+    });
+    FSegundero->start();
     FIniciarHilos();
-    QCoreApplication::processEvents();
+}
+
+void TmvProcesoClient::FHilosIniciados() {
+    FIniciando = false;
     if (FShowWarningMessage)
         ui::dialogs().MessageBox(FWarningMessage, QStringLiteral("Información"), ui::mtInformation, ui::mbOK);
     if (TEstTimer* t = UEstProc::gEstTimer()) {
@@ -417,17 +432,48 @@ void TmvProcesoClient::Procesar() {
         t->setTiempoLlamada(FVigia.shortCallTimeoutMs());
         t->setSigueActivo([this] { return HayHilosEnEjecucion(); });
     }
-    ActualizarEstado();
+    // A first refresh that fails leaves the display to the next tick; a silent server is the
+    // watch's to judge.
+    try {
+        ActualizarEstado();
+    } catch (const std::exception& e) {
+        mvLog().Add(QStringLiteral("Estado del proceso no actualizado: ") + ui::Application::messageOf(e));
+    }
+    FHiloTermino();
+}
 
-    esperarHilos();
+void TmvProcesoClient::FHiloTermino() {
+    // the end runs once, after every worker started and ended, from the event loop
+    if (!FEnCurso || FIniciando || FTerminando || HayHilosEnEjecucion()) return;
+    FTerminando = true;
+    QTimer::singleShot(0, this, [this] { FTerminarProceso(); });
+}
+
+void TmvProcesoClient::FTerminarProceso() {
+    FTemporizadorVigia.reset();
+    FSegundero.reset();
     if (TEstTimer* t = UEstProc::gEstTimer()) t->setSigueActivo({});
+    library::TDtmGnLibre& libre = gDtmLibre();
+    // Giving a silent server up aborted the form connection's calls too, so that the end of the
+    // run does not wait on it; they work again once the run has ended. A run cut because its
+    // window closes leaves them cut: the close's own calls must not wait on that server either.
+    struct Reanudar {
+        TmvProcesoClient& c;
+        ~Reanudar() {
+            if (c.FServidorSinRespuesta && !c.FAbandonado && c.FDcomCnctionBASE)
+                c.FDcomCnctionBASE->callControl()->reset();
+            c.FEnCurso = false;
+            c.FTerminando = false;
+            if (c.OnFinProceso) c.OnFinProceso(c);
+        }
+    } reanudar{*this};
 
     // A server that went away cannot tell the end time; the local clock measures the run then.
     dt::TDateTime fin = 0;
     try {
         fin = fechaServidor();
     } catch (...) {
-        fin = FDtHorInic + double(reloj.elapsed()) / 86400000.0;
+        fin = FDtHorInic + double(FRelojRun.elapsed()) / 86400000.0;
     }
     FTimeEllapsed = library::TDtmGnLibre::TimeEllapsed(FDtHorInic, fin);
     mvLog().Add(QStringLiteral("Resumen Tiempos:"));
@@ -445,12 +491,15 @@ void TmvProcesoClient::Procesar() {
         FStError = FMensajeSinRespuesta + QStringLiteral("\r\n");
         GrabarError(FMensajeSinRespuesta);
     }
+    if (FAbandonado) {
+        // the workers' texts only say that their calls were cut: the run was cancelled, no more
+        FProcesoCancelado = true;
+        FInResultado = 0;
+        FStError.clear();
+    }
     FEnviarEventoConsolidacion();
 
-    if (OnTerminate) {
-        OnTerminate(*this, FInResultado != 0, FProcesoCancelado);
-        QCoreApplication::processEvents();
-    }
+    if (OnTerminate) OnTerminate(*this, FInResultado != 0, FProcesoCancelado);
     try {
         libre.LimpiarRegistroProc(FDcomCnctionBASE, qint16(GetInCodiEmpr()), FInSessionID, FStCodiUsua,
                                   FStNombProg);
@@ -523,12 +572,6 @@ QString TmvProcesoClient::xmlDelRango(int pMinimo, int pMaximo) const {
     }
 }
 
-void TmvProcesoClient::pausa(int ms) {
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
-
 void TmvProcesoClient::FIniciarHilos() {
     const bool abierta = FQuery->Active();
     const int registros = abierta ? FQuery->RecordCount() : 0;
@@ -537,15 +580,31 @@ void TmvProcesoClient::FIniciarHilos() {
     mvLog().Add(QStringLiteral("Registros por Hilo: ") + QString::number(porHilo));
     FLiberarHilos();
 
-    TCampos campos;
-    campos.setDataset(FQuery.get())
+    FInicio = std::make_unique<Inicio>();
+    Inicio& ini = *FInicio;
+    ini.abierta = abierta;
+    ini.registros = registros;
+    ini.porHilo = porHilo;
+    ini.total = FNumeroHilos;
+    ini.conLlave = !FLlaveHilos.isEmpty();
+    ini.campos.setDataset(FQuery.get())
         .setCamposLlave(FLlaveHilos)
         .setRegistrosPorHilo(porHilo)
         .setNumHilos(FNumeroHilos);
-    campos.setMvDevLog(&mvLog());
-    const bool conLlave = !FLlaveHilos.isEmpty();
-    const int total = FNumeroHilos;
-    for (int i = 1; i <= total; ++i) {
+    ini.campos.setMvDevLog(&mvLog());
+    FIniciando = true;
+    FIniciarHilo(1);
+}
+
+void TmvProcesoClient::FIniciarHilo(int i) {
+    Inicio& ini = *FInicio;
+    const bool abierta = ini.abierta;
+    const int registros = ini.registros;
+    const int porHilo = ini.porHilo;
+    const bool conLlave = ini.conLlave;
+    const int total = ini.total;
+    TCampos& campos = ini.campos;
+    {
         auto hilo = std::make_unique<TmvThread>(this, i, contextoHilo(), FDataIn);
         RangoHilo rango;
         if (conLlave && FNumeroHilos > 1) {
@@ -588,18 +647,29 @@ void TmvProcesoClient::FIniciarHilos() {
         TmvThread* iniciado = hilo.get();
         FlstThreads.push_back(std::move(hilo));
         iniciado->start(QThread::HighPriority);
-        // The spacing lets the window redraw between starts; after the last start nothing waits.
-        if (i < total && FEsperaEntreHilos > 0) pausa(FEsperaEntreHilos);
-        QCoreApplication::processEvents();
+        // its end arrives on this thread; the last one ends the run
+        QObject::connect(iniciado, &QThread::finished, this, [this] { FHiloTermino(); });
 
         if (abierta && FQuery->RecordCount() == rango.maximo) {
             if (i < FNumeroHilos) {
                 FNumeroHilos = limitarNumHilos(i, CantHilosPermitidos());
                 mvLog().Add(QStringLiteral("Numero de hilos modificado: ") + QString::number(FNumeroHilos));
             }
-            break;
+            FHilosIniciados();
+            return;
         }
     }
+    if (i >= total) {
+        FHilosIniciados();
+        return;
+    }
+    // The spacing spreads the workers' logins; the window goes on meanwhile.
+    if (FEsperaEntreHilos > 0)
+        QTimer::singleShot(FEsperaEntreHilos, this, [this, i] {
+            if (FEnCurso) FIniciarHilo(i + 1);
+        });
+    else
+        FIniciarHilo(i + 1);
 }
 
 bool TmvProcesoClient::HayHilosEnEjecucion() const {
@@ -608,22 +678,17 @@ bool TmvProcesoClient::HayHilosEnEjecucion() const {
     return false;
 }
 
-void TmvProcesoClient::esperarHilos() {
+void TmvProcesoClient::CancelarYAbandonar(int pEsperaMs) {
     if (!HayHilosEnEjecucion()) return;
-    QEventLoop loop;
-    for (const auto& hilo : FlstThreads)
-        QObject::connect(hilo.get(), &QThread::finished, &loop, [this, &loop] {
-            if (!HayHilosEnEjecucion()) loop.quit();
-        });
-    QTimer vigia;
-    vigia.setInterval(FVigia.checkIntervalMs());
-    QObject::connect(&vigia, &QTimer::timeout, &loop, [this, &vigia] {
-        vigilarServidor();
-        // A worker that was between two calls when the run was given up is caught by a next abort.
-        if (FServidorSinRespuesta) vigia.setInterval(100);
+    // the request itself may not hold the window either
+    solicitarCancelacion(std::min<qint64>(1000, FVigia.shortCallTimeoutMs()));
+    QTimer::singleShot(pEsperaMs, this, [this] {
+        if (!HayHilosEnEjecucion() || FAbandonado) return;
+        FAbandonado = true;
+        mvLog().Add(QStringLiteral("Proceso abandonado: cancelado al cerrar"));
+        if (FLlamadasHilos) FLlamadasHilos->abort();
+        if (FDcomCnctionBASE) FDcomCnctionBASE->callControl()->abort();
     });
-    vigia.start();
-    if (HayHilosEnEjecucion()) loop.exec();
 }
 
 void TmvProcesoClient::FConsolidarHilos() {
@@ -632,8 +697,10 @@ void TmvProcesoClient::FConsolidarHilos() {
     FTotalRegistros = 0;
     FStError.clear();
     QStringList distintos;
+    bool erroresEnLog = false;
     for (const auto& hilo : FlstThreads) {
         if (hilo->ThInResult != 0) FInResultado = 1;
+        erroresEnLog = erroresEnLog || (hilo->ThInResult == 0 && hilo->ThErroresEnLog);
         const bool repetido = std::any_of(distintos.cbegin(), distintos.cend(), [&](const QString& t) {
             return t.compare(hilo->ThStError, Qt::CaseInsensitive) == 0;
         });
@@ -647,6 +714,7 @@ void TmvProcesoClient::FConsolidarHilos() {
         FTotalRegistros += hilo->TotalRegistros();
     }
     for (const QString& t : distintos) FStError += t + QStringLiteral("\r\n");
+    FErroresEnLog = erroresEnLog;
     FmvDCOM->setDataIn(Variant(VariantArray{Variant(int(FInSessionID))}));
     FmvDCOM->ExecRemoteFunction(QStringLiteral("&CerrarProceso"));
 }
@@ -698,10 +766,14 @@ void TmvProcesoClient::FLiberarHilos() {
 }
 
 void TmvProcesoClient::SolicitarCancelacion() {
+    solicitarCancelacion(FVigia.shortCallTimeoutMs());
+}
+
+void TmvProcesoClient::solicitarCancelacion(qint64 pEsperaMs) {
     try {
         // a short call: a silent server must not hold the window for the run's call time-out
         std::optional<rpc::CallTimeoutScope> corto;
-        if (FDcomCnctionBASE) corto.emplace(*FDcomCnctionBASE, FVigia.shortCallTimeoutMs());
+        if (FDcomCnctionBASE) corto.emplace(*FDcomCnctionBASE, pEsperaMs);
         mvLog().Add(QStringLiteral("Solicita Cancelación: ") + QString::number(FInSessionID));
         FmvDCOM->mvParams().Clear();
         FmvDCOM->mvParams().SetParam(QStringLiteral("gInSesionID"), Variant(int(FInSessionID)));

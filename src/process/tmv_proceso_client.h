@@ -17,12 +17,15 @@
 
 #include "platform/datetime.h"
 #include "platform/variant.h"
+#include "process/campos.h"
 #include "process/progress_display.h"
 #include "process/stall_watch.h"
 #include "process/tmv_proceso.h"
 
+#include <QElapsedTimer>
 #include <QList>
 #include <QString>
+#include <QTimer>
 #include <functional>
 #include <memory>
 
@@ -123,14 +126,21 @@ class TmvProcesoClient : public TmvProceso {
     static QString RecortarError(const QString& pError);
 
     // ---- Running --------------------------------------------------------------------------------
-    // Runs the process and returns once the run has ended and OnTerminate has been called.
+    // Starts the run and returns: the workers' ends, the end of the run (OnTerminate) and
+    // OnFinProceso then arrive from the event loop. A failure before the workers start raises.
     void Procesar();
     void Procesar(const QString& pGeneric);
     // Asks the server to cancel the run; every failure is swallowed.
     void SolicitarCancelacion();
+    // Closing during a run: asks the server to cancel (a short call) and, when the workers have not
+    // ended pEsperaMs later, cuts their calls as a silent server's are cut; the run then ends as
+    // cancelled at once.
+    void CancelarYAbandonar(int pEsperaMs);
     // Refreshes the status display now.
     void ActualizarEstado();
     bool HayHilosEnEjecucion() const;
+    // Between Procesar and the end of the run (OnFinProceso called).
+    bool EnCurso() const { return FEnCurso; }
     // Shows (docked into pParent, or on its own) or closes the own progress form, when in use.
     void ShowBarraDeProgreso(QObject* pParent, bool pShow);
     void GenerarReporteErrores(data::ClientDataSet* pQryGnEmpre);
@@ -172,6 +182,9 @@ class TmvProcesoClient : public TmvProceso {
     int InResultado() const { return FInResultado; }
     TmvProcesoClient& setInResultado(int v);
     bool ProcesoCancelado() const { return FProcesoCancelado; }
+    // Some worker of the last run answered success but the server logged errors of its run (a
+    // statement that could not be mailed): the run's error list holds them.
+    bool ErroresEnLog() const { return FErroresEnLog; }
     const QString& StTituloRpt() const { return FStTituloRpt; }
     TmvProcesoClient& setStTituloRpt(const QString& v);
     const QString& StDefinicRpt() const { return FStDefinicRpt; }
@@ -197,6 +210,8 @@ class TmvProcesoClient : public TmvProceso {
     // Events.
     TmvNotifyEvent OnBeforeProceso;
     TmvOnTerminate OnTerminate;
+    // Called last, once the run's end (OnTerminate, the clean-up) is over.
+    TmvNotifyEvent OnFinProceso;
     TmvOnConsolidate OnConsolidate;
     // Without a handler the user is asked through ui::dialogs(): StallWatch::question, Yes / No.
     TmvOnSinRespuesta OnSinRespuesta;
@@ -208,12 +223,15 @@ class TmvProcesoClient : public TmvProceso {
     void Inicializar();
     void FCalibrarNumHilos();
     void FIniciarHilos();
+    void FIniciarHilo(int i);
+    void FHilosIniciados();
+    void FHiloTermino();
+    void FTerminarProceso();
     void FConsolidarHilos();
     void FEnviarEventoConsolidacion();
     void FLiberarHilos();
-    void esperarHilos();
+    void solicitarCancelacion(qint64 pEsperaMs);
     void vigilarServidor();
-    void pausa(int ms);
     dt::TDateTime fechaServidor();
     TmvHiloContexto contextoHilo() const;
     QString xmlDelRango(int pMinimo, int pMaximo) const;
@@ -238,6 +256,7 @@ class TmvProcesoClient : public TmvProceso {
     dt::TDateTime FDtHorInic = 0;
     QString FGenericProcesar;
     bool FProcesoCancelado = false;
+    bool FErroresEnLog = false;
     QString FGenericProgreso;
     int FNumeroHilos = 1;
     bool FEnviaXMLData = false;
@@ -258,6 +277,23 @@ class TmvProcesoClient : public TmvProceso {
     std::shared_ptr<rpc::CallControl> FLlamadasHilos;
     bool FPreguntando = false;
     bool FServidorSinRespuesta = false;
+    bool FAbandonado = false;
+    // The run between Procesar and its end: the workers still to start, the timers it keeps.
+    struct Inicio {
+        bool abierta = false;
+        int registros = 0;
+        int porHilo = 0;
+        int total = 0;
+        bool conLlave = false;
+        TCampos campos;
+    };
+    std::unique_ptr<Inicio> FInicio;
+    std::unique_ptr<QTimer> FTemporizadorVigia;
+    std::unique_ptr<QTimer> FSegundero;
+    bool FEnCurso = false;
+    bool FIniciando = false;
+    bool FTerminando = false;
+    QElapsedTimer FRelojRun;
     QString FMensajeSinRespuesta;
     std::unique_ptr<TmvDCOMClient> FmvDCOM;
     TmvFormaProcesosBase* FFormaBase = nullptr;

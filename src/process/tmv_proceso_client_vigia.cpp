@@ -10,7 +10,7 @@
 namespace veltra::process {
 
 void TmvProcesoClient::vigilarServidor() {
-    if (FServidorSinRespuesta) {
+    if (FServidorSinRespuesta || FAbandonado) {
         FLlamadasHilos->abort();
         return;
     }

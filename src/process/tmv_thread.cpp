@@ -76,6 +76,7 @@ void TmvThread::ejecutar() {
     ThTotalRegistros = 0;
     ThLog.clear();
     thXMLErrors.clear();
+    ThErroresEnLog = false;
     try {
         rpc::DCOMConnection conn(QStringLiteral("ThDcomCnction"));
         conectarDCOM(conn, FContexto);
@@ -91,6 +92,7 @@ void TmvThread::ejecutar() {
             salida = envelope.vDataOut;
             ThLog = envelope.mvLog().Text();
             thXMLErrors = envelope.mvLog().GetXMLErrors();
+            ThErroresEnLog = envelope.mvLog().HayErrores();
         } else {
             VariantArray args{ThDataIn, Variant(VariantArray{}), Variant(QString())};
             ThInResult = conn.AppServer().invoke(QStringLiteral("Procesar"), args).toInt();

@@ -66,6 +66,9 @@ class TmvThread : public QThread {
     QString ThStError;
     QString ThLog;
     QString thXMLErrors;
+    // The server answered success but logged errors of its own (a statement not mailed, a contract
+    // of another company): the run did not go well.
+    bool ThErroresEnLog = false;
 
   protected:
     void run() override;

@@ -12,6 +12,7 @@
 #include <QAbstractButton>
 #include <QCoreApplication>
 #include <QDir>
+#include <QEventLoop>
 #include <QMessageBox>
 #include <QPointer>
 #include <QTest>
@@ -113,6 +114,15 @@ QWidget* enfocado(QWidget* fallback) {
 
 void teclear(QWidget* fallback, const QString& text) {
     for (QChar c : text) QTest::keyClick(enfocado(fallback), c.toLatin1());
+}
+
+void esperarFin(forms::TFrmNmVadar& f, int ms) {
+    if (!f.nmVadar().procesando()) return;
+    QEventLoop espera;
+    QObject::connect(&f.nmVadar(), &forms::NmVadar::procesoTerminado, &espera, &QEventLoop::quit);
+    QTimer::singleShot(ms, &espera, &QEventLoop::quit);
+    espera.exec();
+    EXPECT_FALSE(f.nmVadar().procesando()) << "the run did not end";
 }
 
 void captura(QWidget* w, const QString& name) {

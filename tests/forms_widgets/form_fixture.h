@@ -46,6 +46,8 @@ void alAbrirModal(std::function<void(QWidget*)> action);
 QWidget* enfocado(QWidget* fallback);
 // Types text into whatever has the focus, one key at a time.
 void teclear(QWidget* fallback, const QString& text);
+// Waits (bounded) until the run the acceptance started has ended and reported its outcome.
+void esperarFin(forms::TFrmNmVadar& f, int ms = 120000);
 // Writes build/screenshots/<name>.png.
 void captura(QWidget* w, const QString& name);
 // A message box as the window shows it, for its screenshot.

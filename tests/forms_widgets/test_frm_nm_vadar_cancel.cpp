@@ -55,6 +55,7 @@ TEST_F(FormCancel, CancelOnTheStatisticsPageEndsTheRunAsCancelled) {
         QTest::mouseClick(f.BitBtn1, Qt::LeftButton);
     });
     f.BitBtnAcepta->click();
+    esperarFin(f);
     EXPECT_TRUE(visible) << "Cancelar shows on the statistics page while the run goes on";
     ASSERT_FALSE(dialogs.messages().isEmpty());
     EXPECT_EQ(dialogs.messages()[0], QStringLiteral("Proceso Cancelado."));
@@ -73,6 +74,7 @@ TEST_F(FormCancel, ClosingTheWindowDuringARunAsksCancelsAndClosesOnceTheWorkersE
         captura(&f, QStringLiteral("frm_nm_vadar_cierre_en_proceso"));
     });
     f.BitBtnAcepta->click();
+    esperarFin(f);
     EXPECT_FALSE(cerroAntes) << "the window stays until the run has ended";
     ASSERT_GE(dialogs.requests().size(), 1);
     EXPECT_EQ(dialogs.requests()[0].type, ui::mtConfirmation);
@@ -81,6 +83,31 @@ TEST_F(FormCancel, ClosingTheWindowDuringARunAsksCancelsAndClosesOnceTheWorkersE
     QTRY_VERIFY_WITH_TIMEOUT(!f.isVisible(), 10000);
     EXPECT_EQ(trabajadoresEsperando(), 0);
     EXPECT_EQ(f.nmVadar().gMvProceso(), nullptr) << "closing freed the process client";
+}
+
+// Accepting starts the run and returns: the window answers while the workers are inside the
+// server ("Actualizar" and "Cancelar" work), and the outcome arrives once they have ended.
+TEST_F(FormCancel, AcceptReturnsAtOnceAndTheStatisticsButtonsAnswerDuringTheRun) {
+    forms::TFrmNmVadar& f = abrirConSeleccion();
+    f.BitBtnAcepta->click();
+    ASSERT_TRUE(f.nmVadar().procesando()) << "the click returned only after the run";
+    EXPECT_TRUE(f.PgeProceso->isTabVisible(3));
+    EXPECT_EQ(f.PgeProceso->currentWidget(), f.TbsProgreso);
+    EXPECT_TRUE(dialogs.messages().isEmpty()) << dialogs.messages().join(" | ").toStdString();
+    bool actualizo = false, cancelo = false;
+    cuandoEspere([&] {
+        QTest::mouseClick(f.BitBtnActualizar, Qt::LeftButton);
+        actualizo = f.nmVadar().procesando();
+        ASSERT_TRUE(f.BitBtn1->isVisible());
+        QTest::mouseClick(f.BitBtn1, Qt::LeftButton);
+        cancelo = true;
+    });
+    esperarFin(f);
+    EXPECT_TRUE(actualizo && cancelo);
+    ASSERT_FALSE(dialogs.messages().isEmpty());
+    EXPECT_EQ(dialogs.messages()[0], QStringLiteral("Proceso Cancelado."));
+    EXPECT_FALSE(f.PgeProceso->isTabVisible(3));
+    EXPECT_EQ(trabajadoresEsperando(), 0);
 }
 
 }  // namespace

@@ -56,16 +56,14 @@ QString medianaEmpleados() {
     return codes.rows[codes.rows.size() / 2][0].toString();
 }
 
-// Watches a run through the form's own signals: whether the statistics page became the current
-// one, and how far the gauge went. The page may come and go within one event-loop turn of a quick
-// run, which a sampling timer would miss.
+// Watches a run through the engine's state changes: whether the statistics page showed.
 struct Vigia {
     bool paginaProgreso = false;
-    int maximo = 0;
     bool capturada = false;
-    QMetaObject::Connection pagina, indicador;
+    QMetaObject::Connection conexion;
     explicit Vigia(forms::TFrmNmVadar& f) {
-        pagina = QObject::connect(f.PgeProceso, &QTabWidget::currentChanged, [this, &f] {
+        // connected after the window's own refresh, so the window already shows the state
+        conexion = QObject::connect(&f.nmVadar(), &forms::NmVadar::estadoNmVadarCambiado, &f, [this, &f] {
             if (f.PgeProceso->currentWidget() == f.TbsProgreso && f.PgeProceso->isTabVisible(3))
                 paginaProgreso = true;
             if (paginaProgreso && !capturada) {
@@ -73,14 +71,8 @@ struct Vigia {
                 captura(&f, QStringLiteral("frm_nm_vadar_progreso"));
             }
         });
-        indicador = QObject::connect(f.GgePorProc_, &QProgressBar::valueChanged,
-                                     [this](int v) { maximo = std::max(maximo, v); });
     }
-    void stop() {
-        QObject::disconnect(pagina);
-        QObject::disconnect(indicador);
-    }
-    ~Vigia() { stop(); }
+    ~Vigia() { QObject::disconnect(conexion); }
 };
 
 class ClerkSession : public FormTest {
@@ -209,7 +201,8 @@ TEST_F(ClerkSession, FromTheFirstDateToTheDownloadOnePdfPerSelectedContract) {
     Vigia vigia(f);
     f.BitBtnAcepta->setFocus();
     QTest::keyClick(f.BitBtnAcepta, Qt::Key_Space);
-    vigia.stop();
+    esperarFin(f);
+    QObject::disconnect(vigia.conexion);
     EXPECT_TRUE(vigia.paginaProgreso);
     // The gauge and the item label count the selected contracts (a quick run ends before the
     // status timer's first refresh).
@@ -352,6 +345,7 @@ TEST_F(ClerkSession, MailingTheStatementsAsksForTheTextAndSendsThemThroughTheCom
     });
     dialogs.answer(ui::mrOk);
     f.BitBtnAcepta->click();
+    esperarFin(f);
     const QStringList mensajes = dialogs.messages();
     ASSERT_FALSE(mensajes.isEmpty());
     EXPECT_TRUE(mensajes[0].startsWith(QStringLiteral("Proceso terminado Exitosamente")))

@@ -13,7 +13,9 @@
 #include <QElapsedTimer>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTest>
 #include <QTextStream>
+#include <QTimer>
 
 namespace veltra::test {
 namespace {
@@ -64,6 +66,7 @@ TEST_F(FormStall, NoToTheQuestionEndsTheRunAsCancelledAndTheFormWorksOnceTheServ
     QElapsedTimer reloj;
     reloj.start();
     f.BitBtnAcepta->click();
+    esperarFin(f);
     EXPECT_LT(reloj.elapsed(), 30000);
 
     const QStringList mensajes = dialogs.messages();
@@ -96,6 +99,71 @@ TEST_F(FormStall, NoToTheQuestionEndsTheRunAsCancelledAndTheFormWorksOnceTheServ
     form->close();
     form.reset();
     EXPECT_LT(reloj.elapsed(), 15000);
+}
+
+// With the server frozen the elapsed time still moves, and "Sí" to cancelling and closing closes
+// the window within seconds: the workers' calls are cut, nothing waits on the server.
+TEST_F(FormStall, ClosingOnAFrozenServerClosesWithinSecondsAndTheElapsedTimeMovesMeanwhile) {
+    ServerProcess frozen(demoForFreezing(),
+                         {QStringLiteral("--alias"), kAppAlias + QLatin1Char('=') + demoForFreezing()});
+    ASSERT_GT(frozen.port(), 0) << "the server did not start";
+    sesionDemo(session, *server, QStringLiteral("SUPERVIS"));
+    session.gStParSrv = frozen.computerName();
+    dtm = std::make_unique<forms::TDtmNmVadar>();
+    form = std::make_unique<forms::TFrmNmVadar>(session, *dtm);
+    form->show();
+    QApplication::processEvents();
+    forms::TFrmNmVadar& f = *form;
+    ASSERT_TRUE(f.engine().estado.sesionLista) << dialogs.messages().join(" | ").toStdString();
+    f.nmVadar().VSDBQbe1().Vquery(QString());
+    ASSERT_GT(f.nmVadar().dtm().QryNmVadar().RecordCount(), 0);
+
+    process::TmvProcesoClient& cliente = *f.nmVadar().gMvProceso();
+    // the silent-server question must not come first: the close is what is looked at
+    cliente.setEsperaSinRespuesta(120000);
+    auto antes = cliente.OnBeforeProceso;
+    cliente.OnBeforeProceso = [&, antes](process::TmvProcesoClient& c) {
+        antes(c);
+        frozen.freeze();
+    };
+    QStringList tiempos;
+    qint64 cierre = -1;
+    QElapsedTimer reloj;
+    bool cerrado = false;
+    QObject::connect(form.get(), &QObject::destroyed, [&] { cerrado = true; });
+    // Observed from inside the run: the elapsed label, then the close once it has moved twice.
+    QTimer mirar;
+    mirar.setInterval(50);
+    QObject::connect(&mirar, &QTimer::timeout, [&] {
+        if (cierre >= 0 || !f.PgeProceso->isTabVisible(3)) return;
+        const QString t = f.LblEllapsed_->text();
+        if (tiempos.isEmpty() || tiempos.last() != t) tiempos << t;
+        if (tiempos.size() < 3) return;
+        captura(&f, QStringLiteral("frm_nm_vadar_servidor_congelado"));
+        dialogs.answer(ui::mrYes);
+        reloj.start();
+        cierre = 0;
+        f.close();
+    });
+    mirar.start();
+    f.BitBtnAcepta->click();
+    esperarFin(f);
+    mirar.stop();
+    ASSERT_EQ(cierre, 0) << "the elapsed time did not move: " << tiempos.join(" | ").toStdString();
+    QTRY_VERIFY_WITH_TIMEOUT(!f.isVisible(), 10000);
+    cierre = reloj.elapsed();
+    EXPECT_LT(cierre, 5000) << "closing took " << cierre << " ms";
+    EXPECT_EQ(dialogs.requests()[0].text,
+              QStringLiteral("Hay un proceso en ejecución. ¿Desea cancelarlo y cerrar?"));
+    // a run cut at the clerk's request is cancelled, not failed: no technical text comes with it
+    EXPECT_EQ(dialogs.messages().last(), QStringLiteral("Proceso Cancelado."))
+        << dialogs.messages().join(" | ").toStdString();
+    EXPECT_FALSE(cliente.HayHilosEnEjecucion());
+    reloj.restart();
+    form.reset();
+    EXPECT_LT(reloj.elapsed(), 2000) << "freeing the closed form waited on the server";
+    (void)cerrado;
+    frozen.resume();
 }
 
 }  // namespace

@@ -40,6 +40,21 @@ using namespace veltra::process;
 
 namespace {
 
+// Procesar starts the run and returns; its end arrives from the event loop (bounded here).
+void esperarFin(TmvProcesoClient& c) {
+    if (!c.EnCurso()) return;
+    QEventLoop espera;
+    const TmvNotifyEvent antes = c.OnFinProceso;
+    c.OnFinProceso = [&](TmvProcesoClient& x) {
+        if (antes) antes(x);
+        espera.quit();
+    };
+    QTimer::singleShot(300000, &espera, &QEventLoop::quit);
+    espera.exec();
+    c.OnFinProceso = antes;
+    EXPECT_FALSE(c.EnCurso()) << "the run did not end";
+}
+
 const QString kClave = QStringLiteral("Clave.Prueba.123");
 const QString kContratos = QStringLiteral(
     "SELECT COD_EMPL, NRO_CONT, IND_ACTI FROM NM_CONTR WHERE COD_EMPR = 1 ORDER BY COD_EMPL, NRO_CONT");
@@ -161,6 +176,7 @@ Outcome run(Module& m, TmvProcesoClient& client, int hilos, const QString& funci
     client.mvParams().SetParam(QStringLiteral("json"), Variant(QStringLiteral("{\"origen\":\"NM_ACUMU\"}")));
     if (configure) configure(client);
     client.Procesar(funcion);
+    esperarFin(client);
     return o;
 }
 
@@ -236,6 +252,7 @@ TEST_F(InProcess, TheSessionsWorkerCountLimitsTheRun) {
     client.setNumHilos(12);
     EXPECT_EQ(client.NumeroHilos(), 3);
     client.Procesar(QStringLiteral("Procesar"));
+    esperarFin(client);
     EXPECT_EQ(o.hilos, 3);
     EXPECT_EQ(o.total, m.contratos.RecordCount());
 }
@@ -285,6 +302,7 @@ TEST_F(InProcess, OneWorkerWithoutADatasetStillRuns) {
     client.Init();
     client.mvParams().SetParam(QStringLiteral("json"), Variant(QStringLiteral("{}")));
     client.Procesar(QStringLiteral("Procesar"));
+    esperarFin(client);
     ASSERT_TRUE(o.terminated);
     EXPECT_FALSE(o.error);
     EXPECT_EQ(o.total, 0);

@@ -15,6 +15,7 @@
 #include "qbe/widgets/vqbe.h"
 #include "qbe/widgets/vsdb_qbe.h"
 
+#include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -297,16 +298,22 @@ QWidget* TFrmNmVadar::crearProgreso() {
     LblNomEmpl_->setObjectName(QStringLiteral("LblNomEmpl"));
     LblEllapsed_ = new QLabel(TbsProgreso);
     LblEllapsed_->setObjectName(QStringLiteral("LblEllapsed"));
+    // the labels' names are their changing texts; what they are goes in their descriptions
+    LblEllapsed_->setAccessibleDescription(QStringLiteral("Tiempo Transcurrido"));
+    LblNomEmpl_->setAccessibleDescription(QStringLiteral("Último Registro Procesado"));
     form->addRow(QStringLiteral("Último Registro Procesado:"), LblNomEmpl_);
     form->addRow(QStringLiteral("Tiempo Transcurrido:"), LblEllapsed_);
     root->addLayout(form);
     LblItemActual_ = new QLabel(QStringLiteral("0 de 0"), TbsProgreso);
     LblItemActual_->setObjectName(QStringLiteral("LblItemActual"));
+    LblItemActual_->setAccessibleDescription(QStringLiteral("Registros procesados"));
     LblItemActual_->setAlignment(Qt::AlignCenter);
     root->addWidget(LblItemActual_);
     GgePorProc_ = new QProgressBar(TbsProgreso);
     GgePorProc_->setObjectName(QStringLiteral("GgePorProc"));
     GgePorProc_->setMinimumHeight(24);
+    // the percentage inside the bar, not over its frame
+    GgePorProc_->setAlignment(Qt::AlignCenter);
     root->addWidget(GgePorProc_);
     auto* botones = new QHBoxLayout;
     BitBtnActualizar = new QPushButton(QStringLiteral("Actualizar"), TbsProgreso);
@@ -380,7 +387,14 @@ void TFrmNmVadar::conectar() {
     connect(BitBtn1, &QPushButton::clicked, this, [this] { nm_.BitBtn1Click(); });
     connect(btnGuardar, &QPushButton::clicked, this, [this] { ejecutar([this] { nm_.btnGuardarClick(); }); });
     connect(btnPing, &QPushButton::clicked, this, [this] { ejecutar([this] { nm_.btnPingClick(); }); });
+    // A tab the clerk clicks is the engine's page from then on: a later refresh keeps it.
+    connect(PgeProceso, &QTabWidget::currentChanged, this, [this](int index) {
+        if (!refrescando_ && index >= 0) nm_.PgeProcesoChange(PaginaNmVadar(index));
+    });
     connect(&nm_, &NmVadar::estadoNmVadarCambiado, this, [this] { refrescar(); });
+    connect(&nm_, &NmVadar::procesoTerminado, this, [this] {
+        if (std::exception_ptr e = nm_.errorDelFin()) ejecutar([e] { std::rethrow_exception(e); });
+    });
     connect(&nm_, &NmVadar::cierrePermitido, this, [this] {
         cerrar_ = true;
         QTimer::singleShot(0, this, &QWidget::close);
@@ -481,15 +495,25 @@ bool TFrmNmVadar::eventFilter(QObject* watched, QEvent* e) {
         }
     } else if (fecha && e->type() == QEvent::FocusOut) {
         const auto reason = static_cast<QFocusEvent*>(e)->reason();
-        if (reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason && !saliendo_ && !cerrar_)
-            salirFecha(watched == EdtFecInic ? ControlNmVadar::EdtFecInic : ControlNmVadar::EdtFecFina);
+        // a menu or another window takes the focus for a while: the clerk has not left the date
+        const bool dePaso = reason == Qt::PopupFocusReason || reason == Qt::ActiveWindowFocusReason ||
+                            reason == Qt::MenuBarFocusReason;
+        if (!dePaso && !saliendo_ && !cerrar_) {
+            // the focus is already on its new widget while the old one hears it leave
+            QWidget* destino = QApplication::focusWidget();
+            const bool atras = reason == Qt::BacktabFocusReason ||
+                               (reason != Qt::TabFocusReason &&
+                                (destino == EdtFecInic || destino == VsFecInic || destino == VsFecFina));
+            salirFecha(watched == EdtFecInic ? ControlNmVadar::EdtFecInic : ControlNmVadar::EdtFecFina,
+                       !atras);
+        }
     }
     return TFrmFormaProcesos::eventFilter(watched, e);
 }
 
-void TFrmNmVadar::salirFecha(ControlNmVadar edit) {
+void TFrmNmVadar::salirFecha(ControlNmVadar edit, bool adelante) {
     saliendo_ = true;
-    ejecutar([&] { nm_.EdtFecInicExit(edit); });
+    ejecutar([&] { nm_.EdtFecInicExit(edit, adelante); });
     saliendo_ = false;
 }
 

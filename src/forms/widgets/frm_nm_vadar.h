@@ -116,7 +116,7 @@ class TFrmNmVadar : public TFrmFormaProcesos, public NmVadarVista {
     void fechaMouseDown(ControlNmVadar edit);
     void fechaClick(ControlNmVadar edit);
     void ocultarColumnas();
-    void salirFecha(ControlNmVadar edit);
+    void salirFecha(ControlNmVadar edit, bool adelante);
 
     NmVadar& nm_;
     std::unique_ptr<data::DataSource> DtsFrm_;

@@ -33,6 +33,8 @@ VNmVadarModule::~VNmVadarModule() {
 
 quint64 VNmVadarModule::load(const LoadArguments& a) {
     ui::application().resetTerminated();
+    // a host of another kind may not have loaded Qt's Spanish texts
+    ui::instalarTraduccionesQt();
     // the suite's document services are known to the SOAP layer while the module is loaded
     notes::registerDocumentServices();
     storeLoadArguments(session_, a);

@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QFocusEvent>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -47,6 +48,12 @@ class LiveDelegate : public QStyledItemDelegate {
         }
         return w;
     }
+    // Escape is the dialog's (it closes it), never the always open editor's.
+    bool eventFilter(QObject* o, QEvent* e) override {
+        if (e->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(e)->key() == Qt::Key_Escape)
+            return false;
+        return QStyledItemDelegate::eventFilter(o, e);
+    }
     void setEditorData(QWidget* editor, const QModelIndex& index) const override {
         QStyledItemDelegate::setEditorData(editor, index);
         // the caret goes to the end, after what the cell held
@@ -65,8 +72,25 @@ QTableWidgetItem* item(const QString& text, bool editable) {
     return it;
 }
 
+// A grid whose current cell moves (the search box finds a field) takes the focus into the cell's
+// editor only when the focus is already in the grid.
+class Grilla : public QTableWidget {
+  public:
+    using QTableWidget::edit;
+    using QTableWidget::QTableWidget;
+
+  protected:
+    bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override {
+        if (trigger == CurrentChanged) {
+            QWidget* f = QApplication::focusWidget();
+            if (!f || (f != this && !isAncestorOf(f))) return false;
+        }
+        return QTableWidget::edit(index, trigger, event);
+    }
+};
+
 QTableWidget* makeGrid(QWidget* parent, const QStringList& headers, const QList<int>& widths) {
-    auto* g = new QTableWidget(parent);
+    auto* g = new Grilla(parent);
     g->setColumnCount(headers.size());
     g->setHorizontalHeaderLabels(headers);
     for (int c = 0; c < widths.size(); ++c) g->setColumnWidth(c, widths[c]);
@@ -476,9 +500,18 @@ void TVQBE::loadCriteria() {
         StringGrid1->setItem(r, 3, item(row.campo, false));
         StringGrid1->item(r, 2)->setTextAlignment(Qt::AlignCenter);
     }
+    // The criterion cells' editors are always open: a click lands in one and the first key typed
+    // is already the editor's (opening one on demand let a fast typist's first keys go to the grid).
+    for (int r = 0; r < StringGrid1->rowCount(); ++r)
+        StringGrid1->openPersistentEditor(StringGrid1->item(r, 1));
     const int row = model_.currentRow() >= 0 ? model_.currentRow() : keepRow;
     if (row >= 0 && row < StringGrid1->rowCount()) StringGrid1->setCurrentCell(row, 1);
     loading_ = false;
+}
+
+QLineEdit* TVQBE::criterionEditor(int row) const {
+    if (row < 0 || row >= StringGrid1->rowCount()) return nullptr;
+    return qobject_cast<QLineEdit*>(StringGrid1->indexWidget(StringGrid1->model()->index(row, 1)));
 }
 
 void TVQBE::loadSort() {
@@ -610,6 +643,32 @@ void TVQBE::renombrar() {
 bool TVQBE::eventFilter(QObject* o, QEvent* e) {
     // a double click in the criteria grid is the dialog's own (the column name, a date), never
     // the view's editing
+    // The grid itself never keeps the focus or a key: both go to the current row's editor.
+    if (o == StringGrid1 && (e->type() == QEvent::FocusIn || e->type() == QEvent::KeyPress)) {
+        const int r = StringGrid1->currentRow() >= 0 ? StringGrid1->currentRow() : 0;
+        if (QLineEdit* ed = criterionEditor(r)) {
+            if (StringGrid1->currentRow() != r) StringGrid1->setCurrentCell(r, 1);
+            if (e->type() == QEvent::FocusIn) {
+                ed->setFocus(static_cast<QFocusEvent*>(e)->reason());
+                return false;
+            }
+            auto* k = static_cast<QKeyEvent*>(e);
+            if (!k->text().isEmpty() && k->text()[0].isPrint()) {
+                ed->setFocus(Qt::OtherFocusReason);
+                QCoreApplication::sendEvent(ed, e);
+                return true;
+            }
+        }
+    }
+    // a double click on a criterion's editor is the dialog's own too
+    if (e->type() == QEvent::MouseButtonDblClick) {
+        auto* ed = qobject_cast<QLineEdit*>(o);
+        if (ed && ed->parentWidget() == StringGrid1->viewport()) {
+            const QModelIndex i = StringGrid1->indexAt(ed->geometry().center());
+            if (i.isValid()) cellDoubleClicked(i.row(), i.column());
+            return true;
+        }
+    }
     if (e->type() == QEvent::MouseButtonDblClick && o == StringGrid1->viewport()) {
         const QModelIndex i = StringGrid1->indexAt(static_cast<QMouseEvent*>(e)->position().toPoint());
         if (i.isValid()) cellDoubleClicked(i.row(), i.column());

@@ -91,6 +91,8 @@ class TVQBE : public QDialog {
     void showEvent(QShowEvent* e) override;
 
   private:
+    // The always open editor of a criterion row (column "EXPRESION QBE").
+    QLineEdit* criterionEditor(int row) const;
     void buildGeneral();
     void buildConsultas();
     void buildMenus();

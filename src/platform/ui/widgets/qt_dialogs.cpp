@@ -5,8 +5,16 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QInputDialog>
+#include <QKeySequence>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QSet>
+#include <QStandardPaths>
+#include <QTranslator>
+#include <algorithm>
 
 namespace veltra::ui {
 
@@ -60,6 +68,63 @@ QString forWidgets(QString text) {
     return text;
 }
 
+// A line that names a file or folder is never broken inside: the message box would cut the path
+// at its separators. Such a text goes as rich text with those lines kept whole.
+bool namesPath(const QString& line) {
+    static const QRegularExpression path(QStringLiteral("[/\\\\][^\\s/\\\\]+[/\\\\]"));
+    return path.match(line).hasMatch();
+}
+
+QString withWholePaths(const QString& text, bool& rich) {
+    const QStringList lines = text.split(QLatin1Char('\n'));
+    rich = std::any_of(lines.cbegin(), lines.cend(), namesPath);
+    if (!rich) return text;
+    // each line a block of its own: a block's nowrap is what the text layout keeps whole
+    QString out;
+    for (const QString& l : lines)
+        out += (namesPath(l) ? QStringLiteral("<div style=\"white-space:pre\">") : QStringLiteral("<div>")) +
+               (l.isEmpty() ? QStringLiteral("&nbsp;") : l.toHtmlEscaped()) + QStringLiteral("</div>");
+    return out;
+}
+
+// The folder a picker opens in when the caller names none: the last one chosen in this program,
+// else the user's documents.
+QString& lastFolder() {
+    static QString folder;
+    return folder;
+}
+
+QString startFolder(const QString& given) {
+    if (!given.isEmpty()) return given;
+    if (!lastFolder().isEmpty() && QDir(lastFolder()).exists()) return lastFolder();
+    const QString docs = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    return QDir(docs).exists() ? docs : QDir::homePath();
+}
+
+void remember(const QString& chosen, bool isFolder) {
+    if (!chosen.isEmpty()) lastFolder() = isFolder ? chosen : QFileInfo(chosen).absolutePath();
+}
+
+// Alt and the first letter of a button's caption press it, when no other button starts with it.
+void altLetters(QMessageBox& box) {
+    QHash<QChar, int> count;
+    auto letterOf = [](const QString& caption) {
+        const QString plain = caption.normalized(QString::NormalizationForm_D);
+        return plain.isEmpty() ? QChar() : plain[0].toUpper();
+    };
+    for (QAbstractButton* b : box.buttons()) count[letterOf(b->text())]++;
+    for (QAbstractButton* b : box.buttons()) {
+        const QChar c = letterOf(b->text());
+        if (c.isLetter() && count.value(c) == 1) b->setShortcut(QKeySequence(Qt::ALT | Qt::Key(c.unicode())));
+    }
+}
+
+QString startPath(const FileDialogOptions& o) {
+    if (QFileInfo(o.fileName).isAbsolute()) return o.fileName;
+    const QString dir = startFolder(o.initialDir);
+    return o.fileName.isEmpty() ? dir : QDir(dir).filePath(o.fileName);
+}
+
 class ModalScope {
   public:
     ModalScope() { application().notifyModalBegin(); }
@@ -70,11 +135,6 @@ QString withDefaultExt(QString name, const QString& ext) {
     if (!name.isEmpty() && !ext.isEmpty() && QFileInfo(name).suffix().isEmpty())
         name += QLatin1Char('.') + ext;
     return name;
-}
-
-QString startPath(const FileDialogOptions& o) {
-    if (o.initialDir.isEmpty()) return o.fileName;
-    return o.fileName.isEmpty() ? o.initialDir : QDir(o.initialDir).filePath(o.fileName);
 }
 
 }  // namespace
@@ -106,13 +166,16 @@ QString QtDialogs::qtFilter(const QString& platformFilter) {
 }
 
 TModalResult QtDialogs::MessageDlg(const QString& msg, TMsgDlgType type, TMsgDlgButtons buttons) {
-    return MessageBox(msg, QString(), type, buttons);
+    return MessageBox(msg, typeCaption(type), type, buttons);
 }
 
 TModalResult QtDialogs::MessageBox(const QString& text, const QString& caption, TMsgDlgType type,
                                    TMsgDlgButtons buttons) {
-    QMessageBox box(iconOf(type), caption.isEmpty() ? typeCaption(type) : caption, forWidgets(text),
+    bool rich = false;
+    const QString shown = withWholePaths(forWidgets(text), rich);
+    QMessageBox box(iconOf(type), caption.isEmpty() ? application().Title() : caption, shown,
                     QMessageBox::NoButton, owner());
+    if (rich) box.setTextFormat(Qt::RichText);
     QHash<QAbstractButton*, TMsgDlgBtn> byButton;
     const TMsgDlgBtn def = defaultButton(buttons);
     if (!buttons) buttons = def;
@@ -123,6 +186,7 @@ TModalResult QtDialogs::MessageBox(const QString& text, const QString& caption, 
         if (b == def) box.setDefaultButton(pb);
         if (b == mbCancel) box.setEscapeButton(pb);
     }
+    altLetters(box);
     ModalScope modal;
     box.exec();
     auto it = byButton.constFind(box.clickedButton());
@@ -149,9 +213,10 @@ bool QtDialogs::InputQuery(const QString& caption, const QString& prompt, QStrin
 
 bool QtDialogs::SelectDirectory(const QString& caption, const QString& root, QString& directory) {
     ModalScope modal;
-    const QString chosen =
-        QFileDialog::getExistingDirectory(owner(), caption, directory.isEmpty() ? root : directory);
+    const QString chosen = QFileDialog::getExistingDirectory(
+        owner(), caption, startFolder(directory.isEmpty() ? root : directory));
     if (chosen.isEmpty()) return false;
+    remember(chosen, true);
     directory = chosen;
     return true;
 }
@@ -160,6 +225,7 @@ bool QtDialogs::OpenFile(const FileDialogOptions& o, QString& fileName) {
     ModalScope modal;
     const QString chosen = QFileDialog::getOpenFileName(owner(), o.title, startPath(o), qtFilter(o.filter));
     if (chosen.isEmpty()) return false;
+    remember(chosen, false);
     fileName = chosen;
     return true;
 }
@@ -168,7 +234,24 @@ bool QtDialogs::SaveFile(const FileDialogOptions& o, QString& fileName) {
     ModalScope modal;
     const QString chosen = QFileDialog::getSaveFileName(owner(), o.title, startPath(o), qtFilter(o.filter));
     if (chosen.isEmpty()) return false;
+    remember(chosen, false);
     fileName = withDefaultExt(chosen, o.defaultExt);
+    return true;
+}
+
+bool instalarTraduccionesQt() {
+    static QTranslator* instalado = nullptr;
+    if (instalado) return true;
+    if (!qApp) return false;
+    auto* t = new QTranslator(qApp);
+    // Qt's own dialogs (the pickers, the input box) speak the suite's language
+    if (!t->load(QLocale(QLocale::Spanish), QStringLiteral("qtbase"), QStringLiteral("_"),
+                 QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        delete t;
+        return false;
+    }
+    QCoreApplication::installTranslator(t);
+    instalado = t;
     return true;
 }
 

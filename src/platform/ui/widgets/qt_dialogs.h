@@ -37,4 +37,8 @@ class QtDialogs : public Dialogs {
     QPointer<QWidget> parent_;
 };
 
+// Loads Qt's Spanish translations (Debian's qt6-translations-l10n) into the application, once; false
+// when they are not installed. Every program with windows calls it after creating its application.
+bool instalarTraduccionesQt();
+
 }  // namespace veltra::ui
