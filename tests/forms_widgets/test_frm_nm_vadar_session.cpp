@@ -259,6 +259,7 @@ TEST_F(ClerkSession, ADownloadOverFilesOfTheSameNamesAsksBeforeReplacingThem) {
         if (reemplazar) dialogs.answer(*reemplazar);
         f.BitBtnAcepta->setFocus();
         QTest::keyClick(f.BitBtnAcepta, Qt::Key_Space);
+        esperarFin(f);
     };
     correr(std::nullopt);
     ASSERT_TRUE(dialogs.messages().last().startsWith(QStringLiteral("Descarga Terminada.")))
