@@ -5,9 +5,9 @@
 // over a fresh connection), and what the form needs after the login answer to be usable (the
 // permissions, the company list, the company change with its dates, default prototype, settings
 // file and flags, and the empty selection), with its ratio to the 1 s goal.
-#include "forms/dtm_nm_vadar.h"
-#include "forms/widgets/frm_nm_vadar.h"
 #include "host/session_context.h"
+#include "modules/vnmvadar/dtm_nm_vadar.h"
+#include "modules/vnmvadar/widgets/frm_nm_vadar.h"
 #include "platform/db/connection.h"
 #include "platform/db/database_url.h"
 #include "platform/rpc/dcom_connection.h"

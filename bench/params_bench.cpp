@@ -3,8 +3,8 @@
 // looking for a special parameter on that array. Prints elements per second and how the cost
 // per element of the large list compares with the small one (about 1 when the work grows
 // linearly).
-#include "process/parameter_tags.h"
 #include "process/tmv_parametros.h"
+#include "protocol/parameter_tags.h"
 
 #include <QElapsedTimer>
 #include <cstdio>

@@ -8,13 +8,13 @@
 #include "platform/data/client_dataset.h"
 #include "platform/rpc/dcom_connection.h"
 #include "platform/rpc/server_registry.h"
-#include "process/parameter_tags.h"
 #include "process/tmv_parametros.h"
 #include "process/tmv_proceso_client.h"
 #include "process/tmv_thread.h"
+#include "protocol/packed_params.h"
+#include "protocol/parameter_tags.h"
 #include "server/app/app_server.h"
 #include "server/cli/init_command.h"
-#include "server/generic/packed_params.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -45,20 +45,20 @@ int intOf(const std::optional<QString>& t) {
 }
 
 void registrarFuncion(server::AppServer& app) {
-    app.generic().add(QStringLiteral("BenchProcesar"), [](server::GenericContext&,
-                                                          const VariantArray& input) {
-        QElapsedTimer t;
-        t.start();
-        const int first = intOf(server::SpecialParams::value(input, ParamTag::IdxMinimo));
-        const int last = intOf(server::SpecialParams::value(input, ParamTag::IdxMaximo));
-        QByteArray acc;
-        for (int pos = first; first > 0 && pos <= last; ++pos) acc = trabajo(pos);
-        VariantArray out =
-            server::SpecialParams::pack({{QStringLiteral("TiempoServidorMs"), Variant(double(t.elapsed()))}});
-        server::SpecialParams::append(out, ParamTag::RegProc,
-                                      QString::number(first > 0 ? last - first + 1 : 0));
-        return server::GenericResult::ok(out);
-    });
+    app.generic().add(QStringLiteral("BenchProcesar"),
+                      [](server::GenericContext&, const VariantArray& input) {
+                          QElapsedTimer t;
+                          t.start();
+                          const int first = intOf(protocol::SpecialParams::value(input, ParamTag::IdxMinimo));
+                          const int last = intOf(protocol::SpecialParams::value(input, ParamTag::IdxMaximo));
+                          QByteArray acc;
+                          for (int pos = first; first > 0 && pos <= last; ++pos) acc = trabajo(pos);
+                          VariantArray out = protocol::SpecialParams::pack(
+                              {{QStringLiteral("TiempoServidorMs"), Variant(double(t.elapsed()))}});
+                          protocol::SpecialParams::append(out, ParamTag::RegProc,
+                                                          QString::number(first > 0 ? last - first + 1 : 0));
+                          return server::GenericResult::ok(out);
+                      });
 }
 
 struct Medida {

@@ -9,16 +9,17 @@
 // of the same totals written to the spreadsheet alone. VELTRA_BENCH_DB names a database file to
 // keep between runs; VELTRA_BENCH_WORKERS the worker counts ("1,4,8" by default);
 // VELTRA_BENCH_COMBINED=0 closes without the file of all statements, to compare the close with it.
-#include "forms/dtm_nm_vadar.h"
+#include "modules/vnmvadar/dtm_nm_vadar.h"
 #include "platform/datetime.h"
 #include "platform/db/company_scope.h"
 #include "platform/db/connection.h"
 #include "platform/rpc/dcom_connection.h"
 #include "platform/rpc/server_registry.h"
-#include "process/parameter_tags.h"
+#include "protocol/packed_params.h"
+#include "protocol/parameter_tags.h"
+#include "protocol/remote_names.h"
 #include "server/app/app_server.h"
 #include "server/demo/demo_data.h"
-#include "server/generic/packed_params.h"
 #include "server/schema/schema_loader.h"
 #include "server/tabulation/contract_selection.h"
 #include "server/tabulation/statement_loader.h"
@@ -111,27 +112,27 @@ Run runOnce(int port, int workers, int total, const QString& json, const QString
     for (int i = 1; i <= workers; ++i) {
         const int first = workers > 1 ? per * (i - 1) + 1 : 1;
         const int last = workers > 1 ? (i == workers ? total : per * i) : total;
-        VariantArray input = server::SpecialParams::pack({{"json", Variant(json)}});
-        server::SpecialParams::append(input, ParamTag::ThreadId, QString::number(i));
-        server::SpecialParams::append(input, ParamTag::SessionId, QString::number(run));
-        server::SpecialParams::append(input, ParamTag::IdxMinimo, QString::number(first));
-        server::SpecialParams::append(input, ParamTag::IdxMaximo, QString::number(last));
-        server::SpecialParams::append(input, "<%__DEBUGMODE%>", "1");
-        server::SpecialParams::append(input, "<%__SQL%>", sql);
-        server::SpecialParams::append(input, "<%__PROGRESSBUFFER%>", "50");
+        VariantArray input = protocol::SpecialParams::pack({{"json", Variant(json)}});
+        protocol::SpecialParams::append(input, ParamTag::ThreadId, QString::number(i));
+        protocol::SpecialParams::append(input, ParamTag::SessionId, QString::number(run));
+        protocol::SpecialParams::append(input, ParamTag::IdxMinimo, QString::number(first));
+        protocol::SpecialParams::append(input, ParamTag::IdxMaximo, QString::number(last));
+        protocol::SpecialParams::append(input, "<%__DEBUGMODE%>", "1");
+        protocol::SpecialParams::append(input, "<%__SQL%>", sql);
+        protocol::SpecialParams::append(input, "<%__PROGRESSBUFFER%>", "50");
         calls.push_back(std::async(std::launch::async, [port, input, &t] {
             auto c = session(port, true, nullptr);
-            const VariantArray answer = generic(*c, "GenerarReporte", input);
+            const VariantArray answer = generic(*c, protocol::function::GenerarReporte, input);
             const double ended = t.elapsed();
             const VariantArray out = answer.mid(1);
             Worker w;
-            const QString log = server::SpecialParams::value(out, "<%TEXTOLOG%>").value_or(QString());
+            const QString log = protocol::SpecialParams::value(out, "<%TEXTOLOG%>").value_or(QString());
             w.pdfMs = logValue(log, "Tiempo de los documentos PDF (ms)");
             w.workMs = logValue(log, "Tiempo del hilo (ms)");
             w.selectionMs = logValue(log, "Tiempo de la selección (ms)");
             w.loadMs = logValue(log, "Tiempo de la lectura de movimientos (ms)");
             w.callMs = ended;
-            w.processed = server::SpecialParams::value(out, ParamTag::RegProc).value_or("0").toInt();
+            w.processed = protocol::SpecialParams::value(out, ParamTag::RegProc).value_or("0").toInt();
             if (!answer.isEmpty() && !answer[0].toString().isEmpty())
                 std::fprintf(stderr, "worker failed: %s\n", qPrintable(answer[0].toString()));
             return w;

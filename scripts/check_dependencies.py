@@ -40,7 +40,7 @@ LAYERS = [
     ["server/notes", "server/tabulation"],  # the functions a module's server half registers
 ]
 # Framework layers the server must never reach, whatever it declares.
-CLIENT_ONLY = {"host", "qbe", "controls", "notes", "forms", "modules/*", "widgets"}
+CLIENT_ONLY = {"host", "process", "qbe", "controls", "notes", "forms", "modules/*", "widgets"}
 
 INCLUDE = re.compile(r'^\s*#\s*include\s+(?:"([^"]+)"|<([^>]+)>)')
 CALL = re.compile(r"veltra_(server_)?library\(([^)]*)\)", re.S)

@@ -7,11 +7,11 @@
 #include "controls/widgets/vp_field.h"
 #include "controls/widgets/vs_cmb_codigo.h"
 #include "controls/widgets/vs_fecha.h"
+#include "controls/widgets/vsdb_qbe.h"
 #include "platform/datetime.h"
 #include "platform/fmt.h"
 #include "platform/rpc/dcom_connection.h"
 #include "platform/ui/application.h"
-#include "qbe/widgets/vsdb_qbe.h"
 
 #include <QFormLayout>
 #include <QHBoxLayout>

@@ -1,6 +1,6 @@
 #include "vnmvadar/console_dialogs.h"
 
-#include "forms/nm_vadar.h"
+#include "modules/vnmvadar/nm_vadar.h"
 
 namespace vnmvadar {
 

@@ -2,10 +2,10 @@
 
 #include "diagnostics/tmv_dev_log.h"
 #include "diagnostics/tmv_log_errores.h"
-#include "forms/dtm_nm_vadar.h"
-#include "forms/mail_text.h"
-#include "forms/nm_vadar.h"
 #include "host/session_context.h"
+#include "modules/vnmvadar/dtm_nm_vadar.h"
+#include "modules/vnmvadar/mail_text.h"
+#include "modules/vnmvadar/nm_vadar.h"
 #include "platform/data/client_dataset.h"
 #include "platform/data/field.h"
 #include "platform/error.h"

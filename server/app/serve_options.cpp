@@ -1,7 +1,7 @@
 #include "server/app/serve_options.h"
 
 #include "platform/error.h"
-#include "server/cli/server_paths.h"
+#include "server/files/server_paths.h"
 
 #include <QCommandLineParser>
 #include <QLocale>

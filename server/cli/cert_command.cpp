@@ -1,6 +1,6 @@
 #include "server/cli/cert_command.h"
 
-#include "server/cli/server_paths.h"
+#include "server/files/server_paths.h"
 
 #include <openssl/evp.h>
 #include <openssl/pem.h>

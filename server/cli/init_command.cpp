@@ -3,8 +3,8 @@
 #include "platform/db/connection.h"
 #include "platform/error.h"
 #include "server/auth/server_key.h"
-#include "server/cli/server_paths.h"
 #include "server/demo/demo_data.h"
+#include "server/files/server_paths.h"
 #include "server/schema/base_data.h"
 #include "server/schema/schema_loader.h"
 

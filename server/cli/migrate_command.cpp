@@ -2,7 +2,7 @@
 
 #include "platform/db/connection.h"
 #include "platform/error.h"
-#include "server/cli/server_paths.h"
+#include "server/files/server_paths.h"
 #include "server/schema/migrations.h"
 #include "server/schema/schema_loader.h"
 

@@ -1,5 +1,5 @@
 // The functions every server answers through Generic: "&Ping", "&SolicitarCancelacion" and
-// "&CerrarProceso" (control), "getIniFile" and "setIniFile" (settings files kept in SV_ARINI per
+// &CerrarProceso (control), "getIniFile" and "setIniFile" (settings files kept in SV_ARINI per
 // program code and differentiator), "GetFileList", "GetFile" and "DeleteServerDir" (run folders),
 // and, only when asked for, the test process function "Procesar".
 // Registration happens once, before the server starts; the control functions keep a reference to

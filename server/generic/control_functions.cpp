@@ -1,7 +1,8 @@
 #include "platform/datetime.h"
 #include "platform/error.h"
+#include "protocol/packed_params.h"
+#include "protocol/remote_names.h"
 #include "server/generic/builtin_functions.h"
-#include "server/generic/packed_params.h"
 #include "server/generic/run_state.h"
 #include "server/session/run_owner.h"
 
@@ -37,7 +38,8 @@ void registerControlFunctions(GenericRegistry& registry, SessionStore& sessions,
     // The input is a parameter list with "gInSesionID"; only that run's own user may cancel it.
     registry.add(
         QStringLiteral("&SolicitarCancelacion"), [&sessions](GenericContext& ctx, const VariantArray& input) {
-            const std::optional<Variant> id = SpecialParams::named(input, QStringLiteral("gInSesionID"));
+            const std::optional<Variant> id =
+                protocol::SpecialParams::named(input, QStringLiteral("gInSesionID"));
             const int run = id ? runOf(*id) : 0;
             if (run <= 0)
                 return GenericResult::failed(QStringLiteral("No se indicó la sesión del proceso a cancelar"));
@@ -50,7 +52,7 @@ void registerControlFunctions(GenericRegistry& registry, SessionStore& sessions,
         });
 
     // [session]: the run has ended; its cancellation mark goes, then the close hooks run.
-    registry.add(QStringLiteral("&CerrarProceso"),
+    registry.add(protocol::function::CerrarProceso,
                  [&sessions, &registry](GenericContext& ctx, const VariantArray& input) {
                      const int run = input.isEmpty() ? 0 : runOf(input[0]);
                      if (run <= 0 || !RunOwner::sameUser(sessions, ctx.session, run))

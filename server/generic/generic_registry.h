@@ -3,7 +3,7 @@
 // answers a result code (0 success), an error text and the output array; Generic sends back
 // [error text, output...]. A handler may raise: the dispatch answers 1 with the message.
 // Unknown names answer 1 and "Función remota no encontrada: " + the name. A name has one handler:
-// registering it again raises. Work that follows a run's close ("&CerrarProceso") registers as a
+// registering it again raises. Work that follows a run's close (&CerrarProceso) registers as a
 // close hook, run in registration order after the close itself has been accepted.
 // Register everything before the server starts; dispatching is then read-only and thread-safe.
 #pragma once

@@ -1,4 +1,4 @@
-// Where "PingServicio" may send the server: public addresses only. A name that resolves to a
+// Where PingServicio may send the server: public addresses only. A name that resolves to a
 // loopback, link-local, private, shared, multicast or unspecified address (IPv4 or IPv6) is
 // refused, so that users cannot probe the server's own network through it, unless the
 // installation lists the host (--ping-allow) because its services live there.

@@ -6,9 +6,9 @@
 // on one ("PruebaFallaEn", a record position) or to leave files for download ("PruebaArchivos",
 // how many; the folder comes back as "ruta").
 #include "platform/error.h"
-#include "process/parameter_tags.h"
+#include "protocol/packed_params.h"
+#include "protocol/parameter_tags.h"
 #include "server/generic/builtin_functions.h"
-#include "server/generic/packed_params.h"
 #include "server/generic/worker_params.h"
 
 #include <QDir>
@@ -32,14 +32,14 @@ int intOf(const std::optional<Variant>& v) {
 
 void registerTestProcessFunction(GenericRegistry& registry, const QString& name) {
     registry.add(name, [](GenericContext& ctx, const VariantArray& input) {
-        QList<QPair<QString, Variant>> params = SpecialParams::unpack(input);
+        QList<QPair<QString, Variant>> params = protocol::SpecialParams::unpack(input);
         const WorkerParams worker = WorkerParams::read(input);
         const int first = worker.first.value_or(0);
         const int last = worker.last.value_or(0);
         const int thread = worker.thread.value_or(0);
-        const int sleepMs = intOf(SpecialParams::named(input, QStringLiteral("PruebaEsperaMs")));
-        const int failOn = intOf(SpecialParams::named(input, QStringLiteral("PruebaFallaEn")));
-        const int files = intOf(SpecialParams::named(input, QStringLiteral("PruebaArchivos")));
+        const int sleepMs = intOf(protocol::SpecialParams::named(input, QStringLiteral("PruebaEsperaMs")));
+        const int failOn = intOf(protocol::SpecialParams::named(input, QStringLiteral("PruebaFallaEn")));
+        const int files = intOf(protocol::SpecialParams::named(input, QStringLiteral("PruebaArchivos")));
 
         int processed = 0;
         bool cancelled = false;
@@ -68,15 +68,15 @@ void registerTestProcessFunction(GenericRegistry& registry, const QString& name)
             params << qMakePair(QStringLiteral("ruta"), Variant(folder));
         }
         params << qMakePair(QStringLiteral("PruebaRegistros"), Variant(processed));
-        VariantArray out = SpecialParams::pack(params);
-        SpecialParams::append(out, ParamTag::RegProc, QString::number(processed));
-        SpecialParams::append(out, ParamTag::TextoLog,
-                              QStringLiteral("Hilo %1: %2 registros procesados [%3,%4]")
-                                  .arg(thread)
-                                  .arg(processed)
-                                  .arg(first)
-                                  .arg(last));
-        if (cancelled) SpecialParams::append(out, ParamTag::Cancelado, QString());
+        VariantArray out = protocol::SpecialParams::pack(params);
+        protocol::SpecialParams::append(out, ParamTag::RegProc, QString::number(processed));
+        protocol::SpecialParams::append(out, ParamTag::TextoLog,
+                                        QStringLiteral("Hilo %1: %2 registros procesados [%3,%4]")
+                                            .arg(thread)
+                                            .arg(processed)
+                                            .arg(first)
+                                            .arg(last));
+        if (cancelled) protocol::SpecialParams::append(out, ParamTag::Cancelado, QString());
         return GenericResult{error.isEmpty() ? 0 : 1, error, out};
     });
 }

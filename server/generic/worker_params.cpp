@@ -1,6 +1,6 @@
 #include "server/generic/worker_params.h"
 
-#include "server/generic/packed_params.h"
+#include "protocol/packed_params.h"
 
 namespace veltra::server {
 
@@ -17,14 +17,15 @@ std::optional<int> numberOf(const std::optional<QString>& text) {
 
 WorkerParams WorkerParams::read(const VariantArray& input) {
     WorkerParams p;
-    p.sessionId = SpecialParams::value(input, ParamTag::SessionId);
-    p.thread = numberOf(SpecialParams::value(input, ParamTag::ThreadId));
-    p.first = numberOf(SpecialParams::value(input, ParamTag::IdxMinimo));
-    p.last = numberOf(SpecialParams::value(input, ParamTag::IdxMaximo));
-    p.progressBuffer = numberOf(SpecialParams::value(input, ParamTag::ProgressBuffer));
-    p.debug = SpecialParams::value(input, ParamTag::DebugMode).value_or(QString()) == QLatin1String("1");
+    p.sessionId = protocol::SpecialParams::value(input, ParamTag::SessionId);
+    p.thread = numberOf(protocol::SpecialParams::value(input, ParamTag::ThreadId));
+    p.first = numberOf(protocol::SpecialParams::value(input, ParamTag::IdxMinimo));
+    p.last = numberOf(protocol::SpecialParams::value(input, ParamTag::IdxMaximo));
+    p.progressBuffer = numberOf(protocol::SpecialParams::value(input, ParamTag::ProgressBuffer));
+    p.debug =
+        protocol::SpecialParams::value(input, ParamTag::DebugMode).value_or(QString()) == QLatin1String("1");
     // The statement keeps its own blanks and line breaks: it is read from its element, not trimmed.
-    const int sqlAt = SpecialParams::indexOf(input, ParamTag::Sql);
+    const int sqlAt = protocol::SpecialParams::indexOf(input, ParamTag::Sql);
     if (sqlAt >= 0) p.sql = input[sqlAt].toString().mid(ParamTag::Sql.size());
     return p;
 }

@@ -2,6 +2,7 @@
 
 #include "platform/db/thread_connections.h"
 #include "platform/error.h"
+#include "protocol/remote_names.h"
 #include "server/http/method_registry.h"
 #include "server/methods/server_methods.h"
 
@@ -67,7 +68,7 @@ VariantArray DiviPol::names(db::Connection& c, const VariantArray& codes) {
 }
 
 void registerDiviPol(MethodRegistry& methods) {
-    methods.add(QStringLiteral("DiviPol"), [](CallContext& ctx, VariantArray& args) {
+    methods.add(protocol::method::DiviPol, [](CallContext& ctx, VariantArray& args) {
         while (args.size() < 3) args << Variant();
         const Session& s = ServerMethods::sessionOf(ctx);
         try {

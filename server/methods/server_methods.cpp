@@ -3,8 +3,9 @@
 #include "platform/datetime.h"
 #include "platform/db/thread_connections.h"
 #include "platform/error.h"
-#include "process/parameter_tags.h"
-#include "server/generic/packed_params.h"
+#include "protocol/packed_params.h"
+#include "protocol/parameter_tags.h"
+#include "protocol/remote_names.h"
 #include "server/generic/run_state.h"
 #include "server/http/server_metrics.h"
 #include "server/methods/divipol.h"
@@ -33,7 +34,7 @@ GenericResult runFunction(const ServerMethodsSetup& setup, const Session& caller
     g.session = caller;
     g.runNumber = caller.number;
     g.folders = setup.folders;
-    if (const std::optional<QString> id = SpecialParams::value(input, ParamTag::SessionId)) {
+    if (const std::optional<QString> id = protocol::SpecialParams::value(input, ParamTag::SessionId)) {
         bool ok = false;
         const int run = id->toInt(&ok);
         if (!ok || !RunOwner::sameUserAndCompany(setup.sessions, caller, run))
@@ -109,10 +110,10 @@ void ServerMethods::registerAll(MethodRegistry& methods, const ServerMethodsSetu
         QStringLiteral("Set_Appserver"), [](CallContext&, VariantArray&) { return Variant(0); },
         Access::Public);
 
-    methods.add(QStringLiteral("BuscarFechaServidor"),
+    methods.add(protocol::method::BuscarFechaServidor,
                 [](CallContext&, VariantArray&) { return Variant::date(dt::now()); });
 
-    methods.add(QStringLiteral("AsignaEmpresa"), [setup](CallContext& ctx, VariantArray& args) {
+    methods.add(protocol::method::AsignaEmpresa, [setup](CallContext& ctx, VariantArray& args) {
         const Session& s = sessionOf(ctx);
         ensureSize(args, 1);
         const int company = intOf(args[0]);
@@ -126,12 +127,12 @@ void ServerMethods::registerAll(MethodRegistry& methods, const ServerMethodsSetu
     });
 
     // The program ends: its session and token go.
-    methods.add(QStringLiteral("ActualizarSalidas"), [setup](CallContext& ctx, VariantArray&) {
+    methods.add(protocol::method::ActualizarSalidas, [setup](CallContext& ctx, VariantArray&) {
         setup.sessions.close(sessionOf(ctx));
         return Variant(0);
     });
 
-    methods.add(QStringLiteral("EjecutarSQL"), [setup](CallContext& ctx, VariantArray& args) {
+    methods.add(protocol::method::EjecutarSQL, [setup](CallContext& ctx, VariantArray& args) {
         ensureSize(args, 3);
         return Variant(EjecutarSql::run(setup.sessions, sessionOf(ctx), args));
     });
@@ -140,7 +141,7 @@ void ServerMethods::registerAll(MethodRegistry& methods, const ServerMethodsSetu
 
     // BuscarPathProgramaArreglo(var programs): each program code becomes its name in the program
     // master (empty when unknown), the text the permission labels show.
-    methods.add(QStringLiteral("BuscarPathProgramaArreglo"), [](CallContext& ctx, VariantArray& args) {
+    methods.add(protocol::method::BuscarPathProgramaArreglo, [](CallContext& ctx, VariantArray& args) {
         ensureSize(args, 1);
         const Session& s = sessionOf(ctx);
         const VariantArray codes = args[0].isArray() ? args[0].toArray() : VariantArray{args[0]};
@@ -158,7 +159,7 @@ void ServerMethods::registerAll(MethodRegistry& methods, const ServerMethodsSetu
     });
 
     // Procesar(var input, var output, var error): the default process function.
-    methods.add(QStringLiteral("Procesar"), [setup](CallContext& ctx, VariantArray& args) {
+    methods.add(protocol::method::Procesar, [setup](CallContext& ctx, VariantArray& args) {
         ensureSize(args, 3);
         const VariantArray input = args[0].isArray() ? args[0].toArray() : VariantArray();
         const GenericResult r = runFunction(setup, sessionOf(ctx), QStringLiteral("Procesar"), input);
@@ -168,7 +169,7 @@ void ServerMethods::registerAll(MethodRegistry& methods, const ServerMethodsSetu
     });
 
     // Generic(var request, var answer): request [name, input...], answer [error, output...].
-    methods.add(QStringLiteral("Generic"), [setup](CallContext& ctx, VariantArray& args) {
+    methods.add(protocol::method::Generic, [setup](CallContext& ctx, VariantArray& args) {
         ensureSize(args, 2);
         const Session& s = sessionOf(ctx);
         if (!args[0].isArray() || args[0].arrayLength() < 1 || !args[0][0].isString()) {

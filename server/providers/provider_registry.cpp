@@ -2,6 +2,7 @@
 
 #include "platform/error.h"
 #include "platform/rpc/remote_provider.h"
+#include "protocol/remote_names.h"
 
 namespace veltra::server {
 
@@ -48,7 +49,7 @@ void ProviderRegistry::registerMethods(MethodRegistry& methods) const {
         if (preparer_) preparer_(ctx, call);
         return call;
     };
-    methods.add(QStringLiteral("AS_GetRecords"), [providerOf, callOf](CallContext& ctx, VariantArray& args) {
+    methods.add(protocol::method::AS_GetRecords, [providerOf, callOf](CallContext& ctx, VariantArray& args) {
         const Provider& p = providerOf(args, 2);
         const QString commandText = args[1].isEmptyOrNull() ? QString() : args[1].toString();
         const db::Params params = rpc::RemoteProvider::paramsFromVariant(args.value(2));
@@ -56,7 +57,7 @@ void ProviderRegistry::registerMethods(MethodRegistry& methods) const {
         return Variant();
     });
     methods.add(
-        QStringLiteral("AS_ApplyUpdates"), [providerOf, callOf](CallContext& ctx, VariantArray& args) {
+        protocol::method::AS_ApplyUpdates, [providerOf, callOf](CallContext& ctx, VariantArray& args) {
             const Provider& p = providerOf(args, 3);
             if (!ctx.packetArgs.contains(1))
                 throw Error(QStringLiteral("AS_ApplyUpdates espera el paquete de cambios"));

@@ -3,7 +3,7 @@
 #include "platform/datetime.h"
 #include "platform/db/thread_connections.h"
 #include "platform/error.h"
-#include "process/program_login.h"
+#include "protocol/program_login.h"
 #include "server/auth/password_hash.h"
 #include "server/http/server_metrics.h"
 #include "server/session/company_access.h"

@@ -1,4 +1,4 @@
-// "PingServicio": one GET to the address with a short time-out, redirects not followed (an answer
+// PingServicio: one GET to the address with a short time-out, redirects not followed (an answer
 // of any status means the service is there), certificates checked for https. Addresses of the
 // server's own network are refused (see ping_destination.h), and every failure answers the same
 // text, so that the answer tells nothing of what is behind an address that does not answer.

@@ -1,4 +1,4 @@
-// "GenerarReporteWeb": the pay statement of one employee contract over a period, from the
+// GenerarReporteWeb: the pay statement of one employee contract over a period, from the
 // accumulated payroll, written to the server's self-service folder (one folder per company); the
 // answer's element 0 is the file's path. The client's own folder (element 6 of the input) names
 // a place on the client's machine and is not used on the server.

@@ -2,10 +2,11 @@
 
 #include "platform/error.h"
 #include "platform/parallel.h"
+#include "protocol/remote_names.h"
 #include "server/app/app_server.h"
 #include "server/auth/server_key.h"
-#include "server/cli/server_paths.h"
 #include "server/files/run_folder_store.h"
+#include "server/files/server_paths.h"
 #include "server/tabulation/run_summary.h"
 #include "server/tabulation/shared_selection.h"
 #include "server/tabulation/statement_book.h"
@@ -134,7 +135,7 @@ void registerTabulationFunctions(AppServer& server, TabulationSettings settings)
     auto shared = std::make_shared<const TabulationSettings>(std::move(settings));
     GenericRegistry& registry = server.generic();
 
-    registry.add(QStringLiteral("GenerarReporte"),
+    registry.add(protocol::function::GenerarReporte,
                  [&server, shared](GenericContext& ctx, const VariantArray& input) {
                      TabulationEnvironment env;
                      if (const DatabaseAliases::Entry* e = server.aliases().byKey(ctx.session.aliasKey))
@@ -149,7 +150,7 @@ void registerTabulationFunctions(AppServer& server, TabulationSettings settings)
                      return TabulationRun::run(ctx, input, env);
                  });
 
-    registry.add(QStringLiteral("GenerarReporteWeb"),
+    registry.add(protocol::function::GenerarReporteWeb,
                  [&server, shared](GenericContext& ctx, const VariantArray& input) {
                      QString folder = shared->selfServiceDir;
                      if (folder.isEmpty())
@@ -161,7 +162,7 @@ void registerTabulationFunctions(AppServer& server, TabulationSettings settings)
                                                     server.providers().deniedColumns(), shared->locale);
                  });
 
-    registry.add(QStringLiteral("PingServicio"), [shared](GenericContext&, const VariantArray& input) {
+    registry.add(protocol::function::PingServicio, [shared](GenericContext&, const VariantArray& input) {
         const QString url =
             input.isEmpty() || input[0].isEmptyOrNull() ? QString() : input[0].toString().trimmed();
         QString error;

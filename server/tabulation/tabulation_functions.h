@@ -1,6 +1,6 @@
-// The payments tabulation's functions of the Generic dispatch: "GenerarReporte" (a worker's range
-// of a run), "GenerarReporteWeb" (one employee's statement into the server's self-service
-// folder), "PingServicio" (is an http or https address answering), and a close hook of the run:
+// The payments tabulation's functions of the Generic dispatch: GenerarReporte (a worker's range
+// of a run), GenerarReporteWeb (one employee's statement into the server's self-service
+// folder), PingServicio (is an http or https address answering), and a close hook of the run:
 // after the control function has closed the run, the workers' parts become the run's spreadsheet
 // and CSV.
 // Register before the server starts; the functions then run on request threads.
@@ -26,7 +26,7 @@ struct TabulationSettings {
 void registerTabulationFunctions(AppServer& server, TabulationSettings settings = {});
 
 // What the two functions that do not need a run do, callable on their own.
-// "PingServicio": 0 and an empty text when the address answers, else 1 and the reason.
+// PingServicio: 0 and an empty text when the address answers, else 1 and the reason.
 int pingServicio(const QString& url, int timeoutSeconds, QString& error);
 
 }  // namespace tabulation

@@ -6,10 +6,11 @@
 #include "platform/error.h"
 #include "platform/ini_file.h"
 #include "platform/parallel.h"
-#include "process/parameter_tags.h"
+#include "protocol/packed_params.h"
+#include "protocol/parameter_tags.h"
+#include "protocol/remote_names.h"
 #include "protocol/selection_params.h"
 #include "server/files/run_folder_store.h"
-#include "server/generic/packed_params.h"
 #include "server/generic/progress_pacer.h"
 #include "server/generic/run_state.h"
 #include "server/generic/worker_params.h"
@@ -88,7 +89,7 @@ QString limitMessage(const db::LimitError& e, const SelectionScope& scope) {
 // The worker ends with the reason as its error and as an error row of the run.
 GenericResult boundedFailure(GenericContext& ctx, diagnostics::TmvDevLog& log, bool debug, int thread,
                              const QString& message) {
-    log.AddError(message, QString(), QString(), QStringLiteral("GenerarReporte"));
+    log.AddError(message, QString(), QString(), protocol::function::GenerarReporte);
     try {
         db::Connection& c = ctx.connection();
         library::TDtmGnLibre libre;
@@ -100,10 +101,10 @@ GenericResult boundedFailure(GenericContext& ctx, diagnostics::TmvDevLog& log, b
     } catch (const Error&) {
         // the answer below still carries the error
     }
-    VariantArray out = SpecialParams::pack({});
-    SpecialParams::append(out, ParamTag::RegProc, QStringLiteral("0"));
-    if (debug) SpecialParams::append(out, ParamTag::TextoLog, log.Text());
-    SpecialParams::append(out, ParamTag::XmlErrors, log.GetXMLErrors());
+    VariantArray out = protocol::SpecialParams::pack({});
+    protocol::SpecialParams::append(out, ParamTag::RegProc, QStringLiteral("0"));
+    if (debug) protocol::SpecialParams::append(out, ParamTag::TextoLog, log.Text());
+    protocol::SpecialParams::append(out, ParamTag::XmlErrors, log.GetXMLErrors());
     return GenericResult{1, message, out};
 }
 
@@ -129,7 +130,7 @@ GenericResult TabulationRun::run(GenericContext& ctx, const VariantArray& input,
     const int first = worker.first.value_or(0);
     const int last = worker.last.value_or(0);
     const int buffer = std::max(1, worker.progressBuffer.value_or(10));
-    const std::optional<Variant> json = SpecialParams::named(input, QStringLiteral("json"));
+    const std::optional<Variant> json = protocol::SpecialParams::named(input, QStringLiteral("json"));
     const QString& sql = worker.sql;
 
     diagnostics::TmvDevLog log(diagnostics::teServidor);
@@ -143,7 +144,8 @@ GenericResult TabulationRun::run(GenericContext& ctx, const VariantArray& input,
     SelectionScope scope;
     scope.company = ctx.session.company;
     scope.timeoutMs = env.statementTimeoutMs;
-    if (const std::optional<Variant> p = SpecialParams::named(input, protocol::kSelectionParamsName);
+    if (const std::optional<Variant> p =
+            protocol::SpecialParams::named(input, protocol::kSelectionParamsName);
         p && !p->isEmptyOrNull())
         scope.selectionParams = protocol::decodeSelectionParams(p->toString());
 
@@ -162,10 +164,10 @@ GenericResult TabulationRun::run(GenericContext& ctx, const VariantArray& input,
     } catch (const db::LimitError& e) {
         if (e.kind() == db::LimitError::Kind::Interrupted) {
             log.Add(QStringLiteral("Proceso cancelado durante la consulta de empleados"));
-            VariantArray out = SpecialParams::pack({});
-            SpecialParams::append(out, ParamTag::RegProc, QStringLiteral("0"));
-            if (debug) SpecialParams::append(out, ParamTag::TextoLog, log.Text());
-            SpecialParams::append(out, ParamTag::Cancelado, QString());
+            VariantArray out = protocol::SpecialParams::pack({});
+            protocol::SpecialParams::append(out, ParamTag::RegProc, QStringLiteral("0"));
+            if (debug) protocol::SpecialParams::append(out, ParamTag::TextoLog, log.Text());
+            protocol::SpecialParams::append(out, ParamTag::Cancelado, QString());
             return GenericResult::ok(out);
         }
         return boundedFailure(ctx, log, debug, thread, limitMessage(e, scope));
@@ -193,7 +195,7 @@ GenericResult TabulationRun::run(GenericContext& ctx, const VariantArray& input,
         ++errors;
         const QString text = foreignMessage(f, ctx.session.company);
         log.AddError(text, idText(f.codEmpl) + QLatin1Char('/') + f.nroCont, QString(),
-                     QStringLiteral("GenerarReporte"));
+                     protocol::function::GenerarReporte);
         libre.GrabarLog(Variant(f.codEmpl), text);
     }
 
@@ -276,7 +278,7 @@ GenericResult TabulationRun::run(GenericContext& ctx, const VariantArray& input,
             } catch (const Error& e) {
                 ++errors;
                 const QString texto = unaLinea(e.message());
-                log.AddError(texto, key, QString(), QStringLiteral("GenerarReporte"));
+                log.AddError(texto, key, QString(), protocol::function::GenerarReporte);
                 libre.GrabarLog(Variant(s.contract.codEmpl),
                                 QStringLiteral("Contrato %1: %2").arg(s.contract.nroCont, texto));
             }
@@ -326,13 +328,13 @@ GenericResult TabulationRun::run(GenericContext& ctx, const VariantArray& input,
     log.Add(QStringLiteral("Tiempo de los documentos PDF (ms)"), Variant(double(pdfNs / 1000000)));
     log.Add(QStringLiteral("Tiempo del hilo (ms)"), Variant(double(clock.elapsed())));
 
-    VariantArray out =
-        SpecialParams::pack({{QStringLiteral("json"), Variant(QString::fromStdString(summary.dump()))},
-                             {QStringLiteral("ruta"), Variant(folder)}});
-    SpecialParams::append(out, ParamTag::RegProc, QString::number(processed));
-    if (debug) SpecialParams::append(out, ParamTag::TextoLog, log.Text());
-    if (log.HayErrorOAviso()) SpecialParams::append(out, ParamTag::XmlErrors, log.GetXMLErrors());
-    if (cancelled) SpecialParams::append(out, ParamTag::Cancelado, QString());
+    VariantArray out = protocol::SpecialParams::pack(
+        {{QStringLiteral("json"), Variant(QString::fromStdString(summary.dump()))},
+         {QStringLiteral("ruta"), Variant(folder)}});
+    protocol::SpecialParams::append(out, ParamTag::RegProc, QString::number(processed));
+    if (debug) protocol::SpecialParams::append(out, ParamTag::TextoLog, log.Text());
+    if (log.HayErrorOAviso()) protocol::SpecialParams::append(out, ParamTag::XmlErrors, log.GetXMLErrors());
+    if (cancelled) protocol::SpecialParams::append(out, ParamTag::Cancelado, QString());
     destroyLater(std::move(sheet));
     destroyLater(std::move(selection));
     return GenericResult::ok(out);

@@ -1,4 +1,4 @@
-// One worker's share of a payments tabulation ("GenerarReporte"): the contracts of its range of
+// One worker's share of a payments tabulation (GenerarReporte): the contracts of its range of
 // the client's employee statement, their movements loaded in one query, a pay statement (PDF)
 // per contract in the run's folder, mailed to the employee when asked, the worker's part of the
 // tabulation, progress in the run's registration (ProgressPacer: every <%__PROGRESSBUFFER%>

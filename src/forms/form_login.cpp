@@ -3,7 +3,7 @@
 #include "controls/s_dcom_connection.h"
 #include "host/session_context.h"
 #include "platform/error.h"
-#include "process/program_login.h"
+#include "protocol/program_login.h"
 
 namespace veltra::forms {
 

@@ -19,6 +19,7 @@
 #include "platform/ui/application.h"
 #include "platform/ui/dialogs.h"
 #include "process/stall_watch.h"
+#include "protocol/remote_names.h"
 #include "qbe/hyperlink_condition.h"
 
 #include <QFileInfo>
@@ -331,7 +332,7 @@ void FormaProcesos::cmbEmpresaChange() {
     const int empresa = s_.companyCode();
     application().setTag(empresa);
     VariantArray args{Variant(empresa)};
-    conn_.AppServer().invoke(QStringLiteral("AsignaEmpresa"), args);
+    conn_.AppServer().invoke(protocol::method::AsignaEmpresa, args);
     if (!s_.gBoParametro) {
         VSDBQbe1().FCodEmpr = s_.gStCodiEmpr;
         VSDBQbe1().Vquery(QStringLiteral(" And  1=0"));
@@ -418,7 +419,7 @@ void FormaProcesos::FormClose() {
             conn_, process::StallWatch(conn_.transportSettings().stallTimeoutMs).shortCallTimeoutMs());
         if (conn_.Connected()) {
             VariantArray args{Variant(s_.gStNombProg)};
-            conn_.AppServer().invoke(QStringLiteral("ActualizarSalidas"), args);
+            conn_.AppServer().invoke(protocol::method::ActualizarSalidas, args);
         }
     } catch (...) {
         // the server ends idle sessions on its own

@@ -15,8 +15,8 @@
 #include "controls/s_dcom_connection.h"
 #include "forms/form_login.h"
 #include "platform/datetime.h"
-#include "process/program_login.h"
 #include "process/tmv_proceso_client.h"
+#include "protocol/program_login.h"
 #include "qbe/qbe_engine.h"
 
 #include <QObject>

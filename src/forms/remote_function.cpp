@@ -3,6 +3,7 @@
 #include "platform/error.h"
 #include "platform/rpc/dcom_connection.h"
 #include "platform/rpc/server_object.h"
+#include "protocol/remote_names.h"
 
 #include <exception>
 
@@ -24,7 +25,7 @@ int callGeneric(const QString& FunctionName, const Variant& pDataIn, Variant& pD
         VariantArray request{Variant(FunctionName)};
         if (pDataIn.isArray()) request += pDataIn.toArray();
         VariantArray args{Variant(request), Variant()};
-        const int result = call().invoke(QStringLiteral("Generic"), args).toInt();
+        const int result = call().invoke(protocol::method::Generic, args).toInt();
         pDataOut = Variant(VariantArray());
         const VariantArray answer = args[1].isArray() ? args[1].toArray() : VariantArray();
         if (!answer.isEmpty()) {

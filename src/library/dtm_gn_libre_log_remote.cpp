@@ -2,6 +2,7 @@
 #include "platform/error.h"
 #include "platform/rpc/dcom_connection.h"
 #include "platform/text.h"
+#include "protocol/remote_names.h"
 
 namespace veltra::library {
 
@@ -16,7 +17,7 @@ QString ejecutarSQL(rpc::DCOMConnection* dcom, const QString& sql, const Variant
     datos.append(valores);
     VariantArray args{Variant(std::move(datos)), Variant(), Variant(QString())};
     try {
-        const Variant result = dcom->AppServer().invoke(QStringLiteral("EjecutarSQL"), args);
+        const Variant result = dcom->AppServer().invoke(protocol::method::EjecutarSQL, args);
         if (!result.isEmptyOrNull() && result.toInt() == 1) return QString();
         const QString error = args.size() > 2 && !args[2].isEmptyOrNull() ? args[2].toString() : QString();
         return error.isEmpty() ? QStringLiteral("EjecutarSQL no se completó") : error;

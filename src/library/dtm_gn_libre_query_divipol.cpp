@@ -5,6 +5,7 @@
 #include "platform/data/client_dataset.h"
 #include "platform/error.h"
 #include "platform/rpc/dcom_connection.h"
+#include "protocol/remote_names.h"
 
 namespace veltra::library {
 
@@ -111,7 +112,7 @@ void TDtmGnLibre::DiviPol(rpc::ServerObject& pServer, data::ClientDataSet& pQry,
     for (Variant& v : valores)
         if (v.isNull()) v = Variant(0);
     VariantArray args{Variant(valores), Variant(VariantArray()), Variant(QString())};
-    const Variant code = pServer.invoke(QStringLiteral("DiviPol"), args);
+    const Variant code = pServer.invoke(protocol::method::DiviPol, args);
     if (code.isEmptyOrNull() || code != Variant(0)) throw Error(args.value(2).toString());
 
     const Variant& nombres = args[1];

@@ -1,6 +1,6 @@
 #include "notes/tv_notas_model.h"
 
-#include "notes/frm_notas.h"
+#include "notes/notas.h"
 #include "platform/error.h"
 #include "platform/fmt.h"
 
@@ -85,7 +85,7 @@ QString TVNotasModel::RetornarValorCampo() const {
 void TVNotasModel::Click() {
     if (OnClick) OnClick();
     if (!FServidor) return;
-    TFrmNotas form;
+    Notas form;
     if (FCampo.isEmpty()) {
         form.PGenerarNotas(*FServidor, FUsuario, FForma, FTituloForma, QString(), QString(), QString());
         setPicture(form.PExistenNotas(*FServidor, FUsuario, FForma, QString(), QString(), QString())
@@ -104,7 +104,7 @@ void TVNotasModel::Click() {
 
 bool TVNotasModel::ExistenNotas() {
     if (!FServidor) return false;
-    TFrmNotas form;
+    Notas form;
     return form.PExistenNotas(*FServidor, FUsuario, FForma, QString(), QString(), QString());
 }
 
@@ -113,7 +113,7 @@ void TVNotasModel::followField() {
     const data::Field* f = FDataSet->FindField(FCampo);
     // a record without a value leaves the picture as it is
     if (!f || f->IsNull()) return;
-    TFrmNotas form;
+    Notas form;
     setPicture(form.PExistenNotas(*FServidor, FUsuario, FForma, FCampo, RetornarValorCampo(), QString())
                    ? kConNotas
                    : kSinNotas);

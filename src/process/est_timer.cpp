@@ -7,6 +7,7 @@
 #include "platform/text.h"
 #include "platform/ui/application.h"
 #include "process/remaining_time.h"
+#include "protocol/remote_names.h"
 
 #include <QCoreApplication>
 #include <cmath>
@@ -136,7 +137,7 @@ dt::TDateTime TEstTimer::ahora() {
     std::optional<rpc::CallTimeoutScope> corto;
     if (FTiempoLlamada > 0) corto.emplace(*FDComCnction, FTiempoLlamada);
     VariantArray args;
-    return FDComCnction->AppServer().invoke(QStringLiteral("BuscarFechaServidor"), args).toDateTime();
+    return FDComCnction->AppServer().invoke(protocol::method::BuscarFechaServidor, args).toDateTime();
 }
 
 void TEstTimer::ActEstado() {

@@ -4,8 +4,9 @@
 #include "platform/error.h"
 #include "platform/rpc/dcom_connection.h"
 #include "platform/text.h"
-#include "process/parameter_tags.h"
 #include "process/tmv_parametros.h"
+#include "protocol/parameter_tags.h"
+#include "protocol/remote_names.h"
 
 namespace veltra::process {
 
@@ -164,7 +165,7 @@ Variant TmvDCOMClient::getValueFrom(const QString& pFunctionName, const Variant&
 int TmvDCOMClient::invokeGeneric(rpc::DCOMConnection& pDCOM, Variant& pRequest, Variant& pAnswer) {
     try {
         VariantArray args{pRequest, pAnswer};
-        const Variant result = pDCOM.AppServer().invoke(QStringLiteral("Generic"), args);
+        const Variant result = pDCOM.AppServer().invoke(protocol::method::Generic, args);
         if (args.size() > 0) pRequest = args[0];
         if (args.size() > 1) pAnswer = args[1];
         return result.toInt();

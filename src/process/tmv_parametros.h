@@ -13,7 +13,7 @@
 
 #include "platform/datetime.h"
 #include "platform/variant.h"
-#include "process/parameter_tags.h"
+#include "protocol/parameter_tags.h"
 
 #include <QHash>
 #include <QObject>

@@ -12,12 +12,13 @@
 #include "platform/ui/dialogs.h"
 #include "process/campos.h"
 #include "process/est_timer.h"
-#include "process/parameter_tags.h"
 #include "process/tmv_dcom_client.h"
 #include "process/tmv_parametros.h"
 #include "process/tmv_thread.h"
 #include "process/tmv_thread_ranges.h"
 #include "process/tmv_utils.h"
+#include "protocol/parameter_tags.h"
+#include "protocol/remote_names.h"
 
 #include <QElapsedTimer>
 #include <QTimer>
@@ -513,7 +514,7 @@ void TmvProcesoClient::FTerminarProceso() {
 dt::TDateTime TmvProcesoClient::fechaServidor() {
     if (!FDcomCnctionBASE) throw Error(QStringLiteral("No se ha definido la conexión del proceso"));
     VariantArray args;
-    return FDcomCnctionBASE->AppServer().invoke(QStringLiteral("BuscarFechaServidor"), args).toDateTime();
+    return FDcomCnctionBASE->AppServer().invoke(protocol::method::BuscarFechaServidor, args).toDateTime();
 }
 
 void TmvProcesoClient::FCalibrarNumHilos() {
@@ -716,7 +717,7 @@ void TmvProcesoClient::FConsolidarHilos() {
     for (const QString& t : distintos) FStError += t + QStringLiteral("\r\n");
     FErroresEnLog = erroresEnLog;
     FmvDCOM->setDataIn(Variant(VariantArray{Variant(int(FInSessionID))}));
-    FmvDCOM->ExecRemoteFunction(QStringLiteral("&CerrarProceso"));
+    FmvDCOM->ExecRemoteFunction(protocol::function::CerrarProceso);
 }
 
 void TmvProcesoClient::FEnviarEventoConsolidacion() {

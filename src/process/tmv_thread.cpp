@@ -4,10 +4,11 @@
 #include "platform/error.h"
 #include "platform/rpc/dcom_connection.h"
 #include "platform/ui/application.h"
-#include "process/parameter_tags.h"
-#include "process/program_login.h"
 #include "process/tmv_dcom_client.h"
 #include "process/tmv_parametros.h"
+#include "protocol/parameter_tags.h"
+#include "protocol/program_login.h"
+#include "protocol/remote_names.h"
 
 namespace veltra::process {
 
@@ -95,7 +96,7 @@ void TmvThread::ejecutar() {
             ThErroresEnLog = envelope.mvLog().HayErrores();
         } else {
             VariantArray args{ThDataIn, Variant(VariantArray{}), Variant(QString())};
-            ThInResult = conn.AppServer().invoke(QStringLiteral("Procesar"), args).toInt();
+            ThInResult = conn.AppServer().invoke(protocol::method::Procesar, args).toInt();
             salida = args.size() > 1 ? args[1] : Variant(VariantArray{});
             ThStError = args.size() > 2 ? args[2].toString() : QString();
         }

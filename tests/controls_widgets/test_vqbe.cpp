@@ -5,12 +5,12 @@
 // written in the dialog's date format.
 #include "controls/s_client_dataset.h"
 #include "controls/widgets/veltra_date.h"
+#include "controls/widgets/vqbe.h"
 #include "controls/widgets/vs_cmb_codigo.h"
+#include "controls/widgets/vsdb_qbe.h"
 #include "platform/data/local_provider.h"
 #include "platform/fmt.h"
 #include "platform/ui/scripted_dialogs.h"
-#include "qbe/widgets/vqbe.h"
-#include "qbe/widgets/vsdb_qbe.h"
 #include "support/appserver_fixture.h"
 #include "widget_test_support.h"
 

@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "protocol/remote_names.h"
 #include "support/testenv.h"
 
 using namespace veltra;
@@ -66,7 +67,7 @@ TEST(ErrorLog, ShortLineShowsOnlyTheColumnsThatHaveText) {
         {"message only", "", "", "", "ERROR: Empleado sin contrato"},
         {"key", "E001", "", "", "ERROR: (E001) Empleado sin contrato"},
         {"parameters", "", "fecha=2024-03-01", "", "ERROR: Empleado sin contrato PARAMS = fecha=2024-03-01"},
-        {"everything", "E001", "p=1", "GenerarReporte",
+        {"everything", "E001", "p=1", protocol::function::GenerarReporte,
          "ERROR: [GenerarReporte] (E001) Empleado sin contrato PARAMS = p=1"},
     };
     for (const Case& c : cases) {
@@ -132,7 +133,7 @@ TEST(ErrorLog, TypeQueriesLeaveEveryRowVisible) {
 
 TEST(ErrorLog, XmlRoundTripAppendsTheRowsEachTime) {
     auto server = fixedLog(teServidor);
-    server->AddError("Empleado sin contratación", "E001", "año=2024", "GenerarReporte")
+    server->AddError("Empleado sin contratación", "E001", "año=2024", protocol::function::GenerarReporte)
         .AddWarning("Tope", "E002");
     const QString xml = server->GetXMLErrors();
     EXPECT_TRUE(xml.contains("DATAPACKET"));
@@ -147,7 +148,7 @@ TEST(ErrorLog, XmlRoundTripAppendsTheRowsEachTime) {
     EXPECT_EQ(field(e, "Mensaje"), "Empleado sin contratación");
     EXPECT_EQ(field(e, "Parametros"), "año=2024");
     EXPECT_EQ(field(e, "Entorno"), "SRV");
-    EXPECT_EQ(field(e, "Modulo"), "GenerarReporte");
+    EXPECT_EQ(field(e, "Modulo"), protocol::function::GenerarReporte);
     EXPECT_EQ(e.cdsErrores().FieldByName("Fecha").AsDateTime(), kWhen);
     e.cdsErrores().Next();
     EXPECT_EQ(field(e, "Tipo"), "WARNING");

@@ -7,6 +7,7 @@
 #include "platform/data/client_dataset.h"
 #include "platform/rpc/dcom_connection.h"
 #include "platform/rpc/server_registry.h"
+#include "protocol/remote_names.h"
 
 #include <gtest/gtest.h>
 
@@ -84,7 +85,7 @@ TEST(ExecRemoteFunctionTS, AFailedCallAnswersOneWithTheFunctionsNameAndTheReason
     c.setServerGUID(QString::fromLatin1(rpc::ServerRegistry::kModuleClassId));
     Variant out(5);
     QString error;
-    EXPECT_EQ(ExecRemoteFunctionTS(c, QStringLiteral("PingServicio"), Variant(), out, error), 1);
+    EXPECT_EQ(ExecRemoteFunctionTS(c, protocol::function::PingServicio, Variant(), out, error), 1);
     EXPECT_TRUE(
         error.startsWith(QStringLiteral("Error al llamar la función remota 'PingServicio'\r\nError: ")))
         << error.toStdString();

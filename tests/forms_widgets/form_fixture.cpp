@@ -3,9 +3,10 @@
 #include "platform/db/connection.h"
 #include "platform/db/database_url.h"
 #include "platform/rpc/server_registry.h"
+#include "protocol/packed_params.h"
+#include "protocol/remote_names.h"
 #include "server/generic/generic_context.h"
 #include "server/generic/generic_registry.h"
-#include "server/generic/packed_params.h"
 #include "server/tabulation/tabulation_functions.h"
 #include "support/testenv.h"
 
@@ -42,7 +43,7 @@ AppServerFixture* cancellableFormsServer(QString* reason) {
     static std::unique_ptr<AppServerFixture> f =
         AppServerFixture::start(ServerDb::SQLite, reason, {}, [](server::AppServer& a) {
             a.generic().add(
-                QStringLiteral("GenerarReporte"), [](server::GenericContext& ctx, const VariantArray&) {
+                protocol::function::GenerarReporte, [](server::GenericContext& ctx, const VariantArray&) {
                     ++gEsperando;
                     bool cancelled = false;
                     for (int i = 0; i < 1200 && !cancelled; ++i) {
@@ -52,7 +53,7 @@ AppServerFixture* cancellableFormsServer(QString* reason) {
                     --gEsperando;
                     VariantArray out;
                     if (cancelled)
-                        server::SpecialParams::append(out, QStringLiteral("<%CANCELADO%>"), QString());
+                        protocol::SpecialParams::append(out, QStringLiteral("<%CANCELADO%>"), QString());
                     return server::GenericResult::ok(out);
                 });
         });

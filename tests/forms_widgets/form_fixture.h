@@ -9,15 +9,15 @@
 #include "controls/widgets/veltra_date.h"
 #include "controls/widgets/veltra_db_grid.h"
 #include "controls/widgets/vp_field.h"
+#include "controls/widgets/vqbe.h"
 #include "controls/widgets/vs_cmb_codigo.h"
 #include "controls/widgets/vs_fecha.h"
-#include "forms/dtm_nm_vadar.h"
-#include "forms/widgets/frm_nm_vadar.h"
+#include "controls/widgets/vsdb_qbe.h"
 #include "host/session_context.h"
+#include "modules/vnmvadar/dtm_nm_vadar.h"
+#include "modules/vnmvadar/widgets/frm_nm_vadar.h"
 #include "platform/ui/application.h"
 #include "platform/ui/scripted_dialogs.h"
-#include "qbe/widgets/vqbe.h"
-#include "qbe/widgets/vsdb_qbe.h"
 #include "support/appserver_fixture.h"
 
 #include <gtest/gtest.h>
@@ -29,7 +29,7 @@ namespace veltra::test {
 
 // The shared server of the form tests (SQLite demo, tabulation functions), started on first use.
 AppServerFixture* formsServer(QString* reason);
-// A server whose "GenerarReporte" holds every worker until the run is cancelled (at most a
+// A server whose GenerarReporte holds every worker until the run is cancelled (at most a
 // minute); trabajadoresEsperando() counts the workers inside it.
 AppServerFixture* cancellableFormsServer(QString* reason);
 int trabajadoresEsperando();

@@ -7,7 +7,7 @@
 #include "forms/widgets/dlg_depend_info.h"
 #include "forms/widgets/dlg_digi_flags.h"
 #include "forms/widgets/frm_cli_ancestro.h"
-#include "forms/widgets/frm_nm_tx_mai.h"
+#include "modules/vnmvadar/widgets/frm_nm_tx_mai.h"
 
 #include <QApplication>
 #include <QGroupBox>

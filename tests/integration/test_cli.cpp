@@ -6,9 +6,10 @@
 #include "platform/data/packet.h"
 #include "platform/db/connection.h"
 #include "platform/db/database_url.h"
+#include "protocol/packed_params.h"
+#include "protocol/remote_names.h"
 #include "server/generic/generic_context.h"
 #include "server/generic/generic_registry.h"
-#include "server/generic/packed_params.h"
 #include "server/tabulation/tabulation_functions.h"
 #include "support/appserver_fixture.h"
 #include "support/testenv.h"
@@ -135,7 +136,7 @@ TEST(CliHelp, DocumentsTheCommandAndWherePasswordsComeFrom) {
     EXPECT_EQ(r.exitCode, 0);
     for (const char* text : {"Uso: vnmvadar tabulate --user USUARIO [opciones]", "VELTRA_PASSWORD",
                              "--password-file", "--where \"CAMPO CRITERIO\"", "--query NOMBRE",
-                             "--out CARPETA", "GenerarReporte", "130 proceso cancelado"})
+                             "--out CARPETA", "ejecuta \"GenerarReporte\"", "130 proceso cancelado"})
         EXPECT_TRUE(r.out.contains(QString::fromUtf8(text))) << text;
     EXPECT_EQ(vnmvadar({QStringLiteral("tabulate"), QStringLiteral("--help")}).out,
               r.out.mid(r.out.indexOf(QStringLiteral("Uso: vnmvadar tabulate"))));
@@ -406,13 +407,13 @@ namespace {
 
 std::atomic<int> gWorkersWaiting{0};
 
-// A server whose "GenerarReporte" holds every worker until the run's cancellation mark appears
+// A server whose GenerarReporte holds every worker until the run's cancellation mark appears
 // (at most a minute), so that Ctrl-C always reaches a run in progress.
 test::AppServerFixture* cancellableServer(QString* reason) {
     static std::unique_ptr<test::AppServerFixture> f =
         test::AppServerFixture::start(test::ServerDb::SQLite, reason, {}, [](server::AppServer& a) {
             a.generic().add(
-                QStringLiteral("GenerarReporte"), [](server::GenericContext& ctx, const VariantArray&) {
+                protocol::function::GenerarReporte, [](server::GenericContext& ctx, const VariantArray&) {
                     ++gWorkersWaiting;
                     bool cancelled = false;
                     for (int i = 0; i < 1200 && !cancelled; ++i) {
@@ -422,7 +423,7 @@ test::AppServerFixture* cancellableServer(QString* reason) {
                     --gWorkersWaiting;
                     VariantArray out;
                     if (cancelled)
-                        server::SpecialParams::append(out, QStringLiteral("<%CANCELADO%>"), QString());
+                        protocol::SpecialParams::append(out, QStringLiteral("<%CANCELADO%>"), QString());
                     return server::GenericResult::ok(out);
                 });
         });

@@ -17,9 +17,10 @@
 #include "process/est_timer.h"
 #include "process/tmv_parametros.h"
 #include "process/tmv_thread.h"
+#include "protocol/packed_params.h"
+#include "protocol/remote_names.h"
 #include "server/app/app_server.h"
 #include "server/cli/init_command.h"
-#include "server/generic/packed_params.h"
 #include "support/server_process.h"
 #include "support/testenv.h"
 
@@ -187,19 +188,19 @@ struct InProcess : ::testing::Test {
         // Answers the tests need that the test function does not give.
         app->generic().add(QStringLiteral("PruebaRara"), [](server::GenericContext&, const VariantArray&) {
             VariantArray out;
-            server::SpecialParams::append(out, QStringLiteral("<%REGPROC%>"), QStringLiteral("muchos"));
-            server::SpecialParams::append(out, QStringLiteral("<%CANCELADO%>"), QString());
+            protocol::SpecialParams::append(out, QStringLiteral("<%REGPROC%>"), QStringLiteral("muchos"));
+            protocol::SpecialParams::append(out, QStringLiteral("<%CANCELADO%>"), QString());
             return server::GenericResult::ok(out);
         });
         // Counts the records that came as an XML packet with the worker's input.
         app->generic().add(QStringLiteral("PruebaXml"), [](server::GenericContext&,
                                                            const VariantArray& input) {
             const QString xml =
-                server::SpecialParams::value(input, QStringLiteral("<%__XMLDADA%>")).value_or(QString());
+                protocol::SpecialParams::value(input, QStringLiteral("<%__XMLDADA%>")).value_or(QString());
             // A tag sent without a value reads as "NULL".
             const int filas = xml == QLatin1String("NULL") ? 0 : int(data::packetFromXml(xml).rows.size());
             VariantArray out;
-            server::SpecialParams::append(out, QStringLiteral("<%REGPROC%>"), QString::number(filas));
+            protocol::SpecialParams::append(out, QStringLiteral("<%REGPROC%>"), QString::number(filas));
             return server::GenericResult::ok(out);
         });
         app->start();
@@ -508,7 +509,7 @@ TEST(StalledServer, GivingUpReleasesTheWorkersAtOnceAndEndsTheRunWithTheMessage)
     // the form's connection works again with the server
     server.resume();
     VariantArray args;
-    EXPECT_NO_THROW(m.conn.AppServer().invoke(QStringLiteral("BuscarFechaServidor"), args));
+    EXPECT_NO_THROW(m.conn.AppServer().invoke(protocol::method::BuscarFechaServidor, args));
 }
 
 QString cliProgram() {

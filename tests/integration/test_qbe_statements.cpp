@@ -3,7 +3,7 @@
 // activity indicator, sort list), run through the server's provider on the demo database, on
 // SQLite and on PostgreSQL. Each case's contracts are compared with a hand-written query of the
 // same selection, and the two databases must answer the same contracts.
-#include "forms/dtm_nm_vadar.h"
+#include "modules/vnmvadar/dtm_nm_vadar.h"
 #include "platform/db/company_scope.h"
 
 #include "controls/s_client_dataset.h"

@@ -6,7 +6,7 @@
 #include "platform/error.h"
 #include "platform/rpc/dcom_connection.h"
 #include "platform/rpc/server_registry.h"
-#include "server/generic/packed_params.h"
+#include "protocol/packed_params.h"
 #include "support/appserver_fixture.h"
 #include "support/postgres_server.h"
 #include "support/testenv.h"
@@ -286,11 +286,11 @@ TEST_F(TwoServers, aRunWhoseCallsAlternateLeavesTheSameFilesAsOneServerAndSurviv
     }
     std::vector<std::future<bool>> calls;
     for (int i = 0; i < 4; ++i) {
-        VariantArray in = server::SpecialParams::pack({{"PruebaEsperaMs", Variant(200)}});
-        server::SpecialParams::append(in, "<%__SESSIONID%>", QString::number(run));
-        server::SpecialParams::append(in, "<%__THREADID%>", QString::number(i + 1));
-        server::SpecialParams::append(in, "<%__IDXMINIMO%>", QString::number(i * 20 + 1));
-        server::SpecialParams::append(in, "<%__IDXMAXIMO%>", QString::number(i * 20 + 20));
+        VariantArray in = protocol::SpecialParams::pack({{"PruebaEsperaMs", Variant(200)}});
+        protocol::SpecialParams::append(in, "<%__SESSIONID%>", QString::number(run));
+        protocol::SpecialParams::append(in, "<%__THREADID%>", QString::number(i + 1));
+        protocol::SpecialParams::append(in, "<%__IDXMINIMO%>", QString::number(i * 20 + 1));
+        protocol::SpecialParams::append(in, "<%__IDXMAXIMO%>", QString::number(i * 20 + 20));
         rpc::DCOMConnection* w = workers[size_t(i)].get();
         calls.push_back(std::async(std::launch::async, [w, in] {
             try {

@@ -1,7 +1,7 @@
 // The alert mail from the notes form: saving a note with "Correo" ticked has the server mail it
 // to the alternate user through a real SMTP server (STARTTLS, authentication with the sender's
 // protected password); each failure reaches the user in the form's own message.
-#include "notes/frm_notas.h"
+#include "notes/notas.h"
 #include "notes_fixture.h"
 #include "platform/error.h"
 #include "platform/ui/scripted_dialogs.h"
@@ -10,7 +10,7 @@
 namespace veltra::test {
 namespace {
 
-using notes::TFrmNotas;
+using notes::Notas;
 
 class NoteMailFromTheForm : public ::testing::Test {
   protected:
@@ -37,7 +37,7 @@ class NoteMailFromTheForm : public ::testing::Test {
     // Saves a mailed alert for NOMINA; answers the save's error, if any.
     QString saveMailedNote() {
         QString error;
-        TFrmNotas::setView([&error](TFrmNotas& f) {
+        Notas::setView([&error](Notas& f) {
             f.QryGnNotas.Append();
             f.QryGnNotas.FieldByName("TEM_NOTA").setAsString("Aprobar la planilla de marzo");
             f.QryGnNotas.FieldByName("DES_NOT1").setAsString("Antes del viernes");
@@ -52,9 +52,9 @@ class NoteMailFromTheForm : public ::testing::Test {
             }
             EXPECT_FALSE(f.QryGnNotas.ControlsDisabled()) << "the controls thaw after the mail";
         });
-        TFrmNotas f;
+        Notas f;
         f.PGenerarNotas(*session, "SUPERVIS", "FrmNmVadar", "Tabulación de Pagos", "", "", "");
-        TFrmNotas::setView({});
+        Notas::setView({});
         return error;
     }
 

@@ -2,7 +2,7 @@
 // into the form and saved with the navigator, the button's picture following the host dataset's
 // records, the click's failure without a dataset, and screenshots of the form's pages and of the
 // button's two states.
-#include "notes/widgets/frm_notas_form.h"
+#include "notes/widgets/frm_notas.h"
 #include "notes/widgets/tv_notas.h"
 #include "notes_fixture.h"
 #include "platform/fmt.h"
@@ -26,7 +26,7 @@
 namespace veltra::test {
 namespace {
 
-using notes::FrmNotasForm;
+using notes::Notas;
 using notes::TFrmNotas;
 using notes::TVNotas;
 
@@ -43,10 +43,10 @@ QToolButton* navigator(QWidget& form, const QString& hint) {
 }
 
 struct FormScript {
-    explicit FormScript(std::function<void(FrmNotasForm&)> steps) {
-        FrmNotasForm::install();
+    explicit FormScript(std::function<void(TFrmNotas&)> steps) {
+        TFrmNotas::install();
         // the steps run inside the form's own modal loop, which they then close
-        FrmNotasForm::setOnShow([steps](FrmNotasForm& f) {
+        TFrmNotas::setOnShow([steps](TFrmNotas& f) {
             QTimer::singleShot(0, &f, [&f, steps] {
                 EXPECT_TRUE(QTest::qWaitForWindowExposed(&f));
                 steps(f);
@@ -55,8 +55,8 @@ struct FormScript {
         });
     }
     ~FormScript() {
-        FrmNotasForm::setOnShow({});
-        TFrmNotas::setView({});
+        TFrmNotas::setOnShow({});
+        Notas::setView({});
     }
 };
 
@@ -74,7 +74,7 @@ TEST_P(NotesWidgets, aNoteTypedIntoTheFormIsSavedAndTheButtonShowsIt) {
     host.show();
     screenshot(*button, "tvnotas_sin_notas");
 
-    FormScript script([](FrmNotasForm& f) {
+    FormScript script([](TFrmNotas& f) {
         EXPECT_EQ(f.windowTitle(), "Tabulación de Pagos");
         EXPECT_EQ(f.pages()->tabText(0), "Notas");
         EXPECT_EQ(f.pages()->tabText(2), "Archivos");
@@ -122,7 +122,7 @@ TEST_P(NotesWidgets, aNoteTypedIntoTheFormIsSavedAndTheButtonShowsIt) {
 TEST_P(NotesWidgets, whatTheFormShowsIsWhatTheNoteHolds) {
     ui::ScriptedDialogs dialogs;
     ui::ScopedDialogs scope(dialogs);
-    FormScript script([&dialogs](FrmNotasForm& f) {
+    FormScript script([&dialogs](TFrmNotas& f) {
         data::ClientDataSet& n = f.engine().QryGnNotas;
         auto* tema = f.findChildren<QLineEdit*>().value(0);
         ASSERT_TRUE(tema);

@@ -1,7 +1,7 @@
 // The suite's run-time libraries loaded from the installation's library folder, and the
 // behaviour when they are missing: the error handler writes the developer log and shows the
 // error, the print library writes the notes as a PDF, and without either nothing is loaded.
-#include "notes/frm_notas.h"
+#include "notes/notas.h"
 #include "notes_fixture.h"
 #include "platform/suite_library.h"
 #include "platform/sys.h"
@@ -59,7 +59,7 @@ TEST(SuiteLibrary, theErrorLibraryLogsAndShowsTheErrorAndIsMissingWithoutItsFile
 using NotesPrint = NotesTest;
 
 TEST_P(NotesPrint, theNotesArePrintedAsAPdfWhenThePrintLibraryIsThere) {
-    notes::TFrmNotas::setView([](notes::TFrmNotas& f) {
+    notes::Notas::setView([](notes::Notas& f) {
         f.QryGnNotas.Append();
         f.QryGnNotas.FieldByName("TEM_NOTA").setAsString("Revisión de novedades");
         f.QryGnNotas.FieldByName("DES_NOT2").setAsString("Horas extra de marzo");
@@ -77,9 +77,9 @@ TEST_P(NotesPrint, theNotesArePrintedAsAPdfWhenThePrintLibraryIsThere) {
         EXPECT_TRUE(out.contains("Revisión de novedades")) << out.toStdString();
         EXPECT_TRUE(out.contains("2: Horas extra de marzo"));
     });
-    notes::TFrmNotas f;
+    notes::Notas f;
     f.PGenerarNotas(*supervis, "SUPERVIS", "FrmNmVadar", "Tabulación de Pagos", "", "", "");
-    notes::TFrmNotas::setView({});
+    notes::Notas::setView({});
 }
 
 INSTANTIATE_TEST_SUITE_P(Db, NotesPrint, ::testing::Values(ServerDb::SQLite), serverDbName);

@@ -1,4 +1,4 @@
-#include "process/program_login.h"
+#include "protocol/program_login.h"
 
 #include <gtest/gtest.h>
 

@@ -4,6 +4,7 @@
 #include "process/test_tmv_dcom_server.h"
 #include "process/tmv_dcom_client.h"
 #include "process/tmv_parametros.h"
+#include "protocol/remote_names.h"
 
 #include <gtest/gtest.h>
 
@@ -63,11 +64,11 @@ TEST_F(EnvelopeTest, ParametersReplaceThePreviousInput) {
     client.mvParams()
         .SetParam(QStringLiteral("json"), QStringLiteral("{\"a\":1}"))
         .SetParam(QStringLiteral("n"), 7);
-    ASSERT_EQ(client.ExecRemoteFunction(QStringLiteral("GenerarReporte")), 0);
+    ASSERT_EQ(client.ExecRemoteFunction(protocol::function::GenerarReporte), 0);
 
     const Variant request = server.lastRequest();
     ASSERT_EQ(request.arrayLength(), 6);
-    EXPECT_EQ(request[0].toString(), QStringLiteral("GenerarReporte"));
+    EXPECT_EQ(request[0].toString(), protocol::function::GenerarReporte);
     EXPECT_EQ(request[1].toString(), QStringLiteral("<%PARAMETROS%>"));
     EXPECT_EQ(request[2].toString(), QStringLiteral("json;n"));
     EXPECT_EQ(request[3].toString(), QStringLiteral("{\"a\":1}"));
@@ -146,7 +147,7 @@ TEST_F(EnvelopeTest, AnEmptyServerLogElementIsAttachedAsNULL) {
 TEST_F(EnvelopeTest, ServerErrorsLandInTheClientsErrorLog) {
     answer(answerOf({QString(), 1, QStringLiteral("<%XMLERRORS%>") + serverErrorsXml(),
                      QStringLiteral("<%TEXTOLOG%>servidor")}));
-    ASSERT_EQ(client.ExecRemoteFunction(QStringLiteral("GenerarReporte")), 0);
+    ASSERT_EQ(client.ExecRemoteFunction(protocol::function::GenerarReporte), 0);
     ASSERT_EQ(client.vDataOut.arrayLength(), 1);
     EXPECT_TRUE(same(client.vDataOut[0], Variant(1)));
     EXPECT_EQ(client.mvLog().mvLogErrores().count(), 2);

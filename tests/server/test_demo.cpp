@@ -5,7 +5,7 @@
 #include "server/auth/secret_box.h"
 #include "server/auth/server_key.h"
 #include "server/cli/init_command.h"
-#include "server/cli/server_paths.h"
+#include "server/files/server_paths.h"
 #include "server/schema/schema_loader.h"
 #include "support/testenv.h"
 #include "test_demo_fixture.h"

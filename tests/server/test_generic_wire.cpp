@@ -1,23 +1,23 @@
 // The Generic dispatch over the wire, on SQLite and PostgreSQL: control functions, settings files,
 // the test process function with the worker's special parameters, the run's registration and its
 // removal through EjecutarSQL, cancellation, and the refusals that keep one user off another's run.
-#include "server/generic/packed_params.h"
+#include "protocol/packed_params.h"
 #include "support/appserver_fixture.h"
 
 namespace veltra::test {
 namespace {
 
-using server::SpecialParams;
+using protocol::SpecialParams;
 using Call = AppServerFixture::Call;
 
 // A worker's input: the packed parameters, then the special parameters of its range.
 VariantArray workerInput(int run, int first, int last, const QList<QPair<QString, Variant>>& params = {}) {
-    VariantArray in = SpecialParams::pack(
+    VariantArray in = protocol::SpecialParams::pack(
         params.isEmpty() ? QList<QPair<QString, Variant>>{{"json", Variant("{}")}} : params);
-    SpecialParams::append(in, "<%__THREADID%>", "1");
-    SpecialParams::append(in, "<%__SESSIONID%>", QString::number(run));
-    SpecialParams::append(in, "<%__IDXMINIMO%>", QString::number(first));
-    SpecialParams::append(in, "<%__IDXMAXIMO%>", QString::number(last));
+    protocol::SpecialParams::append(in, "<%__THREADID%>", "1");
+    protocol::SpecialParams::append(in, "<%__SESSIONID%>", QString::number(run));
+    protocol::SpecialParams::append(in, "<%__IDXMINIMO%>", QString::number(first));
+    protocol::SpecialParams::append(in, "<%__IDXMAXIMO%>", QString::number(last));
     return in;
 }
 
@@ -112,9 +112,9 @@ TEST_P(GenericTest, AWorkersRunIsRegisteredCountedAndRemovedByTheClientsDelete) 
                                              workerInput(run, 5, 12, {{"json", Variant("{\"a\":1}")}}));
     ASSERT_EQ(r.code, 0) << r.error.toStdString();
     VariantArray out = r.output;
-    EXPECT_EQ(SpecialParams::value(out, "<%REGPROC%>").value_or(""), "8");
-    EXPECT_FALSE(SpecialParams::value(out, "<%CANCELADO%>").has_value());
-    EXPECT_EQ(SpecialParams::named(out, "json").value_or(Variant()).toString(), "{\"a\":1}");
+    EXPECT_EQ(protocol::SpecialParams::value(out, "<%REGPROC%>").value_or(""), "8");
+    EXPECT_FALSE(protocol::SpecialParams::value(out, "<%CANCELADO%>").has_value());
+    EXPECT_EQ(protocol::SpecialParams::named(out, "json").value_or(Variant()).toString(), "{\"a\":1}");
     EXPECT_EQ(registrations(run, 1), 1);
 
     // a second worker of the same run adds to the same row
@@ -210,23 +210,23 @@ TEST_P(GenericTest, CancellationMarksTheRunForItsOwnUserOnly) {
     int run = 0;
     auto form = server->session("NOMINA", 2, &run);
     auto other = server->session("AUDITOR", 2);
-    const VariantArray cancel = SpecialParams::pack({{"gInSesionID", Variant(run)}});
+    const VariantArray cancel = protocol::SpecialParams::pack({{"gInSesionID", Variant(run)}});
     const Call refused = AppServerFixture::generic(*other, "&SolicitarCancelacion", cancel);
     EXPECT_EQ(refused.code, 1);
     auto worker = server->session("NOMINA", 2, nullptr, true);
     Call r = AppServerFixture::generic(*worker, "Procesar", workerInput(run, 1, 4));
-    EXPECT_FALSE(SpecialParams::value(r.output, "<%CANCELADO%>").has_value());
+    EXPECT_FALSE(protocol::SpecialParams::value(r.output, "<%CANCELADO%>").has_value());
 
     ASSERT_EQ(AppServerFixture::generic(*form, "&SolicitarCancelacion", cancel).code, 0);
     r = AppServerFixture::generic(*worker, "Procesar", workerInput(run, 1, 4));
     EXPECT_EQ(r.code, 0);
-    EXPECT_EQ(SpecialParams::value(r.output, "<%CANCELADO%>").value_or(""), "NULL");
-    EXPECT_EQ(SpecialParams::value(r.output, "<%REGPROC%>").value_or(""), "0");
+    EXPECT_EQ(protocol::SpecialParams::value(r.output, "<%CANCELADO%>").value_or(""), "NULL");
+    EXPECT_EQ(protocol::SpecialParams::value(r.output, "<%REGPROC%>").value_or(""), "0");
 
     // the end of the run clears the mark for the next one
     EXPECT_EQ(AppServerFixture::generic(*form, "&CerrarProceso", {Variant(run)}).code, 0);
     r = AppServerFixture::generic(*worker, "Procesar", workerInput(run, 1, 4));
-    EXPECT_FALSE(SpecialParams::value(r.output, "<%CANCELADO%>").has_value());
+    EXPECT_FALSE(protocol::SpecialParams::value(r.output, "<%CANCELADO%>").has_value());
     EXPECT_EQ(AppServerFixture::generic(*other, "&CerrarProceso", {Variant(run)}).code, 1);
 }
 
@@ -237,7 +237,7 @@ TEST_P(GenericTest, TheTestFunctionFailsOnTheRecordItIsToldTo) {
                                              workerInput(run, 1, 10, {{"PruebaFallaEn", Variant(4)}}));
     EXPECT_EQ(r.code, 1);
     EXPECT_EQ(r.error, "Error en el registro 4");
-    EXPECT_EQ(SpecialParams::value(r.output, "<%REGPROC%>").value_or(""), "3");
+    EXPECT_EQ(protocol::SpecialParams::value(r.output, "<%REGPROC%>").value_or(""), "3");
 }
 
 TEST_P(GenericTest, ProcesarMethodAnswersAsTheProcessFunction) {
@@ -246,7 +246,7 @@ TEST_P(GenericTest, ProcesarMethodAnswersAsTheProcessFunction) {
     auto worker = server->session("SUPERVIS", 2, nullptr, true);
     VariantArray args{Variant(workerInput(run, 1, 6)), Variant(VariantArray()), Variant(QString())};
     EXPECT_EQ(worker->AppServer().invoke("Procesar", args).toInt(), 0);
-    EXPECT_EQ(SpecialParams::value(args[1].toArray(), "<%REGPROC%>").value_or(""), "6");
+    EXPECT_EQ(protocol::SpecialParams::value(args[1].toArray(), "<%REGPROC%>").value_or(""), "6");
     EXPECT_EQ(args[2].toString(), "");
 }
 

@@ -4,6 +4,7 @@
 #include "platform/datetime.h"
 #include "platform/rpc/http_transport.h"
 #include "platform/rpc/wire_message.h"
+#include "protocol/remote_names.h"
 #include "support/appserver_fixture.h"
 
 #include <thread>
@@ -127,7 +128,7 @@ TEST_P(LoginTest, CallsWithoutAValidTokenAnswer401) {
 TEST_P(LoginTest, TheProgramsEndDropsItsToken) {
     auto conn = server->session("SUPERVIS", 2);
     VariantArray args{Variant(QStringLiteral("VNmVadar"))};
-    EXPECT_EQ(conn->AppServer().invoke(QStringLiteral("ActualizarSalidas"), args).toInt(), 0);
+    EXPECT_EQ(conn->AppServer().invoke(protocol::method::ActualizarSalidas, args).toInt(), 0);
     try {
         AppServerFixture::generic(*conn, QStringLiteral("&Ping"));
         ADD_FAILURE() << "the session outlived its program";
@@ -140,10 +141,10 @@ TEST_P(LoginTest, AsignaEmpresaAcceptsOnlyTheUsersCompanies) {
     int number = 0;
     auto conn = server->session("NOMINA", 1, &number);
     VariantArray ok{Variant(VariantArray{Variant(2)})};
-    EXPECT_EQ(conn->AppServer().invoke(QStringLiteral("AsignaEmpresa"), ok).toInt(), 0);
+    EXPECT_EQ(conn->AppServer().invoke(protocol::method::AsignaEmpresa, ok).toInt(), 0);
     EXPECT_EQ(server->server().sessions().byNumber(server->databaseUrl(), number)->company, 2);
     VariantArray refused{Variant(VariantArray{Variant(7)})};
-    EXPECT_THROW(conn->AppServer().invoke(QStringLiteral("AsignaEmpresa"), refused), Error);
+    EXPECT_THROW(conn->AppServer().invoke(protocol::method::AsignaEmpresa, refused), Error);
     EXPECT_EQ(server->server().sessions().byNumber(server->databaseUrl(), number)->company, 2);
 }
 
@@ -152,7 +153,7 @@ TEST_P(LoginTest, TheModulesConnectionComponentLogsIn) {
     const Login l = AppServerFixture::login(*conn, AppServerFixture::loginArray("SUPERVIS", 1));
     ASSERT_EQ(l.code, 0) << l.error.toStdString();
     VariantArray none;
-    const Variant now = conn->AppServer().invoke(QStringLiteral("BuscarFechaServidor"), none);
+    const Variant now = conn->AppServer().invoke(protocol::method::BuscarFechaServidor, none);
     EXPECT_EQ(now.type(), VarType::Date);
     EXPECT_NEAR(now.toDateTime(), dt::now(), 1.0 / 24);
 }

@@ -1,6 +1,6 @@
 // The schema files: splitting, loading on SQLite and PostgreSQL, the two files describing the
 // same tables, and the statements the client and the server send running against them.
-#include "forms/dtm_nm_vadar.h"
+#include "modules/vnmvadar/dtm_nm_vadar.h"
 #include "platform/error.h"
 #include "server/schema/base_data.h"
 #include "server/schema/schema_loader.h"

@@ -4,8 +4,8 @@
 #include "platform/db/connection.h"
 #include "platform/db/database_url.h"
 #include "process/tmv_dcom_file_transfer.h"
+#include "protocol/packed_params.h"
 #include "server/files/run_folder_store.h"
-#include "server/generic/packed_params.h"
 #include "support/appserver_fixture.h"
 #include "support/testenv.h"
 
@@ -15,19 +15,19 @@
 namespace veltra::test {
 namespace {
 
-using server::SpecialParams;
+using protocol::SpecialParams;
 
 class ServerFilesTest : public WireTest {
   protected:
     // A run of NOMINA that left `files` files; answers the folder.
     QString runWithFiles(rpc::DCOMConnection& form, int run, int files) {
-        VariantArray in = SpecialParams::pack({{"PruebaArchivos", Variant(files)}});
-        SpecialParams::append(in, "<%__SESSIONID%>", QString::number(run));
-        SpecialParams::append(in, "<%__IDXMINIMO%>", "1");
-        SpecialParams::append(in, "<%__IDXMAXIMO%>", "1");
+        VariantArray in = protocol::SpecialParams::pack({{"PruebaArchivos", Variant(files)}});
+        protocol::SpecialParams::append(in, "<%__SESSIONID%>", QString::number(run));
+        protocol::SpecialParams::append(in, "<%__IDXMINIMO%>", "1");
+        protocol::SpecialParams::append(in, "<%__IDXMAXIMO%>", "1");
         const AppServerFixture::Call r = AppServerFixture::generic(form, "Procesar", in);
         EXPECT_EQ(r.code, 0) << r.error.toStdString();
-        return SpecialParams::named(r.output, "ruta").value_or(Variant()).toString();
+        return protocol::SpecialParams::named(r.output, "ruta").value_or(Variant()).toString();
     }
 };
 

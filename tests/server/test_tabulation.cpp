@@ -5,7 +5,7 @@
 // statement and the service ping.
 #include "platform/db/connection.h"
 #include "platform/error.h"
-#include "server/generic/packed_params.h"
+#include "protocol/packed_params.h"
 #include "server/generic/ping_destination.h"
 #include "server/tabulation/contract_selection.h"
 #include "server/tabulation/tabulation_functions.h"
@@ -266,7 +266,7 @@ TEST_P(Tabulation, aCancelledRunAnswersCancelledAndProcessesNothing) {
     const TabulationCase month;
     const TabulationOutcome o =
         runTabulation(*server, month, 1, false, [](rpc::DCOMConnection& form, int run) {
-            const VariantArray cancel = server::SpecialParams::pack({{"gInSesionID", Variant(run)}});
+            const VariantArray cancel = protocol::SpecialParams::pack({{"gInSesionID", Variant(run)}});
             ASSERT_EQ(AppServerFixture::generic(form, "&SolicitarCancelacion", cancel).code, 0);
         });
     ASSERT_EQ(o.workers.size(), 1);

@@ -7,7 +7,7 @@
 #include "platform/datetime.h"
 #include "platform/db/connection.h"
 #include "platform/error.h"
-#include "server/generic/packed_params.h"
+#include "protocol/packed_params.h"
 #include "server/tabulation/tabulation_functions.h"
 #include "support/testenv.h"
 #include "test_tabulation_fixture.h"
@@ -173,7 +173,7 @@ TEST_P(TabulationBounds, aCancellationEndsASelectionStillExecuting) {
                 started.set_value();
                 std::this_thread::sleep_for(std::chrono::milliseconds(1500));
                 auto other = server->session("SUPERVIS", 1);
-                const VariantArray cancel = server::SpecialParams::pack({{"gInSesionID", Variant(run)}});
+                const VariantArray cancel = protocol::SpecialParams::pack({{"gInSesionID", Variant(run)}});
                 AppServerFixture::generic(*other, "&SolicitarCancelacion", cancel);
             }).detach();
         });

@@ -2,10 +2,11 @@
 
 #include <QFileInfo>
 
-#include "forms/dtm_nm_vadar.h"
+#include "modules/vnmvadar/dtm_nm_vadar.h"
 #include "platform/datetime.h"
 #include "platform/db/database_url.h"
-#include "server/generic/packed_params.h"
+#include "protocol/packed_params.h"
+#include "protocol/remote_names.h"
 #include "server/tabulation/tabulation_functions.h"
 #include "server/tabulation/tabulation_request.h"
 #include "support/testenv.h"
@@ -16,7 +17,7 @@
 namespace veltra::test {
 
 using data::FieldType;
-using server::SpecialParams;
+using protocol::SpecialParams;
 
 namespace {
 
@@ -125,33 +126,33 @@ TabulationOutcome runTabulation(AppServerFixture& f, const TabulationCase& c, in
             {QStringLiteral("json"), Variant(QString::fromStdString(c.json()))}};
         if (!c.selectionParams.isEmpty())
             params << qMakePair(QStringLiteral("params_seleccion"), Variant(c.selectionParams));
-        VariantArray input = SpecialParams::pack(params);
-        SpecialParams::append(input, "<%__THREADID%>", QString::number(i));
-        SpecialParams::append(input, "<%__SESSIONID%>", QString::number(out.runNumber));
-        SpecialParams::append(input, "<%__IDXMINIMO%>", QString::number(first));
-        SpecialParams::append(input, "<%__IDXMAXIMO%>", QString::number(last));
-        SpecialParams::append(input, "<%__DEBUGMODE%>", debug ? "1" : "0");
-        SpecialParams::append(input, "<%__SQL%>", sql);
-        SpecialParams::append(input, "<%__TRX%>", "0");
-        SpecialParams::append(input, "<%__PROGRESSBUFFER%>", "3");
-        SpecialParams::append(input, "<%__LOGCACHE%>", "1");
-        SpecialParams::append(input, "<%__XMLDADA%>", QString());
+        VariantArray input = protocol::SpecialParams::pack(params);
+        protocol::SpecialParams::append(input, "<%__THREADID%>", QString::number(i));
+        protocol::SpecialParams::append(input, "<%__SESSIONID%>", QString::number(out.runNumber));
+        protocol::SpecialParams::append(input, "<%__IDXMINIMO%>", QString::number(first));
+        protocol::SpecialParams::append(input, "<%__IDXMAXIMO%>", QString::number(last));
+        protocol::SpecialParams::append(input, "<%__DEBUGMODE%>", debug ? "1" : "0");
+        protocol::SpecialParams::append(input, "<%__SQL%>", sql);
+        protocol::SpecialParams::append(input, "<%__TRX%>", "0");
+        protocol::SpecialParams::append(input, "<%__PROGRESSBUFFER%>", "3");
+        protocol::SpecialParams::append(input, "<%__LOGCACHE%>", "1");
+        protocol::SpecialParams::append(input, "<%__XMLDADA%>", QString());
         calls.push_back(std::async(std::launch::async, [&f, c, input] {
             auto worker = f.session(QStringLiteral("SUPERVIS"), c.company, nullptr, true);
             const AppServerFixture::Call r =
-                AppServerFixture::generic(*worker, QStringLiteral("GenerarReporte"), input);
+                AppServerFixture::generic(*worker, protocol::function::GenerarReporte, input);
             WorkerAnswer a;
             a.code = r.code;
             a.error = r.error;
             a.output = r.output;
-            if (auto j = SpecialParams::named(r.output, "json"); j && !j->isEmptyOrNull())
+            if (auto j = protocol::SpecialParams::named(r.output, "json"); j && !j->isEmptyOrNull())
                 a.summary = nlohmann::ordered_json::parse(j->toString().toStdString());
-            if (auto p = SpecialParams::named(r.output, "ruta"); p && !p->isEmptyOrNull())
+            if (auto p = protocol::SpecialParams::named(r.output, "ruta"); p && !p->isEmptyOrNull())
                 a.ruta = p->toString();
-            a.regproc = SpecialParams::value(r.output, "<%REGPROC%>").value_or("0").toInt();
-            a.cancelled = SpecialParams::value(r.output, "<%CANCELADO%>").has_value();
-            a.xmlErrors = SpecialParams::value(r.output, "<%XMLERRORS%>").value_or(QString());
-            a.log = SpecialParams::value(r.output, "<%TEXTOLOG%>").value_or(QString());
+            a.regproc = protocol::SpecialParams::value(r.output, "<%REGPROC%>").value_or("0").toInt();
+            a.cancelled = protocol::SpecialParams::value(r.output, "<%CANCELADO%>").has_value();
+            a.xmlErrors = protocol::SpecialParams::value(r.output, "<%XMLERRORS%>").value_or(QString());
+            a.log = protocol::SpecialParams::value(r.output, "<%TEXTOLOG%>").value_or(QString());
             return a;
         }));
     }
@@ -166,7 +167,7 @@ TabulationOutcome runTabulation(AppServerFixture& f, const TabulationCase& c, in
         if (out.ruta.isEmpty()) out.ruta = a.ruta;
         out.workers << a;
     }
-    out.close = AppServerFixture::generic(*form, QStringLiteral("&CerrarProceso"), {Variant(out.runNumber)});
+    out.close = AppServerFixture::generic(*form, protocol::function::CerrarProceso, {Variant(out.runNumber)});
     if (!out.ruta.isEmpty()) {
         const AppServerFixture::Call list =
             AppServerFixture::generic(*form, QStringLiteral("GetFileList"), {Variant(out.ruta)});

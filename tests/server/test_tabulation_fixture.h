@@ -2,7 +2,7 @@
 // fixture, the tabulation's functions registered, mail passwords opened with the fixture's key)
 // and a client that runs a tabulation the way the process client does: the employee statement
 // of the form, its rows split into ranges by position, one worker session per range calling
-// "GenerarReporte" at the same time, then "&CerrarProceso" from the form's session.
+// GenerarReporte at the same time, then &CerrarProceso from the form's session.
 #pragma once
 
 #include "platform/db/connection.h"

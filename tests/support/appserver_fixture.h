@@ -10,6 +10,7 @@
 #include "platform/db/connection.h"
 #include "platform/rpc/dcom_connection.h"
 #include "platform/rpc/server_registry.h"
+#include "protocol/remote_names.h"
 #include "server/app/app_server.h"
 #include "server/demo/demo_data.h"
 #include "server/schema/schema_loader.h"
@@ -148,7 +149,7 @@ class AppServerFixture {
         request += input;
         VariantArray args{Variant(request), Variant(VariantArray())};
         Call r;
-        r.code = c.AppServer().invoke(QStringLiteral("Generic"), args).toInt();
+        r.code = c.AppServer().invoke(protocol::method::Generic, args).toInt();
         const VariantArray answer = args[1].isArray() ? args[1].toArray() : VariantArray();
         r.error = answer.isEmpty() || answer[0].isEmptyOrNull() ? QString() : answer[0].toString();
         r.output = answer.mid(1);

@@ -5,9 +5,9 @@
 #include "controls/widgets/v_navegador.h"
 #include "controls/widgets/veltra_db_grid.h"
 #include "controls/widgets/vp_field.h"
+#include "controls/widgets/vqbe.h"
 #include "controls/widgets/vs_cmb_codigo.h"
 #include "platform/ui/application.h"
-#include "qbe/widgets/vqbe.h"
 
 #include <QApplication>
 #include <QDate>

@@ -1,17 +1,17 @@
 #include "forms/widgets/frm_forma_procesos.h"
 
 #include "controls/widgets/vs_cmb_codigo.h"
+#include "controls/widgets/vsdb_qbe.h"
 #include "forms/runtime_components.h"
 #include "forms/widgets/dlg_acerca_de.h"
 #include "forms/widgets/dlg_digi_flags.h"
 #include "forms/widgets/form_icons.h"
 #include "host/session_context.h"
 #include "language/widgets/widget_component_access.h"
-#include "notes/widgets/frm_notas_form.h"
+#include "notes/widgets/frm_notas.h"
 #include "notes/widgets/tv_notas.h"
 #include "platform/error.h"
 #include "platform/ui/application.h"
-#include "qbe/widgets/vsdb_qbe.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -123,7 +123,7 @@ TFrmFormaProcesos::TFrmFormaProcesos(std::unique_ptr<FormaProcesos> engine, QWid
     cmbEmpresa->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     menu->addWidget(cmbEmpresa);
     // the notes of the form itself (no field): the session's connection and user come with the login
-    notes::FrmNotasForm::install();
+    notes::TFrmNotas::install();
     NotasVeltra = new notes::TVNotas(PnlMenu);
     NotasVeltra->setEnabled(false);
     menu->addWidget(NotasVeltra);

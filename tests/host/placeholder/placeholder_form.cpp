@@ -1,10 +1,11 @@
 #include "placeholder/placeholder_form.h"
 
 #include "host/session_context.h"
-#include "host/widgets/frm_main.h"
+#include "modules/vnmvadar/widgets/frm_main.h"
 #include "platform/error.h"
 #include "platform/ui/application.h"
-#include "process/program_login.h"
+#include "protocol/program_login.h"
+#include "protocol/remote_names.h"
 
 #include <QCloseEvent>
 #include <QVBoxLayout>
@@ -93,7 +94,7 @@ void PlaceholderFrmNmVadar::startSession() {
     s.gInSessionID = answer.sessionNumber;
     sessionId_ = s.gInSessionID;
     VariantArray company{Variant(s.companyCode())};
-    conn_.AppServer().invoke(QStringLiteral("AsignaEmpresa"), company);
+    conn_.AppServer().invoke(protocol::method::AsignaEmpresa, company);
     label_->setText(QStringLiteral("Virevevo de Zevez: %1, empresa %2").arg(s.gStCodiUsua, s.gStCodiEmpr));
 }
 
@@ -107,7 +108,7 @@ void PlaceholderFrmNmVadar::closeEvent(QCloseEvent* e) {
         open_ = false;
         try {
             VariantArray args{Variant(currentSession().gStNombProg)};
-            conn_.AppServer().invoke(QStringLiteral("ActualizarSalidas"), args);
+            conn_.AppServer().invoke(protocol::method::ActualizarSalidas, args);
         } catch (const Error&) {
             // the server ends idle sessions on its own
         }
