@@ -1,7 +1,7 @@
-// The server's side of the packed parameter list and of the special parameters that travel in the
-// same variant array: a packed list is "<%PARAMETROS%>", the names joined by ";", one value per
-// name and a closing Unassigned; a special parameter is one text element, tag + value, found
-// from the end of the array. Pure functions on values; thread-safe.
+// The packed parameter list and the special parameters that travel in the same variant array, as
+// the server reads and answers them: a packed list is "<%PARAMETROS%>", the names joined by ";",
+// one value per name and a closing Unassigned; a special parameter is one text element, tag +
+// value, found from the end of the array. Pure functions on values; thread-safe.
 #pragma once
 
 #include "platform/variant.h"
