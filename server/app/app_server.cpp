@@ -5,6 +5,7 @@
 #include "platform/db/thread_connections.h"
 #include "platform/error.h"
 #include "server/app/reader_access.h"
+#include "server/app/reader_bounds.h"
 #include "server/catalog/catalog.h"
 #include "server/cli/server_paths.h"
 #include "server/files/run_folder_store.h"
@@ -92,6 +93,7 @@ void AppServer::prepareDatabases() {
                                 .arg(url.display()));
             }
             SessionStore::upgrade(c);
+            LoginThrottle::createTable(c);
             sessions_->purgeExpired(e.url);
         }
         // All aliases share one schema: the first names the company tables.
@@ -99,6 +101,7 @@ void AppServer::prepareDatabases() {
         if (url.engine == db::Engine::PostgreSQL) {
             aliases_.setReaderUrl(e.key, ReaderAccess::preparePostgresReader(e.url, config_.readerRole,
                                                                              config_.readerPassword));
+            config_.readerBounds.apply(e.url, config_.readerRole);
         } else {
             // All SQLite aliases share one schema, so one list serves them.
             if (denied.isEmpty()) denied = ReaderAccess::sqliteDeniedColumns(e.url);
@@ -114,6 +117,7 @@ int AppServer::start() {
     db::ReadLimits limits;
     limits.maxRows = config_.maxRows;
     limits.timeoutMs = config_.statementSeconds * 1000;
+    limits.maxBytes = config_.maxAnswerBytes;
     providers_.setLimits(limits);
     providers_.setCallPreparer([this](const CallContext& ctx, ProviderCall& call) {
         const Session& s = ServerMethods::sessionOf(ctx);

@@ -27,7 +27,7 @@ QString ServeOptions::help() {
                "                            [--idle-minutes N] [--workers N] [--db-connections N]\n"
                "                            [--ping-allow SERVIDOR] [--locale NOMBRE] [--trace]\n"
                "                            [--test-functions] [--statement-seconds N] [--max-rows N]\n"
-               "                            [--retention-hours N]\n"
+               "                            [--max-answer-mb N] [--retention-hours N]\n"
                "\n"
                "Atiende a los programas de la suite por HTTP(S) hasta recibir SIGTERM o SIGINT.\n"
                "\n"
@@ -57,6 +57,8 @@ QString ServeOptions::help() {
                "                        de un proceso, en segundos (por omisión 180)\n"
                "  --max-rows N          filas que puede devolver una consulta de los clientes (por omisión\n"
                "                        100000)\n"
+               "  --max-answer-mb N     megabytes que puede ocupar la respuesta de una consulta de los\n"
+               "                        clientes (por omisión 64)\n"
                "  --retention-hours N   las carpetas de procesos de más de N horas se borran al crear otra\n"
                "                        (por omisión 168; 0 las conserva)\n"
                "  --test-functions      registra la función de proceso de prueba \"Procesar\"\n"
@@ -86,11 +88,12 @@ ServeOptions::Parsed ServeOptions::parse(const QStringList& args) {
     const QCommandLineOption statementSeconds(QStringLiteral("statement-seconds"), QString(),
                                               QStringLiteral("N"));
     const QCommandLineOption maxRows(QStringLiteral("max-rows"), QString(), QStringLiteral("N"));
+    const QCommandLineOption maxAnswer(QStringLiteral("max-answer-mb"), QString(), QStringLiteral("N"));
     const QCommandLineOption retention(QStringLiteral("retention-hours"), QString(), QStringLiteral("N"));
     const QCommandLineOption tests(QStringLiteral("test-functions"));
     const QCommandLineOption helpOpt(QStringList{QStringLiteral("h"), QStringLiteral("help")});
     parser.addOptions({db, alias, listen, cert, key, files, idle, workers, connections, pingAllow, trace,
-                       locale, tests, statementSeconds, maxRows, retention, helpOpt});
+                       locale, tests, statementSeconds, maxRows, maxAnswer, retention, helpOpt});
     if (!parser.parse(QStringList{QStringLiteral("serve")} + args)) throw Error(parser.errorText());
 
     Parsed out;
@@ -136,6 +139,9 @@ ServeOptions::Parsed ServeOptions::parse(const QStringList& args) {
             number(parser.value(statementSeconds), QStringLiteral("--statement-seconds"), 1, 24 * 3600);
     if (parser.isSet(maxRows))
         c.maxRows = number(parser.value(maxRows), QStringLiteral("--max-rows"), 1, 100000000);
+    if (parser.isSet(maxAnswer))
+        c.maxAnswerBytes =
+            qint64(number(parser.value(maxAnswer), QStringLiteral("--max-answer-mb"), 1, 1024)) * 1024 * 1024;
     if (parser.isSet(retention))
         c.retentionHours = number(parser.value(retention), QStringLiteral("--retention-hours"), 0, 24 * 366);
     c.trace = parser.isSet(trace);

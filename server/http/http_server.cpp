@@ -2,6 +2,7 @@
 
 #include "platform/error.h"
 #include "platform/rpc/wire_message.h"
+#include "server/app/freed_memory.h"
 #include "server/http/body_budget.h"
 #include "server/http/request_body.h"
 #include "server/http/request_head.h"
@@ -25,6 +26,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 constexpr const char* kText = "text/plain; charset=utf-8";
+constexpr qsizetype kLargeAnswer = 8 * 1024 * 1024;  // past this the heap is given back afterwards
 
 // One request on a connection, from its head to the end of its answer.
 struct Exchange {
@@ -263,8 +265,12 @@ struct HttpServer::Loop {
     }
 
     static void onCompleted(void*, MHD_Connection*, void** state, MHD_RequestTerminationCode) {
-        delete static_cast<Exchange*>(*state);
+        auto* x = static_cast<Exchange*>(*state);
+        const bool large =
+            x && (x->answer.size() > kLargeAnswer || (x->body && x->body->bytes().size() > kLargeAnswer));
+        delete x;
         *state = nullptr;
+        if (large) giveBackFreedMemory();
     }
 };
 

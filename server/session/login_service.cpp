@@ -31,9 +31,8 @@ LoginService::LoginService(SessionStore& sessions, LoginThrottle& throttle, Alia
       aliases_(std::move(aliases)),
       settings_(std::move(settings)) {}
 
-LoginService::Result LoginService::refuse(const QString& user, const QString& message, bool credentialFailure,
-                                          const QString& clientAddress) {
-    if (credentialFailure) throttle_.failed(user, clientAddress);
+// A failed check needs no counting here: its try was counted when it was taken (LoginThrottle::reserve).
+LoginService::Result LoginService::refuse(const QString&, const QString& message, bool, const QString&) {
     Result r;
     r.code = 1;
     r.error = message;
@@ -58,17 +57,18 @@ LoginService::Result LoginService::login(const Variant& loginArray, const QStrin
             QString(),
             QStringLiteral("El alias de conexión \"%1\" no está configurado en el servidor").arg(alias),
             false, clientAddress);
-    // A closed door answers at once: no password is checked and no thread waits.
-    const auto wait = throttle_.refusedFor(user, clientAddress);
-    if (wait.count() > 0)
+    db::Connection& c = db::threadConnection(target->url);
+    // The try is taken before its password is checked; a closed door answers at once: no password
+    // is checked and no thread waits.
+    LoginThrottle::Reservation taken;
+    if (!user.isEmpty()) taken = throttle_.reserve(c, user, clientAddress);
+    if (taken.wait.count() > 0)
         return refuse(user,
                       QStringLiteral("Demasiados intentos; intente de nuevo en %1 s")
-                          .arg(qMax<qint64>(1, (wait.count() + 999) / 1000)),
+                          .arg(qMax<qint64>(1, (taken.wait.count() + 999) / 1000)),
                       false, clientAddress);
     if (user.isEmpty() || program.isEmpty())
         return refuse(user, kBadCredentials, !user.isEmpty(), clientAddress);
-
-    db::Connection& c = db::threadConnection(target->url);
     const data::Packet p = c.select(
         QStringLiteral("SELECT U.COD_USUA, U.IND_ACTI, K.HAS_CLAV, K.CAM_CLAV FROM GN_USUAR U, SV_CLAVE K "
                        "WHERE K.COD_USUA = U.COD_USUA AND UPPER(RTRIM(U.COD_USUA)) = :USUA"),
@@ -78,7 +78,7 @@ LoginService::Result LoginService::login(const Variant& loginArray, const QStrin
     const bool passwordOk = auth::PasswordHash::verify(password, stored);
     const bool active = known && p.rows.first()[1].toString().trimmed() == QLatin1String("S");
     if (!known || !passwordOk || !active) return refuse(user, kBadCredentials, true, clientAddress);
-    throttle_.succeeded(user, clientAddress);
+    throttle_.succeeded(c, taken);
     const QString userCode = p.rows.first()[0].toString().trimmed();
     const bool mustChange = p.rows.first()[3].toString().trimmed() == QLatin1String("S");
     if (auth::PasswordHash::needsRehash(stored)) {

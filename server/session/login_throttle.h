@@ -3,15 +3,24 @@
 // while it is closed are refused at once, before any password is checked. Failures are counted
 // for a user from one client address, for a client address whatever the user, and for a user
 // whatever the address (more free failures for the last two, which many people share); a success
-// forgets the user's failures from that address, a quiet period all of them. Kept per server
-// process: a guesser spread over several servers is still slowed on each.
+// forgets the user's failures from that address, a quiet period all of them.
+// The server keeps the counts in the database (SV_INTEN), where every server of an installation
+// sees them: a try is taken (reserve) before its password is checked, by a compare-and-set on
+// each count, so that of many tries arriving together when the door opens only those the policy
+// lets through get a check; a success gives the taken try back. The in-memory form (failed,
+// refusedFor) counts for one process.
 // Thread-safe.
 #pragma once
 
 #include <QHash>
+#include <QList>
 #include <QMutex>
 #include <QString>
 #include <chrono>
+
+namespace veltra::db {
+class Connection;
+}
 
 namespace veltra::server {
 
@@ -40,6 +49,23 @@ class LoginThrottle {
     void failed(const QString& user, const QString& address);
     void succeeded(const QString& user, const QString& address);
     int failures(const QString& user, const QString& address) const;
+
+    // The database form. A try taken: wait zero, its counts noted so that a success can give it
+    // back; otherwise how long the door stays closed (nothing taken).
+    struct Reservation {
+        std::chrono::milliseconds wait{0};
+        struct Count {
+            QString key;
+            qint64 count = 0, last = 0, until = 0;  // before the try
+            qint64 takenCount = 0, takenUntil = 0;  // as the try left them
+        };
+        QList<Count> taken;
+    };
+    static void createTable(db::Connection& c);  // an older database gets the table at start
+    Reservation reserve(db::Connection& c, const QString& user, const QString& address) const;
+    // The password was right: the user's failures from the address are forgotten, the other
+    // counts get the try back.
+    void succeeded(db::Connection& c, const Reservation& r) const;
 
   private:
     struct Entry {

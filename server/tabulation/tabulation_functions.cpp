@@ -3,6 +3,7 @@
 #include "platform/error.h"
 #include "platform/parallel.h"
 #include "server/app/app_server.h"
+#include "server/app/freed_memory.h"
 #include "server/auth/server_key.h"
 #include "server/cli/server_paths.h"
 #include "server/files/run_folder_store.h"
@@ -14,7 +15,6 @@
 #include "server/tabulation/tabulation_run.h"
 #include "server/tabulation/tabulation_sheet.h"
 
-#include <malloc.h>
 #include <QDir>
 #include <QLocale>
 #include <atomic>
@@ -33,20 +33,6 @@ int runOf(const VariantArray& input) {
     } catch (const Error&) {
         return 0;
     }
-}
-
-// A run's statements and its close's sheet are tens of megabytes freed at once; the heap would
-// keep them for the next call, and the next big one (a bulk download) comes on another thread.
-// Given back on a thread of its own, which takes tens of milliseconds the answer need not wait
-// for; calls meanwhile make it go round once more.
-void giveBackFreedMemory() {
-    static std::atomic<bool> running{false}, again{false};
-    again = true;
-    if (running.exchange(true)) return;
-    std::thread([] {
-        while (again.exchange(false)) ::malloc_trim(0);
-        running = false;
-    }).detach();
 }
 
 // The server key is read once, when a mailing first needs it.

@@ -15,9 +15,11 @@
 // The statements with parameters a connection runs are prepared once and kept by their text (the
 // last kStatementCache of them; on PostgreSQL as server-side prepared statements), so that the
 // statements every call runs are not compiled again.
-// A reading call may be bounded (ReadLimits): more rows than allowed, or a statement that runs
-// longer than allowed (SQLite: its progress handler; PostgreSQL: statement_timeout), end it with
-// LimitError, and so does interrupter() from another thread (sqlite3_interrupt, pg_cancel_backend).
+// A reading call may be bounded (ReadLimits): more rows than allowed, more bytes than allowed
+// (counted as the rows are read; one value or row alone larger than that is refused by the engine
+// before it reaches this process), or a statement that runs longer than allowed (SQLite: its
+// progress handler; PostgreSQL: statement_timeout), end it with LimitError, and so does
+// interrupter() from another thread (sqlite3_interrupt, pg_cancel_backend).
 // A Connection belongs to the thread that opened it (see thread_connections.h); never share one;
 // only the function interrupter() answers may be called from another thread.
 #pragma once
@@ -50,12 +52,13 @@ using Params = QList<data::ParamValue>;
 struct ReadLimits {
     qint64 maxRows = -1;  // more rows than this end the call; negative: no bound
     int timeoutMs = 0;    // the statement may run this long; 0: no bound
+    qint64 maxBytes = -1;  // the answer may hold this much; negative: no bound
 };
 
 // A reading call ended by one of its bounds, or interrupted.
 class LimitError : public Error {
   public:
-    enum class Kind { Rows, Time, Interrupted };
+    enum class Kind { Rows, Time, Interrupted, Bytes };
     LimitError(Kind kind, qint64 limit);
     Kind kind() const { return kind_; }
 
