@@ -33,8 +33,10 @@ struct AppConfig {
     int statementSeconds = 180;                  // --statement-seconds: time limit of clients' statements
     qint64 maxRows = 100000;                     // --max-rows: rows a provider call may answer
     qint64 maxAnswerBytes = 64ll * 1024 * 1024;  // --max-answer-mb: bytes a provider call may answer
-    ReaderBounds readerBounds;                   // what one statement of the PostgreSQL reader may use there
-    int retentionHours = 168;                    // --retention-hours: run folders older than this are removed
+    // --max-statement-mb: what an SQLite statement of a client may grow the server by
+    qint64 maxStatementMemoryBytes = 256ll * 1024 * 1024;
+    ReaderBounds readerBounds;  // what one statement of the PostgreSQL reader may use there
+    int retentionHours = 168;   // --retention-hours: run folders older than this are removed
     LoginThrottle::Policy throttle;
     QString readerRole = QStringLiteral("veltra_lector");
     QString readerPassword;  // from VELTRA_PG_READER_PASSWORD, never an option

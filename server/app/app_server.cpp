@@ -118,6 +118,7 @@ int AppServer::start() {
     limits.maxRows = config_.maxRows;
     limits.timeoutMs = config_.statementSeconds * 1000;
     limits.maxBytes = config_.maxAnswerBytes;
+    limits.maxGrowthBytes = config_.maxStatementMemoryBytes;
     providers_.setLimits(limits);
     providers_.setCallPreparer([this](const CallContext& ctx, ProviderCall& call) {
         const Session& s = ServerMethods::sessionOf(ctx);

@@ -27,7 +27,8 @@ QString ServeOptions::help() {
                "                            [--idle-minutes N] [--workers N] [--db-connections N]\n"
                "                            [--ping-allow SERVIDOR] [--locale NOMBRE] [--trace]\n"
                "                            [--test-functions] [--statement-seconds N] [--max-rows N]\n"
-               "                            [--max-answer-mb N] [--retention-hours N]\n"
+               "                            [--max-answer-mb N] [--max-statement-mb N] [--retention-hours "
+               "N]\n"
                "\n"
                "Atiende a los programas de la suite por HTTP(S) hasta recibir SIGTERM o SIGINT.\n"
                "\n"
@@ -59,6 +60,8 @@ QString ServeOptions::help() {
                "                        100000)\n"
                "  --max-answer-mb N     megabytes que puede ocupar la respuesta de una consulta de los\n"
                "                        clientes (por omisión 64)\n"
+               "  --max-statement-mb N  megabytes que una consulta de los clientes en SQLite puede hacer\n"
+               "                        crecer el servidor (por omisión 256)\n"
                "  --retention-hours N   las carpetas de procesos de más de N horas se borran al crear otra\n"
                "                        (por omisión 168; 0 las conserva)\n"
                "  --test-functions      registra la función de proceso de prueba \"Procesar\"\n"
@@ -89,11 +92,13 @@ ServeOptions::Parsed ServeOptions::parse(const QStringList& args) {
                                               QStringLiteral("N"));
     const QCommandLineOption maxRows(QStringLiteral("max-rows"), QString(), QStringLiteral("N"));
     const QCommandLineOption maxAnswer(QStringLiteral("max-answer-mb"), QString(), QStringLiteral("N"));
+    const QCommandLineOption maxStatement(QStringLiteral("max-statement-mb"), QString(), QStringLiteral("N"));
     const QCommandLineOption retention(QStringLiteral("retention-hours"), QString(), QStringLiteral("N"));
     const QCommandLineOption tests(QStringLiteral("test-functions"));
     const QCommandLineOption helpOpt(QStringList{QStringLiteral("h"), QStringLiteral("help")});
     parser.addOptions({db, alias, listen, cert, key, files, idle, workers, connections, pingAllow, trace,
-                       locale, tests, statementSeconds, maxRows, maxAnswer, retention, helpOpt});
+                       locale, tests, statementSeconds, maxRows, maxAnswer, maxStatement, retention,
+                       helpOpt});
     if (!parser.parse(QStringList{QStringLiteral("serve")} + args)) throw Error(parser.errorText());
 
     Parsed out;
@@ -142,6 +147,10 @@ ServeOptions::Parsed ServeOptions::parse(const QStringList& args) {
     if (parser.isSet(maxAnswer))
         c.maxAnswerBytes =
             qint64(number(parser.value(maxAnswer), QStringLiteral("--max-answer-mb"), 1, 1024)) * 1024 * 1024;
+    if (parser.isSet(maxStatement))
+        c.maxStatementMemoryBytes =
+            qint64(number(parser.value(maxStatement), QStringLiteral("--max-statement-mb"), 16, 16384)) *
+            1024 * 1024;
     if (parser.isSet(retention))
         c.retentionHours = number(parser.value(retention), QStringLiteral("--retention-hours"), 0, 24 * 366);
     c.trace = parser.isSet(trace);

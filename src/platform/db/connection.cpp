@@ -17,8 +17,11 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 
+#include <fcntl.h>
+#include <unistd.h>
 #include <chrono>
 #include <climits>
+#include <cstdio>
 #include <memory>
 #include <mutex>
 
@@ -45,7 +48,9 @@ LimitError::LimitError(Kind kind, qint64 limit)
                                        .arg(double(limit) / 1000.0)
             : kind == Kind::Bytes ? QStringLiteral("La respuesta de la consulta superó el límite de %1 MB")
                                         .arg(double(limit) / (1024.0 * 1024.0))
-                                  : QStringLiteral("La consulta fue interrumpida")),
+            : kind == Kind::Memory ? QStringLiteral("La consulta superó el límite de memoria de %1 MB")
+                                         .arg(double(limit) / (1024.0 * 1024.0))
+                                   : QStringLiteral("La consulta fue interrumpida")),
       kind_(kind) {}
 
 namespace {
@@ -79,9 +84,23 @@ QString sizedText(const QString& sql, qint64 bytes) {
         .arg(QLatin1String(kTooLargeMarker));
 }
 
-// What a value holds in this process, near enough to bound an answer.
+// The resident size of this process; 0 when it cannot be read.
+qint64 residentBytes() {
+    const int fd = ::open("/proc/self/statm", O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return 0;
+    char text[128] = {};
+    const ssize_t n = ::read(fd, text, sizeof text - 1);
+    ::close(fd);
+    if (n <= 0) return 0;
+    long long size = 0, resident = 0;
+    if (std::sscanf(text, "%lld %lld", &size, &resident) != 2) return 0;
+    return qint64(resident) * qint64(::sysconf(_SC_PAGESIZE));
+}
+
+// What a value weighs in an answer (a text by its characters, as it travels), near enough to
+// bound one.
 qint64 heldBytes(const Variant& v) {
-    if (v.type() == VarType::String) return 32 + 2 * qint64(v.toString().size());
+    if (v.type() == VarType::String) return 32 + qint64(v.toString().size());
     if (v.type() == VarType::ByteArray) return 32 + qint64(v.toByteArray().size());
     return 32;
 }
@@ -417,12 +436,19 @@ void Connection::failSqlite() {
 
 void Connection::failBound() {
     if (target_->interrupted) throw LimitError(LimitError::Kind::Interrupted, 0);
+    if (grewTooMuch_) throw LimitError(LimitError::Kind::Memory, limits_ ? limits_->maxGrowthBytes : 0);
     throw LimitError(LimitError::Kind::Time, limits_ ? limits_->timeoutMs : 0);
 }
 
 int Connection::sqliteProgress(void* self) {
     const auto* c = static_cast<const Connection*>(self);
     if (c->target_->interrupted) return 1;
+    // Every quarter million steps: often enough to stop a temporary tree at tens of megabytes.
+    if (c->residentAtStart_ > 0 && ++c->progressCalls_ % 256 == 0 &&
+        residentBytes() - c->residentAtStart_ > c->limits_->maxGrowthBytes) {
+        c->grewTooMuch_ = true;
+        return 1;
+    }
     return c->deadline_ > 0 && monotonicMs() >= c->deadline_ ? 1 : 0;
 }
 
@@ -497,12 +523,15 @@ data::Packet Connection::select(const QString& sql, const Params& params, const 
             : -1;
     limits_ = &limits;
     deadline_ = limits.timeoutMs > 0 ? monotonicMs() + limits.timeoutMs : 0;
+    grewTooMuch_ = false;
+    residentAtStart_ = sqlite_ && limits.maxGrowthBytes >= 0 ? residentBytes() : 0;
     struct Reset {
         Connection& c;
         int valueLimit;
         ~Reset() {
             c.limits_ = nullptr;
             c.deadline_ = 0;
+            c.residentAtStart_ = 0;
             if (valueLimit >= 0 && c.sqlite_) sqlite3_limit(c.sqlite_, SQLITE_LIMIT_LENGTH, valueLimit);
         }
     } reset{*this, valueLimit};
