@@ -9,6 +9,7 @@
 
 #include <QFileInfo>
 #include <QSysInfo>
+#include <optional>
 
 namespace veltra::server {
 
@@ -31,7 +32,7 @@ LoginService::LoginService(SessionStore& sessions, LoginThrottle& throttle, Alia
       aliases_(std::move(aliases)),
       settings_(std::move(settings)) {}
 
-// A failed check needs no counting here: its try was counted when it was taken (LoginThrottle::reserve).
+// A failed check is counted where its try ends (LoginThrottle::finish).
 LoginService::Result LoginService::refuse(const QString&, const QString& message, bool, const QString&) {
     Result r;
     r.code = 1;
@@ -62,6 +63,22 @@ LoginService::Result LoginService::login(const Variant& loginArray, const QStrin
     // is checked and no thread waits.
     LoginThrottle::Reservation taken;
     if (!user.isEmpty()) taken = throttle_.reserve(c, user, clientAddress);
+    // A try that ends without a verdict (the database failed) counts as a failure.
+    struct TryEnd {
+        const LoginThrottle& throttle;
+        db::Connection& c;
+        const LoginThrottle::Reservation& taken;
+        std::optional<bool> failed;
+        ~TryEnd() {
+            try {
+                throttle.finish(c, taken,
+                                failed.value_or(true) ? LoginThrottle::Outcome::Failed
+                                                      : LoginThrottle::Outcome::Succeeded);
+            } catch (const Error&) {
+                // the count of a check in flight goes stale and is dropped after a minute
+            }
+        }
+    } end{throttle_, c, taken, std::nullopt};
     if (taken.wait.count() > 0)
         return refuse(user,
                       QStringLiteral("Demasiados intentos; intente de nuevo en %1 s")
@@ -77,8 +94,8 @@ LoginService::Result LoginService::login(const Variant& loginArray, const QStrin
     const QString stored = known ? p.rows.first()[2].toString() : dummyHash();
     const bool passwordOk = auth::PasswordHash::verify(password, stored);
     const bool active = known && p.rows.first()[1].toString().trimmed() == QLatin1String("S");
-    if (!known || !passwordOk || !active) return refuse(user, kBadCredentials, true, clientAddress);
-    throttle_.succeeded(c, taken);
+    end.failed = !known || !passwordOk || !active;
+    if (*end.failed) return refuse(user, kBadCredentials, true, clientAddress);
     const QString userCode = p.rows.first()[0].toString().trimmed();
     const bool mustChange = p.rows.first()[3].toString().trimmed() == QLatin1String("S");
     if (auth::PasswordHash::needsRehash(stored)) {

@@ -4,6 +4,7 @@
 
 #include <QDateTime>
 #include <atomic>
+#include <optional>
 
 namespace veltra::server {
 
@@ -32,22 +33,41 @@ db::Params keyParam(const QString& key) {
     return {{QStringLiteral("K"), FieldType::String, key}};
 }
 
-// Puts the counts back as they were before the try, unless another try changed them since: then
-// only the try is taken off.
-void giveBack(db::Connection& c, const LoginThrottle::Reservation::Count& t) {
-    const qint64 n =
-        c.execute(QStringLiteral("UPDATE SV_INTEN SET NUM_FALL = :C, ULT_FALL = :L, HAS_CERR = :U "
-                                 "WHERE CLA_INTE = :K AND NUM_FALL = :TC AND HAS_CERR = :TU"),
-                  {{QStringLiteral("C"), FieldType::Integer, t.count},
-                   {QStringLiteral("L"), FieldType::LargeInt, t.last},
-                   {QStringLiteral("U"), FieldType::LargeInt, t.until},
-                   {QStringLiteral("K"), FieldType::String, t.key},
-                   {QStringLiteral("TC"), FieldType::Integer, t.takenCount},
-                   {QStringLiteral("TU"), FieldType::LargeInt, t.takenUntil}});
-    if (n == 0)
-        c.execute(QStringLiteral(
-                      "UPDATE SV_INTEN SET NUM_FALL = NUM_FALL - 1 WHERE CLA_INTE = :K AND NUM_FALL > 0"),
-                  keyParam(t.key));
+struct Row {
+    qint64 count = 0, last = 0, until = 0, checking = 0, checkingSince = 0;
+};
+
+// A check that never finished (its server stopped) is not waited for longer than this.
+constexpr qint64 kStaleCheckMs = 60000;
+
+std::optional<Row> readRow(db::Connection& c, const QString& key) {
+    const data::Packet p =
+        c.select(QStringLiteral("SELECT NUM_FALL, ULT_FALL, HAS_CERR, NUM_CURS, ULT_CURS FROM SV_INTEN "
+                                "WHERE CLA_INTE = :K"),
+                 keyParam(key));
+    if (p.rows.isEmpty()) return std::nullopt;
+    const VariantArray& v = p.rows[0];
+    return Row{v[0].toInt64(), v[1].toInt64(), v[2].toInt64(), v[3].toInt64(), v[4].toInt64()};
+}
+
+// Sets the row to `to` if it still is `from`.
+bool swapRow(db::Connection& c, const QString& key, const Row& from, const Row& to) {
+    return c.execute(
+               QStringLiteral("UPDATE SV_INTEN SET NUM_FALL = :C2, ULT_FALL = :L2, HAS_CERR = :U2, "
+                              "NUM_CURS = :P2, ULT_CURS = :S2, ACT_HORA = CURRENT_TIMESTAMP, ACT_ESTA = 'M' "
+                              "WHERE CLA_INTE = :K AND NUM_FALL = :C AND ULT_FALL = :L AND HAS_CERR = :U AND "
+                              "NUM_CURS = :P AND ULT_CURS = :S"),
+               {{QStringLiteral("C2"), FieldType::LargeInt, to.count},
+                {QStringLiteral("L2"), FieldType::LargeInt, to.last},
+                {QStringLiteral("U2"), FieldType::LargeInt, to.until},
+                {QStringLiteral("P2"), FieldType::LargeInt, to.checking},
+                {QStringLiteral("S2"), FieldType::LargeInt, to.checkingSince},
+                {QStringLiteral("K"), FieldType::String, key},
+                {QStringLiteral("C"), FieldType::LargeInt, from.count},
+                {QStringLiteral("L"), FieldType::LargeInt, from.last},
+                {QStringLiteral("U"), FieldType::LargeInt, from.until},
+                {QStringLiteral("P"), FieldType::LargeInt, from.checking},
+                {QStringLiteral("S"), FieldType::LargeInt, from.checkingSince}}) == 1;
 }
 
 }  // namespace
@@ -111,7 +131,8 @@ LoginThrottle::Reservation LoginThrottle::reserve(db::Connection& c, const QStri
     // A guesser could grow the table with made-up names: now and then the old counts go.
     static std::atomic<unsigned> tries{0};
     if (++tries % 512 == 0)
-        c.execute(QStringLiteral("DELETE FROM SV_INTEN WHERE ULT_FALL < :OLD AND HAS_CERR < :AHORA"),
+        c.execute(QStringLiteral("DELETE FROM SV_INTEN WHERE ULT_FALL < :OLD AND HAS_CERR < :AHORA AND "
+                                 "ULT_CURS < :OLD"),
                   {{QStringLiteral("OLD"), FieldType::LargeInt, now - forget},
                    {QStringLiteral("AHORA"), FieldType::LargeInt, now}});
     const QString u = shortUser(user);
@@ -120,63 +141,67 @@ LoginThrottle::Reservation LoginThrottle::reserve(db::Connection& c, const QStri
     if (!u.isEmpty()) keys.append({userKey(u), policy_.freeUserFailures});
 
     Reservation r;
-    const auto undo = [&] {
-        for (const Reservation::Count& t : std::as_const(r.taken)) giveBack(c, t);
+    const auto refuse = [&](qint64 waitMs) {
+        finish(c, r, Outcome::Withdrawn);
         r.taken.clear();
+        r.wait = milliseconds(qMax<qint64>(1, waitMs));
+        return r;
     };
     for (const auto& [key, free] : keys) {
         bool taken = false;
         // Tries that meet on a count set it one after another; one that finds it changed reads again.
         for (int round = 0; round < 100 && !taken; ++round) {
-            const data::Packet p = c.select(
-                QStringLiteral("SELECT NUM_FALL, ULT_FALL, HAS_CERR FROM SV_INTEN WHERE CLA_INTE = :K"),
-                keyParam(key));
-            if (p.rows.isEmpty()) {
-                c.execute(QStringLiteral("INSERT INTO SV_INTEN (CLA_INTE, NUM_FALL, ULT_FALL, HAS_CERR) "
-                                         "VALUES (:K, 0, 0, 0) ON CONFLICT (CLA_INTE) DO NOTHING"),
-                          keyParam(key));
+            const std::optional<Row> row = readRow(c, key);
+            if (!row) {
+                c.execute(
+                    QStringLiteral("INSERT INTO SV_INTEN (CLA_INTE, NUM_FALL, ULT_FALL, HAS_CERR, NUM_CURS, "
+                                   "ULT_CURS, ACT_USUA, ACT_HORA, ACT_ESTA) VALUES (:K, 0, 0, 0, 0, 0, "
+                                   "'SERVIDOR', CURRENT_TIMESTAMP, 'I') ON CONFLICT (CLA_INTE) DO NOTHING"),
+                    keyParam(key));
                 continue;
             }
-            Reservation::Count t;
-            t.key = key;
-            t.count = p.rows[0][0].toInt64();
-            t.last = p.rows[0][1].toInt64();
-            t.until = p.rows[0][2].toInt64();
-            if (t.until > now) {
-                undo();
-                r.wait = milliseconds(t.until - now + 1);
-                return r;
+            if (row->until > now) return refuse(row->until - now + 1);
+            Row to = *row;
+            if (to.count > 0 && now - to.last > forget) to.count = 0;
+            if (now - to.checkingSince > kStaleCheckMs) to.checking = 0;
+            if (to.count >= free) {
+                // The next failure closes the door: this try closes it now, and one at a time.
+                if (to.checking > 0) return refuse(policy_.firstDelay.count());
+                to.until = now + delayFor(policy_, int(qMin<qint64>(to.count + 1, 1 << 20)), free).count();
+            } else if (to.checking >= kMaxChecking) {
+                return refuse(policy_.firstDelay.count());
             }
-            t.takenCount = t.count > 0 && now - t.last > forget ? 1 : t.count + 1;
-            t.takenUntil = now + delayFor(policy_, int(qMin<qint64>(t.takenCount, 1 << 20)), free).count();
-            taken = c.execute(
-                        QStringLiteral("UPDATE SV_INTEN SET NUM_FALL = :N, ULT_FALL = :AHORA, HAS_CERR = :H "
-                                       "WHERE CLA_INTE = :K AND NUM_FALL = :C AND ULT_FALL = :L AND "
-                                       "HAS_CERR = :U"),
-                        {{QStringLiteral("N"), FieldType::Integer, t.takenCount},
-                         {QStringLiteral("AHORA"), FieldType::LargeInt, now},
-                         {QStringLiteral("H"), FieldType::LargeInt, t.takenUntil},
-                         {QStringLiteral("K"), FieldType::String, key},
-                         {QStringLiteral("C"), FieldType::Integer, t.count},
-                         {QStringLiteral("L"), FieldType::LargeInt, t.last},
-                         {QStringLiteral("U"), FieldType::LargeInt, t.until}}) == 1;
-            if (taken) r.taken << t;
+            ++to.checking;
+            to.checkingSince = now;
+            taken = swapRow(c, key, *row, to);
+            if (taken) r.taken << Reservation::Count{key, free, row->until, to.until};
         }
-        if (!taken) {
-            undo();
-            r.wait = policy_.firstDelay;
-            return r;
-        }
+        if (!taken) return refuse(policy_.firstDelay.count());
     }
     return r;
 }
 
-void LoginThrottle::succeeded(db::Connection& c, const Reservation& r) const {
+void LoginThrottle::finish(db::Connection& c, const Reservation& r, Outcome outcome) const {
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    const qint64 forget = duration_cast<milliseconds>(policy_.forgetAfter).count();
     for (int i = 0; i < r.taken.size(); ++i) {
-        if (i == 0)
-            c.execute(QStringLiteral("DELETE FROM SV_INTEN WHERE CLA_INTE = :K"), keyParam(r.taken[i].key));
-        else
-            giveBack(c, r.taken[i]);
+        const Reservation::Count& t = r.taken[i];
+        for (int round = 0; round < 100; ++round) {
+            const std::optional<Row> row = readRow(c, t.key);
+            if (!row) break;
+            Row to = *row;
+            to.checking = qMax<qint64>(0, to.checking - 1);
+            if (outcome == Outcome::Failed) {
+                to.count = to.count > 0 && now - to.last > forget ? 1 : to.count + 1;
+                to.last = now;
+                to.until = qMax(
+                    to.until, now + delayFor(policy_, int(qMin<qint64>(to.count, 1 << 20)), t.free).count());
+            } else {
+                if (to.until == t.untilTaken) to.until = t.untilBefore;
+                if (i == 0 && outcome == Outcome::Succeeded) to.count = 0;  // the user from that address
+            }
+            if (swapRow(c, t.key, *row, to)) break;
+        }
     }
 }
 

@@ -5,10 +5,12 @@
 // whatever the address (more free failures for the last two, which many people share); a success
 // forgets the user's failures from that address, a quiet period all of them.
 // The server keeps the counts in the database (SV_INTEN), where every server of an installation
-// sees them: a try is taken (reserve) before its password is checked, by a compare-and-set on
-// each count, so that of many tries arriving together when the door opens only those the policy
-// lets through get a check; a success gives the taken try back. The in-memory form (failed,
-// refusedFor) counts for one process.
+// sees them, and takes each try (reserve) before its password is checked, by a compare-and-set on
+// each count: once the free failures are spent, a try that finds the door open closes it for the
+// time the next failure would, so that of many tries arriving together when the door opens only
+// one gets a check; before that, at most kMaxChecking checks run at once (a run's workers log in
+// together). The try ends as a failure or a success (finish); a success gives back the door it
+// closed. The in-memory form (failed, refusedFor) counts for one process.
 // Thread-safe.
 #pragma once
 
@@ -50,22 +52,24 @@ class LoginThrottle {
     void succeeded(const QString& user, const QString& address);
     int failures(const QString& user, const QString& address) const;
 
-    // The database form. A try taken: wait zero, its counts noted so that a success can give it
-    // back; otherwise how long the door stays closed (nothing taken).
+    // The database form. A try taken: wait zero, what it changed noted for finish(); otherwise
+    // how long the door stays closed (nothing taken).
+    static constexpr int kMaxChecking = 32;
     struct Reservation {
         std::chrono::milliseconds wait{0};
         struct Count {
             QString key;
-            qint64 count = 0, last = 0, until = 0;  // before the try
-            qint64 takenCount = 0, takenUntil = 0;  // as the try left them
+            int free = 0;
+            qint64 untilBefore = 0, untilTaken = 0;  // the door before the try and as the try left it
         };
         QList<Count> taken;
     };
     static void createTable(db::Connection& c);  // an older database gets the table at start
     Reservation reserve(db::Connection& c, const QString& user, const QString& address) const;
-    // The password was right: the user's failures from the address are forgotten, the other
-    // counts get the try back.
-    void succeeded(db::Connection& c, const Reservation& r) const;
+    // A failure is counted; a success forgets the user's failures from the address and gives back
+    // the doors the try closed; a withdrawn try (refused on a later count) only gives them back.
+    enum class Outcome { Failed, Succeeded, Withdrawn };
+    void finish(db::Connection& c, const Reservation& r, Outcome outcome) const;
 
   private:
     struct Entry {
