@@ -22,7 +22,9 @@ struct AppConfig {
     QString listenHost = QStringLiteral("127.0.0.1");
     int listenPort = 7250;  // 0: an ephemeral port
     QString tlsCertFile, tlsKeyFile;
-    QString filesDir;  // empty: <VELTRA_ROOT>/server/files
+    QString publicUrl;                // --public-url: scheme://host:port as clients reach the server
+    bool trustForwardedHost = false;  // --trust-forwarded-host: a balancer's X-Forwarded-Host names it
+    QString filesDir;                 // empty: <VELTRA_ROOT>/server/files
     int idleMinutes = 30;
     int workers = 4;
     bool trace = false;

@@ -18,6 +18,7 @@
 #include <QDate>
 #include <QDir>
 #include <QLocale>
+#include <QSysInfo>
 
 namespace veltra::server {
 
@@ -64,7 +65,8 @@ AppServer::AppServer(AppConfig config) : config_(std::move(config)), throttle_(c
     options.tlsKeyFile = config_.tlsKeyFile;
     options.databaseUrl = config_.databaseUrl;
     http_ = std::make_unique<HttpServer>(options);
-    installSoapRoutes(*http_, config_.databaseUrl);
+    installSoapRoutes(*http_, config_.databaseUrl,
+                      SoapAddress{[this] { return publicAddress(); }, config_.trustForwardedHost});
 
     Catalog::registerProviders(providers_);
     registerControlFunctions(generic_, *sessions_, kVersion);
@@ -151,6 +153,22 @@ int AppServer::start() {
 void AppServer::stop() {
     if (http_) http_->stop();
     port_ = 0;
+}
+
+QString AppServer::publicAddress() const {
+    if (!config_.publicUrl.isEmpty()) {
+        QString u = config_.publicUrl.trimmed();
+        while (u.endsWith(QLatin1Char('/'))) u.chop(1);
+        return u;
+    }
+    const QString host = config_.listenHost;
+    // listening on every address: the clients know the machine by its name
+    if (host.isEmpty() || host == QLatin1String("0.0.0.0") || host == QLatin1String("::"))
+        return QStringLiteral("%1://%2:%3")
+            .arg(http_->https() ? QStringLiteral("https") : QStringLiteral("http"),
+                 QSysInfo::machineHostName())
+            .arg(port_);
+    return address();
 }
 
 QString AppServer::address() const {

@@ -44,6 +44,8 @@ class AppServer {
     int port() const { return port_; }
     // "http://host:port" (or https).
     QString address() const;
+    // As clients reach it: --public-url, else where it listens (the machine's name for every address).
+    QString publicAddress() const;
 
   private:
     void prepareDatabases();

@@ -64,6 +64,10 @@ QString ServeOptions::help() {
                "                        crecer el servidor (por omisión 256)\n"
                "  --retention-hours N   las carpetas de procesos de más de N horas se borran al crear otra\n"
                "                        (por omisión 168; 0 las conserva)\n"
+               "  --public-url URL      dirección con que los clientes llegan al servidor, para la\n"
+               "                        descripción (WSDL) de sus servicios SOAP (por omisión, donde "
+               "escucha)\n"
+               "  --trust-forwarded-host toma esa dirección del X-Forwarded-Host de un balanceador\n"
                "  --test-functions      registra la función de proceso de prueba \"Procesar\"\n"
                "  -h, --help            muestra esta ayuda\n"
                "\n"
@@ -92,13 +96,16 @@ ServeOptions::Parsed ServeOptions::parse(const QStringList& args) {
                                               QStringLiteral("N"));
     const QCommandLineOption maxRows(QStringLiteral("max-rows"), QString(), QStringLiteral("N"));
     const QCommandLineOption maxAnswer(QStringLiteral("max-answer-mb"), QString(), QStringLiteral("N"));
+    const QCommandLineOption publicUrl(QStringLiteral("public-url"), QString(), QStringLiteral("URL"));
+    const QCommandLineOption trustForwarded(QStringLiteral("trust-forwarded-host"));
     const QCommandLineOption maxStatement(QStringLiteral("max-statement-mb"), QString(), QStringLiteral("N"));
     const QCommandLineOption retention(QStringLiteral("retention-hours"), QString(), QStringLiteral("N"));
     const QCommandLineOption tests(QStringLiteral("test-functions"));
     const QCommandLineOption helpOpt(QStringList{QStringLiteral("h"), QStringLiteral("help")});
-    parser.addOptions({db, alias, listen, cert, key, files, idle, workers, connections, pingAllow, trace,
-                       locale, tests, statementSeconds, maxRows, maxAnswer, maxStatement, retention,
-                       helpOpt});
+    parser.addOptions(
+        {db,      alias,       listen,       cert,      key,       files,          idle,
+         workers, connections, pingAllow,    trace,     locale,    tests,          statementSeconds,
+         maxRows, maxAnswer,   maxStatement, retention, publicUrl, trustForwarded, helpOpt});
     if (!parser.parse(QStringList{QStringLiteral("serve")} + args)) throw Error(parser.errorText());
 
     Parsed out;
@@ -147,6 +154,8 @@ ServeOptions::Parsed ServeOptions::parse(const QStringList& args) {
     if (parser.isSet(maxAnswer))
         c.maxAnswerBytes =
             qint64(number(parser.value(maxAnswer), QStringLiteral("--max-answer-mb"), 1, 1024)) * 1024 * 1024;
+    if (parser.isSet(publicUrl)) c.publicUrl = parser.value(publicUrl);
+    c.trustForwardedHost = parser.isSet(trustForwarded);
     if (parser.isSet(maxStatement))
         c.maxStatementMemoryBytes =
             qint64(number(parser.value(maxStatement), QStringLiteral("--max-statement-mb"), 16, 16384)) *
