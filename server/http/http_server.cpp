@@ -46,6 +46,7 @@ struct Exchange {
     int status = 0;
     QByteArray answer;
     const char* contentType = kText;
+    bool retry = false;    // a 503: Retry-After goes with it
     QByteArray routeType;  // a route's answer type, kept while MHD sends it
     // A route beside /rpc and its request.
     const HttpRoute* route = nullptr;
@@ -270,6 +271,7 @@ struct HttpServer::Loop {
                 px->status = a.status;
                 px->answer = a.body;
                 px->contentType = a.status == 200 ? "application/cbor" : kText;
+                px->retry = a.status == 503;
             }))
             return answer(conn, x, 503, "el servidor se está deteniendo", kText, true);
         return MHD_YES;
@@ -309,10 +311,12 @@ struct HttpServer::Loop {
                                       unsigned(qMax(1, loop.options.idleSeconds)));
             if (x->phase == Exchange::Phase::Serving) {
                 x->phase = Exchange::Phase::Answering;
-                return loop.queue(conn, *x);
+                return loop.queue(conn, *x, x->retry);
             }
             if (x->phase == Exchange::Phase::Checking) {
                 x->phase = Exchange::Phase::Body;
+                if (x->admission->unavailable)
+                    return loop.answer(conn, *x, 503, kDatabaseUnavailable, kText, true);
                 if (!x->admission->valid) return loop.answer(conn, *x, 401, "se requiere una sesión válida");
                 if (*size == 0) return MHD_YES;  // the head once more
             }
