@@ -83,7 +83,13 @@ void closeRun(GenericContext& ctx, int run, const TabulationSettings& settings) 
                     if (!failed) failed = std::current_exception();
                 }
             }
-            if (failed) std::rethrow_exception(failed);
+            if (failed) {
+                // A run whose close failed (a full disk) is of no use, and its files would make the
+                // next run fail too: they all go.
+                destroyLater(std::move(sheet));
+                QDir(folder).removeRecursively();
+                std::rethrow_exception(failed);
+            }
         }
         destroyLater(std::move(sheet));
         TabulationFolder::close(folder);

@@ -24,6 +24,7 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QLocale>
 #include <QSet>
 #include <nlohmann/json.hpp>
@@ -240,7 +241,12 @@ GenericResult TabulationRun::run(GenericContext& ctx, const VariantArray& input,
                     StatementDocument::fileName(s.contract, request.fecInic, request.fecFina);
                 QElapsedTimer pdf;
                 pdf.start();
-                StatementDocument::writePdf(*h, s, QDir(documents).filePath(file));
+                try {
+                    StatementDocument::writePdf(*h, s, QDir(documents).filePath(file));
+                } catch (...) {
+                    QFile::remove(QDir(documents).filePath(file));  // a disk that filled up: no half file
+                    throw;
+                }
                 pdfNs += pdf.nsecsElapsed();
                 files << file;
                 sheet.add(s, h->costCentres.value(s.contract.codCcos));
