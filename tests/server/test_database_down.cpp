@@ -12,9 +12,10 @@ void acceptConnections(db::Connection& admin, const QString& database, bool acce
     admin.execute(QStringLiteral("ALTER DATABASE \"%1\" ALLOW_CONNECTIONS %2")
                       .arg(database, accept ? QStringLiteral("true") : QStringLiteral("false")));
     if (!accept)
-        admin.select(QStringLiteral("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE datname = :D "
-                                    "AND pid <> pg_backend_pid()"),
-                     {{QStringLiteral("D"), data::FieldType::String, database}});
+        admin.select(
+            QStringLiteral("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE datname = :D "
+                           "AND pid <> pg_backend_pid()"),
+            {{QStringLiteral("D"), data::FieldType::String, database}});
 }
 
 TEST(DatabaseDown, CallsAnswerThatTheDatabaseIsDownAndTheSessionStays) {
