@@ -1,6 +1,7 @@
 #include "server/app/reader_bounds.h"
 
 #include "platform/db/connection.h"
+#include "platform/error.h"
 
 namespace veltra::server {
 
