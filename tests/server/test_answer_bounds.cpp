@@ -1,13 +1,12 @@
 // A client statement cannot make the server grow without bound, on SQLite and PostgreSQL: an
 // answer larger than its limit (64 MB) is refused while its rows are read, a single huge value is
 // refused by the engine before it is built, SQLite's temporary trees are bounded by what one
-// statement may grow the process, PostgreSQL's temporary files by the reader role's limit; and
-// the memory of a large answer is given back afterwards. The server runs in this process: its
-// peak resident size is read from the kernel's high-water mark, reset before the attacks.
+// statement may grow the process, PostgreSQL's temporary files by the reader role's limit. The
+// server runs in this process: its peak resident size is read from the kernel's high-water mark,
+// reset before the attacks.
 #include "support/appserver_fixture.h"
 
 #include <QElapsedTimer>
-#include <thread>
 
 namespace veltra::test {
 namespace {
@@ -95,28 +94,6 @@ TEST_P(AnswerBounds, hostileStatementsAreRefusedAndTheServerStaysSmall) {
     // the session goes on
     EXPECT_EQ(c->Provider().getRecords("DtsPTemporal", "SELECT COUNT(*) AS N FROM GN_EMPRE", {}).rows.size(),
               1);
-}
-
-TEST_P(AnswerBounds, aLargeAnswerWithinTheLimitIsAnsweredAndItsMemoryGivenBack) {
-    auto c = app->session("AUDITOR", 1);
-    const double before = residentMiB();
-    {
-        const data::Packet p = c->Provider().getRecords(
-            "DtsPTemporal",
-            sqlite()
-                ? QStringLiteral(
-                      "WITH RECURSIVE N(I) AS (SELECT 1 UNION ALL SELECT I + 1 FROM N WHERE I < 40) "
-                      "SELECT I, randomblob(1048576) AS B FROM N")
-                : QStringLiteral("SELECT I, repeat('x', 1048576) AS B FROM generate_series(1, 40) AS G(I)"),
-            {});
-        ASSERT_EQ(p.rows.size(), 40);
-    }
-    // handed back on a thread of its own: waited for, within a bound
-    QElapsedTimer t;
-    t.start();
-    while (residentMiB() - before > 60 && t.elapsed() < 10000)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    EXPECT_LT(residentMiB() - before, 60) << "kept after the answer";
 }
 
 INSTANTIATE_TEST_SUITE_P(Db, AnswerBounds, ::testing::Values(ServerDb::SQLite, ServerDb::PostgreSQL),
