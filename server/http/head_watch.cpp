@@ -72,13 +72,19 @@ int HeadWatch::connections() const {
 
 void HeadWatch::sweep() {
     std::unique_lock lock(mutex_);
+    auto last = Clock::now();
     while (!stopping_) {
         wake_.wait_for(lock, std::chrono::milliseconds(250));
-        const auto late = Clock::now() - deadline_;
-        for (Entry* e : entries_) {
-            if (e->since > late) break;  // the rest waited less
-            if (e->waiting) end(e);
-        }
+        const auto now = Clock::now();
+        // Woken far too late: the process was stopped or starved, and the event loop with it; the
+        // heads that came meanwhile were not read yet, and their time starts now.
+        if (now - last > std::chrono::seconds(2))
+            for (Entry* e : entries_)
+                if (e->waiting) e->since = now;
+        last = now;
+        const auto late = now - deadline_;
+        for (Entry* e : entries_)
+            if (e->waiting && e->since <= late) end(e);
     }
 }
 

@@ -160,7 +160,7 @@ LoginThrottle::Reservation LoginThrottle::reserve(db::Connection& c, const QStri
                     keyParam(key));
                 continue;
             }
-            if (row->until > now) return refuse(row->until - now + 1);
+            if (row->until > now) return refuse(row->until - now);
             Row to = *row;
             if (to.count > 0 && now - to.last > forget) to.count = 0;
             if (now - to.checkingSince > kStaleCheckMs) to.checking = 0;
