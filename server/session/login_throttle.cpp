@@ -147,11 +147,18 @@ LoginThrottle::Reservation LoginThrottle::reserve(db::Connection& c, const QStri
         r.wait = milliseconds(qMax<qint64>(1, waitMs));
         return r;
     };
-    for (const auto& [key, free] : keys) {
+    for (qsizetype k = 0; k < keys.size(); ++k) {
+        const auto& [key, free] = keys.at(k);
         bool taken = false;
         // Tries that meet on a count set it one after another; one that finds it changed reads again.
         for (int round = 0; round < 100 && !taken; ++round) {
-            const std::optional<Row> row = readRow(c, key);
+            std::optional<Row> row;
+            try {
+                row = readRow(c, key);
+            } catch (const Error&) {
+                if (round == 99) throw;
+                continue;  // a database busy with the others' counts: once more
+            }
             if (!row) {
                 c.execute(
                     QStringLiteral("INSERT INTO SV_INTEN (CLA_INTE, NUM_FALL, ULT_FALL, HAS_CERR, NUM_CURS, "
@@ -163,17 +170,23 @@ LoginThrottle::Reservation LoginThrottle::reserve(db::Connection& c, const QStri
             if (row->until > now) return refuse(row->until - now);
             Row to = *row;
             if (to.count > 0 && now - to.last > forget) to.count = 0;
-            if (now - to.checkingSince > kStaleCheckMs) to.checking = 0;
+            // checks under way for this long without a pause: counts of checks that never ended
+            if (to.checking > 0 && now - to.checkingSince > kStaleCheckMs) to.checking = 0;
             if (to.count >= free) {
                 // The next failure closes the door: this try closes it now, and one at a time.
                 if (to.checking > 0) return refuse(policy_.firstDelay.count());
                 to.until = now + delayFor(policy_, int(qMin<qint64>(to.count + 1, 1 << 20)), free).count();
-            } else if (to.checking >= kMaxChecking) {
+            } else if (k == 0 && to.checking >= kMaxChecking) {
+                // many people share an address, and a user may log in from many: only the user
+                // from one address is held to it
                 return refuse(policy_.firstDelay.count());
             }
-            ++to.checking;
-            to.checkingSince = now;
-            taken = swapRow(c, key, *row, to);
+            if (to.checking++ == 0) to.checkingSince = now;
+            try {
+                taken = swapRow(c, key, *row, to);
+            } catch (const Error&) {
+                if (round == 99) throw;
+            }
             if (taken) r.taken << Reservation::Count{key, free, row->until, to.until};
         }
         if (!taken) return refuse(policy_.firstDelay.count());
@@ -187,7 +200,12 @@ void LoginThrottle::finish(db::Connection& c, const Reservation& r, Outcome outc
     for (int i = 0; i < r.taken.size(); ++i) {
         const Reservation::Count& t = r.taken[i];
         for (int round = 0; round < 100; ++round) {
-            const std::optional<Row> row = readRow(c, t.key);
+            std::optional<Row> row;
+            try {
+                row = readRow(c, t.key);
+            } catch (const Error&) {
+                continue;
+            }
             if (!row) break;
             Row to = *row;
             to.checking = qMax<qint64>(0, to.checking - 1);
@@ -200,7 +218,11 @@ void LoginThrottle::finish(db::Connection& c, const Reservation& r, Outcome outc
                 if (to.until == t.untilTaken) to.until = t.untilBefore;
                 if (i == 0 && outcome == Outcome::Succeeded) to.count = 0;  // the user from that address
             }
-            if (swapRow(c, t.key, *row, to)) break;
+            try {
+                if (swapRow(c, t.key, *row, to)) break;
+            } catch (const Error&) {
+                // a database busy with the others' counts: once more
+            }
         }
     }
 }

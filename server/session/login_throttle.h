@@ -8,10 +8,9 @@
 // sees them, and takes each try (reserve) before its password is checked, by a compare-and-set on
 // each count: once the free failures are spent, a try that finds the door open closes it for the
 // time the next failure would, so that of many tries arriving together when the door opens only
-// one gets a check; before that, at most kMaxChecking checks run at once (a run's workers log in
-// together). The try ends as a failure or a success (finish); a success gives back the door it
-// closed. The in-memory form (failed, refusedFor) counts for one process.
-// Thread-safe.
+// one gets a check; before that, at most kMaxChecking checks of one user from one address run at
+// once (a run's workers log in together). The try ends as a failure or a success (finish); a success gives
+// back the door it closed. The in-memory form (failed, refusedFor) counts for one process. Thread-safe.
 #pragma once
 
 #include <QHash>
