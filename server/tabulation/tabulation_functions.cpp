@@ -88,6 +88,7 @@ void closeRun(GenericContext& ctx, int run, const TabulationSettings& settings) 
                 // next run fail too: they all go.
                 destroyLater(std::move(sheet));
                 QDir(folder).removeRecursively();
+                if (ctx.folders) SharedSelection::forget(ctx.folders->root(), run);
                 std::rethrow_exception(failed);
             }
         }
