@@ -5,6 +5,7 @@
 #include "platform/db/thread_connections.h"
 #include "platform/error.h"
 #include "server/app/reader_access.h"
+#include "server/app/reader_bounds.h"
 #include "server/catalog/catalog.h"
 #include "server/files/run_folder_store.h"
 #include "server/files/server_paths.h"
@@ -21,6 +22,7 @@
 #include <QDate>
 #include <QDir>
 #include <QLocale>
+#include <QSysInfo>
 #include <cstdio>
 
 namespace veltra::server {
@@ -68,7 +70,8 @@ AppServer::AppServer(AppConfig config) : config_(std::move(config)), throttle_(c
     options.tlsKeyFile = config_.tlsKeyFile;
     options.databaseUrl = config_.databaseUrl;
     http_ = std::make_unique<HttpServer>(options);
-    installSoapRoutes(*http_, config_.databaseUrl);
+    installSoapRoutes(*http_, config_.databaseUrl,
+                      SoapAddress{[this] { return publicAddress(); }, config_.trustForwardedHost});
     // The monitor's pages: no session, nothing but the state and counts.
     const QString healthUrl = config_.databaseUrl;
     HttpRoute health{
@@ -137,6 +140,7 @@ void AppServer::prepareDatabases() {
         if (url.engine == db::Engine::PostgreSQL) {
             aliases_.setReaderUrl(e.key, ReaderAccess::preparePostgresReader(e.url, config_.readerRole,
                                                                              config_.readerPassword));
+            config_.readerBounds.apply(e.url, config_.readerRole);
         } else {
             // All SQLite aliases share one schema, so one list serves them.
             if (denied.isEmpty()) denied = ReaderAccess::sqliteDeniedColumns(e.url);
@@ -152,6 +156,8 @@ int AppServer::start() {
     db::ReadLimits limits;
     limits.maxRows = config_.maxRows;
     limits.timeoutMs = config_.statementSeconds * 1000;
+    limits.maxBytes = config_.maxAnswerBytes;
+    limits.maxGrowthBytes = config_.maxStatementMemoryBytes;
     providers_.setLimits(limits);
     providers_.setCallPreparer([this](const CallContext& ctx, ProviderCall& call) {
         const Session& s = ServerMethods::sessionOf(ctx);
@@ -220,6 +226,22 @@ QByteArray AppServer::metricsPage() {
     s.poolWaiting = use.waiting;
     s.bytesInFlight = http_->bodyBytesInFlight();
     return metrics::render(s);
+}
+
+QString AppServer::publicAddress() const {
+    if (!config_.publicUrl.isEmpty()) {
+        QString u = config_.publicUrl.trimmed();
+        while (u.endsWith(QLatin1Char('/'))) u.chop(1);
+        return u;
+    }
+    const QString host = config_.listenHost;
+    // listening on every address: the clients know the machine by its name
+    if (host.isEmpty() || host == QLatin1String("0.0.0.0") || host == QLatin1String("::"))
+        return QStringLiteral("%1://%2:%3")
+            .arg(http_->https() ? QStringLiteral("https") : QStringLiteral("http"),
+                 QSysInfo::machineHostName())
+            .arg(port_);
+    return address();
 }
 
 QString AppServer::address() const {

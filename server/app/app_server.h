@@ -47,6 +47,8 @@ class AppServer {
     // The monitor's listener when it has one of its own: "http://host:port"; else empty.
     QString metricsAddress() const;
     QByteArray metricsPage();  // the Prometheus text of this server
+    // As clients reach it: --public-url, else where it listens (the machine's name for every address).
+    QString publicAddress() const;
 
   private:
     void prepareDatabases();

@@ -37,7 +37,10 @@ QString ServeOptions::help() {
                "                            [--idle-minutes N] [--workers N] [--db-connections N]\n"
                "                            [--ping-allow SERVIDOR] [--locale NOMBRE] [--trace]\n"
                "                            [--test-functions] [--statement-seconds N] [--max-rows N]\n"
-               "                            [--retention-hours N] [--allow-plain-http]\n"
+               "                            [--max-answer-mb N] [--max-statement-mb N] [--retention-hours "
+               "N]\n"
+               "                            [--allow-plain-http] [--public-url URL] "
+               "[--trust-forwarded-host]\n"
                "                            [--metrics-listen SERVIDOR:PUERTO] [--log-format text|json]\n"
                "                            [--config ARCHIVO] [--allow-legacy-tls]\n"
                "\n"
@@ -78,10 +81,18 @@ QString ServeOptions::help() {
                "                        de un proceso, en segundos (por omisión 180)\n"
                "  --max-rows N          filas que puede devolver una consulta de los clientes (por omisión\n"
                "                        100000)\n"
+               "  --max-answer-mb N     megabytes que puede ocupar la respuesta de una consulta de los\n"
+               "                        clientes (por omisión 64)\n"
+               "  --max-statement-mb N  megabytes que una consulta de los clientes en SQLite puede hacer\n"
+               "                        crecer el servidor (por omisión 256)\n"
                "  --retention-hours N   las carpetas de procesos de más de N horas se borran al crear otra\n"
                "                        (por omisión 168; 0 las conserva)\n"
                "  --allow-legacy-tls    permite TLS 1.0 y 1.1 con el servidor de correo a las empresas cuyo\n"
                "                        VER_TLSS los pide (sin ella esos correos no se envían)\n"
+               "  --public-url URL      dirección con que los clientes llegan al servidor, para la\n"
+               "                        descripción (WSDL) de sus servicios SOAP (por omisión, donde "
+               "escucha)\n"
+               "  --trust-forwarded-host toma esa dirección del X-Forwarded-Host de un balanceador\n"
                "  --test-functions      registra la función de proceso de prueba \"Procesar\"\n"
                "  -h, --help            muestra esta ayuda\n"
                "\n"
@@ -109,6 +120,10 @@ ServeOptions::Parsed ServeOptions::parse(const QStringList& args) {
     const QCommandLineOption statementSeconds(QStringLiteral("statement-seconds"), QString(),
                                               QStringLiteral("N"));
     const QCommandLineOption maxRows(QStringLiteral("max-rows"), QString(), QStringLiteral("N"));
+    const QCommandLineOption maxAnswer(QStringLiteral("max-answer-mb"), QString(), QStringLiteral("N"));
+    const QCommandLineOption publicUrl(QStringLiteral("public-url"), QString(), QStringLiteral("URL"));
+    const QCommandLineOption trustForwarded(QStringLiteral("trust-forwarded-host"));
+    const QCommandLineOption maxStatement(QStringLiteral("max-statement-mb"), QString(), QStringLiteral("N"));
     const QCommandLineOption retention(QStringLiteral("retention-hours"), QString(), QStringLiteral("N"));
     const QCommandLineOption tests(QStringLiteral("test-functions"));
     const QCommandLineOption plain(QStringLiteral("allow-plain-http"));
@@ -117,9 +132,11 @@ ServeOptions::Parsed ServeOptions::parse(const QStringList& args) {
     const QCommandLineOption logFormat(QStringLiteral("log-format"), QString(), QStringLiteral("FORMATO"));
     const QCommandLineOption legacyTls(QStringLiteral("allow-legacy-tls"));
     const QCommandLineOption helpOpt(QStringList{QStringLiteral("h"), QStringLiteral("help")});
-    parser.addOptions({db,      alias,       listen,    cert,          key,       files,     idle,
-                       workers, connections, pingAllow, trace,         locale,    tests,     statementSeconds,
-                       maxRows, retention,   plain,     metricsListen, logFormat, legacyTls, helpOpt});
+    parser.addOptions(
+        {db,        alias,       listen,         cert,      key,    files,         idle,
+         workers,   connections, pingAllow,      trace,     locale, tests,         statementSeconds,
+         maxRows,   maxAnswer,   maxStatement,   retention, plain,  metricsListen, logFormat,
+         legacyTls, publicUrl,   trustForwarded, helpOpt});
     if (!parser.parse(QStringList{QStringLiteral("serve")} + args)) throw Error(parser.errorText());
 
     Parsed out;
@@ -167,6 +184,15 @@ ServeOptions::Parsed ServeOptions::parse(const QStringList& args) {
             number(parser.value(statementSeconds), QStringLiteral("--statement-seconds"), 1, 24 * 3600);
     if (parser.isSet(maxRows))
         c.maxRows = number(parser.value(maxRows), QStringLiteral("--max-rows"), 1, 100000000);
+    if (parser.isSet(maxAnswer))
+        c.maxAnswerBytes =
+            qint64(number(parser.value(maxAnswer), QStringLiteral("--max-answer-mb"), 1, 1024)) * 1024 * 1024;
+    if (parser.isSet(publicUrl)) c.publicUrl = parser.value(publicUrl);
+    c.trustForwardedHost = parser.isSet(trustForwarded);
+    if (parser.isSet(maxStatement))
+        c.maxStatementMemoryBytes =
+            qint64(number(parser.value(maxStatement), QStringLiteral("--max-statement-mb"), 16, 16384)) *
+            1024 * 1024;
     if (parser.isSet(retention))
         c.retentionHours = number(parser.value(retention), QStringLiteral("--retention-hours"), 0, 24 * 366);
     c.trace = parser.isSet(trace);

@@ -37,6 +37,33 @@ bool inside(const QString& path, const QString& folder) {
     return path == folder || path.startsWith(folder + QLatin1Char('/'));
 }
 
+// Opens a path below the root one name at a time, following no link at any level: a folder of the
+// root replaced by a link (to another user's folder, or anywhere) is not reached. The descriptor,
+// or -1.
+int openBeneath(const QString& root, const QString& path, bool folder) {
+    if (!path.startsWith(root + QLatin1Char('/'))) return -1;
+    int at = ::open(QFile::encodeName(root).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const QStringList parts = path.mid(root.size() + 1).split(QLatin1Char('/'));
+    for (int i = 0; at >= 0 && i < parts.size(); ++i) {
+        const bool last = i == parts.size() - 1;
+        if (parts[i].isEmpty()) {
+            ::close(at);
+            return -1;
+        }
+        const int flags = O_RDONLY | O_NOFOLLOW | O_CLOEXEC | (!last || folder ? O_DIRECTORY : 0);
+        const int next = ::openat(at, QFile::encodeName(parts[i]).constData(), flags);
+        ::close(at);
+        at = next;
+    }
+    if (at < 0) return -1;
+    struct stat st {};
+    if (::fstat(at, &st) != 0 || (folder ? !S_ISDIR(st.st_mode) : !S_ISREG(st.st_mode))) {
+        ::close(at);
+        return -1;
+    }
+    return at;
+}
+
 // Removed folders wait here (no user folder is named with a dot) while a thread deletes them:
 // a run leaves thousands of files, and the client that removes its folder need not wait for that.
 const QString kTrash = QStringLiteral(".borrar");
@@ -155,9 +182,11 @@ int RunFolderStore::removeExpired(db::Connection& c) const {
     int removed = 0;
     for (const VariantArray& r : old.rows) {
         const QString registered = r[0].toString().trimmed();
-        const QString dir = QFileInfo(registered).canonicalFilePath();
-        // only folders of this store, never the store itself
-        if (!dir.isEmpty() && dir.startsWith(root_ + QLatin1Char('/'))) {
+        const QString dir = QDir::cleanPath(registered);
+        // only folders of this store reached without a link, never the store itself
+        const int fd = dir.startsWith(root_ + QLatin1Char('/')) ? openBeneath(root_, dir, true) : -1;
+        if (fd >= 0) ::close(fd);
+        if (fd >= 0) {
             const QString trash =
                 QDir(QDir(root_).filePath(kTrash))
                     .filePath(QStringLiteral("%1_%2")
@@ -210,16 +239,18 @@ QString RunFolderStore::resolve(db::Connection& c, const QString& user, const QS
     if (path.isEmpty() || !QDir::isAbsolutePath(path)) throw refused();
     for (const QString& part : path.split(QLatin1Char('/')))
         if (part == QLatin1String("..") || part == QLatin1String(".")) throw refused();
-    const QFileInfo info(path);
-    const QString canonical = info.canonicalFilePath();  // links resolved
-    if (canonical.isEmpty() || !inside(canonical, root_)) throw refused();
-    if (wantFolder ? !info.isDir() : !info.isFile()) throw refused();
+    path = QDir::cleanPath(path);
+    const int fd = openBeneath(root_, path, wantFolder);
+    if (fd < 0) throw refused();
+    ::close(fd);
+    const QString canonical = path;  // no link on the way: the path is its own canonical form
 
     const data::Packet p =
         c.select(QStringLiteral("SELECT RUT_SERV FROM SV_RUTAS WHERE UPPER(RTRIM(COD_USUA)) = :USUA"),
                  {{QStringLiteral("USUA"), FieldType::String, user.trimmed().toUpper()}});
     for (const VariantArray& r : p.rows) {
-        const QString folder = QFileInfo(r[0].toString().trimmed()).canonicalFilePath();
+        // as registered: a folder replaced by a link since then no longer names its target
+        const QString folder = QDir::cleanPath(r[0].toString().trimmed());
         if (folder.isEmpty() || !inside(folder, root_)) continue;
         if (wantFolder ? canonical == folder : canonical.startsWith(folder + QLatin1Char('/'))) {
             if (registered) *registered = r[0].toString().trimmed();
@@ -238,9 +269,12 @@ QStringList RunFolderStore::list(db::Connection& c, const QString& user, const Q
 
 QByteArray RunFolderStore::read(db::Connection& c, const QString& user, const QString& file) const {
     const QString path = resolve(c, user, file, false, nullptr);
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
+    const int fd = openBeneath(root_, path, false);
+    QFile f;
+    if (fd < 0 || !f.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        if (fd >= 0) ::close(fd);
         throw Error(QStringLiteral("No se pudo leer el archivo \"%1\"").arg(file));
+    }
     return f.readAll();
 }
 

@@ -2,7 +2,9 @@
 
 #include "platform/error.h"
 #include "platform/rpc/wire_message.h"
+#include "server/app/freed_memory.h"
 #include "server/http/body_budget.h"
+#include "server/http/head_watch.h"
 #include "server/http/request_body.h"
 #include "server/http/request_head.h"
 #include "server/http/request_pool.h"
@@ -15,6 +17,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 #include <QFile>
+#include <QHash>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -27,6 +30,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 constexpr const char* kText = "text/plain; charset=utf-8";
+constexpr qsizetype kLargeAnswer = 8 * 1024 * 1024;  // past this the heap is given back afterwards
 
 // One request on a connection, from its head to the end of its answer.
 struct Exchange {
@@ -37,10 +41,14 @@ struct Exchange {
     std::optional<Admission> admission;  // set when the token was checked before the body
     std::unique_ptr<RequestBody> body;
     Clock::time_point started = Clock::now();
+    // The rate is judged from the older of two marks, which move on every half window.
+    Clock::time_point markAt = started, olderAt = started;
+    std::size_t markSent = 0, olderSent = 0;
     // The answer, kept here until MHD has sent it.
     int status = 0;
     QByteArray answer;
     const char* contentType = kText;
+    bool retry = false;    // a 503: Retry-After goes with it
     QByteArray routeType;  // a route's answer type, kept while MHD sends it
     // A route beside /rpc and its request.
     const HttpRoute* route = nullptr;
@@ -93,14 +101,24 @@ QByteArray readFile(const QString& path) {
 
 struct HttpServer::Loop {
     Loop(const HttpServer& s, const ServerOptions& o, const RpcDispatcher& d)
-        : server(s), options(o), dispatcher(d), budget(o.bodyBytesInFlight), pool(qMax(1, o.threads)) {}
+        : server(s),
+          options(o),
+          dispatcher(d),
+          budget(o.bodyBytesInFlight, o.smallBodyReserve ? o.smallBodyReserve : o.bodyBytesInFlight / 16),
+          sessionShare(o.sessionBodyBytesInFlight ? o.sessionBodyBytesInFlight
+                                                  : qMax(o.bodyBytesInFlight / 4, o.maxBodyBytes)),
+          pool(qMax(1, o.threads)) {}
 
     const HttpServer& server;
     const ServerOptions& options;
     const RpcDispatcher& dispatcher;
     BodyBudget budget;
+    const std::size_t sessionShare;
+    // The share of each session with a body in flight, by its Authorization; the event loop's only.
+    QHash<QString, std::shared_ptr<BodyBudget>> sessions;
     RequestPool pool;
     MHD_Daemon* daemon = nullptr;
+    std::unique_ptr<HeadWatch> heads;
     QByteArray cert, key;  // MHD reads them while it runs
     std::atomic<bool> stopping{false};
     std::atomic<int> suspended{0};
@@ -177,10 +195,29 @@ struct HttpServer::Loop {
             token ? options.maxBodyBytes : qMin(options.publicBodyBytes, options.maxBodyBytes);
         if (h.length && *h.length > limit)
             return answer(conn, x, 413, "el cuerpo de la solicitud excede el límite");
-        if (h.length && !h.compressed && !budget.take(std::size_t(*h.length)))
-            return answer(conn, x, 503, "el servidor está ocupado; inténtelo de nuevo", kText, true);
-        if (h.length && !h.compressed) budget.give(std::size_t(*h.length));  // only a look ahead
-        x.body = std::make_unique<RequestBody>(budget, limit, h.compressed);
+        std::shared_ptr<BodyBudget> share;
+        if (token) {
+            std::shared_ptr<BodyBudget>& s = sessions[x.authorization];
+            if (!s) s = std::make_shared<BodyBudget>(sessionShare);
+            share = s;
+        }
+        if (h.length && !h.compressed) {
+            // only a look ahead
+            const std::size_t n = std::size_t(*h.length);
+            bool fits = !share || share->take(n);
+            if (fits && !budget.take(n, n <= options.publicBodyBytes)) {
+                if (share) share->give(n);
+                fits = false;
+            }
+            if (!fits) {
+                forgetShare(x.authorization, share);
+                return answer(conn, x, 503, "el servidor está ocupado; inténtelo de nuevo", kText, true);
+            }
+            budget.give(n);
+            if (share) share->give(n);
+        }
+        x.body = std::make_unique<RequestBody>(budget, limit, h.compressed, std::move(share),
+                                               options.publicBodyBytes);
         // A body larger than a login waits for its token to be checked: a stranger's is never read.
         const bool large = !h.length || h.compressed || *h.length > options.publicBodyBytes;
         if (token && large) {
@@ -200,10 +237,18 @@ struct HttpServer::Loop {
             // A refused body is read on to its end so that the client hears why; one that goes
             // far beyond the limit is cut off.
             if (s != RequestBody::Status::Ok && x.body->sent() / 4 > options.maxBodyBytes) return MHD_NO;
-            const auto elapsed = Clock::now() - x.started;
-            const double seconds = std::chrono::duration<double>(elapsed).count();
-            if (seconds > options.idleSeconds &&
-                double(x.body->sent()) / seconds < double(options.minBodyBytesPerSecond))
+            const auto now = Clock::now();
+            const auto half = std::chrono::milliseconds(qMax(1, options.rateWindowSeconds) * 500);
+            if (now - x.markAt >= half) {
+                x.olderAt = x.markAt;
+                x.olderSent = x.markSent;
+                x.markAt = now;
+                x.markSent = x.body->sent();
+            }
+            const double total = std::chrono::duration<double>(now - x.started).count();
+            const double seconds = std::chrono::duration<double>(now - x.olderAt).count();
+            if (total > options.idleSeconds && seconds > 0 &&
+                double(x.body->sent() - x.olderSent) / seconds < double(options.minBodyBytesPerSecond))
                 return MHD_NO;  // trickling: the connection is closed
             return MHD_YES;
         }
@@ -241,9 +286,27 @@ struct HttpServer::Loop {
                 px->status = a.status;
                 px->answer = a.body;
                 px->contentType = a.status == 200 ? "application/cbor" : kText;
+                px->retry = a.status == 503;
             }))
             return answer(conn, x, 503, "el servidor se está deteniendo", kText, true);
         return MHD_YES;
+    }
+
+    static HeadWatch::Entry* entryOf(MHD_Connection* conn) {
+        const MHD_ConnectionInfo* i = MHD_get_connection_info(conn, MHD_CONNECTION_INFO_SOCKET_CONTEXT);
+        return i ? static_cast<HeadWatch::Entry*>(i->socket_context) : nullptr;
+    }
+
+    static void onConnection(void* cls, MHD_Connection* conn, void** socketContext,
+                             MHD_ConnectionNotificationCode code) {
+        Loop& loop = *static_cast<Loop*>(cls);
+        if (code == MHD_CONNECTION_NOTIFY_STARTED) {
+            const MHD_ConnectionInfo* i = MHD_get_connection_info(conn, MHD_CONNECTION_INFO_CONNECTION_FD);
+            *socketContext = loop.heads->opened(i ? int(i->connect_fd) : -1);
+        } else if (*socketContext) {
+            loop.heads->closed(static_cast<HeadWatch::Entry*>(*socketContext));
+            *socketContext = nullptr;
+        }
     }
 
     static MHD_Result onRequest(void* cls, MHD_Connection* conn, const char* url, const char* method,
@@ -253,6 +316,7 @@ struct HttpServer::Loop {
         if (!x) {
             x = new Exchange;
             *state = x;
+            if (HeadWatch::Entry* e = entryOf(conn)) loop.heads->headComplete(e);
             return loop.head(conn, *x, url, method);
         }
         if (x->resumed) {
@@ -262,10 +326,12 @@ struct HttpServer::Loop {
                                       unsigned(qMax(1, loop.options.idleSeconds)));
             if (x->phase == Exchange::Phase::Serving) {
                 x->phase = Exchange::Phase::Answering;
-                return loop.queue(conn, *x);
+                return loop.queue(conn, *x, x->retry);
             }
             if (x->phase == Exchange::Phase::Checking) {
                 x->phase = Exchange::Phase::Body;
+                if (x->admission->unavailable)
+                    return loop.answer(conn, *x, 503, kDatabaseUnavailable, kText, true);
                 if (!x->admission->valid) return loop.answer(conn, *x, 401, "se requiere una sesión válida");
                 if (*size == 0) return MHD_YES;  // the head once more
             }
@@ -277,9 +343,28 @@ struct HttpServer::Loop {
         return loop.body(conn, *x, data, size);
     }
 
-    static void onCompleted(void*, MHD_Connection*, void** state, MHD_RequestTerminationCode) {
-        delete static_cast<Exchange*>(*state);
+    // A session's share goes with its last body.
+    void forgetShare(const QString& authorization, std::shared_ptr<BodyBudget>& share) {
+        if (!share) return;
+        share.reset();
+        const auto it = sessions.constFind(authorization);
+        if (it != sessions.cend() && it.value().use_count() == 1) sessions.erase(it);
+    }
+
+    static void onCompleted(void* cls, MHD_Connection* conn, void** state, MHD_RequestTerminationCode) {
+        Loop& loop = *static_cast<Loop*>(cls);
+        if (HeadWatch::Entry* e = entryOf(conn)) loop.heads->answered(e);
+        auto* x = static_cast<Exchange*>(*state);
+        const bool large =
+            x && (x->answer.size() > kLargeAnswer || (x->body && x->body->bytes().size() > kLargeAnswer));
+        const QString authorization = x ? x->authorization : QString();
+        delete x;
         *state = nullptr;
+        if (!authorization.isEmpty()) {
+            const auto it = loop.sessions.constFind(authorization);
+            if (it != loop.sessions.cend() && it.value().use_count() == 1) loop.sessions.erase(it);
+        }
+        if (large) giveBackFreedMemory();
     }
 };
 
@@ -351,15 +436,19 @@ int HttpServer::listen(const QString& host, int port) {
                          .arg(options_.tlsCertFile, options_.tlsKeyFile));
     };
     if (https() && (loop->cert.isEmpty() || loop->key.isEmpty())) throw certError();
+    const int table = qMax(1, options_.maxConnections);
+    loop->heads = std::make_unique<HeadWatch>(table, std::chrono::seconds(qMax(1, options_.headSeconds)));
     // A silent logger: refused clients are not the server's errors.
     MHD_LogCallback quiet = [](void*, const char*, va_list) {};
     std::vector<MHD_OptionItem> opts{
         {MHD_OPTION_SOCK_ADDR, 0, &addr},
         {MHD_OPTION_LISTEN_BACKLOG_SIZE, SOMAXCONN, nullptr},
         {MHD_OPTION_CONNECTION_TIMEOUT, qMax(1, options_.idleSeconds), nullptr},
-        {MHD_OPTION_CONNECTION_LIMIT, qMax(1, options_.maxConnections), nullptr},
+        // Room past the table for the connections that displace a waiting head (HeadWatch).
+        {MHD_OPTION_CONNECTION_LIMIT, table + qMax(16, table / 16), nullptr},
+        {MHD_OPTION_NOTIFY_CONNECTION, intptr_t(&Loop::onConnection), loop.get()},
         {MHD_OPTION_PER_IP_CONNECTION_LIMIT, qMax(1, options_.maxConnectionsPerAddress), nullptr},
-        {MHD_OPTION_NOTIFY_COMPLETED, intptr_t(&Loop::onCompleted), nullptr},
+        {MHD_OPTION_NOTIFY_COMPLETED, intptr_t(&Loop::onCompleted), loop.get()},
         {MHD_OPTION_EXTERNAL_LOGGER, intptr_t(quiet), nullptr},
     };
     if (https()) {
@@ -389,6 +478,10 @@ std::size_t HttpServer::bodyBytesInFlight() const {
     return loop_ ? loop_->budget.used() : 0;
 }
 
+int HttpServer::connections() const {
+    return loop_ ? loop_->heads->connections() : 0;
+}
+
 void HttpServer::stop() {
     if (!loop_) return;
     Loop& loop = *loop_;
@@ -400,6 +493,7 @@ void HttpServer::stop() {
     while (loop.suspended > 0 && Clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     MHD_stop_daemon(loop.daemon);
+    loop.heads->stop();
     if (listening != MHD_INVALID_SOCKET) ::close(listening);
     loop_.reset();
     port_ = 0;

@@ -5,7 +5,10 @@
 // checked: the content type (415), the length headers (400), the limit (413; calls without a
 // session get only what a login needs), the bytes all bodies in flight may take (503 with
 // Retry-After), and for a large body the token (401). A connection silent for the idle time or a
-// body slower than the minimum rate is closed; connections are limited in all and per address.
+// body slower than the minimum rate over the last seconds is closed; a head must be complete
+// within its deadline; connections are limited in all and per address, and when the table is full
+// a new connection displaces the oldest one whose head is still coming (see head_watch.h). One
+// session's bodies may take only a share of the budget, and a reserve is kept for small bodies.
 // Each request thread works on database connections it gives back after each call.
 // Configure (methods, validator) before listen(); listen() and stop() from one controlling thread.
 #pragma once
@@ -72,6 +75,7 @@ class HttpServer {
     void stop();  // waits for the calls in progress
     int port() const { return port_; }
     std::size_t bodyBytesInFlight() const;
+    int connections() const;  // open now
 
     struct Loop;  // the event loop's state (http_server.cpp)
 

@@ -11,13 +11,15 @@ struct RequestBody::Inflater {
     ~Inflater() { inflateEnd(&z); }
 };
 
-RequestBody::RequestBody(BodyBudget& budget, std::size_t limit, bool compressed)
-    : budget_(budget), limit_(limit) {
+RequestBody::RequestBody(BodyBudget& budget, std::size_t limit, bool compressed,
+                         std::shared_ptr<BodyBudget> session, std::size_t smallBytes)
+    : budget_(budget), session_(std::move(session)), limit_(limit), smallBytes_(smallBytes) {
     if (compressed) inflater_ = std::make_unique<Inflater>();
 }
 
 RequestBody::~RequestBody() {
     budget_.give(taken_);
+    if (session_) session_->give(taken_);
 }
 
 RequestBody::Status RequestBody::store(const char* data, std::size_t n) {
@@ -25,7 +27,11 @@ RequestBody::Status RequestBody::store(const char* data, std::size_t n) {
     if (std::size_t(bytes_.size()) + n > taken_) {
         // Taken in steps, so that a large body does not ask the budget for every packet.
         const std::size_t want = qMin(limit_, qMax(std::size_t(bytes_.size()) + n, 2 * taken_)) - taken_;
-        if (!budget_.take(want)) return Status::OverBudget;
+        if (session_ && !session_->take(want)) return Status::OverBudget;
+        if (!budget_.take(want, taken_ + want <= smallBytes_)) {
+            if (session_) session_->give(want);
+            return Status::OverBudget;
+        }
         taken_ += want;
     }
     bytes_.append(data, qsizetype(n));

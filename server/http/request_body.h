@@ -1,6 +1,7 @@
 // The body of one request as it arrives: stored up to a limit, expanded on the way when it came
 // compressed (deflate or gzip), so that the limit counts what the call will decode. The bytes it
-// stores are taken from the budget of all bodies.
+// stores are taken from the budget of all bodies and, for a call of a session, from that
+// session's share of it; a small body may use the budget's reserve.
 // One per request; used by the listener's event loop, then read by the request thread.
 #pragma once
 
@@ -16,7 +17,8 @@ class RequestBody {
   public:
     enum class Status { Ok, TooLarge, OverBudget, BadEncoding };
 
-    RequestBody(BodyBudget& budget, std::size_t limit, bool compressed);
+    RequestBody(BodyBudget& budget, std::size_t limit, bool compressed,
+                std::shared_ptr<BodyBudget> session = nullptr, std::size_t smallBytes = 0);
     ~RequestBody();  // gives its bytes back
     RequestBody(const RequestBody&) = delete;
     RequestBody& operator=(const RequestBody&) = delete;
@@ -34,7 +36,9 @@ class RequestBody {
     Status store(const char* data, std::size_t n);
 
     BodyBudget& budget_;
+    std::shared_ptr<BodyBudget> session_;
     std::size_t limit_;
+    std::size_t smallBytes_;
     std::size_t taken_ = 0;
     std::size_t sent_ = 0;
     Status status_ = Status::Ok;

@@ -33,6 +33,7 @@ Admission RpcDispatcher::admit(const QString& authorization, const QString& clie
         a.valid = validator_(a.ctx);
     } catch (const std::exception&) {
         a.valid = false;
+        a.unavailable = true;
     }
     return a;
 }
@@ -51,7 +52,8 @@ DispatchAnswer RpcDispatcher::dispatch(const QByteArray& body, Admission admissi
     const MethodRegistry::Entry* entry = methods_.find(request.method);
     // Unknown names are not told apart from known ones until a session exists.
     if ((!entry || entry->access == Access::Session) && !admission.valid)
-        return {401, QByteArray("se requiere una sesión válida")};
+        return admission.unavailable ? DispatchAnswer{503, QByteArray(kDatabaseUnavailable)}
+                                     : DispatchAnswer{401, QByteArray("se requiere una sesión válida")};
     if (!entry) return failed(QStringLiteral("El servidor no tiene el método '%1'").arg(request.method));
 
     rpc::Response response;

@@ -17,13 +17,22 @@ struct ServerOptions {
     std::size_t publicBodyBytes = 16u * 1024;
     // Bodies of all requests being received or served together; beyond it new ones get 503.
     std::size_t bodyBytesInFlight = 512u * 1024 * 1024;
+    // What the bodies of one session may take of it together; 0: a quarter of it (at least one
+    // body of maxBodyBytes).
+    std::size_t sessionBodyBytesInFlight = 0;
+    // Kept for bodies no larger than publicBodyBytes (logins); 0: a sixteenth of the budget.
+    std::size_t smallBodyReserve = 0;
     QString tlsCertFile;  // both set: HTTPS
     QString tlsKeyFile;
     // A connection that sends nothing for this long is closed: idle between calls or stalled in
     // the middle of a request head or body (calls being served are not timed).
     int idleSeconds = 5;
-    // A body that arrives slower than this on average (after its first idleSeconds) is cut off.
+    // A body that arrives slower than this (after its first idleSeconds), measured over the last
+    // rateWindowSeconds, is cut off.
     std::size_t minBodyBytesPerSecond = 2048;
+    int rateWindowSeconds = 10;
+    // A request head must be complete this long after the connection (or its previous answer).
+    int headSeconds = 10;
     int maxConnections = 4000;
     int maxConnectionsPerAddress = 400;  // an office behind one address runs several forms of 20 workers
     QString databaseUrl;                 // db:: URL given to every call (a session may choose another)

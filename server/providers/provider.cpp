@@ -2,6 +2,7 @@
 
 #include "platform/db/thread_connections.h"
 #include "platform/error.h"
+#include "server/app/freed_memory.h"
 
 #include <QRegularExpression>
 
@@ -90,6 +91,22 @@ data::Packet Provider::getRecords(const ProviderCall& call, const QString& comma
                                "(%2 segundos); acote la consulta")
                     .arg(name_)
                     .arg(double(call.limits.timeoutMs) / 1000.0));
+        if (e.kind() == db::LimitError::Kind::Memory) {
+            giveBackFreedMemory();
+            throw Error(
+                QStringLiteral("La consulta del proveedor \"%1\" superó %2 MB de memoria, el límite de "
+                               "una consulta del servidor; acote la consulta")
+                    .arg(name_)
+                    .arg(call.limits.maxGrowthBytes / (1024 * 1024)));
+        }
+        if (e.kind() == db::LimitError::Kind::Bytes) {
+            giveBackFreedMemory();  // the rows read up to the bound
+            throw Error(
+                QStringLiteral("La respuesta de la consulta del proveedor \"%1\" superó %2 MB, el límite "
+                               "de una respuesta del servidor; acote la consulta")
+                    .arg(name_)
+                    .arg(call.limits.maxBytes / (1024 * 1024)));
+        }
         throw;
     }
     // PostgreSQL folds unquoted names to lower case; clients see the same names on every engine.

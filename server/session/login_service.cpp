@@ -11,6 +11,7 @@
 #include <QDebug>
 #include <QFileInfo>
 #include <QSysInfo>
+#include <optional>
 
 namespace veltra::server {
 
@@ -33,9 +34,9 @@ LoginService::LoginService(SessionStore& sessions, LoginThrottle& throttle, Alia
       aliases_(std::move(aliases)),
       settings_(std::move(settings)) {}
 
-LoginService::Result LoginService::refuse(const QString& user, const QString& message, bool credentialFailure,
+// A failed check is counted where its try ends (LoginThrottle::finish).
+LoginService::Result LoginService::refuse(const QString& user, const QString& message, bool,
                                           const QString& clientAddress) {
-    if (credentialFailure) throttle_.failed(user, clientAddress);
     metrics::countLoginRefusal();
     qWarning().noquote() << QStringLiteral("inicio de sesión rechazado para \"%1\" desde %2: %3")
                                 .arg(user.left(40), clientAddress, message);
@@ -63,17 +64,34 @@ LoginService::Result LoginService::login(const Variant& loginArray, const QStrin
             QString(),
             QStringLiteral("El alias de conexión \"%1\" no está configurado en el servidor").arg(alias),
             false, clientAddress);
-    // A closed door answers at once: no password is checked and no thread waits.
-    const auto wait = throttle_.refusedFor(user, clientAddress);
-    if (wait.count() > 0)
+    db::Connection& c = db::threadConnection(target->url);
+    // The try is taken before its password is checked; a closed door answers at once: no password
+    // is checked and no thread waits.
+    LoginThrottle::Reservation taken;
+    if (!user.isEmpty()) taken = throttle_.reserve(c, user, clientAddress);
+    // A try that ends without a verdict (the database failed) counts as a failure.
+    struct TryEnd {
+        const LoginThrottle& throttle;
+        db::Connection& c;
+        const LoginThrottle::Reservation& taken;
+        std::optional<bool> failed;
+        ~TryEnd() {
+            try {
+                throttle.finish(c, taken,
+                                failed.value_or(true) ? LoginThrottle::Outcome::Failed
+                                                      : LoginThrottle::Outcome::Succeeded);
+            } catch (const Error&) {
+                // the count of a check in flight goes stale and is dropped after a minute
+            }
+        }
+    } end{throttle_, c, taken, std::nullopt};
+    if (taken.wait.count() > 0)
         return refuse(user,
                       QStringLiteral("Demasiados intentos; intente de nuevo en %1 s")
-                          .arg(qMax<qint64>(1, (wait.count() + 999) / 1000)),
+                          .arg(qMax<qint64>(1, (taken.wait.count() + 999) / 1000)),
                       false, clientAddress);
     if (user.isEmpty() || program.isEmpty())
         return refuse(user, kBadCredentials, !user.isEmpty(), clientAddress);
-
-    db::Connection& c = db::threadConnection(target->url);
     const data::Packet p = c.select(
         QStringLiteral("SELECT U.COD_USUA, U.IND_ACTI, K.HAS_CLAV, K.CAM_CLAV FROM GN_USUAR U, SV_CLAVE K "
                        "WHERE K.COD_USUA = U.COD_USUA AND UPPER(RTRIM(U.COD_USUA)) = :USUA"),
@@ -82,8 +100,8 @@ LoginService::Result LoginService::login(const Variant& loginArray, const QStrin
     const QString stored = known ? p.rows.first()[2].toString() : dummyHash();
     const bool passwordOk = auth::PasswordHash::verify(password, stored);
     const bool active = known && p.rows.first()[1].toString().trimmed() == QLatin1String("S");
-    if (!known || !passwordOk || !active) return refuse(user, kBadCredentials, true, clientAddress);
-    throttle_.succeeded(user, clientAddress);
+    end.failed = !known || !passwordOk || !active;
+    if (*end.failed) return refuse(user, kBadCredentials, true, clientAddress);
     const QString userCode = p.rows.first()[0].toString().trimmed();
     const bool mustChange = p.rows.first()[3].toString().trimmed() == QLatin1String("S");
     if (auth::PasswordHash::needsRehash(stored)) {

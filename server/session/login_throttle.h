@@ -3,15 +3,25 @@
 // while it is closed are refused at once, before any password is checked. Failures are counted
 // for a user from one client address, for a client address whatever the user, and for a user
 // whatever the address (more free failures for the last two, which many people share); a success
-// forgets the user's failures from that address, a quiet period all of them. Kept per server
-// process: a guesser spread over several servers is still slowed on each.
-// Thread-safe.
+// forgets the user's failures from that address, a quiet period all of them.
+// The server keeps the counts in the database (SV_INTEN), where every server of an installation
+// sees them, and takes each try (reserve) before its password is checked, by a compare-and-set on
+// each count: once the free failures are spent, a try that finds the door open closes it for the
+// time the next failure would, so that of many tries arriving together when the door opens only
+// one gets a check; before that, at most kMaxChecking checks of one user from one address run at
+// once (a run's workers log in together). The try ends as a failure or a success (finish); a success gives
+// back the door it closed. The in-memory form (failed, refusedFor) counts for one process. Thread-safe.
 #pragma once
 
 #include <QHash>
+#include <QList>
 #include <QMutex>
 #include <QString>
 #include <chrono>
+
+namespace veltra::db {
+class Connection;
+}
 
 namespace veltra::server {
 
@@ -40,6 +50,24 @@ class LoginThrottle {
     void failed(const QString& user, const QString& address);
     void succeeded(const QString& user, const QString& address);
     int failures(const QString& user, const QString& address) const;
+
+    // The database form. A try taken: wait zero, what it changed noted for finish(); otherwise
+    // how long the door stays closed (nothing taken).
+    static constexpr int kMaxChecking = 32;
+    struct Reservation {
+        std::chrono::milliseconds wait{0};
+        struct Count {
+            QString key;
+            int free = 0;
+            qint64 untilBefore = 0, untilTaken = 0;  // the door before the try and as the try left it
+        };
+        QList<Count> taken;
+    };
+    Reservation reserve(db::Connection& c, const QString& user, const QString& address) const;
+    // A failure is counted; a success forgets the user's failures from the address and gives back
+    // the doors the try closed; a withdrawn try (refused on a later count) only gives them back.
+    enum class Outcome { Failed, Succeeded, Withdrawn };
+    void finish(db::Connection& c, const Reservation& r, Outcome outcome) const;
 
   private:
     struct Entry {

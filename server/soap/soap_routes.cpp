@@ -2,23 +2,47 @@
 
 #include "server/soap/zorvi_service.h"
 
+#include <cctype>
+
 namespace veltra::server {
 
-void installSoapRoutes(HttpServer& http, const QString& databaseUrl) {
+namespace {
+
+// A forwarded host as a balancer writes it: a name or address and a port, nothing else.
+bool plainHost(const QByteArray& host) {
+    if (host.isEmpty() || host.size() > 255) return false;
+    for (char ch : host)
+        if (!(std::isalnum(static_cast<unsigned char>(ch)) || ch == '.' || ch == '-' || ch == ':' ||
+              ch == '[' || ch == ']'))
+            return false;
+    return true;
+}
+
+}  // namespace
+
+void installSoapRoutes(HttpServer& http, const QString& databaseUrl, SoapAddress address) {
     auto service = std::make_shared<ZorviService>(databaseUrl);
     http.addRoute({"POST", kZorviPath, kMaxSoapRequestBytes, [service](const HttpRequest& req) {
                        const soap::Dispatcher::Answer a =
                            service->handle(req.body, QString::fromUtf8(req.header("SOAPAction")));
                        return HttpAnswer{a.status, a.body, "text/xml; charset=utf-8"};
                    }});
-    http.addRoute({"GET", kZorviPath, 0, [service](const HttpRequest& req) {
+    http.addRoute({"GET", kZorviPath, 0, [service, address](const HttpRequest& req) {
                        if (!req.hasQuery("wsdl") && !req.hasQuery("WSDL"))
                            return HttpAnswer{404, QByteArray()};
-                       const QString location =
-                           QStringLiteral("%1://%2%3")
-                               .arg(req.https ? QStringLiteral("https") : QStringLiteral("http"),
-                                    QString::fromUtf8(req.header("Host")), QLatin1String(kZorviPath));
-                       return HttpAnswer{200, service->wsdl(location), "text/xml; charset=utf-8"};
+                       QString base = address.own();
+                       const QByteArray forwarded =
+                           req.header("X-Forwarded-Host").split(',').first().trimmed();
+                       if (address.trustForwardedHost && plainHost(forwarded)) {
+                           const QByteArray proto = req.header("X-Forwarded-Proto").trimmed().toLower();
+                           const QString scheme = proto == "https" || proto == "http"
+                                                      ? QString::fromLatin1(proto)
+                                                  : req.https ? QStringLiteral("https")
+                                                              : QStringLiteral("http");
+                           base = scheme + QStringLiteral("://") + QString::fromLatin1(forwarded);
+                       }
+                       return HttpAnswer{200, service->wsdl(base + QLatin1String(kZorviPath)),
+                                         "text/xml; charset=utf-8"};
                    }});
 }
 

@@ -4,6 +4,7 @@
 #include "platform/parallel.h"
 #include "protocol/remote_names.h"
 #include "server/app/app_server.h"
+#include "server/app/freed_memory.h"
 #include "server/auth/server_key.h"
 #include "server/files/run_folder_store.h"
 #include "server/files/server_paths.h"
@@ -16,7 +17,6 @@
 #include "server/tabulation/tabulation_run.h"
 #include "server/tabulation/tabulation_sheet.h"
 
-#include <malloc.h>
 #include <QDir>
 #include <QLocale>
 #include <atomic>
@@ -28,18 +28,13 @@ namespace veltra::server::tabulation {
 
 namespace {
 
-// A run's statements and its close's sheet are tens of megabytes freed at once; the heap would
-// keep them for the next call, and the next big one (a bulk download) comes on another thread.
-// Given back on a thread of its own, which takes tens of milliseconds the answer need not wait
-// for; calls meanwhile make it go round once more.
-void giveBackFreedMemory() {
-    static std::atomic<bool> running{false}, again{false};
-    again = true;
-    if (running.exchange(true)) return;
-    std::thread([] {
-        while (again.exchange(false)) ::malloc_trim(0);
-        running = false;
-    }).detach();
+int runOf(const VariantArray& input) {
+    if (input.isEmpty() || input[0].isEmptyOrNull()) return 0;
+    try {
+        return input[0].toInt();
+    } catch (const Error&) {
+        return 0;
+    }
 }
 
 // The server key is read once, when a mailing first needs it.
@@ -120,7 +115,14 @@ void closeRun(GenericContext& ctx, int run, const TabulationSettings& settings) 
                     if (!failed) failed = std::current_exception();
                 }
             }
-            if (failed) std::rethrow_exception(failed);
+            if (failed) {
+                // A run whose close failed (a full disk) is of no use, and its files would make the
+                // next run fail too: they all go.
+                destroyLater(std::move(sheet));
+                QDir(folder).removeRecursively();
+                if (ctx.folders) SharedSelection::forget(ctx.folders->root(), run);
+                std::rethrow_exception(failed);
+            }
         }
         StatementBook::removeParts(folder);
         destroyLater(std::move(sheet));

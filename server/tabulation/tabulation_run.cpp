@@ -27,6 +27,7 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QLocale>
 #include <QRegularExpression>
 #include <QSet>
@@ -259,7 +260,12 @@ GenericResult TabulationRun::run(GenericContext& ctx, const VariantArray& input,
                     StatementDocument::fileName(s.contract, request.fecInic, request.fecFina, request.origen);
                 QElapsedTimer pdf;
                 pdf.start();
-                StatementDocument::writePdf(*h, s, QDir(documents).filePath(file), pages);
+                try {
+                    StatementDocument::writePdf(*h, s, QDir(documents).filePath(file), pages);
+                } catch (...) {
+                    QFile::remove(QDir(documents).filePath(file));  // a disk that filled up: no half file
+                    throw;
+                }
                 if (env.combinedStatements)
                     book.add(s.contract.codEmpl, s.contract.nroCont, file,
                              pages.isEmpty() ? nullptr : &pages);

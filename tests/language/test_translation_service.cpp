@@ -2,6 +2,7 @@
 // the server's own WSDL) get the demo dictionary; the other operations keep their conventions;
 // bad requests get faults; the relative service address of the demo follows the connection to
 // HTTPS as well.
+#include "../server/raw_http_client.h"
 #include "language/zorvi_client_object.h"
 #include "platform/soap/soap_envelope.h"
 #include "platform/soap/soap_http_client.h"
@@ -96,6 +97,8 @@ TEST_P(TranslationServiceWire, BadRequestsGetFaults) {
          "no atiende <Otra>"},
         {"entities", QString(), "<?xml version=\"1.0\"?><!DOCTYPE x [<!ENTITY a \"b\">]><x>&a;</x>", "DTD"},
         {"cut", QString(), request.left(request.size() / 2), "incompleto"},
+        {"a second envelope after the first", QString(), request + request, "después del sobre SOAP"},
+        {"text after the envelope", QString(), request + "basura", "después del sobre SOAP"},
         {"bad value", QString(),
          QByteArray(request).replace("<n1:LangId>2</n1:LangId>", "<n1:LangId><x/></n1:LangId>"),
          "se esperaba un valor"},
@@ -111,6 +114,45 @@ TEST_P(TranslationServiceWire, BadRequestsGetFaults) {
                 << c.name << ": " << f.message().toStdString();
         }
     }
+}
+
+// The whole answer to a GET of the description, sent with the given extra header lines.
+QByteArray describeWith(int port, const QByteArray& headers) {
+    RawSocket s(port);
+    EXPECT_TRUE(s.send("GET /soap/IVWsZorvi?wsdl HTTP/1.1\r\n" + headers + "Connection: close\r\n\r\n"));
+    QByteArray all;
+    for (int i = 0; i < 200; ++i) {
+        const QByteArray part = s.read(std::chrono::seconds(5));
+        if (part.isEmpty()) break;
+        all += part;
+    }
+    return all;
+}
+
+TEST_P(TranslationServiceWire, TheDescriptionsAddressIsTheServersOwnWhateverTheCallerSays) {
+    const int port = server->server().port();
+    const QByteArray own = QStringLiteral("http://127.0.0.1:%1/soap/IVWsZorvi").arg(port).toUtf8();
+    for (const QByteArray& headers :
+         {QByteArray("Host: atacante.example\r\n"),
+          QByteArray(
+              "Host: 127.0.0.1\r\nX-Forwarded-Host: atacante.example\r\nX-Forwarded-Proto: https\r\n")}) {
+        const QByteArray wsdl = describeWith(port, headers);
+        EXPECT_TRUE(wsdl.contains("location=\"" + own + "\"")) << wsdl.right(400).toStdString();
+        EXPECT_FALSE(wsdl.contains("atacante")) << headers.toStdString();
+    }
+    // a server told to trust its balancer takes the forwarded host, and nothing that is not one
+    QString reason;
+    auto behind = AppServerFixture::start(GetParam(), &reason,
+                                          [](server::AppConfig& c) { c.trustForwardedHost = true; });
+    ASSERT_TRUE(behind) << reason.toStdString();
+    const int p = behind->server().port();
+    EXPECT_TRUE(describeWith(p,
+                             "Host: x\r\nX-Forwarded-Host: balanceador.example:8443\r\nX-Forwarded-Proto: "
+                             "https\r\n")
+                    .contains("location=\"https://balanceador.example:8443/soap/IVWsZorvi\""));
+    EXPECT_TRUE(
+        describeWith(p, "Host: x\r\nX-Forwarded-Host: a\"b<c\r\n")
+            .contains(QStringLiteral("location=\"http://127.0.0.1:%1/soap/IVWsZorvi\"").arg(p).toUtf8()));
 }
 
 INSTANTIATE_TEST_SUITE_P(Databases, TranslationServiceWire,

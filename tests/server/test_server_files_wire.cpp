@@ -210,6 +210,49 @@ TEST_P(ServerFilesTest, EveryOtherPathIsRefused) {
     EXPECT_TRUE(QFile::exists(store + "/../fuera.txt"));
 }
 
+TEST_P(ServerFilesTest, ARunFolderReplacedByALinkIsNeitherFollowedNorDeletedThrough) {
+    int run = 0;
+    auto nomina = server->session("NOMINA", 1, &run);
+    const QString theirs = runWithFiles(*nomina, run, 1);
+    int ownRun = 0;
+    auto auditor = server->session("AUDITOR", 1, &ownRun);
+    const QString mine = runWithFiles(*auditor, ownRun, 1);
+    ASSERT_FALSE(theirs.isEmpty());
+    ASSERT_FALSE(mine.isEmpty());
+    // the auditor's own folder, and then the folder of its user, become links to NOMINA's
+    ASSERT_TRUE(QDir(mine).removeRecursively());
+    ASSERT_TRUE(QFile::link(theirs, mine));
+    const QString userFolder = QFileInfo(mine).absolutePath();
+    const QString sibling = userFolder + "/" + QFileInfo(theirs).fileName();
+    struct Case {
+        const char* name;
+        QString function, path;
+    };
+    const QList<Case> cases{
+        {"list through the link", "GetFileList", mine},
+        {"file through the link", "GetFile", mine + "/archivo_1.txt"},
+        {"batch through the link", "GetFiles", mine},
+        {"the target's own path", "GetFileList", theirs},
+        {"delete through the link", "DeleteServerDir", mine},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        const AppServerFixture::Call r = AppServerFixture::generic(*auditor, k.function, {Variant(k.path)});
+        EXPECT_EQ(r.code, 1);
+        EXPECT_EQ(r.error, QStringLiteral("La ruta \"%1\" no está disponible en el servidor").arg(k.path));
+    }
+    // a link higher up: the user folder itself
+    const QString moved = userFolder + "_antes";
+    ASSERT_TRUE(QDir().rename(userFolder, moved));
+    ASSERT_TRUE(QFile::link(QFileInfo(theirs).absolutePath(), userFolder));
+    EXPECT_EQ(AppServerFixture::generic(*auditor, "GetFile", {Variant(sibling + "/archivo_1.txt")}).code, 1);
+    EXPECT_EQ(AppServerFixture::generic(*auditor, "DeleteServerDir", {Variant(sibling)}).code, 1);
+    QFile::remove(userFolder);
+    QDir().rename(moved, userFolder);
+    EXPECT_TRUE(QFile::exists(theirs + "/archivo_1.txt")) << "NOMINA's folder is untouched";
+    EXPECT_EQ(AppServerFixture::generic(*nomina, "GetFileList", {Variant(theirs)}).code, 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(Db, ServerFilesTest, ::testing::Values(ServerDb::SQLite, ServerDb::PostgreSQL),
                          serverDbName);
 

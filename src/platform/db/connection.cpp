@@ -15,7 +15,11 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 
+#include <fcntl.h>
+#include <unistd.h>
 #include <chrono>
+#include <climits>
+#include <cstdio>
 #include <memory>
 #include <mutex>
 
@@ -40,7 +44,11 @@ LimitError::LimitError(Kind kind, qint64 limit)
     : Error(kind == Kind::Rows   ? QStringLiteral("La consulta superó el límite de %1 filas").arg(limit)
             : kind == Kind::Time ? QStringLiteral("La consulta superó el tiempo límite de %1 segundos")
                                        .arg(double(limit) / 1000.0)
-                                 : QStringLiteral("La consulta fue interrumpida")),
+            : kind == Kind::Bytes ? QStringLiteral("La respuesta de la consulta superó el límite de %1 MB")
+                                        .arg(double(limit) / (1024.0 * 1024.0))
+            : kind == Kind::Memory ? QStringLiteral("La consulta superó el límite de memoria de %1 MB")
+                                         .arg(double(limit) / (1024.0 * 1024.0))
+                                   : QStringLiteral("La consulta fue interrumpida")),
       kind_(kind) {}
 
 namespace {
@@ -57,6 +65,42 @@ QString limitedText(const QString& sql, qint64 rows) {
     QString inner = sql.trimmed();
     if (inner.endsWith(QLatin1Char(';'))) inner.chop(1);
     return QStringLiteral("SELECT * FROM (\n%1\n) veltra_acotada LIMIT %2").arg(inner).arg(rows);
+}
+
+// A row larger than the bound fails in the database, before its bytes come over: the failing
+// cast's message carries the marker that tells it from other errors.
+constexpr const char* kTooLargeMarker = "veltra_fila_excedida";
+QString sizedText(const QString& sql, qint64 bytes) {
+    QString inner = sql.trimmed();
+    if (inner.endsWith(QLatin1Char(';'))) inner.chop(1);
+    return QStringLiteral(
+               "SELECT * FROM (\n%1\n) veltra_medida WHERE CASE WHEN "
+               "pg_column_size(veltra_medida.*) <= %2 THEN TRUE ELSE CAST('%3 ' || "
+               "pg_column_size(veltra_medida.*) AS BOOLEAN) END")
+        .arg(inner)
+        .arg(bytes)
+        .arg(QLatin1String(kTooLargeMarker));
+}
+
+// The resident size of this process; 0 when it cannot be read.
+qint64 residentBytes() {
+    const int fd = ::open("/proc/self/statm", O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return 0;
+    char text[128] = {};
+    const ssize_t n = ::read(fd, text, sizeof text - 1);
+    ::close(fd);
+    if (n <= 0) return 0;
+    long long size = 0, resident = 0;
+    if (std::sscanf(text, "%lld %lld", &size, &resident) != 2) return 0;
+    return qint64(resident) * qint64(::sysconf(_SC_PAGESIZE));
+}
+
+// What a value weighs in an answer (a text by its characters, as it travels), near enough to
+// bound one.
+qint64 heldBytes(const Variant& v) {
+    if (v.type() == VarType::String) return 32 + qint64(v.toString().size());
+    if (v.type() == VarType::ByteArray) return 32 + qint64(v.toByteArray().size());
+    return 32;
 }
 
 QString nextName() {
@@ -383,17 +427,26 @@ auto Connection::withReconnect(Step step, bool rerun) -> decltype(step()) {
 void Connection::failSqlite() {
     sqliteErrorCode_ = sqlite3_extended_errcode(sqlite_);
     if ((sqliteErrorCode_ & 0xff) == SQLITE_INTERRUPT && (limits_ || target_->interrupted)) failBound();
+    if ((sqliteErrorCode_ & 0xff) == SQLITE_TOOBIG && limits_ && limits_->maxBytes >= 0)
+        throw LimitError(LimitError::Kind::Bytes, limits_->maxBytes);
     throw Error(sqliteError(sqlite_));
 }
 
 void Connection::failBound() {
     if (target_->interrupted) throw LimitError(LimitError::Kind::Interrupted, 0);
+    if (grewTooMuch_) throw LimitError(LimitError::Kind::Memory, limits_ ? limits_->maxGrowthBytes : 0);
     throw LimitError(LimitError::Kind::Time, limits_ ? limits_->timeoutMs : 0);
 }
 
 int Connection::sqliteProgress(void* self) {
     const auto* c = static_cast<const Connection*>(self);
     if (c->target_->interrupted) return 1;
+    // Every quarter million steps: often enough to stop a temporary tree at tens of megabytes.
+    if (c->residentAtStart_ > 0 && ++c->progressCalls_ % 256 == 0 &&
+        residentBytes() - c->residentAtStart_ > c->limits_->maxGrowthBytes) {
+        c->grewTooMuch_ = true;
+        return 1;
+    }
     return c->deadline_ > 0 && monotonicMs() >= c->deadline_ ? 1 : 0;
 }
 
@@ -426,6 +479,8 @@ void Connection::failPostgres(const QSqlError& e) {
     pgSqlState_ = e.nativeErrorCode();
     // 57014: the statement was cancelled, by its timeout or by the interrupter
     if (pgSqlState_ == QLatin1String("57014") && (limits_ || target_->interrupted)) failBound();
+    if (limits_ && limits_->maxBytes >= 0 && e.databaseText().contains(QLatin1String(kTooLargeMarker)))
+        throw LimitError(LimitError::Kind::Bytes, limits_->maxBytes);
     if (e.type() == QSqlError::ConnectionError && pgSqlState_.isEmpty())
         pgSqlState_ = QStringLiteral("08000");
     throw Error(sqlErrorText(e));
@@ -456,17 +511,28 @@ data::Packet Connection::select(const QString& sql, const Params& params, const 
     if (target_->interrupted) throw LimitError(LimitError::Kind::Interrupted, 0);
     const bool bounded = url_.engine == Engine::SQLite || access_ == Access::ReadOnly;
     if (!bounded) return select(sql, params);
-    const QString text =
+    QString text =
         url_.engine == Engine::PostgreSQL && limits.maxRows >= 0 ? limitedText(sql, limits.maxRows + 1) : sql;
+    if (url_.engine == Engine::PostgreSQL && limits.maxBytes >= 0) text = sizedText(text, limits.maxBytes);
+    // SQLite refuses a longer value or row ("string or blob too big") before it allocates it.
+    const int valueLimit =
+        sqlite_ && limits.maxBytes >= 0
+            ? sqlite3_limit(sqlite_, SQLITE_LIMIT_LENGTH, int(qMin<qint64>(limits.maxBytes, INT_MAX)))
+            : -1;
     limits_ = &limits;
     deadline_ = limits.timeoutMs > 0 ? monotonicMs() + limits.timeoutMs : 0;
+    grewTooMuch_ = false;
+    residentAtStart_ = sqlite_ && limits.maxGrowthBytes >= 0 ? residentBytes() : 0;
     struct Reset {
         Connection& c;
+        int valueLimit;
         ~Reset() {
             c.limits_ = nullptr;
             c.deadline_ = 0;
+            c.residentAtStart_ = 0;
+            if (valueLimit >= 0 && c.sqlite_) sqlite3_limit(c.sqlite_, SQLITE_LIMIT_LENGTH, valueLimit);
         }
-    } reset{*this};
+    } reset{*this, valueLimit};
     return run(text, params, true).packet;
 }
 
@@ -512,6 +578,8 @@ Connection::Result Connection::runSqlite(const QString& sql, const QList<Variant
     std::unique_ptr<sqlite3, void (*)(sqlite3*)> progress(
         limits_ ? sqlite_ : nullptr, +[](sqlite3* h) { sqlite3_progress_handler(h, 0, nullptr, nullptr); });
     const qint64 maxRows = limits_ ? limits_->maxRows : -1;
+    const qint64 maxBytes = limits_ ? limits_->maxBytes : -1;
+    qint64 bytes = 0;
 
     Result r;
     int rc = sqlite3_step(st);
@@ -534,7 +602,11 @@ Connection::Result Connection::runSqlite(const QString& sql, const QList<Variant
         if (wantRows) {
             VariantArray row;
             row.reserve(columns);
-            for (int i = 0; i < columns; ++i) row << sqliteValue(st, i, r.packet.fields[i].type);
+            for (int i = 0; i < columns; ++i) {
+                row << sqliteValue(st, i, r.packet.fields[i].type);
+                bytes += heldBytes(row.last());
+            }
+            if (maxBytes >= 0 && bytes > maxBytes) throw LimitError(LimitError::Kind::Bytes, maxBytes);
             r.packet.rows << std::move(row);
         }
         rc = sqlite3_step(st);
@@ -594,6 +666,8 @@ Connection::Result Connection::runPostgres(const QString& sql, const QList<Varia
         }
     }
     const qint64 maxRows = limits_ ? limits_->maxRows : -1;
+    const qint64 maxBytes = limits_ ? limits_->maxBytes : -1;
+    qint64 bytes = 0;
     Result r;
     // A statement with parameters is prepared on the server once and kept by its text.
     std::shared_ptr<QSqlQuery> query;
@@ -639,7 +713,11 @@ Connection::Result Connection::runPostgres(const QString& sql, const QList<Varia
                     throw LimitError(LimitError::Kind::Rows, maxRows);
                 VariantArray row;
                 row.reserve(columns);
-                for (int i = 0; i < columns; ++i) row << postgresValue(q.value(i), r.packet.fields[i].type);
+                for (int i = 0; i < columns; ++i) {
+                    row << postgresValue(q.value(i), r.packet.fields[i].type);
+                    bytes += heldBytes(row.last());
+                }
+                if (maxBytes >= 0 && bytes > maxBytes) throw LimitError(LimitError::Kind::Bytes, maxBytes);
                 r.packet.rows << std::move(row);
             }
         }

@@ -15,9 +15,11 @@
 // The statements with parameters a connection runs are prepared once and kept by their text (the
 // last kStatementCache of them; on PostgreSQL as server-side prepared statements), so that the
 // statements every call runs are not compiled again.
-// A reading call may be bounded (ReadLimits): more rows than allowed, or a statement that runs
-// longer than allowed (SQLite: its progress handler; PostgreSQL: statement_timeout), end it with
-// LimitError, and so does interrupter() from another thread (sqlite3_interrupt, pg_cancel_backend).
+// A reading call may be bounded (ReadLimits): more rows than allowed, more bytes than allowed
+// (counted as the rows are read; one value or row alone larger than that is refused by the engine
+// before it reaches this process), or a statement that runs longer than allowed (SQLite: its
+// progress handler; PostgreSQL: statement_timeout), end it with LimitError, and so does
+// interrupter() from another thread (sqlite3_interrupt, pg_cancel_backend).
 // A Connection belongs to the thread that opened it (see thread_connections.h); never share one;
 // only the function interrupter() answers may be called from another thread.
 #pragma once
@@ -48,14 +50,18 @@ using Params = QList<data::ParamValue>;
 
 // Bounds on one reading call.
 struct ReadLimits {
-    qint64 maxRows = -1;  // more rows than this end the call; negative: no bound
-    int timeoutMs = 0;    // the statement may run this long; 0: no bound
+    qint64 maxRows = -1;   // more rows than this end the call; negative: no bound
+    int timeoutMs = 0;     // the statement may run this long; 0: no bound
+    qint64 maxBytes = -1;  // the answer may hold this much; negative: no bound
+    // SQLite works in this process: the statement may grow it this much (its sorts, DISTINCT and
+    // temporary trees live in memory); negative: no bound.
+    qint64 maxGrowthBytes = -1;
 };
 
 // A reading call ended by one of its bounds, or interrupted.
 class LimitError : public Error {
   public:
-    enum class Kind { Rows, Time, Interrupted };
+    enum class Kind { Rows, Time, Interrupted, Bytes, Memory };
     LimitError(Kind kind, qint64 limit);
     Kind kind() const { return kind_; }
 
@@ -149,7 +155,10 @@ class Connection {
     const ReadLimits* limits_ = nullptr;  // the bounds of the reading call under way
     struct InterruptTarget;               // what interrupter() reaches from other threads
     std::shared_ptr<InterruptTarget> target_;
-    qint64 deadline_ = 0;  // QDeadlineTimer-style monotonic ms of the bounded call; 0: none
+    qint64 deadline_ = 0;         // QDeadlineTimer-style monotonic ms of the bounded call; 0: none
+    qint64 residentAtStart_ = 0;  // SQLite: the process's resident bytes when the bounded call began
+    mutable unsigned progressCalls_ = 0;
+    mutable bool grewTooMuch_ = false;
 };
 
 // Runs a block in one transaction: rolled back unless commit() was reached.

@@ -2,7 +2,37 @@
 
 #include "platform/error.h"
 
+#include <QXmlStreamReader>
+
 namespace veltra::soap {
+
+namespace {
+
+// The whole request is read before any of it is acted on: anything after the envelope (a second
+// one, text) is refused, whatever a reader that stops at the first envelope's end would make of
+// it. What else is wrong with the document the envelope's reader says.
+void nothingAfterTheEnvelope(const QByteArray& request) {
+    QXmlStreamReader r(request);
+    r.setNamespaceProcessing(false);
+    int depth = 0;
+    bool rootClosed = false;
+    while (!r.atEnd()) {
+        const QXmlStreamReader::TokenType t = r.readNext();
+        if (t == QXmlStreamReader::DTD || t == QXmlStreamReader::EntityReference) return;
+        if (t == QXmlStreamReader::StartElement) ++depth;
+        if (t == QXmlStreamReader::EndElement && --depth == 0) rootClosed = true;
+        if (rootClosed &&
+            (t == QXmlStreamReader::StartElement || (t == QXmlStreamReader::Characters && !r.isWhitespace())))
+            throw RequestError(QStringLiteral("la solicitud trae contenido después del sobre SOAP"));
+        if (r.hasError()) {
+            if (rootClosed && r.error() == QXmlStreamReader::NotWellFormedError)
+                throw RequestError(QStringLiteral("la solicitud trae contenido después del sobre SOAP"));
+            return;
+        }
+    }
+}
+
+}  // namespace
 
 Dispatcher::Dispatcher(std::shared_ptr<const ServiceDescription> service) : service_(std::move(service)) {}
 
@@ -12,6 +42,7 @@ Dispatcher::Answer Dispatcher::handle(const QByteArray& request, const QString& 
         action = action.mid(1, action.size() - 2);
     try {
         std::function<QByteArray(XmlIn&)> run;
+        nothingAfterTheEnvelope(request);
         XmlIn in(request);
         try {
             const auto [ns, name] = openBody(in);
