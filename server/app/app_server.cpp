@@ -138,9 +138,9 @@ void AppServer::prepareDatabases() {
         // All aliases share one schema: the first names the company tables.
         if (companyTables.isEmpty()) companyTables = ReaderAccess::companyTables(e.url);
         if (url.engine == db::Engine::PostgreSQL) {
+            ReaderAccess::setBounds(config_.readerBounds);
             aliases_.setReaderUrl(e.key, ReaderAccess::preparePostgresReader(e.url, config_.readerRole,
                                                                              config_.readerPassword));
-            config_.readerBounds.apply(e.url, config_.readerRole);
         } else {
             // All SQLite aliases share one schema, so one list serves them.
             if (denied.isEmpty()) denied = ReaderAccess::sqliteDeniedColumns(e.url);

@@ -85,6 +85,9 @@ bool roleExists(db::Connection& c, const QString& role) {
                .toInt() > 0;
 }
 
+std::mutex boundsMutex;
+ReaderBounds bounds;
+
 // A login role of the readers: no rights of its own but those of the tables' role.
 void prepareLogin(db::Connection& c, const QString& role, const QString& tables, const QString& password,
                   const QString& database) {
@@ -97,6 +100,12 @@ void prepareLogin(db::Connection& c, const QString& role, const QString& tables,
         c.execute(QStringLiteral("ALTER ROLE %1 PASSWORD %2").arg(r, passwordLiteral(c, password)));
     c.execute(QStringLiteral("GRANT CONNECT ON DATABASE %1 TO %2").arg(quoted(database), r));
     c.execute(QStringLiteral("GRANT %1 TO %2").arg(quoted(tables), r));
+    ReaderBounds b;
+    {
+        std::lock_guard lock(boundsMutex);
+        b = bounds;
+    }
+    b.apply(c, role, database);
 }
 
 // The statistics views and functions tell other sessions' statements and how many rows a table
@@ -251,6 +260,11 @@ ScopeRegistry& registry() {
 }
 
 }  // namespace
+
+void ReaderAccess::setBounds(const ReaderBounds& b) {
+    std::lock_guard lock(boundsMutex);
+    bounds = b;
+}
 
 void ReaderAccess::registerScopes(const QString& url, const QString& readerUrl) {
     ScopeRegistry& r = registry();

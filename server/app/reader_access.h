@@ -8,6 +8,8 @@
 // start-up, before the server listens, and once for each new set of companies.
 #pragma once
 
+#include "server/app/reader_bounds.h"
+
 #include "platform/db/sqlite_functions.h"
 
 #include <QString>
@@ -38,6 +40,9 @@ class ReaderAccess {
     // made on first use on the database at url.
     static void registerScopes(const QString& url, const QString& readerUrl);
     static QString scopedUrl(const QString& readerUrl, const QList<int>& companies);
+    // What every reader login role (the plain one and each scope's) may use for one statement;
+    // set before the roles are prepared. A role's settings are its own, not its members'.
+    static void setBounds(const ReaderBounds& bounds);
 };
 
 }  // namespace veltra::server

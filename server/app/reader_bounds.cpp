@@ -5,17 +5,20 @@
 
 namespace veltra::server {
 
-void ReaderBounds::apply(const QString& ownerUrl, const QString& role) const {
-    db::Connection c(db::DatabaseUrl::parse(ownerUrl));
-    const QString r =
-        QLatin1Char('"') + QString(role).replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
-    const QString database = c.scalar(QStringLiteral("SELECT current_database()")).toString();
-    const QString d = QLatin1Char('"') + QString(database).replace(QLatin1Char('"'), QStringLiteral("\"\"")) +
-                      QLatin1Char('"');
+void ReaderBounds::apply(db::Connection& c, const QString& role, const QString& database) const {
+    const auto quoted = [](const QString& name) {
+        return QLatin1Char('"') + QString(name).replace(QLatin1Char('"'), QStringLiteral("\"\"")) +
+               QLatin1Char('"');
+    };
+    const QString r = quoted(role), d = quoted(database);
     c.execute(QStringLiteral("ALTER ROLE %1 IN DATABASE %2 SET work_mem = '%3MB'").arg(r, d).arg(workMemMb));
-    c.execute(QStringLiteral("ALTER ROLE %1 IN DATABASE %2 SET temp_file_limit = '%3MB'")
-                  .arg(r, d)
-                  .arg(tempFileMb));
+    // only a superuser may set temp_file_limit, and a failed statement would end the transaction
+    const bool superuser =
+        c.scalar(QStringLiteral("SELECT rolsuper FROM pg_roles WHERE rolname = current_user")).toBool();
+    if (superuser)
+        c.execute(QStringLiteral("ALTER ROLE %1 IN DATABASE %2 SET temp_file_limit = '%3MB'")
+                      .arg(r, d)
+                      .arg(tempFileMb));
 }
 
 }  // namespace veltra::server

@@ -2,10 +2,14 @@
 // each sort or hash (work_mem) and temporary files (temp_file_limit), set on the role so that
 // every session of it starts with them. temp_file_limit only a superuser may change; work_mem a
 // session may change itself, so it only bounds a statement that cannot call set_config.
-// Call with the owner's connection URL after the role exists.
+// Applied to each reader login role as it is prepared (ReaderAccess), with the owner's connection.
 #pragma once
 
 #include <QString>
+
+namespace veltra::db {
+class Connection;
+}
 
 namespace veltra::server {
 
@@ -13,7 +17,7 @@ struct ReaderBounds {
     int workMemMb = 32;
     int tempFileMb = 1024;
 
-    void apply(const QString& ownerUrl, const QString& role) const;
+    void apply(db::Connection& owner, const QString& role, const QString& database) const;
 };
 
 }  // namespace veltra::server

@@ -2,8 +2,8 @@
 
 #include "platform/error.h"
 #include "platform/rpc/wire_message.h"
-#include "server/app/freed_memory.h"
 #include "server/http/body_budget.h"
+#include "server/http/freed_memory.h"
 #include "server/http/head_watch.h"
 #include "server/http/request_body.h"
 #include "server/http/request_head.h"

@@ -2,7 +2,7 @@
 
 #include "platform/db/thread_connections.h"
 #include "platform/error.h"
-#include "server/app/freed_memory.h"
+#include "server/http/freed_memory.h"
 
 #include <QRegularExpression>
 

@@ -4,10 +4,10 @@
 #include "platform/parallel.h"
 #include "protocol/remote_names.h"
 #include "server/app/app_server.h"
-#include "server/app/freed_memory.h"
 #include "server/auth/server_key.h"
 #include "server/files/run_folder_store.h"
 #include "server/files/server_paths.h"
+#include "server/http/freed_memory.h"
 #include "server/tabulation/run_summary.h"
 #include "server/tabulation/shared_selection.h"
 #include "server/tabulation/statement_book.h"
@@ -27,15 +27,6 @@
 namespace veltra::server::tabulation {
 
 namespace {
-
-int runOf(const VariantArray& input) {
-    if (input.isEmpty() || input[0].isEmptyOrNull()) return 0;
-    try {
-        return input[0].toInt();
-    } catch (const Error&) {
-        return 0;
-    }
-}
 
 // The server key is read once, when a mailing first needs it.
 QByteArray keyOf(const TabulationSettings& settings) {

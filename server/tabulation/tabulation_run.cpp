@@ -192,6 +192,7 @@ GenericResult TabulationRun::run(GenericContext& ctx, const VariantArray& input,
     // case); the session's program code is the one the lookup would have confirmed.
     if (libre.gStCodProg.trimmed().isEmpty()) libre.gStCodProg = ctx.session.program.left(8);
     int errors = 0;
+    bool writeFailed = false;
     for (const ContractRow& f : selection.foreign) {
         ++errors;
         const QString text = foreignMessage(f, ctx.session.company);
@@ -263,7 +264,11 @@ GenericResult TabulationRun::run(GenericContext& ctx, const VariantArray& input,
                 try {
                     StatementDocument::writePdf(*h, s, QDir(documents).filePath(file), pages);
                 } catch (...) {
-                    QFile::remove(QDir(documents).filePath(file));  // a disk that filled up: no half file
+                    // A statement that cannot be written (a disk that filled up) fails the worker, not
+                    // one contract: every next one would fail alike, and what this worker wrote goes
+                    // so that the next run finds the room.
+                    QDir(documents).removeRecursively();
+                    writeFailed = true;
                     throw;
                 }
                 if (env.combinedStatements)
@@ -282,6 +287,7 @@ GenericResult TabulationRun::run(GenericContext& ctx, const VariantArray& input,
                     ++mailed;
                 }
             } catch (const Error& e) {
+                if (writeFailed) throw;
                 ++errors;
                 const QString texto = unaLinea(e.message());
                 log.AddError(texto, key, QString(), protocol::function::GenerarReporte);

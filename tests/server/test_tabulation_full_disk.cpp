@@ -64,7 +64,9 @@ TEST(TabulationFullDisk, AFailedRunLeavesNoFilesAndTheNextOneWorksOnceThereIsRoo
     }
     const qint64 full = usedBytes(disk.dir);
 
-    const TabulationOutcome second = runTabulation(*f, TabulationCase{}, 2);
+    // one worker: with two, the one that finished first keeps its share, a run with errors
+    // downloaded as such, and which one that is depends on timing
+    const TabulationOutcome second = runTabulation(*f, TabulationCase{}, 1);
     bool failed = second.close.code != 0;
     for (const WorkerAnswer& w : second.workers) failed = failed || w.code != 0;
     EXPECT_TRUE(failed) << "the second run had room after all";

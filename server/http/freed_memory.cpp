@@ -1,4 +1,4 @@
-#include "server/app/freed_memory.h"
+#include "server/http/freed_memory.h"
 
 #include <malloc.h>
 #include <atomic>
