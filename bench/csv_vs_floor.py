@@ -94,6 +94,9 @@ def main():
             pending = []
 
     differences = []
+    in_columns = {(c, k) for _, c, k, q in columns if not q}
+    for missing in sorted({key for v in values.values() for key in v} - in_columns):
+        differences.append(f"concept {missing[0]} kind {missing[1]} of the floor has no column in the run's CSV")
     seen = set()
     sums = [0] * len(head)
     for r in body:

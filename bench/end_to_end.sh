@@ -9,7 +9,7 @@
 # many sqlite3 processes (psql sessions). Printed per run: seconds, both floors and the run's ratio
 # to each, contracts per second, the peak resident size of the server and of the client, and
 # whether every amount of the run's CSV equals the floor's aggregate (bench/csv_vs_floor.py). Then
-# the time of each phase of a run with the session's workers, from the server's development log.
+# the phases of the run with the session's workers, from the server's log of its calls.
 # A failed run, floor or comparison stops the benchmark with its message and exit status 1.
 #
 #   bench/end_to_end.sh [BUILD_DIR]       (default: build)
@@ -104,7 +104,8 @@ year_of() {  # $1 latest movement date (YYYY-MM-DD...) -> "from to next"
     echo "$from $to $next"
 }
 
-# The floor: the same totals (per contract, concept and kind, with the employee's name) in one query.
+# The floor: the same totals (per contract, concept and kind, with the employee's name) in one query,
+# without the concepts of the company's prototype (as the run without --prototype).
 floor_sql() {  # $1 from  $2 next day  $3 date literal form (sqlite | pg)  [$4 first employee  [$5 past the last]]
     local a=$1 b=$2 range=
     [[ $3 == pg ]] && { a="TIMESTAMP '$1'"; b="TIMESTAMP '$2'"; } || { a="'$1 00:00:00'"; b="'$2 00:00:00'"; }
@@ -118,6 +119,8 @@ SELECT A.COD_EMPL, A.NRO_CONT, B.NOM_EMPL, B.APE_EMPL, M.COD_CONC, M.TIP_CONC,
   JOIN NM_ACUMU M ON M.COD_EMPR = A.COD_EMPR AND M.COD_EMPL = A.COD_EMPL AND M.NRO_CONT = A.NRO_CONT
  WHERE A.COD_EMPR = 1 AND M.FEC_ACUM >= $a AND M.FEC_ACUM < $b $range
    AND M.TIP_NOMI IN ('N','V','D','A','C','X','E','P')
+   AND NOT EXISTS (SELECT 1 FROM NM_PROTO P JOIN PE_CONFI C ON C.COD_EMPR = P.COD_EMPR AND C.COD_PROE = P.COD_PROT
+                    WHERE P.COD_EMPR = M.COD_EMPR AND P.COD_CONC = M.COD_CONC)
  GROUP BY A.COD_EMPL, A.NRO_CONT, B.NOM_EMPL, B.APE_EMPL, M.COD_CONC, M.TIP_CONC
  ORDER BY A.COD_EMPL, A.NRO_CONT, M.COD_CONC, M.TIP_CONC;
 SQL
@@ -210,8 +213,7 @@ stop_server() {  # sets server_mb to the server's peak resident size in MB
 results=()
 phases=()
 # $1 label  $2 database URL  $3 floor seconds  $4 parallel floor seconds  $5 from  $6 to
-# $7.. extra client options. With E2E_DEBUG=1 in the environment the run asks for the server's
-# development log and its phase times are kept instead of a result line.
+# $7.. extra client options
 run_case() {
     local label=$1 url=$2 floor=$3 pfloor=$4 from=$5 to=$6
     shift 6
@@ -231,11 +233,7 @@ $(tail -5 "$work/client.log" "$work/client.err")"
     fi
     client_mb=$(($(tail -1 "$work/client.rss") / 1024))
     secs=$(elapsed "$t0" "$t1")
-    if [[ ${E2E_DEBUG:-0} == 1 ]]; then
-        phases+=("$label ($(printf "%.2f" "$secs") s with the development log):" "$(phase_times)")
-        rm -rf "$work/out" "$work/files"
-        return
-    fi
+    [[ $label == *"session's workers" ]] && phases+=("$label, $(printf "%.2f" "$secs") s:" "$(phase_times)")
     contracts=$(sed -n 's/^Nro\. Registros ( \([0-9]*\)).*/\1/p' "$work/client.log" | head -1)
     files=$(find "$work/out" -type f | wc -l)
     csv=$(find "$work/out" -type f -name '*.csv' | head -1)
@@ -252,25 +250,31 @@ $(tail -5 "$work/client.log" "$work/client.err")"
     rm -rf "$work/out" "$work/files"
 }
 
-# The workers' phase times from the development log the server handed back: per phase the
-# slowest worker's milliseconds and their sum over the workers.
+# The phases of a run as the server logs its calls ("METHOD del proceso N: terminó en S s", stamped
+# at the end): per method the calls, the slowest, their sum and when they ran, in seconds from
+# the start of the first call.
 phase_times() {
-    cat "$work/client.log" "$work/client.err" | awk '
-        /Tiempo de / {
-            line = $0
-            sub(/^.*Tiempo de (la |los |el )?/, "", line)
-            name = line; sub(/ \(ms\).*$/, "", name)
-            value = line; sub(/^.*\(ms\)[^0-9]*/, "", value); sub(/[^0-9.,].*$/, "", value)
-            gsub(/,/, ".", value)
-            if (!(name in sum)) order[++n] = name
-            sum[name] += value; if (value > max[name]) max[name] = value; count[name]++
+    awk '
+        / del proceso [0-9]+: terminó en [0-9.]+ s/ {
+            split(substr($1, 12, 12), t, ":")
+            end = t[1] * 3600 + t[2] * 60 + t[3]
+            method = $4
+            dur = $0; sub(/^.*terminó en /, "", dur); sub(/ s.*$/, "", dur)
+            start = end - dur
+            if (!(method in calls)) { order[++n] = method; first[method] = start; last[method] = end }
+            calls[method]++; sum[method] += dur; if (dur > slowest[method]) slowest[method] = dur
+            if (start < first[method]) first[method] = start
+            if (end > last[method]) last[method] = end
+            if (n == 1 && calls[method] == 1 || start < origin) origin = start
         }
         END {
-            if (n == 0) { print "  (the development log holds no phase times)"; exit }
-            for (i = 1; i <= n; i++)
-                printf "  %-28s slowest worker %8.0f ms, all %2d workers %8.0f ms\n", order[i],
-                       max[order[i]], count[order[i]], sum[order[i]]
-        }'
+            if (n == 0) { print "  (the server logged no calls)"; exit }
+            for (i = 1; i <= n; i++) {
+                m = order[i]
+                printf "  %-24s %5d calls, slowest %6.2f s, sum %7.2f s, from %6.2f s to %6.2f s\n", m,
+                       calls[m], slowest[m], sum[m], first[m] - origin, last[m] - origin
+            }
+        }' "$work/server.log"
 }
 
 header() {
@@ -292,7 +296,6 @@ measure() {
     run_case "$label, session's workers" "$url" "$floor" "$pfloor" "$from" "$to"
     # one worker: its parallel floor is the single query
     run_case "$label, 1 worker" "$url" "$floor" "$floor" "$from" "$to" --workers 1
-    E2E_DEBUG=1 run_case "$label, session's workers" "$url" "$floor" "$pfloor" "$from" "$to" --debug
     rm -f "$work/floor.csv" "$work/floor.err"
 }
 
@@ -333,6 +336,6 @@ header
 printf "%s\n" "${results[@]}"
 if ((${#phases[@]} > 0)); then
     echo
-    echo "phase times of a run, from the server's development log"
+    echo "the phases of the runs with the session's workers, from the server's log of its calls"
     printf "%s\n" "${phases[@]}"
 fi
