@@ -143,14 +143,14 @@ die() {  # $@ message: the figures so far, the message, exit status 1
 
 # The employee ranges of the parallel floor: company 1's employees with a contract, in $1 groups
 # of about the same count. Reads the sorted codes on standard input; prints "first past-the-last"
-# per range (the last one open at the top).
+# per range (bounded at both ends: with its lower bound only, SQLite scans the whole year).
 ranges_of() {
     awk -v n="$1" '{ code[NR] = $1 } END {
         if (NR == 0) exit 1
         if (n > NR) n = NR
         for (i = 0; i < n; i++) {
             lo = code[int(i * NR / n) + 1]
-            hi = i + 1 < n ? code[int((i + 1) * NR / n) + 1] : ""
+            hi = i + 1 < n ? code[int((i + 1) * NR / n) + 1] : sprintf("%.0f", code[NR] + 1)
             print lo, hi
         } }'
 }
