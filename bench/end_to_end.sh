@@ -229,7 +229,7 @@ run_case() {
     stop_server
     if [[ $rc != 0 ]]; then
         die "vnmvadar failed (exit status $rc) in $label:
-$(tail -5 "$work/client.log" "$work/client.err")"
+$(tail -n 5 "$work/client.log" "$work/client.err")"
     fi
     client_mb=$(($(tail -1 "$work/client.rss") / 1024))
     secs=$(elapsed "$t0" "$t1")
