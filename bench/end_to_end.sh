@@ -4,13 +4,18 @@
 # it starts `veltra-appserver serve`, runs `vnmvadar tabulate` over the last twelve months of the
 # accumulated payroll of company 1 with the session's workers and with one worker, files downloaded
 # into a local folder, and compares each run with the floor: one aggregate query of the same totals
-# written to CSV by the sqlite3 tool (psql for PostgreSQL, at 10,000 employees). Printed per run:
-# seconds, floor seconds, the ratio, contracts per second and the peak resident size of the server
-# and of the client.
+# written to CSV by the sqlite3 tool (psql for PostgreSQL, at 10,000 employees), and the parallel
+# floor: the same query split in as many employee ranges as the run has workers, run at once on as
+# many sqlite3 processes (psql sessions). Printed per run: seconds, both floors and the run's ratio
+# to each, contracts per second, the peak resident size of the server and of the client, and
+# whether every amount of the run's CSV equals the floor's aggregate (bench/csv_vs_floor.py). Then
+# the phases of the run with the session's workers, from the server's log of its calls.
+# A failed run, floor or comparison stops the benchmark with its message and exit status 1.
 #
 #   bench/end_to_end.sh [BUILD_DIR]       (default: build)
 #   E2E_SIZES="1000 10000"   sizes to run          E2E_PG=0       skip PostgreSQL
 #   E2E_SERVER_WORKERS=N     the server's worker count (what the session allows; default 8)
+#   E2E_PG_SIZES="10000"     PostgreSQL sizes to run
 set -euo pipefail
 # a failing command inside $(...) ends the script too (a failed init must not pass unnoticed)
 shopt -s inherit_errexit
@@ -29,8 +34,10 @@ export VELTRA_PASSWORD=Clave-Banco-Bench-1
 export QT_QPA_PLATFORM=offscreen
 port=$((27000 + RANDOM % 2000))
 server_pid=
+floor_pids=()
 
 cleanup() {
+    for p in "${floor_pids[@]}"; do kill "$p" 2>/dev/null || true; done
     [[ -n $server_pid ]] && kill "$server_pid" 2>/dev/null && wait "$server_pid" 2>/dev/null || true
     rm -rf "$work/files" "$work/out" "$VELTRA_ROOT"
     pg_stop
@@ -97,18 +104,23 @@ year_of() {  # $1 latest movement date (YYYY-MM-DD...) -> "from to next"
     echo "$from $to $next"
 }
 
-# The floor: the same totals (per contract, concept and kind, with the employee's name) in one query.
-floor_sql() {  # $1 from  $2 next day  $3 date literal form (sqlite | pg)
-    local a=$1 b=$2
+# The floor: the same totals (per contract, concept and kind, with the employee's name) in one query,
+# without the concepts of the company's prototype (as the run without --prototype).
+floor_sql() {  # $1 from  $2 next day  $3 date literal form (sqlite | pg)  [$4 first employee  [$5 past the last]]
+    local a=$1 b=$2 range=
     [[ $3 == pg ]] && { a="TIMESTAMP '$1'"; b="TIMESTAMP '$2'"; } || { a="'$1 00:00:00'"; b="'$2 00:00:00'"; }
+    [[ -n ${4:-} ]] && range="AND A.COD_EMPL >= $4"
+    [[ -n ${5:-} ]] && range="$range AND A.COD_EMPL < $5"
     cat <<SQL
 SELECT A.COD_EMPL, A.NRO_CONT, B.NOM_EMPL, B.APE_EMPL, M.COD_CONC, M.TIP_CONC,
        SUM(M.CAN_CONC), SUM(CAST(ROUND(M.VAL_CONC * 100) AS BIGINT)), COUNT(*)
   FROM NM_CONTR A
   JOIN BI_EMPLE B ON B.COD_EMPR = A.COD_EMPR AND B.COD_EMPL = A.COD_EMPL
   JOIN NM_ACUMU M ON M.COD_EMPR = A.COD_EMPR AND M.COD_EMPL = A.COD_EMPL AND M.NRO_CONT = A.NRO_CONT
- WHERE A.COD_EMPR = 1 AND M.FEC_ACUM >= $a AND M.FEC_ACUM < $b
+ WHERE A.COD_EMPR = 1 AND M.FEC_ACUM >= $a AND M.FEC_ACUM < $b $range
    AND M.TIP_NOMI IN ('N','V','D','A','C','X','E','P')
+   AND NOT EXISTS (SELECT 1 FROM NM_PROTO P JOIN PE_CONFI C ON C.COD_EMPR = P.COD_EMPR AND C.COD_PROE = P.COD_PROT
+                    WHERE P.COD_EMPR = M.COD_EMPR AND P.COD_CONC = M.COD_CONC)
  GROUP BY A.COD_EMPL, A.NRO_CONT, B.NOM_EMPL, B.APE_EMPL, M.COD_CONC, M.TIP_CONC
  ORDER BY A.COD_EMPL, A.NRO_CONT, M.COD_CONC, M.TIP_CONC;
 SQL
@@ -116,6 +128,65 @@ SQL
 
 now() { date +%s.%N; }
 elapsed() { echo "$2 - $1" | bc -l; }
+
+die() {  # $@ message: the figures so far, the message, exit status 1
+    if ((${#results[@]} > 0)); then
+        echo
+        echo "summary so far"
+        header
+        printf "%s\n" "${results[@]}"
+    fi
+    echo >&2
+    printf "benchmark stopped: %s\n" "$*" >&2
+    exit 1
+}
+
+# The employee ranges of the parallel floor: company 1's employees with a contract, in $1 groups
+# of about the same count. Reads the sorted codes on standard input; prints "first past-the-last"
+# per range (bounded at both ends: with its lower bound only, SQLite scans the whole year).
+ranges_of() {
+    awk -v n="$1" '{ code[NR] = $1 } END {
+        if (NR == 0) exit 1
+        if (n > NR) n = NR
+        for (i = 0; i < n; i++) {
+            lo = code[int(i * NR / n) + 1]
+            hi = i + 1 < n ? code[int((i + 1) * NR / n) + 1] : sprintf("%.0f", code[NR] + 1)
+            print lo, hi
+        } }'
+}
+employee_codes_sql="SELECT DISTINCT COD_EMPL FROM NM_CONTR WHERE COD_EMPR = 1 ORDER BY COD_EMPL"
+
+# The parallel floor: fn INDEX FIRST PAST for each of the ranges, all at once, each writing its
+# part to standard output; sets pfloor to the seconds from the first start to the last end. The
+# parts joined must equal the single query's output ($work/floor.csv).
+parallel_floor() {  # $1 label  $2 fn  $3 ranges (lines of "first past")
+    local label=$1 fn=$2 ranges=$3 t0 t1 i=0 lo hi rc
+    rm -f "$work"/floor-part-*.csv "$work"/floor-part-*.err
+    floor_pids=()
+    t0=$(now)
+    while read -r lo hi; do
+        "$fn" "$i" "$lo" "$hi" >"$work/floor-part-$i.csv" 2>"$work/floor-part-$i.err" &
+        floor_pids+=($!)
+        i=$((i + 1))
+    done <<<"$ranges"
+    for i in "${!floor_pids[@]}"; do
+        rc=0
+        wait "${floor_pids[$i]}" || rc=$?
+        if [[ $rc != 0 || -s $work/floor-part-$i.err ]]; then
+            floor_pids=()
+            die "the parallel floor of $label failed (part $i, exit status $rc): $(head -5 "$work/floor-part-$i.err")"
+        fi
+    done
+    t1=$(now)
+    floor_pids=()
+    local parts=("$work"/floor-part-*.csv)
+    # the parts in range order
+    for ((i = 0; i < ${#parts[@]}; i++)); do cat "$work/floor-part-$i.csv"; done >"$work/floor-joined.csv"
+    cmp -s "$work/floor-joined.csv" "$work/floor.csv" ||
+        die "the parallel floor of $label does not give the single query's rows"
+    rm -f "$work"/floor-part-*.csv "$work"/floor-part-*.err "$work/floor-joined.csv"
+    pfloor=$(elapsed "$t0" "$t1")
+}
 
 # ---- one run -----------------------------------------------------------------------------------------
 start_server() {  # $1 database URL
@@ -128,24 +199,24 @@ start_server() {  # $1 database URL
         kill -0 "$server_pid" 2>/dev/null || break
         sleep 0.1
     done
-    echo "the server did not start:" >&2
-    cat "$work/server.log" >&2
-    exit 1
+    die "the server did not start: $(tail -20 "$work/server.log")"
 }
-stop_server() {  # prints the server's peak resident size in MB
+stop_server() {  # sets server_mb to the server's peak resident size in MB
     local kb
     kb=$(awk '/^VmHWM:/ {print $2}' "/proc/$server_pid/status" 2>/dev/null || echo 0)
     kill "$server_pid" 2>/dev/null || true
     wait "$server_pid" 2>/dev/null || true
     server_pid=
-    echo $((kb / 1024))
+    server_mb=$((kb / 1024))
 }
 
 results=()
-failed=()
-run_case() {  # $1 label  $2 database URL  $3 floor seconds  $4 from  $5 to  $6.. extra client options
-    local label=$1 url=$2 floor=$3 from=$4 to=$5
-    shift 5
+phases=()
+# $1 label  $2 database URL  $3 floor seconds  $4 parallel floor seconds  $5 from  $6 to
+# $7.. extra client options
+run_case() {
+    local label=$1 url=$2 floor=$3 pfloor=$4 from=$5 to=$6
+    shift 6
     start_server "$url"
     rm -rf "$work/out"
     local t0 t1 rc=0
@@ -154,30 +225,78 @@ run_case() {  # $1 label  $2 database URL  $3 floor seconds  $4 from  $5 to  $6.
         --user SUPERVIS --company 1 --from "$from" --to "$to" --source acumulados --out "$work/out" "$@" \
         >"$work/client.log" 2>"$work/client.err" || rc=$?
     t1=$(now)
-    local server_mb client_mb secs contracts files
-    server_mb=$(stop_server)
+    local client_mb secs contracts files csv check
+    stop_server
+    if [[ $rc != 0 ]]; then
+        die "vnmvadar failed (exit status $rc) in $label:
+$(tail -n 5 "$work/client.log" "$work/client.err")"
+    fi
     client_mb=$(($(tail -1 "$work/client.rss") / 1024))
     secs=$(elapsed "$t0" "$t1")
+    [[ $label == *"session's workers" ]] && phases+=("$label, $(printf "%.2f" "$secs") s:" "$(phase_times)")
     contracts=$(sed -n 's/^Nro\. Registros ( \([0-9]*\)).*/\1/p' "$work/client.log" | head -1)
-    files=$(find "$work/out" -type f 2>/dev/null | wc -l || true)
-    if [[ $rc != 0 ]]; then
-        echo "vnmvadar failed ($rc) in $label:" >&2
-        tail -5 "$work/client.log" "$work/client.err" >&2
-        failed+=("$label (vnmvadar exit status $rc)")
-    fi
+    files=$(find "$work/out" -type f | wc -l)
+    csv=$(find "$work/out" -type f -name '*.csv' | head -1)
+    [[ -n $csv ]] || die "the run $label downloaded no CSV file"
+    check=$("$here/bench/csv_vs_floor.py" "$csv" "$work/floor.csv") ||
+        die "the CSV of $label differs from the floor: $check"
     local line
-    line=$(printf "%-34s %9d %8.2f %8.2f %7.1fx %11.0f %9d %9d %7d" "$label" "${contracts:-0}" "$secs" \
-        "$floor" "$(echo "$secs / $floor" | bc -l)" "$(echo "${contracts:-0} / $secs" | bc -l)" \
-        "$server_mb" "$client_mb" "$files")
-    [[ $rc != 0 ]] && line="$line  FAILED ($rc)"
+    line=$(printf "%-34s %9d %8.2f %8.2f %6.1fx %8.3f %6.1fx %11.0f %9d %9d %7d %s" "$label" \
+        "${contracts:-0}" "$secs" "$floor" "$(echo "$secs / $floor" | bc -l)" "$pfloor" \
+        "$(echo "$secs / $pfloor" | bc -l)" "$(echo "${contracts:-0} / $secs" | bc -l)" \
+        "$server_mb" "$client_mb" "$files" "equal")
     echo "$line"
     results+=("$line")
     rm -rf "$work/out" "$work/files"
 }
 
+# The phases of a run as the server logs its calls ("METHOD del proceso N: terminó en S s", stamped
+# at the end): per method the calls, the slowest, their sum and when they ran, in seconds from
+# the start of the first call.
+phase_times() {
+    awk '
+        / del proceso [0-9]+: terminó en [0-9.]+ s/ {
+            split(substr($1, 12, 12), t, ":")
+            end = t[1] * 3600 + t[2] * 60 + t[3]
+            method = $4
+            dur = $0; sub(/^.*terminó en /, "", dur); sub(/ s.*$/, "", dur)
+            start = end - dur
+            if (!(method in calls)) { order[++n] = method; first[method] = start; last[method] = end }
+            calls[method]++; sum[method] += dur; if (dur > slowest[method]) slowest[method] = dur
+            if (start < first[method]) first[method] = start
+            if (end > last[method]) last[method] = end
+            if (n == 1 && calls[method] == 1 || start < origin) origin = start
+        }
+        END {
+            if (n == 0) { print "  (the server logged no calls)"; exit }
+            for (i = 1; i <= n; i++) {
+                m = order[i]
+                printf "  %-24s %5d calls, slowest %6.2f s, sum %7.2f s, from %6.2f s to %6.2f s\n", m,
+                       calls[m], slowest[m], sum[m], first[m] - origin, last[m] - origin
+            }
+        }' "$work/server.log"
+}
+
 header() {
-    printf "%-34s %9s %8s %8s %8s %11s %9s %9s %7s\n" "run" "contracts" "seconds" "floor" "ratio" \
-        "contracts/s" "server MB" "client MB" "files"
+    printf "%-34s %9s %8s %8s %7s %8s %7s %11s %9s %9s %7s %s\n" "run" "contracts" "seconds" "floor" \
+        "ratio" "parallel" "ratio" "contracts/s" "server MB" "client MB" "files" "CSV"
+}
+
+# One size on one engine: both floors, the two runs, the phase times.
+# $1 label  $2 database URL  $3 from  $4 to  $5 single floor fn  $6 parallel floor part fn  $7 codes fn
+measure() {
+    local label=$1 url=$2 from=$3 to=$4 single=$5 part=$6 codes=$7 t0 floor ranges
+    t0=$(now)
+    "$single" >"$work/floor.csv" 2>"$work/floor.err" || die "the floor of $label failed: $(head -5 "$work/floor.err")"
+    [[ -s $work/floor.err ]] && die "the floor of $label failed: $(head -5 "$work/floor.err")"
+    floor=$(elapsed "$t0" "$(now)")
+    [[ -s $work/floor.csv ]] || die "the floor of $label found no movement"
+    ranges=$("$codes" | ranges_of "$server_workers") || die "no employee ranges for $label"
+    parallel_floor "$label" "$part" "$ranges"
+    run_case "$label, session's workers" "$url" "$floor" "$pfloor" "$from" "$to"
+    # one worker: its parallel floor is the single query
+    run_case "$label, 1 worker" "$url" "$floor" "$floor" "$from" "$to" --workers 1
+    rm -f "$work/floor.csv" "$work/floor.err"
 }
 
 echo "cores: $(nproc); server workers: $server_workers; load: $(cut -d' ' -f1-3 /proc/loadavg)"
@@ -185,29 +304,25 @@ header
 for n in $sizes; do
     db=$(ensure_sqlite "$n")
     read -r from to next < <(year_of "$(sqlite3 "$db" "SELECT MAX(FEC_ACUM) FROM NM_ACUMU WHERE COD_EMPR = 1")")
-    t0=$(now)
-    sqlite3 "$db" -cmd ".mode csv" -cmd ".output $work/floor.csv" "$(floor_sql "$from" "$next" sqlite)"
-    floor=$(elapsed "$t0" "$(now)")
-    rm -f "$work/floor.csv"
-    run_case "sqlite $n, session's workers" "sqlite:$db" "$floor" "$from" "$to"
-    run_case "sqlite $n, 1 worker" "sqlite:$db" "$floor" "$from" "$to" --workers 1
+    sqlite_single() { sqlite3 -bail "$db" -cmd ".mode csv" "$(floor_sql "$from" "$next" sqlite)"; }
+    sqlite_part() { sqlite3 -bail "$db" -cmd ".mode csv" "$(floor_sql "$from" "$next" sqlite "$2" "$3")"; }
+    sqlite_codes() { sqlite3 -bail "$db" "$employee_codes_sql"; }
+    measure "sqlite $n" "sqlite:$db" "$from" "$to" sqlite_single sqlite_part sqlite_codes
 done
 
 if [[ ${E2E_PG:-1} != 0 ]]; then
     if pg_start; then
-        url=$(ensure_pg 10000)
-        last=$(pg_run psql -h 127.0.0.1 -p "$pg_port" -U veltra -d demo_10000 -tAc \
-            "SELECT MAX(FEC_ACUM) FROM NM_ACUMU WHERE COD_EMPR = 1")
-        read -r from to next < <(year_of "$last")
-        floor_sql "$from" "$next" pg >"$work/floor.sql"
-        chmod a+r "$work/floor.sql"
-        t0=$(now)
-        pg_run psql -h 127.0.0.1 -p "$pg_port" -U veltra -d demo_10000 -qAt -F, -f "$work/floor.sql" \
-            >"$work/floor.csv"
-        floor=$(elapsed "$t0" "$(now)")
-        rm -f "$work/floor.csv" "$work/floor.sql"
-        run_case "postgresql 10000, session's workers" "$url" "$floor" "$from" "$to"
-        run_case "postgresql 10000, 1 worker" "$url" "$floor" "$from" "$to" --workers 1
+        for n in ${E2E_PG_SIZES:-10000}; do
+            url=$(ensure_pg "$n")
+            pg_db=demo_$n
+            pg_sql() { pg_run psql -h 127.0.0.1 -p "$pg_port" -U veltra -d "$pg_db" -X -q -v ON_ERROR_STOP=1 "$@"; }
+            last=$(pg_sql -tAc "SELECT MAX(FEC_ACUM) FROM NM_ACUMU WHERE COD_EMPR = 1")
+            read -r from to next < <(year_of "$last")
+            pg_single() { pg_sql --csv -t -c "$(floor_sql "$from" "$next" pg)"; }
+            pg_part() { pg_sql --csv -t -c "$(floor_sql "$from" "$next" pg "$2" "$3")"; }
+            pg_codes() { pg_sql -tAc "$employee_codes_sql"; }
+            measure "postgresql $n" "$url" "$from" "$to" pg_single pg_part pg_codes
+        done
         pg_stop
     else
         echo "PostgreSQL server binaries not found: skipped" >&2
@@ -215,12 +330,12 @@ if [[ ${E2E_PG:-1} != 0 ]]; then
 fi
 
 echo
-echo "summary"
+echo "summary (ratio: the run's seconds over the floor's; parallel: the floor in as many employee"
+echo "ranges as the run has workers, run at once; CSV: every amount equals the floor's aggregate)"
 header
 printf "%s\n" "${results[@]}"
-if ((${#failed[@]} > 0)); then
+if ((${#phases[@]} > 0)); then
     echo
-    echo "${#failed[@]} runs failed:" >&2
-    printf "  %s\n" "${failed[@]}" >&2
-    exit 1
+    echo "the phases of the runs with the session's workers, from the server's log of its calls"
+    printf "%s\n" "${phases[@]}"
 fi

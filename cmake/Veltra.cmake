@@ -2,16 +2,28 @@
 
 # Precompiled Qt and standard headers: most of a translation unit's compile time on a small machine.
 # One header is precompiled once and every target reuses it: a copy per target took 160 MB each.
+set(veltra_pch_headers
+  <QString> <QStringList> <QList> <QHash> <QMap> <QByteArray> <QDateTime> <QDir> <QFile>
+  <QObject> <QVariant> <QRegularExpression> <memory> <vector> <string> <functional> <optional>)
 function(veltra_pch name)
   if(NOT TARGET veltra_pch_base)
     file(WRITE ${PROJECT_BINARY_DIR}/veltra_pch_base.cpp "// the shared precompiled header's own unit\n")
     add_library(veltra_pch_base STATIC ${PROJECT_BINARY_DIR}/veltra_pch_base.cpp)
     target_link_libraries(veltra_pch_base PUBLIC Qt6::Core)
-    target_precompile_headers(veltra_pch_base PRIVATE
-      <QString> <QStringList> <QList> <QHash> <QMap> <QByteArray> <QDateTime> <QDir> <QFile>
-      <QObject> <QVariant> <QRegularExpression> <memory> <vector> <string> <functional> <optional>)
+    target_precompile_headers(veltra_pch_base PRIVATE ${veltra_pch_headers})
   endif()
   target_precompile_headers(${name} REUSE_FROM veltra_pch_base)
+endfunction()
+
+# The test programs' own: the same headers and GoogleTest's, which took a second of every test unit.
+function(veltra_test_pch name)
+  if(NOT TARGET veltra_pch_test)
+    file(WRITE ${PROJECT_BINARY_DIR}/veltra_pch_test.cpp "// the tests' precompiled header's own unit\n")
+    add_library(veltra_pch_test STATIC ${PROJECT_BINARY_DIR}/veltra_pch_test.cpp)
+    target_link_libraries(veltra_pch_test PUBLIC Qt6::Core GTest::gtest GTest::gmock)
+    target_precompile_headers(veltra_pch_test PRIVATE ${veltra_pch_headers} <gtest/gtest.h> <gmock/gmock.h>)
+  endif()
+  target_precompile_headers(${name} REUSE_FROM veltra_pch_test)
 endfunction()
 
 # veltra_library(NAME DIR [PUBLIC ...] [PRIVATE ...]): a static library of the .cpp files of DIR
@@ -46,7 +58,7 @@ function(veltra_test name dir)
   add_executable(${name} ${srcs})
   target_link_libraries(${name} PRIVATE ${ARG_LINKS} veltra_testsupport GTest::gtest GTest::gmock)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
-  veltra_pch(${name})
+  veltra_test_pch(${name})
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;VELTRA_SOURCE_DIR=${PROJECT_SOURCE_DIR};VELTRA_BINARY_DIR=${PROJECT_BINARY_DIR}")
 endfunction()
