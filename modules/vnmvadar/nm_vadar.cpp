@@ -522,7 +522,9 @@ void NmVadar::OnTerminateProceso(bool pBoError, bool pBoCancelado) {
     } else {
         estadoNmVadar.BitBtnErroresEnabled = pBoError;
         notificarNmVadar();
-        if (!pBoError)
+        // the command line keeps going after error rows (it reports them itself), but its message
+        // says what its exit status will
+        if (!pBoError && !c.ErroresEnLog())
             dialogs().MessageBox(
                 QStringLiteral("Proceso terminado Exitosamente\rTiempo de Ejecución: ") + c.TimeEllapsed(),
                 TituloNotas(), ui::mtInformation);

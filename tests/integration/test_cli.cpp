@@ -393,7 +393,10 @@ TEST_F(Cli, ErrorRowsOfARunExitWithOne) {
                            << QStringLiteral("--out") << out,
                  test::kAppPassword);
     EXPECT_EQ(r.exitCode, 1) << r.out.toStdString() << r.err.toStdString();
-    EXPECT_TRUE(r.out.contains(QStringLiteral("Proceso terminado Exitosamente"))) << r.out.toStdString();
+    // the message and the exit status agree
+    EXPECT_TRUE((r.out + r.err).contains(QStringLiteral("Proceso terminado con errores.")))
+        << r.out.toStdString() << r.err.toStdString();
+    EXPECT_FALSE((r.out + r.err).contains(QStringLiteral("Exitosamente"))) << r.out.toStdString();
     EXPECT_TRUE(r.err.contains(QStringLiteral("El proceso registró "))) << r.err.toStdString();
     EXPECT_TRUE(r.err.contains(QStringLiteral("ERROR: "))) << r.err.toStdString();
     // A mailing run leaves the files on the server, as the form does.
