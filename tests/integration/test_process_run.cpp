@@ -589,7 +589,8 @@ TEST(StalledServer, TheCommandLineGivesUpAServerFrozenBeforeTheRun) {
     EXPECT_EQ(cli.exitCode(), 1) << errores.toStdString();
     EXPECT_TRUE(errores.contains(QStringLiteral("El servidor no responde desde hace 2 s")))
         << errores.toStdString();
-    EXPECT_LT(clock.elapsed(), 30000);
+    // one stall time-out for the whole set-up, not one for each of its calls
+    EXPECT_LT(clock.elapsed(), 2 * 2000 + 2000) << errores.toStdString();
     EXPECT_TRUE(server.terminate()) << "the server ends cleanly once resumed";
 }
 
