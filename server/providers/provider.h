@@ -9,7 +9,7 @@
 // threads at once are safe (each works on its own thread's connections).
 #pragma once
 
-#include "platform/data/provider.h"
+#include "platform/data/provider_interface.h"
 #include "platform/db/connection.h"
 
 #include <QHash>

@@ -6,7 +6,7 @@
 #pragma once
 
 #include "platform/data/params.h"
-#include "platform/data/provider.h"
+#include "platform/data/provider_interface.h"
 
 #include <QList>
 #include <QString>

@@ -5,7 +5,7 @@
 // separator, decimal separator), so call them from the main thread.
 #pragma once
 
-#include "platform/data/provider.h"
+#include "platform/data/provider_interface.h"
 #include "qbe/qbe_types.h"
 
 #include <QList>

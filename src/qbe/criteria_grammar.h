@@ -9,7 +9,7 @@
 // thread that writes the clause (the process-wide format settings are read for numbers and dates).
 #pragma once
 
-#include "platform/data/provider.h"
+#include "platform/data/provider_interface.h"
 #include "platform/error.h"
 #include "protocol/selection_params.h"
 

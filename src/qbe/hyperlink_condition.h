@@ -5,7 +5,7 @@
 // Pure functions; safe from any thread.
 #pragma once
 
-#include "platform/data/provider.h"
+#include "platform/data/provider_interface.h"
 
 #include <QList>
 #include <QString>

@@ -5,7 +5,7 @@
 // Implementations are used from the thread that owns the dataset (the main thread).
 #pragma once
 
-#include "platform/data/provider.h"
+#include "platform/data/provider_interface.h"
 #include "qbe/field_offer.h"
 
 #include <QList>

@@ -5,7 +5,7 @@
 // component runs; safe from any thread.
 #pragma once
 
-#include "platform/data/provider.h"
+#include "platform/data/provider_interface.h"
 #include "qbe/qbe_types.h"
 
 #include <QString>

@@ -8,7 +8,7 @@
 
 #include "controls/s_client_dataset.h"
 #include "platform/data/client_dataset.h"
-#include "platform/data/provider.h"
+#include "platform/data/provider_interface.h"
 #include "platform/datetime.h"
 #include "platform/db/connection.h"
 #include "platform/error.h"

@@ -7,7 +7,7 @@
 #include "language/widgets/widget_component_access.h"
 #include "language/zorvi_client_object.h"
 #include "platform/data/client_dataset.h"
-#include "platform/data/provider.h"
+#include "platform/data/provider_interface.h"
 #include "support/appserver_fixture.h"
 #include "support/testenv.h"
 

@@ -1,7 +1,7 @@
 // The named providers over the wire, on SQLite and PostgreSQL: the client's statements run, read
 // only, one at a time, never reaching the server's own tables or the mailbox passwords; the fixed
 // statements answer with the client's parameters; the notes providers write with audit columns.
-#include "platform/data/provider.h"
+#include "platform/data/provider_interface.h"
 #include "platform/rpc/remote_provider.h"
 #include "support/appserver_fixture.h"
 

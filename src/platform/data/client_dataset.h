@@ -13,7 +13,7 @@
 #include "platform/data/field_defs.h"
 #include "platform/data/packet.h"
 #include "platform/data/params.h"
-#include "platform/data/provider.h"
+#include "platform/data/provider_interface.h"
 #include "platform/variant.h"
 
 #include <QString>

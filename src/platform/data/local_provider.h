@@ -5,7 +5,7 @@
 // Threading: every call takes the provider's lock, so worker threads may share one instance.
 #pragma once
 
-#include "platform/data/provider.h"
+#include "platform/data/provider_interface.h"
 
 #include <QHash>
 #include <QMutex>

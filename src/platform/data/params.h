@@ -3,7 +3,7 @@
 // given. Values only; same thread as their owner.
 #pragma once
 
-#include "platform/data/provider.h"
+#include "platform/data/provider_interface.h"
 #include "platform/datetime.h"
 #include "platform/variant.h"
 

@@ -25,7 +25,7 @@
 #pragma once
 
 #include "platform/data/packet.h"
-#include "platform/data/provider.h"
+#include "platform/data/provider_interface.h"
 #include "platform/db/database_url.h"
 #include "platform/db/sqlite_functions.h"
 #include "platform/error.h"

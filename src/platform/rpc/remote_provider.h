@@ -5,7 +5,7 @@
 // Used on the thread that owns the connection.
 #pragma once
 
-#include "platform/data/provider.h"
+#include "platform/data/provider_interface.h"
 
 namespace veltra::rpc {
 
