@@ -1,10 +1,10 @@
-#!/ usr / bin / env bash
-#The main job.Creates the demo database(once) and starts veltra - appserver on loopback; then,
-#with a display(DISPLAY or WAYLAND_DISPLAY set), opens veltra - host logged in to it with the
-#payments tabulation open, and stops the server when the window closes.Without a display, or
-#with-- headless, runs `vnmvadar tabulate` for the current month of company 1 into a new folder
-#that it prints.The demo's database, server key, password and outputs live under build/demo
-#(that folder is the programs' VELTRA_ROOT here).
+#!/usr/bin/env bash
+# The main job. Creates the demo database (once) and starts veltra-appserver on loopback; then,
+# with a display (DISPLAY or WAYLAND_DISPLAY set), opens veltra-host logged in to it with the
+# payments tabulation open, and stops the server when the window closes. Without a display, or
+# with --headless, runs `vnmvadar tabulate` for the current month of company 1 into a new folder
+# that it prints. The demo's database, server key, password and outputs live under build/demo
+# (that folder is the programs' VELTRA_ROOT here).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${VELTRA_BUILD_DIR:-$root/build}
@@ -14,8 +14,7 @@ host="$build/apps/veltra-host"
 module="$build/modules/libVNmVadar.so"
 
 mode=window
-for arg in "$@";
-do
+for arg in "$@"; do
   case "$arg" in
     --headless) mode=headless ;;
     *) echo "Uso: $0 [--headless]" >&2; exit 2 ;;
