@@ -1,5 +1,6 @@
 #include "vnmvadar/console_dialogs.h"
 
+#include "forms/form_language.h"
 #include "modules/vnmvadar/nm_vadar.h"
 
 namespace vnmvadar {
@@ -31,8 +32,9 @@ TModalResult ConsoleDialogs::MessageDlg(const QString& msg, TMsgDlgType type, TM
 TModalResult ConsoleDialogs::MessageBox(const QString& text, const QString&, TMsgDlgType type,
                                         TMsgDlgButtons buttons) {
     // Files of the same names in the folder: replaced only when asked for on the command line.
+    const QString reemplazar = veltra::forms::textos::kReemplazarArchivos.section(QLatin1Char('\r'), 1);
     if (type == mtConfirmation &&
-        text.endsWith(veltra::forms::textos::kReemplazarArchivos.section(QLatin1Char('\r'), 1))) {
+        (text.endsWith(reemplazar) || text.endsWith(veltra::forms::TraducirMensaje(reemplazar)))) {
         if (overwrite_) return mrYes;
         refused_ = true;
         write(QStringLiteral(

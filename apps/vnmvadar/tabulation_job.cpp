@@ -98,7 +98,7 @@ class ConsoleView : public forms::NmVadarVista {
              << ", " << (e.RdgFuente == 1 ? "Acumulados" : "Prenómina") << ", tipos "
              << forms::TDtmNmVadar::TipNomi(e.tipos) << ", prototipo "
              << (prototipo < 0 ? QStringLiteral("ninguno") : QString::number(prototipo)) << "\n";
-        out_ << engine_.dtm().nroRegistros() << "\n";
+        out_ << e.LblNroReg << "\n";
         out_.flush();
     }
     void terminar() { barra_.finish(); }
@@ -151,9 +151,15 @@ TabulationJob::Exit TabulationJob::run() {
     ConsoleView view(o_, engine, out_);
     // an empty selection is a run of 0 records here, and the run's error rows are reported apart
     engine.setVista(&view).setRevisionesDeVentana(false);
+    // The form's creation: its runtime components, the language component among them, which the
+    // show fills with the company's dictionary for the run's messages.
+    engine.GnProceFormCreate();
     struct Close {
         forms::NmVadar& e;
-        ~Close() { e.FormClose(); }
+        ~Close() {
+            e.FormClose();
+            e.FormDestroy();
+        }
     } close{engine};
 
     // A batch job's own calls (login, selection, close, download) never wait longer than the

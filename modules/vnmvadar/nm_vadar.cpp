@@ -2,6 +2,7 @@
 
 #include "controls/s_client_dataset.h"
 #include "diagnostics/tmv_dev_log.h"
+#include "forms/form_language.h"
 #include "forms/remote_function.h"
 #include "host/session_context.h"
 #include "platform/data/field.h"
@@ -27,9 +28,21 @@
 namespace veltra::forms {
 
 using ui::application;
-using ui::dialogs;
 
 namespace {
+
+// Every message of the form in the company's language, Spanish where the dictionary has none.
+ui::Dialogs& dialogs() {
+    static DialogosTraducidos traducidos;
+    return traducidos;
+}
+
+// "Nro. Registros ( n)": the label translated, the count kept.
+QString conteoTraducido(const QString& text) {
+    const qsizetype parentesis = text.indexOf(QLatin1String(" ("));
+    return parentesis <= 0 ? TraducirMensaje(text)
+                           : TraducirMensaje(text.left(parentesis)) + text.mid(parentesis);
+}
 
 const QString kGeneral = QStringLiteral("GENERAL");
 const QString kSalarioDia = QStringLiteral("SalarioDia");
@@ -67,7 +80,7 @@ NmVadar::NmVadar(SessionContext& s, TDtmNmVadar& dtm, QObject* parent) : FormaPr
     dtm_.setConnection(&DCOMCnction().Provider());
     agregarModuloDatos(&dtm_);
     connect(&dtm_, &TDtmNmVadar::nroRegistrosChanged, this, [this](const QString& text) {
-        estadoNmVadar.LblNroReg = text;
+        estadoNmVadar.LblNroReg = conteoTraducido(text);
         notificarNmVadar();
     });
     configurarQbe(VSDBQbe1());
@@ -581,8 +594,8 @@ void NmVadar::descargar(const QString& carpeta) {
         const QString nombre = sys::extractFileName(r.trimmed());
         if (!nombre.isEmpty() && QFileInfo::exists(QDir(destino).filePath(nombre))) ++repetidos;
     }
-    if (repetidos > 0 && dialogs().MessageDlg(textos::kReemplazarArchivos.arg(repetidos), ui::mtConfirmation,
-                                              ui::mbYes | ui::mbNo) != ui::mrYes) {
+    if (repetidos > 0 && dialogs().MessageDlg(TraducirMensaje(textos::kReemplazarArchivos).arg(repetidos),
+                                              ui::mtConfirmation, ui::mbYes | ui::mbNo) != ui::mrYes) {
         dialogs().ShowMessage(QStringLiteral("Descarga Cancelada"));
         return;
     }

@@ -111,4 +111,43 @@ void Traducir(QObject* aForm) {
     for (language::TVLngDefi* l : componentesDe(aForm)) l->Translate(aForm);
 }
 
+QString TraducirMensaje(const QString& text) {
+    const language::TVLngDefi* lenguaje = componenteRuntime();
+    return lenguaje ? lenguaje->TraducirMensaje(text) : text;
+}
+
+ui::TModalResult DialogosTraducidos::MessageDlg(const QString& msg, ui::TMsgDlgType type,
+                                                ui::TMsgDlgButtons buttons) {
+    return destino().MessageDlg(TraducirMensaje(msg), type, buttons);
+}
+
+ui::TModalResult DialogosTraducidos::MessageBox(const QString& text, const QString& caption,
+                                                ui::TMsgDlgType type, ui::TMsgDlgButtons buttons) {
+    return destino().MessageBox(TraducirMensaje(text), TraducirMensaje(caption), type, buttons);
+}
+
+void DialogosTraducidos::ShowMessage(const QString& msg) {
+    destino().ShowMessage(TraducirMensaje(msg));
+}
+
+bool DialogosTraducidos::InputQuery(const QString& caption, const QString& prompt, QString& value) {
+    return destino().InputQuery(TraducirMensaje(caption), TraducirMensaje(prompt), value);
+}
+
+bool DialogosTraducidos::SelectDirectory(const QString& caption, const QString& root, QString& directory) {
+    return destino().SelectDirectory(TraducirMensaje(caption), root, directory);
+}
+
+bool DialogosTraducidos::OpenFile(const ui::FileDialogOptions& options, QString& fileName) {
+    ui::FileDialogOptions o = options;
+    o.title = TraducirMensaje(o.title);
+    return destino().OpenFile(o, fileName);
+}
+
+bool DialogosTraducidos::SaveFile(const ui::FileDialogOptions& options, QString& fileName) {
+    ui::FileDialogOptions o = options;
+    o.title = TraducirMensaje(o.title);
+    return destino().SaveFile(o, fileName);
+}
+
 }  // namespace veltra::forms

@@ -6,6 +6,8 @@
 // Main thread only: they run on the form's scratch dataset.
 #pragma once
 
+#include "platform/ui/dialogs.h"
+
 #include <QString>
 
 class QObject;
@@ -36,5 +38,30 @@ void Traducir(QObject* aForm);
 
 // The first non-blank WES_URLU of the "EML" web service; empty when there is none.
 QString direccionServicioIdioma(data::ClientDataSet& pCdsTemporal);
+
+// A message through the runtime language component's dictionary (TVLngDefi::TraducirMensaje);
+// as it is without the component or a dictionary.
+QString TraducirMensaje(const QString& text);
+
+// Dialogs with every text the user reads put through TraducirMensaje: an engine's messages reach
+// a company's language without its call sites changing. They show on `destino` (not owned), or
+// without one on the current dialogs of each call.
+class DialogosTraducidos : public ui::Dialogs {
+  public:
+    explicit DialogosTraducidos(ui::Dialogs* destino = nullptr) : destino_(destino) {}
+    ui::TModalResult MessageDlg(const QString& msg, ui::TMsgDlgType type,
+                                ui::TMsgDlgButtons buttons) override;
+    ui::TModalResult MessageBox(const QString& text, const QString& caption, ui::TMsgDlgType type,
+                                ui::TMsgDlgButtons buttons = ui::mbOK) override;
+    void ShowMessage(const QString& msg) override;
+    bool InputQuery(const QString& caption, const QString& prompt, QString& value) override;
+    bool SelectDirectory(const QString& caption, const QString& root, QString& directory) override;
+    bool OpenFile(const ui::FileDialogOptions& options, QString& fileName) override;
+    bool SaveFile(const ui::FileDialogOptions& options, QString& fileName) override;
+
+  private:
+    ui::Dialogs& destino() const { return destino_ ? *destino_ : ui::dialogs(); }
+    ui::Dialogs* destino_;
+};
 
 }  // namespace veltra::forms

@@ -3,6 +3,7 @@
 #include "platform/data/client_dataset.h"
 #include "platform/data/field.h"
 
+#include <QRegularExpression>
 #include <nlohmann/json.hpp>
 
 namespace veltra::language {
@@ -75,6 +76,43 @@ bool TVLngDefi::buildDictionaries() {
     fill(FDcCampos, doc, "campo");
     FBoDiccionarios = true;
     return true;
+}
+
+QString TVLngDefi::TraducirMensaje(const QString& text) const {
+    if (FStMensajesDe != FStJsonText) {
+        FDcMensajes.clear();
+        const nlohmann::ordered_json doc =
+            nlohmann::ordered_json::parse(FStJsonText.toStdString(), nullptr, false);
+        if (!doc.is_discarded() && doc.is_object()) fill(FDcMensajes, doc, "texto");
+        FStMensajesDe = FStJsonText;
+    }
+    if (FDcMensajes.isEmpty() || text.isEmpty()) return text;
+    static const QRegularExpression saltos(QStringLiteral("(\\r\\n|\\r|\\n)"));
+    QString out;
+    qsizetype desde = 0;
+    auto linea = [&](const QString& l) {
+        // the blanks around a line are the message's layout, not its words
+        if (const TVLanguage* t = lookUp(FDcMensajes, l)) {
+            qsizetype i = 0, j = l.size();
+            while (i < j && l.at(i).isSpace()) ++i;
+            while (j > i && l.at(j - 1).isSpace()) --j;
+            return l.left(i) + t->TRA_DUCC + l.mid(j);
+        }
+        const qsizetype dos = l.indexOf(QLatin1String(": "));
+        if (dos <= 0) return l;
+        const QString etiqueta = l.left(dos), valor = l.mid(dos + 2);
+        if (const TVLanguage* t = lookUp(FDcMensajes, etiqueta + QLatin1Char(':')))
+            return t->TRA_DUCC + QLatin1Char(' ') + valor;
+        if (const TVLanguage* t = lookUp(FDcMensajes, etiqueta))
+            return t->TRA_DUCC + QLatin1String(": ") + valor;
+        return l;
+    };
+    for (auto it = saltos.globalMatch(text); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        out += linea(text.mid(desde, m.capturedStart() - desde)) + m.captured();
+        desde = m.capturedEnd();
+    }
+    return out + linea(text.mid(desde));
 }
 
 void TVLngDefi::Translate(QObject* aFormOrDataModule) {

@@ -48,6 +48,12 @@ class TVLngDefi : public QObject {
 
     static QString keyOf(const QString& text) { return text.trimmed().toUpper(); }
 
+    // A message in the plain-text dictionary of the current document, line by line (the line
+    // breaks kept): a line found whole is replaced; else a line "Label: value" gets its label
+    // ("Label:" or "Label") translated and keeps its value. What is not found stays as it is.
+    // Unlike the passes, it follows a later SetJsonText: a form may change its company.
+    QString TraducirMensaje(const QString& text) const;
+
   private:
     bool buildDictionaries();
     void plainTextPass(const QObjectList& components) const;
@@ -60,6 +66,8 @@ class TVLngDefi : public QObject {
     QHash<QString, TVLanguage> FDcTextoPlano, FDcCampos, FDcEtiquetas;
     bool FBoDiccionarios = false;
     const ComponentAccess* access_ = nullptr;
+    mutable QString FStMensajesDe;
+    mutable QHash<QString, TVLanguage> FDcMensajes;
 };
 
 }  // namespace veltra::language

@@ -68,7 +68,8 @@ TEST_F(FormRefusals, ACompanyChangeResetsDatesPrototypeAndSelection) {
     EXPECT_EQ(f.EdtCodProt->text(), proto);
     EXPECT_FALSE(f.EdtNomProt->text().isEmpty());
     EXPECT_EQ(nm.dtm().QryNmVadar().RecordCount(), 0);
-    EXPECT_EQ(f.LblNroReg->text(), QStringLiteral("Nro. Registros ( 0)"));
+    // company 2 reads its record count in English
+    EXPECT_EQ(f.LblNroReg->text(), QStringLiteral("No. of Records ( 0)"));
     EXPECT_EQ(f.pnlEmpresa->text(), f.cmbEmpresa->currentText());
     // Another company than the host's shows in the status bar's colour.
     EXPECT_EQ(f.PD->palette().color(QPalette::Window), f.palette().color(QPalette::ToolTipBase));

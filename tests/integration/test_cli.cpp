@@ -199,6 +199,22 @@ TEST_F(Cli, TabulatesTheMonthAndDownloadsTheFiles) {
     EXPECT_FALSE(r.err.contains(test::kAppPassword));
 }
 
+// Company 2 is English in the demo: the run's messages come through its dictionary, the way its
+// form shows them.
+TEST_F(Cli, CompanyTwosRunSpeaksItsLanguage) {
+    QStringList args = session();
+    args.last() = QStringLiteral("2");
+    const QString out = test::tempDir(QStringLiteral("cli_salida_ingles"));
+    const CliRun r = vnmvadar(args << QStringLiteral("--out") << out, test::kAppPassword);
+    ASSERT_EQ(r.exitCode, 0) << r.out.toStdString() << r.err.toStdString();
+    EXPECT_TRUE(r.out.contains(QStringLiteral("Process finished successfully\nRun Time: ")))
+        << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains(QStringLiteral("Download finished.\nThe files were placed in the folder:\n")))
+        << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains(QStringLiteral("No. of Records ( "))) << r.out.toStdString();
+    EXPECT_FALSE(r.out.contains(QStringLiteral("Proceso terminado"))) << r.out.toStdString();
+}
+
 TEST_F(Cli, PasswordFromAFile) {
     const QString file = QDir(test::tempDir(QStringLiteral("cli_clave"))).filePath(QStringLiteral("clave"));
     QFile f(file);

@@ -239,3 +239,33 @@ TEST(TVLngControlList, ItemsNameTheirControlsAndCountTheActiveOnes) {
     delete label;
     EXPECT_EQ(named.Control(), nullptr);
 }
+
+// Messages line by line: whole lines, labels before ": " with or without their colon in the
+// dictionary, untranslated lines and line breaks kept, and a new document followed.
+TEST(TVLngMessages, LinesAndLabelsAreTranslatedAndTheRestKept) {
+    TVLngDefi l;
+    l.SetJsonText(document({{"texto",
+                             {{"Proceso terminado Exitosamente", "Process finished successfully"},
+                              {"Tiempo de Ejecución:", "Run Time:"},
+                              {"Resumen", "Summary"},
+                              {"Descarga Terminada.", "Download finished."}}}}));
+    const std::pair<const char*, const char*> cases[] = {
+        {"Proceso terminado Exitosamente\rTiempo de Ejecución: 00:01:02",
+         "Process finished successfully\rRun Time: 00:01:02"},
+        {"descarga terminada.\r\nResumen: /tmp/a: b.pdf\nSin traducción: 3",
+         "Download finished.\r\nSummary: /tmp/a: b.pdf\nSin traducción: 3"},
+        {"Tiempo de Ejecución: ", "Run Time: "},
+        {"\rProceso terminado Exitosamente\r", "\rProcess finished successfully\r"},
+        {"Otra cosa", "Otra cosa"},
+        {"", ""},
+    };
+    for (const auto& [in, out] : cases)
+        EXPECT_EQ(l.TraducirMensaje(QString::fromUtf8(in)), QString::fromUtf8(out)) << in;
+    // a form that changes company takes the new document for its messages
+    l.SetJsonText(document({{"texto", {{"Otra cosa", "Something else"}}}}));
+    EXPECT_EQ(l.TraducirMensaje(QStringLiteral("Otra cosa")), QStringLiteral("Something else"));
+    EXPECT_EQ(l.TraducirMensaje(QStringLiteral("Descarga Terminada.")),
+              QStringLiteral("Descarga Terminada."));
+    l.SetJsonText(QString());
+    EXPECT_EQ(l.TraducirMensaje(QStringLiteral("Otra cosa")), QStringLiteral("Otra cosa"));
+}

@@ -9,6 +9,7 @@
 #include "controls/widgets/vs_cmb_codigo.h"
 #include "controls/widgets/vs_fecha.h"
 #include "controls/widgets/vsdb_qbe.h"
+#include "forms/form_language.h"
 #include "forms/widgets/form_icons.h"
 #include "modules/vnmvadar/widgets/frm_nm_tx_mai.h"
 #include "platform/data/data_source.h"
@@ -379,6 +380,7 @@ void TFrmNmVadar::conectar() {
     };
     // The button shows its dialog itself once the host's part has run; an error there stops it.
     VSDBQbe1->OnClick = [this](qbe::TVSDBQbe&) { nm_.VSDBQbe1Antes(); };
+    VSDBQbe1->Presentar = [this](qbe::QbeDialogModel& m) { return dialogoSeleccion(m); };
     connect(BitBtnAcepta, &QPushButton::clicked, this,
             [this] { ejecutar([this] { nm_.BitBtnAceptaClick(); }); });
     connect(BitBtnErrores, &QPushButton::clicked, this,
@@ -550,7 +552,10 @@ bool TFrmNmVadar::listaPrototipos(const QString& sql, QString& codigo) {
 }
 
 bool TFrmNmVadar::dialogoSeleccion(qbe::QbeDialogModel& model) {
-    return qbe::presentTVQBE(model, this);
+    // the dialog and its questions in the company's language, as the form itself
+    DialogosTraducidos traducidos(&ui::dialogs());
+    ui::ScopedDialogs enIdioma(traducidos);
+    return qbe::presentTVQBE(model, this, [](qbe::TVQBE& d) { Traducir(&d); });
 }
 
 void TFrmNmVadar::closeEvent(QCloseEvent* e) {

@@ -700,8 +700,9 @@ bool TVQBE::eventFilter(QObject* o, QEvent* e) {
     return QDialog::eventFilter(o, e);
 }
 
-bool presentTVQBE(QbeDialogModel& model, QWidget* parent) {
+bool presentTVQBE(QbeDialogModel& model, QWidget* parent, const std::function<void(TVQBE&)>& preparar) {
     TVQBE dlg(model, parent);
+    if (preparar) preparar(dlg);
     VQBE = &dlg;
     const bool ok = dlg.exec() == QDialog::Accepted;
     VQBE = nullptr;

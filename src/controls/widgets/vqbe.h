@@ -11,6 +11,8 @@
 // GUI thread only; the model is not owned.
 #pragma once
 
+#include <functional>
+
 #include "qbe/qbe_dialog_model.h"
 
 #include <QDialog>
@@ -118,7 +120,9 @@ class TVQBE : public QDialog {
 // The dialog running now (nullptr when none).
 extern TVQBE* VQBE;
 
-// Shows TVQBE over the model modally (the presenter the button and the list of values use).
-bool presentTVQBE(QbeDialogModel& model, QWidget* parent = nullptr);
+// Shows TVQBE over the model modally (the presenter the button and the list of values use);
+// `preparar` sees the dialog before it shows (a form translates it there).
+bool presentTVQBE(QbeDialogModel& model, QWidget* parent = nullptr,
+                  const std::function<void(TVQBE&)>& preparar = {});
 
 }  // namespace veltra::qbe

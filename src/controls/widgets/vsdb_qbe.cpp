@@ -19,7 +19,8 @@ void TVSDBQbe::Click() {
     try {
         if (OnClick) OnClick(*this);
         if (ownerName().isEmpty()) setOwnerName(QString::fromLatin1(window()->metaObject()->className()));
-        QbeEngine::Click([this](QbeDialogModel& m) { return presentTVQBE(m, window()); });
+        QbeEngine::Click(
+            [this](QbeDialogModel& m) { return Presentar ? Presentar(m) : presentTVQBE(m, window()); });
     } catch (const std::exception& e) {
         ui::application().HandleException(e);
     }

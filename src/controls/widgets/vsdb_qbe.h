@@ -22,6 +22,8 @@ class TVSDBQbe : public QToolButton, public QbeEngine {
 
     // The host's handler, run before the dialog opens.
     std::function<void(TVSDBQbe& Sender)> OnClick;
+    // Shows the dialog over the model; empty: presentTVQBE over the button's window.
+    std::function<bool(QbeDialogModel& model)> Presentar;
 
     // The click: OnClick, then the dialog (what a mouse click or Space does).
     void Click();
