@@ -2,6 +2,7 @@
 
 #include "diagnostics/tmv_dev_log.h"
 #include "diagnostics/tmv_log_errores.h"
+#include "forms/form_language.h"
 #include "host/session_context.h"
 #include "modules/vnmvadar/dtm_nm_vadar.h"
 #include "modules/vnmvadar/mail_text.h"
@@ -46,6 +47,11 @@ forms::TiposNomina tiposDe(const QString& letters) {
     return t;
 }
 
+// A line of the program's own in the session company's language, as the engine's messages are.
+QString enIdioma(const QString& text) {
+    return veltra::forms::TraducirMensaje(text);
+}
+
 // The run's error list on the error output, at most kMaxLineas lines; answers the rows of type
 // error. The form leaves them to its "&Errores" report; a batch job must not end as a success
 // with rows of the run in error.
@@ -65,8 +71,11 @@ int listarErrores(veltra::diagnostics::TmvLogErrores& errores) {
         if (lineas++ < kMaxLineas)
             err << TabulationJob::terminalText(errores.GetCurrentErrorLine(false)) << "\n";
     }
-    if (filas > kMaxLineas) err << "... y " << (filas - kMaxLineas) << " errores más\n";
-    err << "El proceso registró " << filas << (filas == 1 ? " error" : " errores") << "\n";
+    if (filas > kMaxLineas)
+        err << enIdioma(QStringLiteral("... y %1 errores más")).arg(filas - kMaxLineas) << "\n";
+    err << (filas == 1 ? enIdioma(QStringLiteral("El proceso registró 1 error"))
+                       : enIdioma(QStringLiteral("El proceso registró %1 errores")).arg(filas))
+        << "\n";
     return filas;
 }
 
@@ -94,10 +103,12 @@ class ConsoleView : public forms::NmVadarVista {
         }
         const forms::EstadoNmVadar& e = engine_.estadoNmVadar;
         const int prototipo = engine_.prototipo();
-        out_ << "Empresa " << engine_.sesion().companyCode() << ", " << e.EdtFecInic << " a " << e.EdtFecFina
-             << ", " << (e.RdgFuente == 1 ? "Acumulados" : "Prenómina") << ", tipos "
-             << forms::TDtmNmVadar::TipNomi(e.tipos) << ", prototipo "
-             << (prototipo < 0 ? QStringLiteral("ninguno") : QString::number(prototipo)) << "\n";
+        out_ << enIdioma(QStringLiteral("Empresa")) << " " << engine_.sesion().companyCode() << ", "
+             << e.EdtFecInic << " " << enIdioma(QStringLiteral("a")) << " " << e.EdtFecFina << ", "
+             << enIdioma(e.RdgFuente == 1 ? QStringLiteral("Acumulados") : QStringLiteral("Prenómina"))
+             << ", " << enIdioma(QStringLiteral("tipos")) << " " << forms::TDtmNmVadar::TipNomi(e.tipos)
+             << ", " << enIdioma(QStringLiteral("prototipo")) << " "
+             << (prototipo < 0 ? enIdioma(QStringLiteral("ninguno")) : QString::number(prototipo)) << "\n";
         out_ << e.LblNroReg << "\n";
         out_.flush();
     }
@@ -230,7 +241,7 @@ TabulationJob::Exit TabulationJob::run() {
         // Watched from here on, so that a Ctrl-C after the summary line always reaches the server.
         InterruptWatch watch([&] {
             view.terminar();
-            out_ << "Solicitando cancelación al servidor...\n";
+            out_ << enIdioma(QStringLiteral("Solicitando cancelación al servidor...")) << "\n";
             out_.flush();
             engine.BitBtn1Click();
         });
@@ -259,7 +270,8 @@ TabulationJob::Exit TabulationJob::run() {
     }
     if (terminado && !error && !engine.carpetaServidor().isEmpty() &&
         (o_.out.isEmpty() || dialogs.refusedOverwrite()))
-        out_ << "Los archivos quedan en el servidor: " << engine.carpetaServidor() << "\n";
+        out_ << enIdioma(QStringLiteral("Los archivos quedan en el servidor:")) << " "
+             << engine.carpetaServidor() << "\n";
     out_.flush();
     const int filasError = listarErrores(cliente.mvLog().mvLogErrores());
     if (cancelado) return Cancelled;

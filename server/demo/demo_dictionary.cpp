@@ -74,6 +74,16 @@ const QList<DictionaryEntry>& englishDictionary() {
         {"texto", "Hay un proceso en ejecución. ¿Desea cancelarlo y cerrar?",
          "A process is running. Do you want to cancel it and close?"},
         {"texto", "Nro. Registros", "No. of Records"},
+        // the command line's own lines
+        {"texto", "tipos", "types"},
+        {"texto", "prototipo", "prototype"},
+        {"texto", "ninguno", "none"},
+        {"texto", "a", "to"},
+        {"texto", "Los archivos quedan en el servidor:", "The files stay on the server:"},
+        {"texto", "Solicitando cancelación al servidor...", "Asking the server to cancel..."},
+        {"texto", "El proceso registró 1 error", "The run logged 1 error"},
+        {"texto", "El proceso registró %1 errores", "The run logged %1 errors"},
+        {"texto", "... y %1 errores más", "... and %1 more errors"},
         {"texto", "URL guardada", "URL saved"},
         {"texto", "Conexión OK", "Connection OK"},
         // the selection dialog

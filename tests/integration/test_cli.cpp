@@ -213,6 +213,10 @@ TEST_F(Cli, CompanyTwosRunSpeaksItsLanguage) {
         << r.out.toStdString();
     EXPECT_TRUE(r.out.contains(QStringLiteral("No. of Records ( "))) << r.out.toStdString();
     EXPECT_FALSE(r.out.contains(QStringLiteral("Proceso terminado"))) << r.out.toStdString();
+    // the program's own lines too
+    EXPECT_TRUE(r.out.contains(QStringLiteral("Company 2, "))) << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains(QStringLiteral(", Accumulated, types "))) << r.out.toStdString();
+    EXPECT_FALSE(r.out.contains(QStringLiteral("Empresa "))) << r.out.toStdString();
 }
 
 TEST_F(Cli, PasswordFromAFile) {
