@@ -105,7 +105,15 @@ void prepareLogin(db::Connection& c, const QString& role, const QString& tables,
         std::lock_guard lock(boundsMutex);
         b = bounds;
     }
-    b.apply(c, role, database);
+    // A role's settings are its own, not its members': each login role gets them.
+    c.execute(QStringLiteral("ALTER ROLE %1 IN DATABASE %2 SET work_mem = '%3MB'")
+                  .arg(r, quoted(database))
+                  .arg(b.workMemMb));
+    // only a superuser may set temp_file_limit, and a failed statement would end the transaction
+    if (c.scalar(QStringLiteral("SELECT rolsuper FROM pg_roles WHERE rolname = current_user")).toBool())
+        c.execute(QStringLiteral("ALTER ROLE %1 IN DATABASE %2 SET temp_file_limit = '%3MB'")
+                      .arg(r, quoted(database))
+                      .arg(b.tempFileMb));
 }
 
 // The statistics views and functions tell other sessions' statements and how many rows a table

@@ -1,5 +1,7 @@
 #include "server/cli/cert_command.h"
 
+#include "server/cli/command_line.h"
+
 #include "server/files/server_paths.h"
 
 #include <openssl/evp.h>
@@ -70,14 +72,10 @@ int certCommand(const QStringList& args, QTextStream& out, QTextStream& err) {
     const QCommandLineOption helpOpt(QStringList{QStringLiteral("h"), QStringLiteral("help")});
     parser.addOptions({host, outDir, days, force, helpOpt});
     const QString help = QString::fromUtf8(kHelp).arg(serverDataDir());
-    if (!parser.parse(QStringList{QStringLiteral("cert")} + args)) {
-        err << "Error: " << parser.errorText() << "\n\n" << help;
-        return 2;
-    }
-    if (parser.isSet(helpOpt)) {
-        out << help;
-        return 0;
-    }
+    // its arguments are refused below, with the missing --host
+    if (const auto status =
+            CommandLine{QStringLiteral("cert"), help, true}.parse(parser, args, helpOpt, out, err))
+        return *status;
     QStringList hosts;
     for (const QString& h : parser.values(host))
         if (!h.trimmed().isEmpty()) hosts << h.trimmed();

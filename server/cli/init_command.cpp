@@ -1,5 +1,7 @@
 #include "server/cli/init_command.h"
 
+#include "server/cli/command_line.h"
+
 #include "platform/db/connection.h"
 #include "platform/error.h"
 #include "server/auth/server_key.h"
@@ -58,18 +60,9 @@ int InitCommand::run(const QStringList& args, QTextStream& out, QTextStream& err
     const QCommandLineOption seed(QStringLiteral("seed"), QString(), QStringLiteral("N"));
     const QCommandLineOption helpOpt(QStringList{QStringLiteral("h"), QStringLiteral("help")});
     parser.addOptions({db, demoOpt, employees, password, seed, helpOpt});
-    if (!parser.parse(QStringList{QStringLiteral("init")} + args)) {
-        err << "Error: " << parser.errorText() << "\n\n" << help();
-        return 2;
-    }
-    if (parser.isSet(helpOpt)) {
-        out << help();
-        return 0;
-    }
-    if (!parser.positionalArguments().isEmpty()) {
-        err << "Error: argumento no reconocido: " << parser.positionalArguments().first() << "\n\n" << help();
-        return 2;
-    }
+    if (const auto status =
+            CommandLine{QStringLiteral("init"), help()}.parse(parser, args, helpOpt, out, err))
+        return *status;
     try {
         demo::DemoOptions options;
         if (parser.isSet(employees)) {

@@ -1,5 +1,7 @@
 #include "server/cli/migrate_command.h"
 
+#include "server/cli/command_line.h"
+
 #include "platform/db/connection.h"
 #include "platform/error.h"
 #include "server/files/server_paths.h"
@@ -33,18 +35,9 @@ int MigrateCommand::run(const QStringList& args, QTextStream& out, QTextStream& 
     const QCommandLineOption db(QStringLiteral("db"), QString(), QStringLiteral("URL"));
     const QCommandLineOption helpOpt(QStringList{QStringLiteral("h"), QStringLiteral("help")});
     parser.addOptions({db, helpOpt});
-    if (!parser.parse(QStringList{QStringLiteral("migrate")} + args)) {
-        err << "Error: " << parser.errorText() << "\n\n" << help();
-        return 2;
-    }
-    if (parser.isSet(helpOpt)) {
-        out << help();
-        return 0;
-    }
-    if (!parser.positionalArguments().isEmpty()) {
-        err << "Error: argumento no reconocido: " << parser.positionalArguments().first() << "\n\n" << help();
-        return 2;
-    }
+    if (const auto status =
+            CommandLine{QStringLiteral("migrate"), help()}.parse(parser, args, helpOpt, out, err))
+        return *status;
     try {
         const db::DatabaseUrl url =
             db::DatabaseUrl::parse(parser.isSet(db) ? parser.value(db) : defaultDatabaseUrl());

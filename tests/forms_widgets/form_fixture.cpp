@@ -186,4 +186,21 @@ forms::TFrmNmVadar& FormTest::abrir(const QString& user, int company, const QStr
     return *form;
 }
 
+CorreoDeEmpresaEnPuerto::CorreoDeEmpresaEnPuerto(db::Connection& db, int puerto) : db_(db) {
+    antes_ = db.select(QStringLiteral("SELECT SER_CORR, PUE_RTOC, USA_ETLS FROM GN_EMPRE WHERE COD_EMPR = 1"))
+                 .rows.value(0);
+    db.execute(
+        QStringLiteral("UPDATE GN_EMPRE SET SER_CORR = '127.0.0.1', PUE_RTOC = :P, USA_ETLS = 'N' WHERE "
+                       "COD_EMPR = 1"),
+        {{QStringLiteral("P"), data::FieldType::Integer, puerto}});
+}
+
+CorreoDeEmpresaEnPuerto::~CorreoDeEmpresaEnPuerto() {
+    db_.execute(
+        QStringLiteral("UPDATE GN_EMPRE SET SER_CORR = :S, PUE_RTOC = :P, USA_ETLS = :T WHERE COD_EMPR = 1"),
+        {{QStringLiteral("S"), data::FieldType::String, antes_.value(0)},
+         {QStringLiteral("P"), data::FieldType::Integer, antes_.value(1)},
+         {QStringLiteral("T"), data::FieldType::String, antes_.value(2)}});
+}
+
 }  // namespace veltra::test

@@ -53,6 +53,18 @@ void captura(QWidget* w, const QString& name);
 // A message box as the window shows it, for its screenshot.
 void capturaMensaje(const QString& text, const QString& caption, ui::TMsgDlgType type, const QString& name);
 
+// Company 1 mails through plain SMTP on a loopback port while it lives; its mail server settings
+// come back as they were when it ends.
+class CorreoDeEmpresaEnPuerto {
+  public:
+    CorreoDeEmpresaEnPuerto(db::Connection& db, int puerto);
+    ~CorreoDeEmpresaEnPuerto();
+
+  private:
+    db::Connection& db_;
+    VariantArray antes_;
+};
+
 // One form of the tabulation on the demo server, with scripted dialogs installed.
 class FormTest : public ::testing::Test {
   protected:

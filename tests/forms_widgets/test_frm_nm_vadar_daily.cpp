@@ -180,22 +180,7 @@ TEST_F(DailyUse, ARunWhoseStatementsCouldNotBeMailedEndsWithErrors) {
         ASSERT_TRUE(s.listen(QHostAddress::LocalHost));
         puerto = s.serverPort();
     }
-    const data::Packet antes =
-        db.select(QStringLiteral("SELECT SER_CORR, PUE_RTOC, USA_ETLS FROM GN_EMPRE WHERE COD_EMPR = 1"));
-    db.execute(QStringLiteral("UPDATE GN_EMPRE SET SER_CORR = '127.0.0.1', PUE_RTOC = :P, USA_ETLS = 'N' "
-                              "WHERE COD_EMPR = 1"),
-               {{QStringLiteral("P"), FieldType::Integer, puerto}});
-    struct Restaurar {
-        db::Connection& db;
-        VariantArray v;
-        ~Restaurar() {
-            db.execute(QStringLiteral("UPDATE GN_EMPRE SET SER_CORR = :S, PUE_RTOC = :P, USA_ETLS = :T WHERE "
-                                      "COD_EMPR = 1"),
-                       {{QStringLiteral("S"), FieldType::String, v.value(0)},
-                        {QStringLiteral("P"), FieldType::Integer, v.value(1)},
-                        {QStringLiteral("T"), FieldType::String, v.value(2)}});
-        }
-    } restaurar{db, antes.rows.value(0)};
+    const CorreoDeEmpresaEnPuerto correo(db, puerto);
 
     forms::TFrmNmVadar& f = abrirActiva();
     ASSERT_TRUE(f.engine().estado.sesionLista);
