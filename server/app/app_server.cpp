@@ -20,10 +20,10 @@
 #include "server/soap/soap_routes.h"
 
 #include <QDate>
+#include <QDebug>
 #include <QDir>
 #include <QLocale>
 #include <QSysInfo>
-#include <cstdio>
 
 namespace veltra::server {
 
@@ -129,10 +129,9 @@ void AppServer::prepareDatabases() {
             schema::SchemaLoader::requireCurrent(c);
             const QStringList analysed = schema::Statistics::analyzeUnanalysed(c);
             if (!analysed.isEmpty())
-                std::fprintf(
-                    stderr, "%s\n",
-                    qUtf8Printable(QStringLiteral("Tablas con filas y sin estadísticas en %1, analizadas: %2")
-                                       .arg(url.display(), analysed.join(QStringLiteral(", ")))));
+                qInfo().noquote() << QStringLiteral(
+                                         "Tablas con filas y sin estadísticas en %1, analizadas: %2")
+                                         .arg(url.display(), analysed.join(QStringLiteral(", ")));
             sessions_->purgeExpired(e.url);
         }
         // All aliases share one schema: the first names the company tables.
