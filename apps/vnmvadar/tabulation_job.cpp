@@ -307,7 +307,7 @@ TabulationJob::Exit TabulationJob::retry(forms::NmVadar& engine, ConsoleDialogs&
                      enIdioma(QStringLiteral("Use --allow-changed para reintentarlo de todos modos"));
         throw Error(texto);
     }
-    out_ << enIdioma(QStringLiteral("Proceso %1 completo: %2 rangos reintentados, %3 correos enviados"))
+    out_ << enIdioma(QStringLiteral("Proceso %1 completo; rangos reintentados: %2, correos enviados: %3"))
                 .arg(*o_.run)
                 .arg(r.rangos)
                 .arg(r.correos)

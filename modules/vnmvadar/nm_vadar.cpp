@@ -624,6 +624,15 @@ void NmVadar::descargar(const QString& carpeta) {
     dialogs().ShowMessage(texto);
 }
 
+namespace {
+
+// "1 rango", "3 rangos", in the company's language.
+QString cuenta(int n, const QString& uno, const QString& varios) {
+    return QString::number(n) + QLatin1Char(' ') + TraducirMensaje(n == 1 ? uno : varios);
+}
+
+}  // namespace
+
 NmVadar::Pendientes NmVadar::consultarPendientes(int run) {
     namespace retry = protocol::retry;
     Variant out;
@@ -683,12 +692,14 @@ void NmVadar::BitBtnReintentarClick() {
         dialogs().ShowMessage(TraducirMensaje(textos::kNadaPendiente).arg(ejecucion_));
         return;
     }
-    if (dialogs().MessageDlg(
-            TraducirMensaje(textos::kPreguntaReintentar).arg(ejecucion_).arg(p.rangos).arg(p.correos),
-            ui::mtConfirmation, ui::mbYes | ui::mbNo) != ui::mrYes)
+    if (dialogs().MessageDlg(TraducirMensaje(textos::kPreguntaReintentar)
+                                 .arg(ejecucion_)
+                                 .arg(cuenta(p.rangos, QStringLiteral("rango"), QStringLiteral("rangos")),
+                                      cuenta(p.correos, QStringLiteral("correo"), QStringLiteral("correos"))),
+                             ui::mtConfirmation, ui::mbYes | ui::mbNo) != ui::mrYes)
         return;
     if (p.cambiados > 0 && dialogs().MessageDlg(TraducirMensaje(textos::kPreguntaCambios).arg(p.cambiados),
-                                                ui::mtWarning, ui::mbYes | ui::mbNo) != ui::mrYes)
+                                                ui::mtConfirmation, ui::mbYes | ui::mbNo) != ui::mrYes)
         return;
     const dt::TDateTime inicio = dt::now();
     const Reintento r = reintentar(ejecucion_, p.cambiados > 0);

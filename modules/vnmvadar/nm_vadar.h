@@ -53,7 +53,7 @@ inline const QString kSinEmpleados =
 // the retry of a run that ended with errors
 inline const QString kReintentar = QStringLiteral("Reintentar lo pendiente");
 inline const QString kPreguntaReintentar =
-    QStringLiteral("El proceso %1 tiene %2 rangos y %3 correos pendientes.\r¿Desea reintentarlos ahora?");
+    QStringLiteral("El proceso %1 tiene pendientes %2 y %3.\r¿Desea reintentarlos ahora?");
 inline const QString kPreguntaCambios = QStringLiteral(
     "Los movimientos del período cambiaron desde el primer intento en %1 de los rangos pendientes: el "
     "proceso mezclaría dos estados de la nómina.\r¿Desea continuar de todos modos?");

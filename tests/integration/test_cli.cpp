@@ -526,7 +526,7 @@ TEST_F(Cli, ARunThatFailedInPartIsFinishedByItsRetry) {
     const CliRun done = retry(QStringLiteral("SUPERVIS"), {QStringLiteral("--out"), out});
     ASSERT_EQ(done.exitCode, 0) << done.out.toStdString() << done.err.toStdString();
     EXPECT_TRUE(done.out.contains(
-        QStringLiteral("Proceso %1 completo: 1 rangos reintentados, 0 correos enviados").arg(run)))
+        QStringLiteral("Proceso %1 completo; rangos reintentados: 1, correos enviados: 0").arg(run)))
         << done.out.toStdString();
     EXPECT_TRUE(done.out.contains(QStringLiteral("Descarga Terminada."))) << done.out.toStdString();
     EXPECT_EQ(QDir(out).entryList({QStringLiteral("Desprendible_*.pdf")}, QDir::Files).size(), expected);
