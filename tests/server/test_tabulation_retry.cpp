@@ -275,6 +275,38 @@ TEST_P(TabulationRetry, refusedMailsGoOutOnceTheServerAcceptsAndNoEmployeeGetsTw
     EXPECT_EQ(received, statements);
 }
 
+// What a run remembers is the server's own: no client statement reaches it, whatever its form.
+TEST_P(TabulationRetry, noClientStatementReadsTheRunsRecords) {
+    TabulationCase month;
+    const TabulationOutcome failed = failedRun(month);
+    ASSERT_GT(runIdOf(failed), 0);
+    db::Connection& db = testDb(*server);
+    ASSERT_GT(db.scalar("SELECT COUNT(*) FROM SV_EJRAN").toInt(), 0) << "the rows are there to be read";
+    auto form = server->session("SUPERVIS", 1);
+    const bool sqlite = GetParam() == ServerDb::SQLite;
+    QStringList statements;
+    for (const char* table : {"SV_EJECU", "SV_EJRAN", "SV_EJCOR"}) {
+        statements
+            << QStringLiteral("SELECT COUNT(*) AS N FROM %1").arg(table)
+            << QStringLiteral("WITH X AS (SELECT * FROM %1) SELECT COUNT(*) AS N FROM X").arg(table)
+            << QStringLiteral("SELECT (SELECT MAX(COD_USUA) FROM %1) AS N FROM GN_EMPRE").arg(table)
+            << QStringLiteral("SELECT COUNT(*) AS N FROM %1%2").arg(sqlite ? "main." : "public.", table);
+    }
+    for (const QString& sql : statements) {
+        SCOPED_TRACE(sql.toStdString());
+        bool refused = false;
+        qint64 rows = 0;
+        try {
+            const data::Packet p = form->Provider().getRecords(QStringLiteral("DtsPTemporal"), sql, {});
+            for (const VariantArray& r : p.rows)
+                if (!r.value(0).isEmptyOrNull() && r.value(0).toString() != "0") ++rows;
+        } catch (const Error&) {
+            refused = true;
+        }
+        EXPECT_TRUE(refused || rows == 0);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Db, TabulationRetry, ::testing::Values(ServerDb::SQLite, ServerDb::PostgreSQL),
                          serverDbName);
 
