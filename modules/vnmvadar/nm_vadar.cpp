@@ -5,7 +5,6 @@
 #include "forms/form_language.h"
 #include "forms/remote_function.h"
 #include "host/session_context.h"
-#include "library/dtm_gn_libre.h"
 #include "platform/data/field.h"
 #include "platform/data/params.h"
 #include "platform/error.h"
@@ -701,7 +700,6 @@ void NmVadar::BitBtnReintentarClick() {
     if (p.cambiados > 0 && dialogs().MessageDlg(TraducirMensaje(textos::kPreguntaCambios).arg(p.cambiados),
                                                 ui::mtConfirmation, ui::mbYes | ui::mbNo) != ui::mrYes)
         return;
-    const dt::TDateTime inicio = dt::now();
     const Reintento r = reintentar(ejecucion_, p.cambiados > 0);
     if (!r.completo) {
         dialogs().MessageBox(TraducirMensaje(textos::kReintentoConErrores).arg(r.error), TituloNotas(),
@@ -711,10 +709,8 @@ void NmVadar::BitBtnReintentarClick() {
     estadoNmVadar.BitBtnReintentarVisible = false;
     estadoNmVadar.BitBtnErroresEnabled = false;
     notificarNmVadar();
-    dialogs().MessageBox(TraducirMensaje(textos::kReintentoCompleto)
-                             .arg(ejecucion_)
-                             .arg(library::TDtmGnLibre::TimeEllapsed(inicio, dt::now())),
-                         TituloNotas(), ui::mtInformation);
+    dialogs().MessageBox(TraducirMensaje(textos::kReintentoCompleto).arg(ejecucion_), TituloNotas(),
+                         ui::mtInformation);
     // the run is whole now: its files are offered as after a clean run
     if (!estadoNmVadar.chkCorreo && !r.quedan.carpeta.isEmpty()) {
         carpeta_ = r.quedan.carpeta;

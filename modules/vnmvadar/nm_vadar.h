@@ -59,7 +59,7 @@ inline const QString kPreguntaCambios = QStringLiteral(
     "proceso mezclaría dos estados de la nómina.\r¿Desea continuar de todos modos?");
 inline const QString kNadaPendiente = QStringLiteral("El proceso %1 no tiene rangos ni correos pendientes.");
 inline const QString kReintentoCompleto =
-    QStringLiteral("Reintento terminado: el proceso %1 quedó completo.\rTiempo de Ejecución: %2");
+    QStringLiteral("Reintento terminado: el proceso %1 quedó completo.");
 inline const QString kReintentoConErrores = QStringLiteral("Reintento terminado con errores.\r%1");
 }  // namespace textos
 

@@ -31,9 +31,9 @@ data::ParamValue idParam(int id) {
 
 }  // namespace
 
-int RunRecord::open(db::Connection& c, const Session& owner, int session, const QString& folder,
-                    const QString& json, const QString& sql, const QString& selectionParams,
-                    int progressBuffer) {
+int RunRecord::open(db::Connection& c, int company, const QString& user, const QString& program, int session,
+                    const QString& folder, const QString& json, const QString& sql,
+                    const QString& selectionParams, int progressBuffer) {
     db::Transaction t(c);
     // one lock for every run's number: two runs starting at once must not take the same one
     if (c.engine() == db::Engine::PostgreSQL) c.select(QStringLiteral("SELECT pg_advisory_xact_lock(4715)"));
@@ -49,11 +49,11 @@ int RunRecord::open(db::Connection& c, const Session& owner, int session, const 
                        "ACT_HORA, ACT_ESTA) VALUES (:EJEC, :EMPR, :USUA, :IPRO, :RUTA, :PROG, :JSON, "
                        ":CONS, :PARA, :BUFF, 0, 'A', :AHORA, :USUA, :AHORA, 'A')"),
         {idParam(id),
-         {QStringLiteral("EMPR"), FieldType::SmallInt, owner.company},
-         {QStringLiteral("USUA"), FieldType::String, owner.user.trimmed().toUpper().left(8)},
+         {QStringLiteral("EMPR"), FieldType::SmallInt, company},
+         {QStringLiteral("USUA"), FieldType::String, user.trimmed().toUpper().left(8)},
          {QStringLiteral("IPRO"), FieldType::Integer, session},
          {QStringLiteral("RUTA"), FieldType::String, folder},
-         {QStringLiteral("PROG"), FieldType::String, owner.program.left(8)},
+         {QStringLiteral("PROG"), FieldType::String, program.left(8)},
          {QStringLiteral("JSON"), FieldType::String, json},
          {QStringLiteral("CONS"), FieldType::String, sql},
          {QStringLiteral("PARA"), FieldType::String, selectionParams},

@@ -8,7 +8,6 @@
 #pragma once
 
 #include "platform/db/connection.h"
-#include "server/session/session.h"
 #include "server/tabulation/pay_statement.h"
 #include "server/tabulation/tabulation_request.h"
 
@@ -51,9 +50,9 @@ class RunRecord {
     static constexpr QChar kSent = u'E', kRefused = u'R', kNotTried = u'N';
 
     // The run of the folder, created for its first worker; answers its number.
-    static int open(db::Connection& c, const Session& owner, int session, const QString& folder,
-                    const QString& json, const QString& sql, const QString& selectionParams,
-                    int progressBuffer);
+    static int open(db::Connection& c, int company, const QString& user, const QString& program, int session,
+                    const QString& folder, const QString& json, const QString& sql,
+                    const QString& selectionParams, int progressBuffer);
     static std::optional<RunInfo> find(db::Connection& c, int id);
     static std::optional<int> byFolder(db::Connection& c, const QString& folder);
     static void setState(db::Connection& c, int id, QChar state);

@@ -193,7 +193,8 @@ GenericResult TabulationRun::run(GenericContext& ctx, const VariantArray& input,
     log.Add(QStringLiteral("Carpeta"), Variant(folder));
     // the run remembers this range, its state and its data, for a retry of what fails
     const int runId = env.retryOf > 0 ? env.retryOf
-                                      : RunRecord::open(c, ctx.session, ctx.runNumber, folder,
+                                      : RunRecord::open(c, ctx.session.company, ctx.session.user,
+                                                        ctx.session.program, ctx.runNumber, folder,
                                                         json->toString(), sql, selectionText(input), buffer);
     RunRecord::setTotal(c, runId, selection.total);
     RunRecord::startRange(c, runId, ctx.session.company, thread, first, last);
