@@ -40,12 +40,13 @@ struct RunInfo {
     QString json, sql, selectionParams;
     int progressBuffer = 10;
     int total = 0;  // rows of the employee statement
-    QChar state;    // kRunning, kPending, kComplete
+    QChar state;    // kRunning, kPending, kComplete, kRetrying
 };
 
 class RunRecord {
   public:
-    static constexpr QChar kRunning = u'A', kPending = u'P', kComplete = u'T';
+    // kRetrying: a retry took the run; one that was cut short (its server stopped) leaves it so.
+    static constexpr QChar kRunning = u'A', kPending = u'P', kComplete = u'T', kRetrying = u'R';
     static constexpr QChar kUnderWay = u'C', kDone = u'T', kFailed = u'F', kNotStarted = u'N';
     static constexpr QChar kSent = u'E', kRefused = u'R', kNotTried = u'N';
 

@@ -6,16 +6,17 @@
 #include "protocol/parameter_tags.h"
 #include "protocol/run_retry.h"
 #include "protocol/selection_params.h"
-#include "server/files/run_folder_store.h"
 #include "server/tabulation/contract_selection.h"
 #include "server/tabulation/run_record.h"
-#include "server/tabulation/shared_selection.h"
 #include "server/tabulation/statement_mailer.h"
 #include "server/tabulation/tabulation_folder.h"
 
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
+#include <QSet>
+#include <algorithm>
+#include <mutex>
 
 namespace veltra::server::tabulation {
 
@@ -36,6 +37,48 @@ QString oneLine(const QString& message) {
     static const QRegularExpression breaks(QStringLiteral("[\r\n]+"));
     return message.split(breaks, Qt::SkipEmptyParts).join(QLatin1Char(' ')).trimmed();
 }
+
+// One retry of a run at a time, held by the retrying request: on PostgreSQL a session lock of its
+// connection (shared by every server, gone with a server that stopped), on SQLite (one server) a
+// mark of this process. A retry cut short leaves the run retrying, and the next retry takes it.
+class RetryLock {
+  public:
+    RetryLock(db::Connection& c, int id) : c_(c), id_(id) {
+        if (c.engine() == db::Engine::PostgreSQL) {
+            held_ = c.scalar(QStringLiteral("SELECT pg_try_advisory_lock(4716, :EJEC)"),
+                             {{QStringLiteral("EJEC"), data::FieldType::Integer, id}})
+                        .toBool();
+        } else {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            held_ = !taken_.contains(id);
+            if (held_) taken_.insert(id);
+        }
+    }
+    ~RetryLock() {
+        if (!held_) return;
+        if (c_.engine() == db::Engine::PostgreSQL) {
+            try {
+                c_.scalar(QStringLiteral("SELECT pg_advisory_unlock(4716, :EJEC)"),
+                          {{QStringLiteral("EJEC"), data::FieldType::Integer, id_}});
+            } catch (const Error&) {
+                // a connection lost takes its locks with it
+            }
+        } else {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            taken_.remove(id_);
+        }
+    }
+    RetryLock(const RetryLock&) = delete;
+    RetryLock& operator=(const RetryLock&) = delete;
+    bool held() const { return held_; }
+
+  private:
+    db::Connection& c_;
+    int id_;
+    bool held_ = false;
+    static inline std::mutex mutex_;
+    static inline QSet<int> taken_;
+};
 
 // The run, when the caller may retry it; the refusal otherwise.
 std::optional<RunInfo> ownRun(GenericContext& ctx, int id, QString& refusal) {
@@ -93,13 +136,16 @@ int changedRanges(GenericContext& ctx, const TabulationEnvironment& env, const R
     scope.timeoutMs = env.statementTimeoutMs;
     if (!run.selectionParams.isEmpty())
         scope.selectionParams = protocol::decodeSelectionParams(run.selectionParams);
-    db::Connection& reader = readerOf(ctx, env);
-    const QString root = ctx.folders ? ctx.folders->root() : QString();
+    const bool any = std::any_of(ranges.cbegin(), ranges.cend(), [](const RunRange& r) {
+        return r.state != RunRecord::kDone && !r.fingerprint.isEmpty();
+    });
+    if (!any) return 0;
+    // the statement once, on its own: the run's shared selection is its workers' alone
+    const SortedSelection all = ContractSelector::selectAll(readerOf(ctx, env), run.sql, request, scope);
     int changed = 0;
     for (const RunRange& r : ranges) {
         if (r.state == RunRecord::kDone || r.fingerprint.isEmpty()) continue;
-        const ContractSelection now =
-            SharedSelection::select(root, run.session, reader, run.sql, request, r.first, r.last, scope);
+        const ContractSelection now = ContractSelector::range(all, r.first, r.last);
         if (RunRecord::fingerprint(ctx.connection(), request, run.company, now.rows) != r.fingerprint)
             ++changed;
     }
@@ -150,19 +196,26 @@ GenericResult RunRetry::retry(GenericContext& ctx, const VariantArray& input,
         input.size() > 1 && !input[1].isEmptyOrNull() &&
         input[1].toString().trimmed().compare(names::kAllowChanged, Qt::CaseInsensitive) == 0;
     db::Connection& c = ctx.connection();
+    const RetryLock lock(c, run->id);
+    if (!lock.held())
+        return GenericResult::failed(QStringLiteral("El proceso %1 ya se está reintentando").arg(run->id));
+    // what another retry may have finished meanwhile
+    if (const std::optional<RunInfo> now = RunRecord::find(c, run->id);
+        !now || now->state == RunRecord::kComplete)
+        return GenericResult::failed(
+            QStringLiteral("El proceso %1 terminó completo: no tiene rangos ni correos pendientes")
+                .arg(run->id));
+    const TabulationRequest request = TabulationRequest::parse(run->json);
     const QList<RunRange> before = RunRecord::ranges(c, run->id);
     const int pendingBefore = RunRecord::pendingRanges(before);
     const int changed = changedRanges(ctx, env, *run, before);
     if (changed > 0 && !allowChanged)
-        return GenericResult::failed(changedMessage(changed, pendingBefore, run->id));
-    // one retry at a time: the run is taken back from "pending" in one statement
-    if (c.execute(
-            QStringLiteral("UPDATE SV_EJECU SET EST_EJEC = 'A' WHERE ID_EJEC = :EJEC AND EST_EJEC = 'P'"),
-            {{QStringLiteral("EJEC"), data::FieldType::Integer, run->id}}) == 0)
         return GenericResult::failed(
-            QStringLiteral("El proceso %1 ya se está reintentando o ya terminó").arg(run->id));
-
-    const TabulationRequest request = TabulationRequest::parse(run->json);
+            changedMessage(changed, pendingBefore, run->id),
+            counts(pendingBefore,
+                   RunRecord::pendingMails(before, RunRecord::mails(c, run->id), request.envMail), changed,
+                   run->folder));
+    RunRecord::setState(c, run->id, RunRecord::kRetrying);
     GenericContext g = ctx;
     g.runNumber = run->session;
     TabulationEnvironment again = env;
