@@ -250,6 +250,26 @@ TEST_P(TabulationRetry, refusedMailsGoOutOnceTheServerAcceptsAndNoEmployeeGetsTw
         EXPECT_EQ(countOf(pending, retry::kRanges), 0);
         EXPECT_EQ(countOf(pending, retry::kMails), refusedStatements);
 
+        // a first retry while the server still refuses one address: the others go, that one stays
+        const QString stubborn = refuse.first();
+        options.refuse = QStringList{stubborn};
+        int mails = 0;
+        {
+            SmtpPeer partly(options);
+            ASSERT_TRUE(partly.started()) << partly.error().toStdString();
+            db.execute("UPDATE GN_EMPRE SET PUE_RTOC = :P WHERE COD_EMPR = 1",
+                       {{"P", FieldType::Integer, partly.port()}});
+            const AppServerFixture::Call part =
+                AppServerFixture::generic(*form, protocol::function::ReintentarProceso, {Variant(run)});
+            EXPECT_NE(part.code, 0);
+            EXPECT_TRUE(part.error.contains("correos pendientes")) << part.error.toStdString();
+            EXPECT_EQ(countOf(part, retry::kMails), statements.value(stubborn));
+            EXPECT_EQ(countOf(part, retry::kMailed), refusedStatements - statements.value(stubborn));
+            for (const ReceivedMail& m : partly.messages()) {
+                ++mails;
+                for (const QString& to : m.to) received[to] += 1;
+            }
+        }
         // the server accepts again
         options.refuse.clear();
         SmtpPeer up(options);
@@ -259,8 +279,7 @@ TEST_P(TabulationRetry, refusedMailsGoOutOnceTheServerAcceptsAndNoEmployeeGetsTw
         const AppServerFixture::Call again =
             AppServerFixture::generic(*form, protocol::function::ReintentarProceso, {Variant(run)});
         EXPECT_EQ(again.code, 0) << again.error.toStdString();
-        EXPECT_EQ(countOf(again, retry::kMailed), refusedStatements);
-        int mails = 0;
+        EXPECT_EQ(countOf(again, retry::kMailed), statements.value(stubborn));
         for (const ReceivedMail& m : up.messages()) {
             ++mails;
             for (const QString& to : m.to) received[to] += 1;
@@ -269,7 +288,7 @@ TEST_P(TabulationRetry, refusedMailsGoOutOnceTheServerAcceptsAndNoEmployeeGetsTw
         // once more: nothing is pending, nothing is sent
         EXPECT_NE(
             AppServerFixture::generic(*form, protocol::function::ReintentarProceso, {Variant(run)}).code, 0);
-        EXPECT_EQ(up.messages().size(), mails);
+        EXPECT_EQ(up.messages().size(), statements.value(stubborn));
     }
     // each statement reached its employee exactly once across both servers
     EXPECT_EQ(received, statements);
