@@ -522,8 +522,34 @@ TEST_F(Cli, ARunThatFailedInPartIsFinishedByItsRetry) {
         QStringLiteral("El proceso %1 es del usuario SUPERVIS: solo él puede reintentarlo").arg(run)))
         << other.err.toStdString();
 
+    // a movement added since to an employee of the failed range: refused unless allowed
+    db::Connection c(db::DatabaseUrl::parse(server->databaseUrl()));
+    const data::Packet first = c.select(QStringLiteral(
+        "SELECT A.COD_EMPL, A.NRO_CONT FROM NM_CONTR A WHERE A.COD_EMPR = 1 AND EXISTS (SELECT 1 FROM "
+        "NM_ACUMU "
+        "C WHERE C.COD_EMPR = 1 AND C.COD_EMPL = A.COD_EMPL AND C.NRO_CONT = A.NRO_CONT AND C.FEC_ACUM >= "
+        "'2024-03-01 00:00:00' AND C.FEC_ACUM <= '2024-03-31 00:00:00') ORDER BY A.COD_EMPL, A.NRO_CONT"));
+    ASSERT_FALSE(first.rows.isEmpty());
+    const auto added = qScopeGuard(
+        [&] { c.execute(QStringLiteral("DELETE FROM NM_ACUMU WHERE COD_EMPR = 1 AND COD_CONC = 9997")); });
+    c.execute(QStringLiteral(
+                  "INSERT INTO NM_ACUMU (COD_EMPR, COD_EMPL, NRO_CONT, FEC_ACUM, TIP_NOMI, COD_CONC, "
+                  "SEC_CONC, TIP_CONC, CAN_CONC, VAL_CONC, ACT_USUA, ACT_HORA, ACT_ESTA) VALUES (1, :E, "
+                  ":C, '2024-03-12 00:00:00', 'N', 9997, 1, 'D', 1, 100, 'PRUEBA', '2024-03-12 00:00:00', "
+                  "'A')"),
+              {{QStringLiteral("E"), data::FieldType::Float, first.rows[0][0]},
+               {QStringLiteral("C"), data::FieldType::String, first.rows[0][1].toString().trimmed()}});
+    const CliRun changed = retry(QStringLiteral("SUPERVIS"), {});
+    EXPECT_EQ(changed.exitCode, 1) << changed.out.toStdString() << changed.err.toStdString();
+    EXPECT_TRUE(
+        changed.err.contains(QStringLiteral("Los movimientos del período cambiaron desde el primer intento")))
+        << changed.err.toStdString();
+    EXPECT_TRUE(changed.err.contains(QStringLiteral("Use --allow-changed para reintentarlo de todos modos")))
+        << changed.err.toStdString();
+
     const QString out = test::tempDir(QStringLiteral("cli_reintento"));
-    const CliRun done = retry(QStringLiteral("SUPERVIS"), {QStringLiteral("--out"), out});
+    const CliRun done =
+        retry(QStringLiteral("SUPERVIS"), {QStringLiteral("--allow-changed"), QStringLiteral("--out"), out});
     ASSERT_EQ(done.exitCode, 0) << done.out.toStdString() << done.err.toStdString();
     EXPECT_TRUE(done.out.contains(
         QStringLiteral("Proceso %1 completo; rangos reintentados: 1, correos enviados: 0").arg(run)))
