@@ -33,7 +33,9 @@ data::ParamValue idParam(int id) {
 
 int RunRecord::open(db::Connection& c, int company, const QString& user, const QString& program, int session,
                     const QString& folder, const QString& json, const QString& sql,
-                    const QString& selectionParams, int progressBuffer) {
+                    const QString& selectionParams, int progressBuffer, int total) {
+    // the run's later workers find it without taking the lock
+    if (const std::optional<int> known = byFolder(c, folder)) return *known;
     db::Transaction t(c);
     // one lock for every run's number: two runs starting at once must not take the same one
     if (c.engine() == db::Engine::PostgreSQL) c.select(QStringLiteral("SELECT pg_advisory_xact_lock(4715)"));
@@ -47,7 +49,7 @@ int RunRecord::open(db::Connection& c, int company, const QString& user, const Q
         QStringLiteral("INSERT INTO SV_EJECU (ID_EJEC, COD_EMPR, COD_USUA, RMT_IPRO, RUT_SERV, COD_PROG, "
                        "TXT_JSON, TXT_CONS, TXT_PARA, NUM_BUFF, NUM_REGI, EST_EJEC, FEC_CREA, ACT_USUA, "
                        "ACT_HORA, ACT_ESTA) VALUES (:EJEC, :EMPR, :USUA, :IPRO, :RUTA, :PROG, :JSON, "
-                       ":CONS, :PARA, :BUFF, 0, 'A', :AHORA, :USUA, :AHORA, 'A')"),
+                       ":CONS, :PARA, :BUFF, :TOTAL, 'A', :AHORA, :USUA, :AHORA, 'A')"),
         {idParam(id),
          {QStringLiteral("EMPR"), FieldType::SmallInt, company},
          {QStringLiteral("USUA"), FieldType::String, user.trimmed().toUpper().left(8)},
@@ -58,6 +60,7 @@ int RunRecord::open(db::Connection& c, int company, const QString& user, const Q
          {QStringLiteral("CONS"), FieldType::String, sql},
          {QStringLiteral("PARA"), FieldType::String, selectionParams},
          {QStringLiteral("BUFF"), FieldType::Integer, progressBuffer},
+         {QStringLiteral("TOTAL"), FieldType::Integer, total},
          {QStringLiteral("AHORA"), FieldType::DateTime, now()}});
     t.commit();
     return id;
@@ -100,11 +103,6 @@ void RunRecord::setState(db::Connection& c, int id, QChar state) {
               {{QStringLiteral("ESTA"), FieldType::FixedChar, QString(state)},
                {QStringLiteral("AHORA"), FieldType::DateTime, now()},
                idParam(id)});
-}
-
-void RunRecord::setTotal(db::Connection& c, int id, int total) {
-    c.execute(QStringLiteral("UPDATE SV_EJECU SET NUM_REGI = :TOTAL WHERE ID_EJEC = :EJEC"),
-              {{QStringLiteral("TOTAL"), FieldType::Integer, total}, idParam(id)});
 }
 
 void RunRecord::startRange(db::Connection& c, int id, int company, int thread, int first, int last) {

@@ -1,7 +1,7 @@
 // What the database keeps about a tabulation run so that a run that failed in part can be finished
 // later, by any server of the installation: the run (SV_EJECU: its folder, owner, company and what
 // its workers were sent), each worker's range with its state and a fingerprint of its data at the
-// first attempt (SV_EJRAN), and, for a run with mail, each statement's mail (SV_EJCOR). The rows
+// first failure (SV_EJRAN), and, for a run with mail, each statement's mail (SV_EJCOR). The rows
 // go with the run's folder (RunFolderStore removes them).
 // Thread-safe: each call works on the connection it is given; a run's row is created under a lock
 // of its folder.
@@ -53,15 +53,14 @@ class RunRecord {
     // The run of the folder, created for its first worker; answers its number.
     static int open(db::Connection& c, int company, const QString& user, const QString& program, int session,
                     const QString& folder, const QString& json, const QString& sql,
-                    const QString& selectionParams, int progressBuffer);
+                    const QString& selectionParams, int progressBuffer, int total);
     static std::optional<RunInfo> find(db::Connection& c, int id);
     static std::optional<int> byFolder(db::Connection& c, const QString& folder);
     static void setState(db::Connection& c, int id, QChar state);
-    static void setTotal(db::Connection& c, int id, int total);
 
     // A worker begins its range (another attempt when the range is known).
     static void startRange(db::Connection& c, int id, int company, int thread, int first, int last);
-    // Kept only the first time: what a retry compares with.
+    // Kept only the first time (its first failure): what a retry compares with.
     static void keepFingerprint(db::Connection& c, int id, int first, const QString& fingerprint);
     static void endRange(db::Connection& c, int id, int first, QChar state,
                          const QString& message = QString());

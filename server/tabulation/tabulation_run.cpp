@@ -191,19 +191,32 @@ GenericResult TabulationRun::run(GenericContext& ctx, const VariantArray& input,
                                                                            ctx.runNumber, ctx.session.program)
                                                 : env.folder;
     log.Add(QStringLiteral("Carpeta"), Variant(folder));
-    // the run remembers this range, its state and its data, for a retry of what fails
-    const int runId = env.retryOf > 0 ? env.retryOf
-                                      : RunRecord::open(c, ctx.session.company, ctx.session.user,
-                                                        ctx.session.program, ctx.runNumber, folder,
-                                                        json->toString(), sql, selectionText(input), buffer);
-    RunRecord::setTotal(c, runId, selection.total);
+    // the run remembers this range and its state, for a retry of what fails
+    QElapsedTimer recording;
+    recording.start();
+    const int runId =
+        env.retryOf > 0
+            ? env.retryOf
+            : RunRecord::open(c, ctx.session.company, ctx.session.user, ctx.session.program, ctx.runNumber,
+                              folder, json->toString(), sql, selectionText(input), buffer, selection.total);
     RunRecord::startRange(c, runId, ctx.session.company, thread, first, last);
-    RunRecord::keepFingerprint(c, runId, first,
-                               RunRecord::fingerprint(c, request, ctx.session.company, selection.rows));
+    const qint64 recordingMs = recording.elapsed();
+    // A range that fails keeps what its data was, for its retry to compare: taken when it fails
+    // (a range that ends well never needs it, and reading every movement of the range again
+    // would cost a run as much as reading them for the statements).
+    const auto failRange = [&](const QString& message) {
+        try {
+            RunRecord::keepFingerprint(
+                c, runId, first, RunRecord::fingerprint(c, request, ctx.session.company, selection.rows));
+        } catch (const Error&) {
+            // without it the retry cannot tell a change; the failure is still recorded
+        }
+        RunRecord::endRange(c, runId, first, RunRecord::kFailed, message);
+    };
     if (env.retryOf == 0 && env.testFailPosition > 0 && first <= env.testFailPosition &&
         env.testFailPosition <= last) {
         const QString message = QStringLiteral("Falla de prueba en el rango [%1,%2]").arg(first).arg(last);
-        RunRecord::endRange(c, runId, first, RunRecord::kFailed, message);
+        failRange(message);
         return boundedFailure(ctx, log, debug, thread, message, runId);
     }
     // a range that fails on the way is recorded so, with its reason
@@ -366,8 +379,10 @@ GenericResult TabulationRun::run(GenericContext& ctx, const VariantArray& input,
         sheet.addErrors(errors);
         sheet.savePart(TabulationSheet::partPath(folder, first, last));
         book.save(StatementBook::partPath(folder, first, last));
-        RunRecord::endRange(c, runId, first, cancelled ? RunRecord::kFailed : RunRecord::kDone,
-                            cancelled ? QStringLiteral("Proceso cancelado") : QString());
+        if (cancelled)
+            failRange(QStringLiteral("Proceso cancelado"));
+        else
+            RunRecord::endRange(c, runId, first, RunRecord::kDone);
 
         nlohmann::ordered_json summary;
         summary["contratos"] = processed;
@@ -391,6 +406,7 @@ GenericResult TabulationRun::run(GenericContext& ctx, const VariantArray& input,
         log.Add(QStringLiteral("Contratos procesados"), Variant(processed));
         log.Add(QStringLiteral("Errores"), Variant(errors));
         log.Add(QStringLiteral("Tiempo de la selección (ms)"), Variant(double(selectionMs)));
+        log.Add(QStringLiteral("Tiempo del registro del rango (ms)"), Variant(double(recordingMs)));
         log.Add(QStringLiteral("Tiempo de la lectura de movimientos (ms)"), Variant(double(loadMs)));
         log.Add(QStringLiteral("Tiempo de los documentos PDF (ms)"), Variant(double(pdfNs / 1000000)));
         log.Add(QStringLiteral("Tiempo del hilo (ms)"), Variant(double(clock.elapsed())));
@@ -411,10 +427,10 @@ GenericResult TabulationRun::run(GenericContext& ctx, const VariantArray& input,
     try {
         return body();
     } catch (const Error& e) {
-        RunRecord::endRange(c, runId, first, RunRecord::kFailed, unaLinea(e.message()));
+        failRange(unaLinea(e.message()));
         throw;
     } catch (const std::exception& e) {
-        RunRecord::endRange(c, runId, first, RunRecord::kFailed, QString::fromLocal8Bit(e.what()));
+        failRange(QString::fromLocal8Bit(e.what()));
         throw;
     }
 }
