@@ -278,7 +278,7 @@ TabulationJob::Exit TabulationJob::run() {
     const int filasError = listarErrores(cliente.mvLog().mvLogErrores());
     if (cancelado) return Cancelled;
     // what was done stays on the server: the run's number and the order that finishes it
-    if ((error || filasError > 0) && engine.ejecucion() > 0) {
+    if ((error || filasError > 0) && engine.estadoNmVadar.BitBtnReintentarVisible) {
         out_ << enIdioma(QStringLiteral("Proceso %1 terminado con errores; para reintentar lo pendiente:"))
                     .arg(engine.ejecucion())
              << "\n  " << retryCommand(engine.ejecucion()) << "\n";

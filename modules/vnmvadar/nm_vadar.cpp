@@ -540,7 +540,17 @@ void NmVadar::OnTerminateProceso(bool pBoError, bool pBoCancelado) {
                                   : textos::kProcesoCancelado);
     } else {
         estadoNmVadar.BitBtnErroresEnabled = pBoError;
-        estadoNmVadar.BitBtnReintentarVisible = (pBoError || c.ErroresEnLog()) && ejecucion_ > 0;
+        estadoNmVadar.BitBtnReintentarVisible = false;
+        // the retry is offered when the server kept something to retry (error rows of contracts
+        // that are no one's to retry leave a complete run)
+        if ((pBoError || c.ErroresEnLog()) && ejecucion_ > 0 && !c.ServidorSinRespuesta()) {
+            try {
+                const Pendientes p = consultarPendientes(ejecucion_);
+                estadoNmVadar.BitBtnReintentarVisible = p.rangos > 0 || p.correos > 0;
+            } catch (const Error&) {
+                // nothing the server would retry
+            }
+        }
         notificarNmVadar();
         // the command line keeps going after error rows (it reports them itself), but its message
         // says what its exit status will
@@ -632,12 +642,13 @@ QString cuenta(int n, const QString& uno, const QString& varios) {
 
 }  // namespace
 
-NmVadar::Pendientes NmVadar::consultarPendientes(int run) {
+NmVadar::Pendientes NmVadar::consultarPendientes(int run, bool cambios) {
     namespace retry = protocol::retry;
     Variant out;
     QString error;
-    if (ExecRemoteFunction(protocol::function::PendientesProceso, Variant(VariantArray{Variant(run)}), out,
-                           error) != 0)
+    VariantArray in{Variant(run)};
+    if (cambios) in << Variant(retry::kCheckChanged);
+    if (ExecRemoteFunction(protocol::function::PendientesProceso, Variant(in), out, error) != 0)
         throw Error(error);
     const VariantArray a = out.isArray() ? out.toArray() : VariantArray();
     const auto number = [&](const QString& name) {
@@ -684,7 +695,7 @@ NmVadar::Reintento NmVadar::reintentar(int run, bool permitirCambios) {
 
 void NmVadar::BitBtnReintentarClick() {
     if (ejecucion_ <= 0 || procesando_) return;
-    const Pendientes p = consultarPendientes(ejecucion_);
+    const Pendientes p = consultarPendientes(ejecucion_, true);
     if (p.rangos == 0 && p.correos == 0) {
         estadoNmVadar.BitBtnReintentarVisible = false;
         notificarNmVadar();

@@ -81,7 +81,8 @@ struct EstadoNmVadar {
     bool tabWSVisible = false;
     bool tabProgresoVisible = false;
     bool BitBtnErroresEnabled = false;
-    // "Reintentar lo pendiente", beside "&Errores" after a run that ended with errors
+    // "Reintentar lo pendiente", beside "&Errores" after a run that ended with errors and left
+    // ranges or mails for a retry
     bool BitBtnReintentarVisible = false;
     bool BitBtn1Visible = false;
     // The selection button, the company list, the grid and the first two pages (off during a run).
@@ -210,8 +211,9 @@ class NmVadar : public FormaProcesos {
         int rangos = 0, correos = 0, cambiados = 0;
         QString carpeta;
     };
-    // What is pending of a run; raises veltra::Error with the server's refusal.
-    Pendientes consultarPendientes(int run);
+    // What is pending of a run (and, with `cambios`, how many pending ranges' data changed: the
+    // server runs the employee statement for it); raises veltra::Error with the server's refusal.
+    Pendientes consultarPendientes(int run, bool cambios = false);
     struct Reintento {
         bool completo = false;
         QString error;                // the server's text when not complete

@@ -181,10 +181,13 @@ GenericResult RunRetry::pending(GenericContext& ctx, const VariantArray& input,
     if (!run) return GenericResult::failed(refusal);
     const QList<RunRange> ranges = RunRecord::ranges(ctx.connection(), run->id);
     const bool mailing = TabulationRequest::parse(run->json).envMail;
+    // the comparison runs the employee statement: only when asked for
+    const bool check = input.size() > 1 && !input[1].isEmptyOrNull() &&
+                       input[1].toString().trimmed().compare(names::kCheckChanged, Qt::CaseInsensitive) == 0;
     return GenericResult::ok(
         counts(RunRecord::pendingRanges(ranges),
                RunRecord::pendingMails(ranges, RunRecord::mails(ctx.connection(), run->id), mailing),
-               changedRanges(ctx, env, *run, ranges), run->folder));
+               check ? changedRanges(ctx, env, *run, ranges) : 0, run->folder));
 }
 
 GenericResult RunRetry::retry(GenericContext& ctx, const VariantArray& input,

@@ -20,7 +20,8 @@ class RunRetry {
     // Writes the run's files from its parts in its folder, as the close of a run does.
     using CloseFolder = std::function<void(GenericContext& ctx, int session, const QString& folder)>;
 
-    // [run]: the counts, in a packed list (protocol/run_retry.h).
+    // [run, "C" to compare the pending ranges' data]: the counts, in a packed list
+    // (protocol/run_retry.h).
     static GenericResult pending(GenericContext& ctx, const VariantArray& input,
                                  const TabulationEnvironment& env);
     // [run, "S" to go on over changed data].

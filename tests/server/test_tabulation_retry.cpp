@@ -115,8 +115,8 @@ TEST_P(TabulationRetry, theFailedRangeRunsAgainAndTheFilesAreThoseOfOneCleanRun)
     EXPECT_NE(contents(failed), expected) << "the failed range's statements are missing";
 
     auto form = server->session("SUPERVIS", 1);
-    const AppServerFixture::Call pending =
-        AppServerFixture::generic(*form, protocol::function::PendientesProceso, {Variant(run)});
+    const AppServerFixture::Call pending = AppServerFixture::generic(
+        *form, protocol::function::PendientesProceso, {Variant(run), Variant(retry::kCheckChanged)});
     ASSERT_EQ(pending.code, 0) << pending.error.toStdString();
     EXPECT_EQ(countOf(pending, retry::kRanges), 1);
     EXPECT_EQ(countOf(pending, retry::kMails), 0);
@@ -167,8 +167,8 @@ TEST_P(TabulationRetry, changedMovementsOfAPendingRangeStopTheRetryUnlessAllowed
          {"F", FieldType::DateTime, Variant::date(dt::fromQDate(QDate(2024, 3, 15)))}});
 
     auto form = server->session("SUPERVIS", 1);
-    const AppServerFixture::Call pending =
-        AppServerFixture::generic(*form, protocol::function::PendientesProceso, {Variant(run)});
+    const AppServerFixture::Call pending = AppServerFixture::generic(
+        *form, protocol::function::PendientesProceso, {Variant(run), Variant(retry::kCheckChanged)});
     ASSERT_EQ(pending.code, 0) << pending.error.toStdString();
     EXPECT_EQ(countOf(pending, retry::kChanged), 1);
 
@@ -244,8 +244,8 @@ TEST_P(TabulationRetry, refusedMailsGoOutOnceTheServerAcceptsAndNoEmployeeGetsTw
         const int run = runIdOf(first);
         ASSERT_GT(run, 0);
         auto form = server->session("SUPERVIS", 1);
-        const AppServerFixture::Call pending =
-            AppServerFixture::generic(*form, protocol::function::PendientesProceso, {Variant(run)});
+        const AppServerFixture::Call pending = AppServerFixture::generic(
+            *form, protocol::function::PendientesProceso, {Variant(run), Variant(retry::kCheckChanged)});
         ASSERT_EQ(pending.code, 0) << pending.error.toStdString();
         EXPECT_EQ(countOf(pending, retry::kRanges), 0);
         EXPECT_EQ(countOf(pending, retry::kMails), refusedStatements);
