@@ -227,7 +227,9 @@ GenericResult RunRetry::retry(GenericContext& ctx, const VariantArray& input,
     QFile::remove(QDir(run->folder).filePath(TabulationFolder::kClosedMark));
 
     QStringList problems;
-    int retried = 0, mailed = 0;
+    int retried = 0;
+    const auto sentCount = [&] { return int(RunRecord::sentMails(c, run->id).size()); };
+    const int sentBefore = sentCount();
     try {
         for (const RunRange& r : before) {
             if (r.state == RunRecord::kDone) continue;
@@ -274,7 +276,6 @@ GenericResult RunRetry::retry(GenericContext& ctx, const VariantArray& input,
                     continue;
                 }
                 RunRecord::markMail(c, run->id, m.codEmpl, m.nroCont, RunRecord::kSent);
-                ++mailed;
             }
         }
         close(g, run->session, run->folder);
@@ -285,12 +286,17 @@ GenericResult RunRetry::retry(GenericContext& ctx, const VariantArray& input,
     }
 
     const QList<RunRange> after = RunRecord::ranges(c, run->id);
+    const QList<RunMail> mailsAfter = RunRecord::mails(c, run->id);
     const int rangesLeft = RunRecord::pendingRanges(after);
-    const int mailsLeft = RunRecord::pendingMails(after, RunRecord::mails(c, run->id), request.envMail);
-    VariantArray out = counts(rangesLeft, mailsLeft, changed, run->folder, retried, mailed);
+    const int mailsLeft = RunRecord::pendingMails(after, mailsAfter, request.envMail);
+    // what the mail servers answered to the mails still pending
+    for (const RunMail& m : mailsAfter)
+        if (m.state == RunRecord::kRefused && !m.answer.isEmpty()) problems << m.answer;
+    VariantArray out = counts(rangesLeft, mailsLeft, changed, run->folder, retried, sentCount() - sentBefore);
     protocol::SpecialParams::append(out, ParamTag::RegProc, QString::number(retried));
     if (rangesLeft == 0 && mailsLeft == 0) return GenericResult::ok(out);
     problems.removeDuplicates();
+    if (problems.size() > 5) problems = problems.mid(0, 5) << QStringLiteral("...");
     return GenericResult::failed(
         QStringLiteral("El reintento del proceso %1 dejó %2 rangos y %3 correos pendientes: %4")
             .arg(run->id)
