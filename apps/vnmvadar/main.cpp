@@ -1,5 +1,6 @@
 // vnmvadar: the payments tabulation from the command line. `tabulate` runs what the tabulation
-// form runs on acceptance, with a terminal progress bar, and downloads the files the server made.
+// form runs on acceptance, with a terminal progress bar, and downloads the files the server made;
+// `retry` finishes a run that ended with errors.
 #include "platform/error.h"
 #include "platform/sys.h"
 #include "qbe/criteria_grammar.h"
@@ -13,17 +14,18 @@
 
 namespace {
 
-int tabulate(const QStringList& args, QTextStream& out, QTextStream& err) {
+int tabulate(const QStringList& args, QTextStream& out, QTextStream& err, bool retry = false) {
     using namespace vnmvadar;
     TabulateOptions o;
+    const QString help = retry ? TabulateOptionsParser::retryHelp() : TabulateOptionsParser::help();
     try {
-        o = TabulateOptionsParser::parse(args);
+        o = TabulateOptionsParser::parse(args, retry);
     } catch (const veltra::Error& e) {
-        err << "Error: " << e.message() << "\n\n" << TabulateOptionsParser::help();
+        err << "Error: " << e.message() << "\n\n" << help;
         return 2;
     }
     if (o.help) {
-        out << TabulateOptionsParser::help();
+        out << help;
         return 0;
     }
     try {
@@ -71,6 +73,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (command == QLatin1String("tabulate")) return tabulate(args.mid(1), out, err);
+    if (command == QLatin1String("retry")) return tabulate(args.mid(1), out, err, true);
     err << "Orden desconocida: " << command << "\n\n" << vnmvadar::usage();
     return 2;
 }

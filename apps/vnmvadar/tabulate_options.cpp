@@ -36,8 +36,11 @@ QString usage() {
         "Órdenes:\n"
         "  tabulate   ejecuta la tabulación de pagos (Virevevo de Zevez) en el servidor de aplicaciones\n"
         "             y descarga los archivos generados\n"
+        "  retry      reintenta lo pendiente de un proceso que terminó con errores: sus rangos fallidos\n"
+        "             o no iniciados y sus correos no enviados\n"
         "\n"
-        "vnmvadar tabulate --help muestra las opciones; vnmvadar --version, la versión.\n");
+        "vnmvadar tabulate --help y vnmvadar retry --help muestran las opciones; vnmvadar --version, la "
+        "versión.\n");
 }
 
 QString TabulateOptionsParser::help() {
@@ -104,7 +107,29 @@ QString TabulateOptionsParser::help() {
         "o criterio de selección no válido, 130 proceso cancelado.\n");
 }
 
-TabulateOptions TabulateOptionsParser::parse(const QStringList& args) {
+QString TabulateOptionsParser::retryHelp() {
+    return QStringLiteral(
+        "Uso: vnmvadar retry --run N --user USUARIO [opciones]\n"
+        "\n"
+        "Termina un proceso de tabulación que terminó con errores: vuelve a ejecutar solo sus rangos\n"
+        "fallidos o no iniciados, con los mismos parámetros, la misma selección y los mismos nombres de\n"
+        "archivo, envía solo los correos que el servidor de correo no aceptó (un desprendible enviado\n"
+        "nunca se envía dos veces) y cierra el proceso completo: el tabulado, el CSV, el resumen y los\n"
+        "desprendibles unidos cubren todo el proceso. Solo el usuario que ejecutó el proceso puede\n"
+        "reintentarlo, en la misma empresa.\n"
+        "\n"
+        "  --run N                el número del proceso que mostró vnmvadar tabulate (obligatorio)\n"
+        "  --allow-changed        reintenta aunque los movimientos de los rangos pendientes hayan cambiado\n"
+        "                         desde el primer intento; sin ella, el reintento se niega\n"
+        "\n"
+        "Sesión y salida: --server, --protocol, --alias, --user, --company, --user-type, --password-file,\n"
+        "--out, --overwrite y --stall-seconds, como en vnmvadar tabulate.\n"
+        "\n"
+        "Estado de salida: 0 proceso completo, 1 error o algo sigue pendiente (con su mensaje), 2 uso\n"
+        "incorrecto.\n");
+}
+
+TabulateOptions TabulateOptionsParser::parse(const QStringList& args, bool retry) {
     QCommandLineParser p;
     auto value = [](const char* name, const char* valueName) {
         return QCommandLineOption(QString::fromLatin1(name), QString(), QString::fromLatin1(valueName));
@@ -120,16 +145,29 @@ TabulateOptions TabulateOptionsParser::parse(const QStringList& args) {
                              mailTextFile = value("mail-text-file", "ARCH"),
                              where = value("where", "CRITERIO"), query = value("query", "NOMBRE"),
                              out = value("out", "CARPETA"), password = value("password", "CLAVE"),
-                             workers = value("workers", "N"), stall = value("stall-seconds", "N");
+                             workers = value("workers", "N"), stall = value("stall-seconds", "N"),
+                             run = value("run", "N");
     const QCommandLineOption noPrototype(QStringLiteral("no-prototype")),
         salarioDia(QStringLiteral("salario-dia")), noSalarioDia(QStringLiteral("no-salario-dia")),
         debug(QStringLiteral("debug")), overwrite(QStringLiteral("overwrite")),
+        allowChanged(QStringLiteral("allow-changed")),
         helpOpt(QStringList{QStringLiteral("h"), QStringLiteral("help")});
-    p.addOptions({server,   protocol,     alias,      user,         company,   userType,    passwordFile,
-                  from,     to,           types,      source,       prototype, noPrototype, mailSubject,
-                  mailText, mailTextFile, salarioDia, noSalarioDia, where,     query,       out,
-                  debug,    helpOpt,      password,   workers,      stall,     overwrite});
+    p.addOptions({server,       protocol,    alias,     user,         company,     userType,
+                  passwordFile, from,        to,        types,        source,      prototype,
+                  noPrototype,  mailSubject, mailText,  mailTextFile, salarioDia,  noSalarioDia,
+                  where,        query,       out,       debug,        helpOpt,     password,
+                  workers,      stall,       overwrite, run,          allowChanged});
     if (!p.parse(QStringList{QStringLiteral("tabulate")} + args)) throw Error(p.errorText());
+    // each order takes its own options: a retry runs with the parameters its run was given
+    const QList<const QCommandLineOption*> parameters{
+        &from,         &to,         &types,        &source, &prototype, &noPrototype, &mailSubject, &mailText,
+        &mailTextFile, &salarioDia, &noSalarioDia, &where,  &query,     &workers,     &debug};
+    for (const QCommandLineOption* o :
+         retry ? parameters : QList<const QCommandLineOption*>{&run, &allowChanged})
+        if (p.isSet(*o))
+            throw Error(
+                QStringLiteral("--%1 no es una opción de %2")
+                    .arg(o->names().first(), retry ? QStringLiteral("retry") : QStringLiteral("tabulate")));
 
     TabulateOptions o;
     if (p.isSet(helpOpt)) {
@@ -221,6 +259,12 @@ TabulateOptions TabulateOptionsParser::parse(const QStringList& args) {
             throw Error(QStringLiteral("--stall-seconds necesita un número mayor que cero"));
     }
     o.debug = p.isSet(debug);
+    if (retry) {
+        if (!p.isSet(run)) throw Error(QStringLiteral("falta --run"));
+        o.run = number(p.value(run), QStringLiteral("--run"));
+        if (*o.run < 1) throw Error(QStringLiteral("--run necesita un número mayor que cero"));
+        o.allowChanged = p.isSet(allowChanged);
+    }
     return o;
 }
 

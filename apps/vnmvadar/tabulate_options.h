@@ -39,15 +39,23 @@ struct TabulateOptions {
     bool debug = false;
     bool help = false;
 
+    // `retry`: the run to finish (its number as `tabulate` printed it) and whether to go on when
+    // the data of its pending ranges changed since their first attempt.
+    std::optional<int> run;
+    bool allowChanged = false;
+
     // The company and permission text the host would pass: the company and the user-type letter.
     QString companyText() const { return QString::number(company) + userType; }
 };
 
 class TabulateOptionsParser {
   public:
-    // args: the words after "tabulate". Raises veltra::Error with the text to show.
-    static TabulateOptions parse(const QStringList& args);
+    // args: the words after "tabulate" (or after "retry", which takes the session and output
+    // options, --run and --allow-changed, and none of the run's parameters). Raises veltra::Error
+    // with the text to show.
+    static TabulateOptions parse(const QStringList& args, bool retry = false);
     static QString help();
+    static QString retryHelp();
 };
 
 // The program's overall usage text.

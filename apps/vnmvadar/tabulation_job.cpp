@@ -195,6 +195,8 @@ TabulationJob::Exit TabulationJob::run() {
     // company it was not asked for.
     if (s.gStCodiEmpr != s.gStCodiEmprOrg) throw Error(forms::textos::kSinPermisoEmpresa);
 
+    if (o_.run) return retry(engine, dialogs);
+
     // The parameters page, as a clerk would fill it.
     forms::EstadoNmVadar& e = engine.estadoNmVadar;
     e.tipos = tiposDe(o_.types);
@@ -275,7 +277,48 @@ TabulationJob::Exit TabulationJob::run() {
     out_.flush();
     const int filasError = listarErrores(cliente.mvLog().mvLogErrores());
     if (cancelado) return Cancelled;
+    // what was done stays on the server: the run's number and the order that finishes it
+    if ((error || filasError > 0) && engine.estadoNmVadar.BitBtnReintentarVisible) {
+        out_ << enIdioma(QStringLiteral("Proceso %1 terminado con errores; para reintentar lo pendiente:"))
+                    .arg(engine.ejecucion())
+             << "\n  " << retryCommand(engine.ejecucion()) << "\n";
+        out_.flush();
+    }
     return error || filasError > 0 || !terminado || dialogs.refusedOverwrite() ? Failed : Ok;
+}
+
+QString TabulationJob::retryCommand(int run) const {
+    QStringList words{QStringLiteral("vnmvadar retry --run"), QString::number(run)};
+    if (o_.server != TabulateOptions().server) words << QStringLiteral("--server") << o_.server;
+    if (o_.protocol != TabulateOptions().protocol) words << QStringLiteral("--protocol") << o_.protocol;
+    if (o_.alias != TabulateOptions().alias) words << QStringLiteral("--alias") << o_.alias;
+    words << QStringLiteral("--user") << o_.user << QStringLiteral("--company")
+          << QString::number(o_.company);
+    if (o_.userType != TabulateOptions().userType) words << QStringLiteral("--user-type") << o_.userType;
+    return words.join(QLatin1Char(' '));
+}
+
+TabulationJob::Exit TabulationJob::retry(forms::NmVadar& engine, ConsoleDialogs& dialogs) {
+    const forms::NmVadar::Reintento r = engine.reintentar(*o_.run, o_.allowChanged);
+    if (!r.completo) {
+        QString texto = r.error;
+        if (r.quedan.cambiados > 0 && !o_.allowChanged)
+            texto += QStringLiteral("\r") +
+                     enIdioma(QStringLiteral("Use --allow-changed para reintentarlo de todos modos"));
+        throw Error(texto);
+    }
+    out_ << enIdioma(QStringLiteral("Proceso %1 completo; rangos reintentados: %2, correos enviados: %3"))
+                .arg(*o_.run)
+                .arg(r.rangos)
+                .arg(r.correos)
+         << "\n";
+    out_.flush();
+    if (!o_.out.isEmpty() && !r.quedan.carpeta.isEmpty()) engine.ofrecerDescarga(r.quedan.carpeta);
+    if (!r.quedan.carpeta.isEmpty() && (o_.out.isEmpty() || dialogs.refusedOverwrite()))
+        out_ << enIdioma(QStringLiteral("Los archivos quedan en el servidor:")) << " " << r.quedan.carpeta
+             << "\n";
+    out_.flush();
+    return dialogs.refusedOverwrite() ? Failed : Ok;
 }
 
 }  // namespace vnmvadar

@@ -4,7 +4,9 @@
 // typed into the form's parameters, the selection dialog played by EmployeeSelection, then the
 // accept button and the end of the run with the form's own messages, the download answered by
 // --out. What a batch job adds: refusals become the program's error, the summary lines before
-// the run, the run's error rows on the error output and the exit status.
+// the run, the run's error rows on the error output and the exit status, and, after errors, the
+// run's number and the order that retries it. With --run (`vnmvadar retry`), the run's retry
+// instead: the same show, then the pending ranges and mails, then the files as a run's end.
 // Main thread only; the process client's workers are the only other threads.
 #pragma once
 
@@ -13,7 +15,13 @@
 #include <QString>
 #include <QTextStream>
 
+namespace veltra::forms {
+class NmVadar;
+}
+
 namespace vnmvadar {
+
+class ConsoleDialogs;
 
 // The session values the host would pass to the module.
 struct SessionValues {
@@ -42,6 +50,11 @@ class TabulationJob {
     static QString terminalText(const QString& text);
 
   private:
+    // `retry --run N`: the run's pending ranges and mails, then its files as a run's end offers them.
+    Exit retry(veltra::forms::NmVadar& engine, ConsoleDialogs& dialogs);
+    // The order that retries the run, with this session's options.
+    QString retryCommand(int run) const;
+
     const SessionValues& v_;
     const TabulateOptions& o_;
     QTextStream& out_;

@@ -10,6 +10,7 @@
 #include "platform/error.h"
 #include "platform/fmt.h"
 #include "platform/ini_file.h"
+#include "platform/rpc/dcom_connection.h"
 #include "platform/sys.h"
 #include "platform/ui/application.h"
 #include "platform/ui/dialogs.h"
@@ -17,7 +18,9 @@
 #include "process/tmv_ini_client.h"
 #include "process/tmv_parametros.h"
 #include "process/tmv_utils.h"
+#include "protocol/packed_params.h"
 #include "protocol/remote_names.h"
+#include "protocol/run_retry.h"
 #include "protocol/selection_params.h"
 
 #include <QDate>
@@ -417,6 +420,8 @@ void NmVadar::BitBtnAceptaClick() {
     if (ActivarElementosDllo()) c.SetDebugMode(true);
     e.BitBtn1Visible = c.DebugMode();
     e.BitBtnErroresEnabled = false;
+    e.BitBtnReintentarVisible = false;
+    ejecucion_ = 0;
     notificarNmVadar();
 
     controls::SClientDataSet& qry = dtm_.QryNmVadar();
@@ -521,6 +526,7 @@ void NmVadar::OnTerminateProceso(bool pBoError, bool pBoCancelado) {
     if (auto* p = c.mvParams().FgetParametro(QStringLiteral("json"))) json = p->AsString();
     carpeta_.clear();
     descargado_ = false;
+    if (auto* p = c.mvParams().FgetParametro(protocol::retry::kRunId)) ejecucion_ = p->AsString().toInt();
     if (!estadoNmVadar.chkCorreo) {
         if (auto* p = c.mvParams().FgetParametro(QStringLiteral("ruta"))) carpeta_ = p->AsString();
         log.Add(QStringLiteral("ruta"), Variant(carpeta_));
@@ -534,6 +540,17 @@ void NmVadar::OnTerminateProceso(bool pBoError, bool pBoCancelado) {
                                   : textos::kProcesoCancelado);
     } else {
         estadoNmVadar.BitBtnErroresEnabled = pBoError;
+        estadoNmVadar.BitBtnReintentarVisible = false;
+        // the retry is offered when the server kept something to retry (error rows of contracts
+        // that are no one's to retry leave a complete run)
+        if ((pBoError || c.ErroresEnLog()) && ejecucion_ > 0 && !c.ServidorSinRespuesta()) {
+            try {
+                const Pendientes p = consultarPendientes(ejecucion_);
+                estadoNmVadar.BitBtnReintentarVisible = p.rangos > 0 || p.correos > 0;
+            } catch (const Error&) {
+                // nothing the server would retry
+            }
+        }
         notificarNmVadar();
         // the command line keeps going after error rows (it reports them itself), but its message
         // says what its exit status will
@@ -614,6 +631,110 @@ void NmVadar::descargar(const QString& carpeta) {
         texto += QStringLiteral("\rResumen del proceso: ") +
                  QDir::toNativeSeparators(resumen.first().absoluteFilePath());
     dialogs().ShowMessage(texto);
+}
+
+namespace {
+
+// "1 rango", "3 rangos", in the company's language.
+QString cuenta(int n, const QString& uno, const QString& varios) {
+    return QString::number(n) + QLatin1Char(' ') + TraducirMensaje(n == 1 ? uno : varios);
+}
+
+}  // namespace
+
+NmVadar::Pendientes NmVadar::consultarPendientes(int run, bool cambios) {
+    namespace retry = protocol::retry;
+    Variant out;
+    QString error;
+    VariantArray in{Variant(run)};
+    if (cambios) in << Variant(retry::kCheckChanged);
+    if (ExecRemoteFunction(protocol::function::PendientesProceso, Variant(in), out, error) != 0)
+        throw Error(error);
+    const VariantArray a = out.isArray() ? out.toArray() : VariantArray();
+    const auto number = [&](const QString& name) {
+        const std::optional<Variant> v = protocol::SpecialParams::named(a, name);
+        return v && !v->isEmptyOrNull() ? v->toInt() : 0;
+    };
+    Pendientes p;
+    p.rangos = number(retry::kRanges);
+    p.correos = number(retry::kMails);
+    p.cambiados = number(retry::kChanged);
+    if (const std::optional<Variant> f = protocol::SpecialParams::named(a, retry::kFolder);
+        f && !f->isEmptyOrNull())
+        p.carpeta = f->toString();
+    return p;
+}
+
+NmVadar::Reintento NmVadar::reintentar(int run, bool permitirCambios) {
+    namespace retry = protocol::retry;
+    // one answer for the whole retry: the call may last as long as a run's worker does
+    rpc::CallTimeoutScope largo(DCOMCnction(), 0);
+    VariantArray in{Variant(run)};
+    if (permitirCambios) in << Variant(retry::kAllowChanged);
+    Variant out;
+    QString error;
+    const int code = ExecRemoteFunction(protocol::function::ReintentarProceso, Variant(in), out, error);
+    const VariantArray a = out.isArray() ? out.toArray() : VariantArray();
+    const auto number = [&](const QString& name) {
+        const std::optional<Variant> v = protocol::SpecialParams::named(a, name);
+        return v && !v->isEmptyOrNull() ? v->toInt() : 0;
+    };
+    Reintento r;
+    r.completo = code == 0;
+    r.error = error;
+    r.rangos = number(retry::kRetried);
+    r.correos = number(retry::kMailed);
+    r.quedan.rangos = number(retry::kRanges);
+    r.quedan.correos = number(retry::kMails);
+    r.quedan.cambiados = number(retry::kChanged);
+    if (const std::optional<Variant> f = protocol::SpecialParams::named(a, retry::kFolder);
+        f && !f->isEmptyOrNull())
+        r.quedan.carpeta = f->toString();
+    return r;
+}
+
+void NmVadar::BitBtnReintentarClick() {
+    if (ejecucion_ <= 0 || procesando_) return;
+    const Pendientes p = consultarPendientes(ejecucion_, true);
+    if (p.rangos == 0 && p.correos == 0) {
+        estadoNmVadar.BitBtnReintentarVisible = false;
+        notificarNmVadar();
+        dialogs().ShowMessage(TraducirMensaje(textos::kNadaPendiente).arg(ejecucion_));
+        return;
+    }
+    if (dialogs().MessageDlg(TraducirMensaje(textos::kPreguntaReintentar)
+                                 .arg(ejecucion_)
+                                 .arg(cuenta(p.rangos, QStringLiteral("rango"), QStringLiteral("rangos")),
+                                      cuenta(p.correos, QStringLiteral("correo"), QStringLiteral("correos"))),
+                             ui::mtConfirmation, ui::mbYes | ui::mbNo) != ui::mrYes)
+        return;
+    if (p.cambiados > 0 && dialogs().MessageDlg(TraducirMensaje(textos::kPreguntaCambios).arg(p.cambiados),
+                                                ui::mtConfirmation, ui::mbYes | ui::mbNo) != ui::mrYes)
+        return;
+    const Reintento r = reintentar(ejecucion_, p.cambiados > 0);
+    if (!r.completo) {
+        dialogs().MessageBox(TraducirMensaje(textos::kReintentoConErrores).arg(r.error), TituloNotas(),
+                             ui::mtError);
+        return;
+    }
+    estadoNmVadar.BitBtnReintentarVisible = false;
+    estadoNmVadar.BitBtnErroresEnabled = false;
+    notificarNmVadar();
+    dialogs().MessageBox(TraducirMensaje(textos::kReintentoCompleto).arg(ejecucion_), TituloNotas(),
+                         ui::mtInformation);
+    // the run is whole now: its files are offered as after a clean run
+    if (!estadoNmVadar.chkCorreo && !r.quedan.carpeta.isEmpty()) {
+        carpeta_ = r.quedan.carpeta;
+        ofrecerDescarga(carpeta_);
+    }
+}
+
+void NmVadar::ofrecerDescarga(const QString& carpeta) {
+    if (dialogs().MessageDlg(QStringLiteral("Se han generado archivos en el servidor.¿Desea descargarlos?"),
+                             ui::mtConfirmation, ui::mbYes | ui::mbNo) == ui::mrYes)
+        descargar(carpeta);
+    else if (proceso_)
+        proceso_->mvLog().Add(textos::kNoSeGuardanPdfs);
 }
 
 void NmVadar::BitBtnErroresClick() {

@@ -50,6 +50,17 @@ inline const QString kReemplazarArchivos = QStringLiteral(
     "La carpeta ya tiene %1 archivos con los mismos nombres que los del proceso.\r¿Desea reemplazarlos?");
 inline const QString kSinEmpleados =
     QStringLiteral("No ha seleccionado empleados a procesar.\rUse \"Selección\" para elegirlos.");
+// the retry of a run that ended with errors
+inline const QString kReintentar = QStringLiteral("Reintentar lo pendiente");
+inline const QString kPreguntaReintentar =
+    QStringLiteral("El proceso %1 tiene pendientes %2 y %3.\r¿Desea reintentarlos ahora?");
+inline const QString kPreguntaCambios = QStringLiteral(
+    "Los movimientos del período cambiaron desde el primer intento en %1 de los rangos pendientes: el "
+    "proceso mezclaría dos estados de la nómina.\r¿Desea continuar de todos modos?");
+inline const QString kNadaPendiente = QStringLiteral("El proceso %1 no tiene rangos ni correos pendientes.");
+inline const QString kReintentoCompleto =
+    QStringLiteral("Reintento terminado: el proceso %1 quedó completo.");
+inline const QString kReintentoConErrores = QStringLiteral("Reintento terminado con errores.\r%1");
 }  // namespace textos
 
 // The controls the engine may give the focus to.
@@ -70,6 +81,9 @@ struct EstadoNmVadar {
     bool tabWSVisible = false;
     bool tabProgresoVisible = false;
     bool BitBtnErroresEnabled = false;
+    // "Reintentar lo pendiente", beside "&Errores" after a run that ended with errors and left
+    // ranges or mails for a retry
+    bool BitBtnReintentarVisible = false;
     bool BitBtn1Visible = false;
     // The selection button, the company list, the grid and the first two pages (off during a run).
     bool controlesEnabled = true;
@@ -152,6 +166,10 @@ class NmVadar : public FormaProcesos {
     void EdtCodProtExit();
     void BitBtnAceptaClick();
     void BitBtnErroresClick();
+    // "Reintentar lo pendiente": says how many ranges and mails of the last run are pending and
+    // asks whether to retry them now (and, when their data changed, whether to go on), then
+    // retries, shows the outcome and offers the files as the end of a run does.
+    void BitBtnReintentarClick();
     void BitBtnActualizarClick();
     void BitBtn1Click();
     void btnGuardarClick();
@@ -187,6 +205,27 @@ class NmVadar : public FormaProcesos {
     const QString& carpetaServidor() const { return carpeta_; }
     bool descargado() const { return descargado_; }
 
+    // The last run as the server numbers it (0: none known), for its retry.
+    int ejecucion() const { return ejecucion_; }
+    struct Pendientes {
+        int rangos = 0, correos = 0, cambiados = 0;
+        QString carpeta;
+    };
+    // What is pending of a run (and, with `cambios`, how many pending ranges' data changed: the
+    // server runs the employee statement for it); raises veltra::Error with the server's refusal.
+    Pendientes consultarPendientes(int run, bool cambios = false);
+    struct Reintento {
+        bool completo = false;
+        QString error;                // the server's text when not complete
+        int rangos = 0, correos = 0;  // retried ranges, mails sent
+        Pendientes quedan;
+    };
+    // The retry itself, without questions (the command line asks none); the call waits for the
+    // whole retry.
+    Reintento reintentar(int run, bool permitirCambios);
+    // "Se han generado archivos en el servidor.¿Desea descargarlos?" and the download.
+    void ofrecerDescarga(const QString& carpeta);
+
     // An error of the end of the last run (a download that failed), once: the caller shows it.
     std::exception_ptr errorDelFin() { return std::exchange(errorFin_, nullptr); }
 
@@ -217,6 +256,7 @@ class NmVadar : public FormaProcesos {
     bool revisiones_ = true;
     bool descargado_ = false;
     QString carpeta_;
+    int ejecucion_ = 0;
     // An error of the end of a run, for the window or the command line to show.
     std::exception_ptr errorFin_;
 };

@@ -153,6 +153,21 @@ QByteArray readRegular(const QString& path) {
     return data;
 }
 
+// The folder's registration and what the database keeps of the runs written into it (their
+// ranges and mails): all of it goes with the folder.
+void forgetRegistration(db::Connection& c, const QString& registered) {
+    const db::Params folder{{QStringLiteral("RUTA"), FieldType::String, registered}};
+    // the children first: a registration is never left without its runs' rows gone
+    for (const QString& table : {QStringLiteral("SV_EJRAN"), QStringLiteral("SV_EJCOR")})
+        c.execute(
+            QStringLiteral("DELETE FROM %1 WHERE ID_EJEC IN (SELECT ID_EJEC FROM SV_EJECU WHERE RUT_SERV = "
+                           ":RUTA)")
+                .arg(table),
+            folder);
+    c.execute(QStringLiteral("DELETE FROM SV_EJECU WHERE RUT_SERV = :RUTA"), folder);
+    c.execute(QStringLiteral("DELETE FROM SV_RUTAS WHERE RUT_SERV = :RUTA"), folder);
+}
+
 }  // namespace
 
 QString RunFolderStore::shelf(const QString& folder, const QString& name) {
@@ -198,8 +213,7 @@ int RunFolderStore::removeExpired(db::Connection& c) const {
             else
                 QDir(dir).removeRecursively();
         }
-        c.execute(QStringLiteral("DELETE FROM SV_RUTAS WHERE RUT_SERV = :RUTA"),
-                  {{QStringLiteral("RUTA"), FieldType::String, registered}});
+        forgetRegistration(c, registered);
         ++removed;
     }
     return removed;
@@ -308,8 +322,7 @@ void RunFolderStore::remove(db::Connection& c, const QString& user, const QStrin
         removeLater(moved);
     else if (!QDir(dir).removeRecursively())
         throw Error(QStringLiteral("No se pudo eliminar la carpeta \"%1\" del servidor").arg(folder));
-    c.execute(QStringLiteral("DELETE FROM SV_RUTAS WHERE RUT_SERV = :RUTA"),
-              {{QStringLiteral("RUTA"), FieldType::String, registered}});
+    forgetRegistration(c, registered);
 }
 
 }  // namespace veltra::server

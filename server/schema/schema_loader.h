@@ -16,7 +16,7 @@ class SchemaLoader {
   public:
     // The version of the schema this program creates and serves: the number of the last step of
     // server/schema/steps (a test holds the two together).
-    static constexpr int kVersion = 4;
+    static constexpr int kVersion = 5;
 
     // The statements of a script, split at semicolons that stand outside quotes and comments;
     // comments are dropped, blank statements skipped.

@@ -80,6 +80,13 @@ class KeptBooks {
         parts_.erase(it);
         return part;
     }
+    // A copy, left for a later close of the same run (its retry).
+    static std::optional<LoadedPart> peek(const QString& path) {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        const auto it = parts_.find(QFileInfo(path).absoluteFilePath());
+        if (it == parts_.end()) return std::nullopt;
+        return it->second.second;
+    }
 
   private:
     static inline std::mutex mutex_;
@@ -143,13 +150,15 @@ void StatementBook::removeParts(const QString& folder) {
     }
 }
 
-void StatementBook::writeCombined(const QString& folder, const TabulationSheet& sheet, const QString& path) {
+void StatementBook::writeCombined(const QString& folder, const TabulationSheet& sheet, const QString& path,
+                                  bool keep) {
     const QFileInfoList files = parts(folder);
     std::vector<LoadedPart> loaded(size_t(files.size()));
     std::vector<std::exception_ptr> failed(loaded.size());
     parallelFor(int(files.size()), [&](int i) {
         try {
-            std::optional<LoadedPart> kept = KeptBooks::take(files[i].absoluteFilePath());
+            const QString path = files[i].absoluteFilePath();
+            std::optional<LoadedPart> kept = keep ? KeptBooks::peek(path) : KeptBooks::take(path);
             loaded[size_t(i)] = kept ? std::move(*kept) : load(files[i].absoluteFilePath());
         } catch (...) {
             failed[size_t(i)] = std::current_exception();
@@ -170,7 +179,7 @@ void StatementBook::writeCombined(const QString& folder, const TabulationSheet& 
     for (const SheetRow& r : sheet.rows())
         if (const auto it = at.constFind(key(r.codEmpl, r.nroCont)); it != at.cend()) order << *it;
     if (order.isEmpty()) {
-        removeParts(folder);
+        if (!keep) removeParts(folder);
         return;
     }
     if (allPages) {
@@ -201,7 +210,7 @@ void StatementBook::writeCombined(const QString& folder, const TabulationSheet& 
                 inOrder << *it;
         report::mergePdfFiles(inOrder, path);
     }
-    removeParts(folder);
+    if (!keep) removeParts(folder);
 }
 
 }  // namespace veltra::server::tabulation

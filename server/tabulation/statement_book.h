@@ -27,8 +27,10 @@ class StatementBook {
     // The part file of a worker's range in a run's folder (hidden from the run's file list).
     static QString partPath(const QString& folder, int first, int last);
     // Writes every statement of the folder's parts to path in the sheet's row order and removes
-    // the parts; writes nothing when there is no statement. Raises veltra::Error naming a file.
-    static void writeCombined(const QString& folder, const TabulationSheet& sheet, const QString& path);
+    // the parts (unless kept); writes nothing when there is no statement. Raises veltra::Error
+    // naming a file.
+    static void writeCombined(const QString& folder, const TabulationSheet& sheet, const QString& path,
+                              bool keep = false);
     // Removes the folder's parts.
     static void removeParts(const QString& folder);
 

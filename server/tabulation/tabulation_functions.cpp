@@ -8,6 +8,8 @@
 #include "server/files/run_folder_store.h"
 #include "server/files/server_paths.h"
 #include "server/http/freed_memory.h"
+#include "server/tabulation/run_record.h"
+#include "server/tabulation/run_retry.h"
 #include "server/tabulation/run_summary.h"
 #include "server/tabulation/shared_selection.h"
 #include "server/tabulation/statement_book.h"
@@ -67,59 +69,82 @@ SheetTitle titleOf(db::Connection& c, const SheetRun& run, const fmt::FormatSett
     return t;
 }
 
-// Writes the run's spreadsheet, CSV and summary from its workers' parts, in each open folder of
-// the run.
-void closeRun(GenericContext& ctx, int run, const TabulationSettings& settings) {
+// Writes the run's spreadsheet, CSV and summary from its workers' parts in one of its folders. A
+// run with ranges or mails pending keeps its parts, for its retry to close it again as a whole.
+void closeFolder(GenericContext& ctx, int run, const QString& folder, const TabulationSettings& settings) {
     const QLocale locale(settings.locale);
     const fmt::FormatSettings format = fmt::settingsFromLocale(locale);
-    for (const QString& folder : TabulationFolder::openFolders(ctx.connection(), ctx.session.user, run)) {
-        TabulationSheet sheet;
-        if (TabulationSheet::mergeParts(folder, sheet)) {
-            sheet.setDecimalSeparator(format.decimalSeparator);
-            sheet.setTexts(OutputTexts::load(ctx.connection(), sheet.run().codEmpr, ctx.session.program));
-            sheet.setTitle(titleOf(ctx.connection(), sheet.run(), format, sheet.texts()));
-            const QString company = sheet.title().empresa;
-            // the statements' pages first: the memory they hold is given back before the sheets
-            // take theirs
-            if (settings.combinedStatements) {
-                const SheetRun& r = sheet.run();
-                StatementBook::writeCombined(folder, sheet,
-                                             QDir(folder).filePath(StatementDocument::combinedFileName(
-                                                 r.codEmpr, r.fecInic, r.fecFina, r.origen)));
-            }
-            // the three files only read the merged sheet: written side by side
-            auto xlsx = std::async(std::launch::async,
-                                   [&] { sheet.writeXlsx(QDir(folder).filePath(sheet.xlsxName())); });
-            auto csv = std::async(std::launch::async,
-                                  [&] { sheet.writeCsv(QDir(folder).filePath(sheet.csvName())); });
-            std::exception_ptr failed;
+    const std::optional<int> record = RunRecord::byFolder(ctx.connection(), folder);
+    const bool keepParts = record && RunRecord::settle(ctx.connection(), *record);
+    TabulationSheet sheet;
+    if (TabulationSheet::mergeParts(folder, sheet, keepParts)) {
+        sheet.setDecimalSeparator(format.decimalSeparator);
+        sheet.setTexts(OutputTexts::load(ctx.connection(), sheet.run().codEmpr, ctx.session.program));
+        sheet.setTitle(titleOf(ctx.connection(), sheet.run(), format, sheet.texts()));
+        const QString company = sheet.title().empresa;
+        // the statements' pages first: the memory they hold is given back before the sheets
+        // take theirs
+        if (settings.combinedStatements) {
+            const SheetRun& r = sheet.run();
+            StatementBook::writeCombined(folder, sheet,
+                                         QDir(folder).filePath(StatementDocument::combinedFileName(
+                                             r.codEmpr, r.fecInic, r.fecFina, r.origen)),
+                                         keepParts);
+        }
+        // the three files only read the merged sheet: written side by side
+        auto xlsx =
+            std::async(std::launch::async, [&] { sheet.writeXlsx(QDir(folder).filePath(sheet.xlsxName())); });
+        auto csv =
+            std::async(std::launch::async, [&] { sheet.writeCsv(QDir(folder).filePath(sheet.csvName())); });
+        std::exception_ptr failed;
+        try {
+            RunSummary::writePdf(sheet, company, format,
+                                 QDir(folder).filePath(RunSummary::fileName(sheet.run())));
+        } catch (...) {
+            failed = std::current_exception();
+        }
+        for (auto* f : {&xlsx, &csv}) {
             try {
-                RunSummary::writePdf(sheet, company, format,
-                                     QDir(folder).filePath(RunSummary::fileName(sheet.run())));
+                f->get();
             } catch (...) {
-                failed = std::current_exception();
-            }
-            for (auto* f : {&xlsx, &csv}) {
-                try {
-                    f->get();
-                } catch (...) {
-                    if (!failed) failed = std::current_exception();
-                }
-            }
-            if (failed) {
-                // A run whose close failed (a full disk) is of no use, and its files would make the
-                // next run fail too: they all go.
-                destroyLater(std::move(sheet));
-                QDir(folder).removeRecursively();
-                if (ctx.folders) SharedSelection::forget(ctx.folders->root(), run);
-                std::rethrow_exception(failed);
+                if (!failed) failed = std::current_exception();
             }
         }
-        StatementBook::removeParts(folder);
-        destroyLater(std::move(sheet));
-        TabulationFolder::close(folder);
+        if (failed) {
+            // A run whose close failed (a full disk) is of no use, and its files would make the
+            // next run fail too: they all go.
+            destroyLater(std::move(sheet));
+            QDir(folder).removeRecursively();
+            if (ctx.folders) SharedSelection::forget(ctx.folders->root(), run);
+            std::rethrow_exception(failed);
+        }
     }
+    if (!keepParts) StatementBook::removeParts(folder);
+    destroyLater(std::move(sheet));
+    TabulationFolder::close(folder);
+}
+
+// Each open folder of the run.
+void closeRun(GenericContext& ctx, int run, const TabulationSettings& settings) {
+    for (const QString& folder : TabulationFolder::openFolders(ctx.connection(), ctx.session.user, run))
+        closeFolder(ctx, run, folder, settings);
     if (ctx.folders) SharedSelection::forget(ctx.folders->root(), run);
+}
+
+TabulationEnvironment environmentOf(AppServer& server, const GenericContext& ctx,
+                                    const TabulationSettings& settings) {
+    TabulationEnvironment env;
+    if (const DatabaseAliases::Entry* e = server.aliases().byKey(ctx.session.aliasKey))
+        env.readerUrl = e->readerUrl;
+    env.deniedColumns = server.providers().deniedColumns();
+    env.serverKey = keyOf(settings);
+    env.locale = settings.locale;
+    env.statementTimeoutMs = server.config().statementSeconds * 1000;
+    env.combinedStatements = settings.combinedStatements;
+    // Test servers only (--test-functions): a range that holds this position fails once.
+    if (settings.testHooks || server.config().testFunctions)
+        env.testFailPosition = qEnvironmentVariableIntValue("VELTRA_PRUEBA_FALLA_POSICION");
+    return env;
 }
 
 }  // namespace
@@ -130,17 +155,23 @@ void registerTabulationFunctions(AppServer& server, TabulationSettings settings)
 
     registry.add(protocol::function::GenerarReporte,
                  [&server, shared](GenericContext& ctx, const VariantArray& input) {
-                     TabulationEnvironment env;
-                     if (const DatabaseAliases::Entry* e = server.aliases().byKey(ctx.session.aliasKey))
-                         env.readerUrl = e->readerUrl;
-                     env.deniedColumns = server.providers().deniedColumns();
-                     env.serverKey = keyOf(*shared);
-                     env.locale = shared->locale;
-                     env.statementTimeoutMs = server.config().statementSeconds * 1000;
-                     env.combinedStatements = shared->combinedStatements;
                      // the run's freed memory goes back at its close: a trim while the other
                      // workers or the close allocate holds up their heaps
-                     return TabulationRun::run(ctx, input, env);
+                     return TabulationRun::run(ctx, input, environmentOf(server, ctx, *shared));
+                 });
+
+    registry.add(protocol::function::PendientesProceso,
+                 [&server, shared](GenericContext& ctx, const VariantArray& input) {
+                     return RunRetry::pending(ctx, input, environmentOf(server, ctx, *shared));
+                 });
+    registry.add(protocol::function::ReintentarProceso,
+                 [&server, shared](GenericContext& ctx, const VariantArray& input) {
+                     const auto close = [shared](GenericContext& g, int run, const QString& folder) {
+                         closeFolder(g, run, folder, *shared);
+                         if (g.folders) SharedSelection::forget(g.folders->root(), run);
+                         giveBackFreedMemory();
+                     };
+                     return RunRetry::retry(ctx, input, environmentOf(server, ctx, *shared), close);
                  });
 
     registry.add(protocol::function::GenerarReporteWeb,

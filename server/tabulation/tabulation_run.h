@@ -26,6 +26,11 @@ struct TabulationEnvironment {
     QString locale = QStringLiteral("es_CO");  // the installation's number formats
     int statementTimeoutMs = 0;                // the employee statement's time limit; 0: none
     bool combinedStatements = true;            // keep the statements' pages for the run's one file
+    // A retry of a recorded run (RunRecord): its number and folder; 0 and empty for a first attempt.
+    int retryOf = 0;
+    QString folder;
+    // Test servers only: the range holding this record position fails its first attempt.
+    int testFailPosition = 0;
 };
 
 class TabulationRun {

@@ -94,8 +94,8 @@ class TabulationSheet {
     static QString partPath(const QString& folder, int first, int last);
     void savePart(const QString& path) const;
     static TabulationSheet loadPart(const QString& path);
-    // Merges and removes the parts in the folder; answers false when there was none.
-    static bool mergeParts(const QString& folder, TabulationSheet& into);
+    // Merges and removes (unless kept) the parts in the folder; answers false when there was none.
+    static bool mergeParts(const QString& folder, TabulationSheet& into, bool keep = false);
 
     // Both raise veltra::Error naming the file when it cannot be written.
     void writeXlsx(const QString& path) const;

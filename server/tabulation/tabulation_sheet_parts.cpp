@@ -111,7 +111,7 @@ TabulationSheet TabulationSheet::loadPart(const QString& path) {
     return s;
 }
 
-bool TabulationSheet::mergeParts(const QString& folder, TabulationSheet& into) {
+bool TabulationSheet::mergeParts(const QString& folder, TabulationSheet& into, bool keep) {
     const QFileInfoList parts = QDir(folder).entryInfoList({QStringLiteral(".tabulado_*.parte")},
                                                            QDir::Files | QDir::Hidden, QDir::Name);
     // Each worker's part is read on a thread of its own; they are merged in name order, so the
@@ -124,7 +124,8 @@ bool TabulationSheet::mergeParts(const QString& folder, TabulationSheet& into) {
             return loadPart(path);
         }));
     for (auto& l : loads) into.merge(l.get());
-    for (const QFileInfo& p : parts) QFile::remove(p.absoluteFilePath());
+    if (!keep)
+        for (const QFileInfo& p : parts) QFile::remove(p.absoluteFilePath());
     into.sort();
     return !parts.isEmpty();
 }

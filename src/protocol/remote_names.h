@@ -42,6 +42,10 @@ inline const QString NumeroNota = QStringLiteral("NumeroNota");
 inline const QString GenerarReporte = QStringLiteral("GenerarReporte");
 inline const QString GenerarReporteWeb = QStringLiteral("GenerarReporteWeb");
 inline const QString PingServicio = QStringLiteral("PingServicio");
+// a run that ended with errors: what is pending, and its retry (the failed and not started ranges,
+// the mails not sent), by the run's number
+inline const QString PendientesProceso = QStringLiteral("PendientesProceso");
+inline const QString ReintentarProceso = QStringLiteral("ReintentarProceso");
 }  // namespace function
 
 }  // namespace veltra::protocol

@@ -30,6 +30,7 @@ AppServerFixture* formsServer(QString* reason) {
             server::tabulation::TabulationSettings s;
             s.serverKey = QByteArray(32, 'T');
             s.selfServiceDir = tempDir(QStringLiteral("forms_autoservicio"));
+            s.testHooks = true;
             server::tabulation::registerTabulationFunctions(a, s);
         });
     return f.get();

@@ -19,6 +19,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <atomic>
 #include <csignal>
 #include <map>
@@ -84,6 +85,7 @@ test::AppServerFixture* cliServer(QString* reason, test::ServerDb kind = test::S
                 server::tabulation::TabulationSettings s;
                 s.serverKey = QByteArray(32, 'T');
                 s.selfServiceDir = test::tempDir(QStringLiteral("cli_autoservicio"));
+                s.testHooks = true;
                 server::tabulation::registerTabulationFunctions(a, s);
             });
         it = servers.emplace(kind, std::move(f)).first;
@@ -477,6 +479,107 @@ TEST(CliCancel, CtrlCAsksTheServerToCancelAndExitsWith130) {
     EXPECT_EQ(p.exitCode(), 130) << out.toStdString();
     EXPECT_TRUE(out.contains(QStringLiteral("Solicitando cancelación al servidor..."))) << out.toStdString();
     EXPECT_TRUE(out.contains(QStringLiteral("Proceso Cancelado."))) << out.toStdString();
+}
+
+}  // namespace
+
+namespace {
+
+// A run whose first range fails (the test servers' hook) tells its number and the order that
+// retries it; the retry is refused to another user and, for the owner, runs the failed range
+// alone and brings down the files of the whole run.
+TEST_F(Cli, ARunThatFailedInPartIsFinishedByItsRetry) {
+    const int expected = contractsOfMarch(server->databaseUrl());
+    ASSERT_GT(expected, 3);
+    CliRun failed;
+    {
+        qputenv("VELTRA_PRUEBA_FALLA_POSICION", "1");
+        const auto unset = qScopeGuard([] { qunsetenv("VELTRA_PRUEBA_FALLA_POSICION"); });
+        failed =
+            vnmvadar(session() << QStringLiteral("--workers") << QStringLiteral("3"), test::kAppPassword);
+    }
+    EXPECT_EQ(failed.exitCode, 1) << failed.out.toStdString() << failed.err.toStdString();
+    static const QRegularExpression said(QStringLiteral(
+        "Proceso (\\d+) terminado con errores; para reintentar lo pendiente:\n  vnmvadar retry "
+        "--run (\\d+) --server (\\S+) --user SUPERVIS --company 1\n"));
+    const QRegularExpressionMatch m = said.match(failed.out);
+    ASSERT_TRUE(m.hasMatch()) << failed.out.toStdString();
+    const QString run = m.captured(1);
+    EXPECT_EQ(m.captured(2), run);
+    EXPECT_EQ(m.captured(3), server->computerName());
+
+    const auto retry = [&](const QString& user, const QStringList& more) {
+        return vnmvadar(
+            QStringList{QStringLiteral("retry"), QStringLiteral("--run"), run, QStringLiteral("--server"),
+                        server->computerName(), QStringLiteral("--user"), user, QStringLiteral("--company"),
+                        QStringLiteral("1")} +
+                more,
+            test::kAppPassword);
+    };
+    const CliRun other = retry(QStringLiteral("NOMINA"), {});
+    EXPECT_EQ(other.exitCode, 1) << other.out.toStdString() << other.err.toStdString();
+    EXPECT_TRUE(other.err.contains(
+        QStringLiteral("El proceso %1 es del usuario SUPERVIS: solo él puede reintentarlo").arg(run)))
+        << other.err.toStdString();
+
+    // a movement added since to an employee of the failed range: refused unless allowed
+    db::Connection c(db::DatabaseUrl::parse(server->databaseUrl()));
+    const data::Packet first = c.select(QStringLiteral(
+        "SELECT A.COD_EMPL, A.NRO_CONT FROM NM_CONTR A WHERE A.COD_EMPR = 1 AND EXISTS (SELECT 1 FROM "
+        "NM_ACUMU "
+        "C WHERE C.COD_EMPR = 1 AND C.COD_EMPL = A.COD_EMPL AND C.NRO_CONT = A.NRO_CONT AND C.FEC_ACUM >= "
+        "'2024-03-01 00:00:00' AND C.FEC_ACUM <= '2024-03-31 00:00:00') ORDER BY A.COD_EMPL, A.NRO_CONT"));
+    ASSERT_FALSE(first.rows.isEmpty());
+    const auto added = qScopeGuard(
+        [&] { c.execute(QStringLiteral("DELETE FROM NM_ACUMU WHERE COD_EMPR = 1 AND COD_CONC = 9997")); });
+    c.execute(QStringLiteral(
+                  "INSERT INTO NM_ACUMU (COD_EMPR, COD_EMPL, NRO_CONT, FEC_ACUM, TIP_NOMI, COD_CONC, "
+                  "SEC_CONC, TIP_CONC, CAN_CONC, VAL_CONC, ACT_USUA, ACT_HORA, ACT_ESTA) VALUES (1, :E, "
+                  ":C, '2024-03-12 00:00:00', 'N', 9997, 1, 'D', 1, 100, 'PRUEBA', '2024-03-12 00:00:00', "
+                  "'A')"),
+              {{QStringLiteral("E"), data::FieldType::Float, first.rows[0][0]},
+               {QStringLiteral("C"), data::FieldType::String, first.rows[0][1].toString().trimmed()}});
+    const CliRun changed = retry(QStringLiteral("SUPERVIS"), {});
+    EXPECT_EQ(changed.exitCode, 1) << changed.out.toStdString() << changed.err.toStdString();
+    EXPECT_TRUE(
+        changed.err.contains(QStringLiteral("Los movimientos del período cambiaron desde el primer intento")))
+        << changed.err.toStdString();
+    EXPECT_TRUE(changed.err.contains(QStringLiteral("Use --allow-changed para reintentarlo de todos modos")))
+        << changed.err.toStdString();
+
+    const QString out = test::tempDir(QStringLiteral("cli_reintento"));
+    const CliRun done =
+        retry(QStringLiteral("SUPERVIS"), {QStringLiteral("--allow-changed"), QStringLiteral("--out"), out});
+    ASSERT_EQ(done.exitCode, 0) << done.out.toStdString() << done.err.toStdString();
+    EXPECT_TRUE(done.out.contains(
+        QStringLiteral("Proceso %1 completo; rangos reintentados: 1, correos enviados: 0").arg(run)))
+        << done.out.toStdString();
+    EXPECT_TRUE(done.out.contains(QStringLiteral("Descarga Terminada."))) << done.out.toStdString();
+    EXPECT_EQ(QDir(out).entryList({QStringLiteral("Desprendible_*.pdf")}, QDir::Files).size(), expected);
+    EXPECT_EQ(QDir(out).entryList({QStringLiteral("Resumen_*.pdf")}, QDir::Files).size(), 1);
+    EXPECT_EQ(QDir(out).entryList({QStringLiteral("*.csv")}, QDir::Files).size(), 1);
+
+    // the folder came down and went: the run is no more
+    const CliRun again = retry(QStringLiteral("SUPERVIS"), {});
+    EXPECT_EQ(again.exitCode, 1);
+    EXPECT_TRUE(again.err.contains(QStringLiteral("No existe el proceso %1").arg(run)))
+        << again.err.toStdString();
+}
+
+TEST(CliHelp, RetryTakesItsRunAndNoneOfTheRunsParameters) {
+    const CliRun help = vnmvadar({QStringLiteral("retry"), QStringLiteral("--help")});
+    EXPECT_EQ(help.exitCode, 0);
+    for (const char* text : {"Uso: vnmvadar retry --run N --user USUARIO", "--allow-changed"})
+        EXPECT_TRUE(help.out.contains(QString::fromUtf8(text))) << text;
+    const CliRun noRun = vnmvadar({QStringLiteral("retry"), QStringLiteral("--user"), QStringLiteral("X")});
+    EXPECT_EQ(noRun.exitCode, 2);
+    EXPECT_TRUE(noRun.err.contains(QStringLiteral("Error: falta --run"))) << noRun.err.toStdString();
+    const CliRun withDates = vnmvadar({QStringLiteral("retry"), QStringLiteral("--user"), QStringLiteral("X"),
+                                       QStringLiteral("--run"), QStringLiteral("3"), QStringLiteral("--from"),
+                                       QStringLiteral("2024-03-01")});
+    EXPECT_EQ(withDates.exitCode, 2);
+    EXPECT_TRUE(withDates.err.contains(QStringLiteral("--from no es una opción de retry")))
+        << withDates.err.toStdString();
 }
 
 }  // namespace

@@ -86,6 +86,7 @@ AppServerFixture* tabulationServer(ServerDb kind, QString* reason) {
             settings.serverKey = QByteArray(32, 'T');
             settings.selfServiceDir = selfServiceDir();
             settings.pingTimeoutSeconds = 3;
+            settings.testHooks = true;
             server::tabulation::registerTabulationFunctions(a, settings);
         });
         it = s.servers.emplace(kind, std::move(f)).first;

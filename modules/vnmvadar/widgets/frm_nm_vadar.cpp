@@ -34,6 +34,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
+#include <QStyle>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTimer>
@@ -90,16 +91,40 @@ TFrmNmVadar::TFrmNmVadar(SessionContext& session, TDtmNmVadar& dtm, QWidget* par
     BitBtnErrores->setMinimumSize(100, 32);
     BitBtnErrores->setEnabled(false);
     botonera()->insertWidget(botonera()->count() - 1, BitBtnErrores);
+    // shown after a run that ended with errors, beside "&Errores"
+    BitBtnReintentar =
+        new QPushButton(style()->standardIcon(QStyle::SP_BrowserReload), textos::kReintentar, PnlOkCancel);
+    BitBtnReintentar->setObjectName(QStringLiteral("BitBtnReintentar"));
+    BitBtnReintentar->setIconSize(QSize(20, 20));
+    BitBtnReintentar->setMinimumSize(100, 32);
+    BitBtnReintentar->setVisible(false);
+    botonera()->insertWidget(botonera()->indexOf(BitBtnErrores) + 1, BitBtnReintentar);
 
     // Reading order: the parameters from the first date to the prototype, then the buttons.
     setTabOrder(EdtFecInic, VsFecInic);
     setTabOrder(VsFecInic, EdtFecFina);
     setTabOrder(EdtFecFina, VsFecFina);
     QWidget* previo = VsFecFina;
-    for (QWidget* w : std::initializer_list<QWidget*>{
-             ChkNomNorm, ChkNomVaca, ChkNomDefi, ChkNomAdic, ChkNomCesa, ChkNomPrix, ChkNomExtr, ChkNomPrim,
-             RdgFuenteItems->button(0), RdgFuenteItems->button(1), chkCorreo, chkSalarioDia, EdtCodProt,
-             VPFieldCodProt, EdtNomProt, chkSelf, VSDBQbe1, BitBtnAcepta, BitBtnErrores}) {
+    for (QWidget* w : std::initializer_list<QWidget*>{ChkNomNorm,
+                                                      ChkNomVaca,
+                                                      ChkNomDefi,
+                                                      ChkNomAdic,
+                                                      ChkNomCesa,
+                                                      ChkNomPrix,
+                                                      ChkNomExtr,
+                                                      ChkNomPrim,
+                                                      RdgFuenteItems->button(0),
+                                                      RdgFuenteItems->button(1),
+                                                      chkCorreo,
+                                                      chkSalarioDia,
+                                                      EdtCodProt,
+                                                      VPFieldCodProt,
+                                                      EdtNomProt,
+                                                      chkSelf,
+                                                      VSDBQbe1,
+                                                      BitBtnAcepta,
+                                                      BitBtnErrores,
+                                                      BitBtnReintentar}) {
         setTabOrder(previo, w);
         previo = w;
     }
@@ -385,6 +410,8 @@ void TFrmNmVadar::conectar() {
             [this] { ejecutar([this] { nm_.BitBtnAceptaClick(); }); });
     connect(BitBtnErrores, &QPushButton::clicked, this,
             [this] { ejecutar([this] { nm_.BitBtnErroresClick(); }); });
+    connect(BitBtnReintentar, &QPushButton::clicked, this,
+            [this] { ejecutar([this] { nm_.BitBtnReintentarClick(); }); });
     connect(BitBtnActualizar, &QPushButton::clicked, this, [this] { nm_.BitBtnActualizarClick(); });
     connect(BitBtn1, &QPushButton::clicked, this, [this] { nm_.BitBtn1Click(); });
     connect(btnGuardar, &QPushButton::clicked, this, [this] { ejecutar([this] { nm_.btnGuardarClick(); }); });
@@ -455,6 +482,7 @@ void TFrmNmVadar::refrescar() {
     // A second acceptance while a run goes on would start a run inside the run.
     BitBtnAcepta->setEnabled(engine().estado.aceptaEnabled && e.controlesEnabled);
     BitBtnErrores->setEnabled(e.BitBtnErroresEnabled);
+    BitBtnReintentar->setVisible(e.BitBtnReintentarVisible);
     BitBtn1->setVisible(e.BitBtn1Visible);
 
     for (auto [b, texto] : {std::pair{VsFecInic, e.EdtFecInic}, std::pair{VsFecFina, e.EdtFecFina}})

@@ -90,6 +90,7 @@ class TFrmNmVadar : public TFrmFormaProcesos, public NmVadarVista {
     QPushButton* BitBtnActualizar;
     QPushButton* BitBtn1;
     QPushButton* BitBtnErrores;
+    QPushButton* BitBtnReintentar;
 
     // NmVadarVista
     std::optional<TextosCorreo> pedirCorreo() override;

@@ -90,16 +90,32 @@ def main():
         exclude = [m for m in ("PLAIN", "LOGIN", "CRAM-MD5") if m not in offered]
         kwargs.update(authenticator=authenticator, auth_required=True,
                       auth_require_tls=bool(a.cert), auth_exclude_mechanism=exclude)
-    # find a free port when none is given
-    port = a.port
-    if port == 0:
-        import socket
-        s = socket.socket()
-        s.bind(("127.0.0.1", 0))
-        port = s.getsockname()[1]
-        s.close()
-    controller = Controller(handler, hostname="127.0.0.1", port=port, **kwargs)
-    controller.start()
+    # find a free port when none is given; a port found free can be taken before the server binds
+    # it (a client's connection of the machine), so a few others are tried then
+    # (or, with the machine's ephemeral ports all waiting to close, none is given: a port below
+    # their range is tried instead)
+    import errno
+    import random
+    import socket
+    for attempt in range(20):
+        port = a.port
+        if port == 0:
+            try:
+                s = socket.socket()
+                s.bind(("127.0.0.1", 0))
+                port = s.getsockname()[1]
+                s.close()
+            except OSError as e:
+                if e.errno != errno.EADDRINUSE:
+                    raise
+                port = random.randint(20000, 32000)
+        controller = Controller(handler, hostname="127.0.0.1", port=port, **kwargs)
+        try:
+            controller.start()
+            break
+        except OSError as e:
+            if a.port != 0 or e.errno != errno.EADDRINUSE or attempt == 19:
+                raise
     print("READY %d" % port, flush=True)
 
     stop = threading.Event()
