@@ -13,6 +13,7 @@
 #include "support/testenv.h"
 
 #include <QApplication>
+#include <QButtonGroup>
 #include <QCheckBox>
 #include <QDir>
 #include <QFileDialog>
@@ -248,6 +249,61 @@ TEST_F(DailyUse, ACriterionTypedAtOnceIntoTheHighlightedCellKeepsEveryKey) {
     f.VSDBQbe1->click();
     ASSERT_TRUE(listo);
     EXPECT_EQ(escrito, QStringLiteral("80686981"));
+}
+
+TEST_F(DailyUse, TabEntersTheSourceGroupOnItsCheckedChoice) {
+    forms::TFrmNmVadar& f = abrirActiva();
+    ASSERT_TRUE(f.engine().estado.sesionLista);
+    QAbstractButton* marcado = f.RdgFuenteItems->checkedButton();
+    ASSERT_TRUE(marcado);
+    QAbstractButton* otro = f.RdgFuenteItems->button(f.RdgFuenteItems->id(marcado) == 0 ? 1 : 0);
+    f.ChkNomPrim->setFocus();
+    QTest::keyClick(f.ChkNomPrim, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), marcado) << "Tab entró al grupo por la opción sin marcar";
+    f.chkCorreo->setFocus();
+    QTest::keyClick(f.chkCorreo, Qt::Key_Backtab);
+    EXPECT_EQ(QApplication::focusWidget(), marcado);
+    // The other choice, once chosen, is where Tab enters.
+    clicCaja(otro);
+    ASSERT_TRUE(otro->isChecked());
+    f.ChkNomPrim->setFocus();
+    QTest::keyClick(f.ChkNomPrim, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), otro);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), f.chkCorreo) << "Tab se detuvo en la otra opción del grupo";
+}
+
+// Whatever Tab reaches shows that it has the focus: the notes button draws its focus frame, and the
+// logo (a mouse-only link to the about box) is never reached.
+TEST_F(DailyUse, WhatTabReachesShowsItsFocus) {
+    forms::TFrmNmVadar& f = abrirActiva();
+    ASSERT_TRUE(f.engine().estado.sesionLista);
+    auto* notas = f.findChild<QWidget*>(QStringLiteral("NotasVeltra"));
+    auto* logo = f.findChild<QWidget*>(QStringLiteral("ImgVeltrA"));
+    ASSERT_TRUE(notas && logo);
+    ASSERT_TRUE(notas->isEnabled());
+    // the pixels of the button's edge in the highlight colour: its focus frame
+    const QColor resalte = notas->palette().color(QPalette::Highlight);
+    auto marco = [&] {
+        const QImage img = notas->grab().toImage();
+        int n = 0;
+        for (int x = 0; x < img.width(); ++x)
+            for (int y : {1, img.height() - 2}) n += QColor(img.pixel(x, y)) == resalte ? 1 : 0;
+        return n;
+    };
+    ASSERT_EQ(marco(), 0);
+    f.cmbEmpresa->setFocus();
+    QList<QWidget*> alcanzados;
+    for (int i = 0; i < 60 && !alcanzados.contains(QApplication::focusWidget()); ++i) {
+        alcanzados << QApplication::focusWidget();
+        if (QApplication::focusWidget() == notas) {
+            EXPECT_GT(marco(), notas->width()) << "el botón de notas tiene el foco sin mostrarlo";
+            captura(notas, QStringLiteral("tvnotas_con_foco"));
+        }
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    }
+    EXPECT_TRUE(alcanzados.contains(notas)) << "Tab no llega al botón de notas";
+    EXPECT_FALSE(alcanzados.contains(logo));
 }
 
 // "Librerías Vinculadas" finds the suite's run-time libraries without the loader being told where

@@ -430,6 +430,9 @@ void TFrmNmVadar::refrescar() {
         const QSignalBlocker b(r);
         r->setChecked(true);
     }
+    // Tab enters the group on its checked choice; the arrows move between the choices.
+    for (QAbstractButton* r : RdgFuenteItems->buttons())
+        r->setFocusPolicy(r->isChecked() ? Qt::StrongFocus : Qt::ClickFocus);
     for (const auto& [box, on] : {std::pair<QCheckBox*, bool>{chkCorreo, e.chkCorreo},
                                   {chkSalarioDia, e.chkSalarioDia},
                                   {chkSelf, e.chkSelf}}) {
