@@ -343,6 +343,31 @@ TEST_F(ClerkDialogs, QuestionsAnswerAltSAndAltN) {
     }
 }
 
+// A short message keeps its caption whole: the box is as wide as the caption in a bold title font
+// and the room the title bar's icon and buttons take.
+TEST_F(ClerkDialogs, AShortMessageIsAsWideAsItsCaption) {
+    const QString antes = ui::application().Title();
+    ui::application().setTitle(QStringLiteral("Virevevo de Zevez"));
+    struct Restaurar {
+        QString t;
+        ~Restaurar() { ui::application().setTitle(t); }
+    } restaurar{antes};
+    for (const auto& [texto, foto] : {std::pair{"Proceso Cancelado.", "mensaje_proceso_cancelado"},
+                                      std::pair{"Proceso terminado con exito", "mensaje_self_service"}}) {
+        int ancho = 0, necesario = 0;
+        alAbrirModal([&, foto = foto](QWidget* w) {
+            QFont negrita = w->font();
+            negrita.setBold(true);
+            necesario = QFontMetrics(negrita).horizontalAdvance(w->windowTitle()) + 100;
+            ancho = w->width();
+            captura(w, QString::fromUtf8(foto));
+            static_cast<QDialog*>(w)->accept();
+        });
+        qt.ShowMessage(QString::fromUtf8(texto));
+        EXPECT_GE(ancho, necesario) << texto;
+    }
+}
+
 TEST_F(ClerkDialogs, AQuestionWithoutCaptionCarriesTheProgramsTitle) {
     const QString antes = ui::application().Title();
     ui::application().setTitle(QStringLiteral("Virevevo de Zevez"));

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QGridLayout>
 #include <QInputDialog>
 #include <QKeySequence>
 #include <QLibraryInfo>
@@ -12,6 +13,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSet>
+#include <QSpacerItem>
 #include <QStandardPaths>
 #include <QTranslator>
 #include <algorithm>
@@ -119,6 +121,18 @@ void altLetters(QMessageBox& box) {
     }
 }
 
+// A short message in a box narrower than its caption: the window manager cuts the caption
+// ("Vir…vez"). The box is made as wide as the caption in a bold title font, with room for the
+// title bar's icon and buttons.
+void anchoParaTitulo(QMessageBox& box) {
+    QFont titulo = box.font();
+    titulo.setBold(true);
+    const int ancho = QFontMetrics(titulo).horizontalAdvance(box.windowTitle()) + kMargenBarraTitulo;
+    if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))
+        grid->addItem(new QSpacerItem(ancho, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(),
+                      0, 1, grid->columnCount());
+}
+
 QString startPath(const FileDialogOptions& o) {
     if (QFileInfo(o.fileName).isAbsolute()) return o.fileName;
     const QString dir = startFolder(o.initialDir);
@@ -187,6 +201,7 @@ TModalResult QtDialogs::MessageBox(const QString& text, const QString& caption, 
         if (b == mbCancel) box.setEscapeButton(pb);
     }
     altLetters(box);
+    anchoParaTitulo(box);
     ModalScope modal;
     box.exec();
     auto it = byButton.constFind(box.clickedButton());
