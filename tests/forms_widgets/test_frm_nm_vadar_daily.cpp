@@ -17,6 +17,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFileDialog>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -29,6 +30,7 @@
 #include <QTableWidget>
 #include <QTcpServer>
 #include <QTest>
+#include <QTreeView>
 
 namespace veltra::test {
 namespace {
@@ -416,6 +418,53 @@ TEST_F(ClerkDialogs, APathInAMessageIsNeverBrokenAcrossLines) {
     qt.ShowMessage(texto);
     EXPECT_EQ(lineas, 4) << "una ruta se partió en varias líneas";
     EXPECT_TRUE(cabe) << "una ruta quedó cortada";
+}
+
+// The pickers' file list in Spanish with every column whole: a folder's type is "Carpeta", no
+// title is cut at the dialog's default size, and the dates fit their column.
+TEST_F(ClerkDialogs, PickersShowTheirColumnsWholeAndInSpanish) {
+    const QString carpeta = tempDir(QStringLiteral("selector_columnas"));
+    QDir(carpeta).mkpath(QStringLiteral("Tabulaciones"));
+    for (const bool guardar : {false, true}) {
+        QStringList tipos, cortados;
+        alAbrirModal([&](QWidget* w) {
+            auto* d = qobject_cast<QFileDialog*>(w);
+            ASSERT_TRUE(d);
+            auto* vista = d->findChild<QTreeView*>(QStringLiteral("treeView"));
+            ASSERT_TRUE(vista);
+            // the list of the folder is read in the background
+            QTRY_VERIFY_WITH_TIMEOUT(vista->model()->rowCount(vista->rootIndex()) > 0, 10000);
+            QAbstractItemModel* m = vista->model();
+            const QModelIndex fila = m->index(0, 0, vista->rootIndex());
+            tipos << m->index(0, 2, vista->rootIndex()).data().toString();
+            const QHeaderView* h = vista->header();
+            const int margen = 2 * h->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, h);
+            for (int c = 0; c < h->count(); ++c) {
+                if (h->isSectionHidden(c)) continue;
+                const QString titulo = m->headerData(c, Qt::Horizontal).toString();
+                if (h->fontMetrics().horizontalAdvance(titulo) + margen > h->sectionSize(c))
+                    cortados << titulo;
+            }
+            const QString fecha = m->index(fila.row(), 3, vista->rootIndex()).data().toString();
+            if (vista->fontMetrics().horizontalAdvance(fecha) + margen > h->sectionSize(3)) cortados << fecha;
+            captura(d, guardar ? QStringLiteral("dialogo_exportar_columnas")
+                               : QStringLiteral("selector_carpeta_columnas"));
+            d->reject();
+        });
+        QString elegido;
+        if (guardar) {
+            ui::FileDialogOptions o;
+            o.title = QStringLiteral("Exportar");
+            o.initialDir = carpeta;
+            o.filter = QStringLiteral("Archivos de Texto (*.txt)|*.txt");
+            EXPECT_FALSE(qt.SaveFile(o, elegido));
+        } else {
+            elegido = carpeta;
+            EXPECT_FALSE(qt.SelectDirectory(QStringLiteral("Seleccione el directorio"), QString(), elegido));
+        }
+        EXPECT_EQ(tipos, QStringList{QStringLiteral("Carpeta")}) << (guardar ? "Exportar" : "directorio");
+        EXPECT_TRUE(cortados.isEmpty()) << cortados.join(" | ").toStdString();
+    }
 }
 
 TEST_F(ClerkDialogs, PickersSpeakSpanishAndStartInTheDocumentsFolderThenTheLastOne) {
