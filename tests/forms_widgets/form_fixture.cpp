@@ -3,6 +3,7 @@
 #include "platform/db/connection.h"
 #include "platform/db/database_url.h"
 #include "platform/rpc/server_registry.h"
+#include "platform/ui/widgets/qt_dialogs.h"
 #include "protocol/packed_params.h"
 #include "protocol/remote_names.h"
 #include "server/generic/generic_context.h"
@@ -134,20 +135,21 @@ void captura(QWidget* w, const QString& name) {
     w->grab().save(QDir(dir).filePath(name + QStringLiteral(".png")));
 }
 
-void capturaMensaje(const QString& text, const QString& caption, ui::TMsgDlgType type, const QString& name) {
-    QMessageBox box;
-    box.setWindowTitle(caption);
-    box.setText(QString(text).replace(QLatin1Char('\r'), QLatin1Char('\n')));
-    box.setIcon(type == ui::mtError          ? QMessageBox::Critical
-                : type == ui::mtInformation  ? QMessageBox::Information
-                : type == ui::mtConfirmation ? QMessageBox::Question
-                                             : QMessageBox::NoIcon);
-    box.setStandardButtons(type == ui::mtConfirmation ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok);
-    if (auto* b = box.button(QMessageBox::Ok)) b->setText(QStringLiteral("Aceptar"));
-    if (auto* b = box.button(QMessageBox::Yes)) b->setText(QStringLiteral("Sí"));
-    box.show();
-    QApplication::processEvents();
-    captura(&box, name);
+void capturaMensaje(const QString& text, const QString& caption, ui::TMsgDlgType type, const QString& name,
+                    const QStringList& botones) {
+    // drawn by the program's own dialogs, with the captions the buttons had when asked
+    ui::QtDialogs qt;
+    const ui::TMsgDlgButtons pedidos = type == ui::mtConfirmation ? ui::mbYes | ui::mbNo : ui::mbOK;
+    QHash<QString, QString> propios;
+    int i = 0;
+    for (ui::TMsgDlgBtn b : ui::kAllButtons)
+        if (pedidos.testFlag(b) && i < botones.size()) propios.insert(ui::buttonCaption(b), botones[i++]);
+    qt.setSystemTextTranslator([propios](const QString& t) { return propios.value(t, t); });
+    alAbrirModal([name](QWidget* w) {
+        captura(w, name);
+        static_cast<QDialog*>(w)->reject();
+    });
+    qt.MessageBox(text, caption, type, pedidos);
 }
 
 void FormTest::SetUp() {

@@ -28,6 +28,7 @@ class ScriptedDialogs : public Dialogs {
         QString filter;                // file pickers
         QString defaultExt;            // file pickers
         TModalResult result = mrNone;  // what the message box answered
+        QStringList buttonCaptions;    // message boxes: the buttons' captions, in their order
     };
 
     // Queue answers, consumed in order.

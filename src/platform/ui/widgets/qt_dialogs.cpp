@@ -245,7 +245,7 @@ QString QtDialogs::qtFilter(const QString& platformFilter) {
 }
 
 TModalResult QtDialogs::MessageDlg(const QString& msg, TMsgDlgType type, TMsgDlgButtons buttons) {
-    return MessageBox(msg, typeCaption(type), type, buttons);
+    return MessageBox(msg, systemText(typeCaption(type)), type, buttons);
 }
 
 TModalResult QtDialogs::MessageBox(const QString& text, const QString& caption, TMsgDlgType type,
@@ -260,7 +260,7 @@ TModalResult QtDialogs::MessageBox(const QString& text, const QString& caption, 
     if (!buttons) buttons = def;
     for (TMsgDlgBtn b : kAllButtons) {
         if (!buttons.testFlag(b)) continue;
-        QPushButton* pb = box.addButton(buttonCaption(b), roleOf(b));
+        QPushButton* pb = box.addButton(systemText(buttonCaption(b)), roleOf(b));
         byButton.insert(pb, b);
         if (b == def) box.setDefaultButton(pb);
         if (b == mbCancel) box.setEscapeButton(pb);
@@ -283,8 +283,8 @@ bool QtDialogs::InputQuery(const QString& caption, const QString& prompt, QStrin
     dlg.setWindowTitle(caption);
     dlg.setLabelText(forWidgets(prompt));
     dlg.setTextValue(value);
-    dlg.setOkButtonText(buttonCaption(mbOK));
-    dlg.setCancelButtonText(buttonCaption(mbCancel));
+    dlg.setOkButtonText(systemText(buttonCaption(mbOK)));
+    dlg.setCancelButtonText(systemText(buttonCaption(mbCancel)));
     ModalScope modal;
     if (dlg.exec() != QDialog::Accepted) return false;
     value = dlg.textValue();
