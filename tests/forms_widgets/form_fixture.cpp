@@ -16,6 +16,7 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QMessageBox>
+#include <QPainter>
 #include <QPointer>
 #include <QTest>
 #include <QTimer>
@@ -135,21 +136,55 @@ void captura(QWidget* w, const QString& name) {
     w->grab().save(QDir(dir).filePath(name + QStringLiteral(".png")));
 }
 
-void capturaMensaje(const QString& text, const QString& caption, ui::TMsgDlgType type, const QString& name,
-                    const QStringList& botones) {
-    // drawn by the program's own dialogs, with the captions the buttons had when asked
+namespace {
+
+// The box the program's dialogs draw for a question, with the captions its buttons had.
+QImage imagenMensaje(const QString& text, const QString& caption, ui::TMsgDlgType type,
+                     ui::TMsgDlgButtons pedidos, const QStringList& botones) {
     ui::QtDialogs qt;
-    const ui::TMsgDlgButtons pedidos = type == ui::mtConfirmation ? ui::mbYes | ui::mbNo : ui::mbOK;
     QHash<QString, QString> propios;
     int i = 0;
     for (ui::TMsgDlgBtn b : ui::kAllButtons)
         if (pedidos.testFlag(b) && i < botones.size()) propios.insert(ui::buttonCaption(b), botones[i++]);
     qt.setSystemTextTranslator([propios](const QString& t) { return propios.value(t, t); });
-    alAbrirModal([name](QWidget* w) {
-        captura(w, name);
+    QImage imagen;
+    alAbrirModal([&imagen](QWidget* w) {
+        QCoreApplication::processEvents();
+        imagen = w->grab().toImage();
         static_cast<QDialog*>(w)->reject();
     });
     qt.MessageBox(text, caption, type, pedidos);
+    return imagen;
+}
+
+void guardar(const QImage& imagen, const QString& name) {
+    const QString dir = QDir(binaryDir()).filePath(QStringLiteral("screenshots"));
+    QDir().mkpath(dir);
+    imagen.save(QDir(dir).filePath(name + QStringLiteral(".png")));
+}
+
+}  // namespace
+
+void capturaMensaje(const QString& text, const QString& caption, ui::TMsgDlgType type, const QString& name,
+                    const QStringList& botones) {
+    const ui::TMsgDlgButtons pedidos = type == ui::mtConfirmation ? ui::mbYes | ui::mbNo : ui::mbOK;
+    guardar(imagenMensaje(text, caption, type, pedidos, botones), name);
+}
+
+void capturaConPregunta(const QImage& ventana, const ui::ScriptedDialogs::Request& pregunta,
+                        const QString& name) {
+    const QImage caja = imagenMensaje(pregunta.text, pregunta.caption, pregunta.type, pregunta.buttons,
+                                      pregunta.buttonCaptions);
+    QImage todo = ventana.convertToFormat(QImage::Format_ARGB32);
+    QPainter p(&todo);
+    // the window dimmed behind its modal question, the box framed as a window manager would
+    p.fillRect(todo.rect(), QColor(0, 0, 0, 40));
+    const QPoint en((todo.width() - caja.width()) / 2, (todo.height() - caja.height()) / 2);
+    p.setPen(QPen(QColor(0x60, 0x60, 0x60), 1));
+    p.drawRect(QRect(en, caja.size()).adjusted(-1, -1, 0, 0));
+    p.drawImage(en, caja);
+    p.end();
+    guardar(todo, name);
 }
 
 void FormTest::SetUp() {

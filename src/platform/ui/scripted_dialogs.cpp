@@ -38,6 +38,10 @@ void ScriptedDialogs::clear() {
 }
 
 TModalResult ScriptedDialogs::message(Request r) {
+    const TMsgDlgButtons shown = r.buttons ? r.buttons : TMsgDlgButtons(defaultButton(r.buttons));
+    for (TMsgDlgBtn b : kAllButtons)
+        if (shown.testFlag(b)) r.buttonCaptions << systemText(buttonCaption(b));
+    if (onAsked_) onAsked_(r);
     TModalResult result = modalResultOf(defaultButton(r.buttons));
     if (!answers_.empty()) {
         if (answers_.front().what != Answer::Result)
@@ -46,9 +50,6 @@ TModalResult ScriptedDialogs::message(Request r) {
         answers_.pop_front();
     }
     r.result = result;
-    const TMsgDlgButtons shown = r.buttons ? r.buttons : TMsgDlgButtons(defaultButton(r.buttons));
-    for (TMsgDlgBtn b : kAllButtons)
-        if (shown.testFlag(b)) r.buttonCaptions << systemText(buttonCaption(b));
     requests_.push_back(std::move(r));
     return result;
 }
