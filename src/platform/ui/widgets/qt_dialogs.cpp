@@ -348,7 +348,10 @@ bool instalarTraduccionesQt() {
         return false;
     }
     QCoreApplication::installTranslator(t);
-    QCoreApplication::installTranslator(new TraduccionesPropias(qApp));
+    // Not a child of the application: a module that carries this code may be unloaded before the
+    // application ends, and the translator goes (and uninstalls itself) with it.
+    static TraduccionesPropias propias;
+    QCoreApplication::installTranslator(&propias);
     instalado = t;
     return true;
 }
