@@ -238,7 +238,9 @@ QString QtDialogs::qtFilter(const QString& platformFilter) {
         if (a.contains(QLatin1Char('*')) && !b.contains(QLatin1Char('*'))) std::swap(a, b);
         QString patterns = b;
         patterns.replace(QLatin1Char(';'), QLatin1Char(' '));
-        out << a + QStringLiteral(" (") + patterns + QLatin1Char(')');
+        // a description that already names its patterns keeps them once
+        const QString named = QStringLiteral(" (") + patterns + QLatin1Char(')');
+        out << (a.endsWith(named) ? a : a + named);
     }
     if (out.isEmpty() && !platformFilter.trimmed().isEmpty()) out << platformFilter.trimmed();
     return out.join(QStringLiteral(";;"));
