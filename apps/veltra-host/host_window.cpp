@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QShortcut>
 #include <QStatusBar>
 #include <QVBoxLayout>
 #include <QWindow>
@@ -82,6 +83,15 @@ void HostWindow::buildMenus() {
 
     QMenu* ayuda = menuBar()->addMenu(QStringLiteral("A&yuda"));
     ayuda->addAction(QStringLiteral("&Acerca de"), this, &HostWindow::showAbout);
+
+    // F10 opens the first menu, whatever has the focus in the task, as on the clerk's other
+    // programs; the arrows then move through the menus.
+    auto* f10 = new QShortcut(QKeySequence(Qt::Key_F10), this);
+    f10->setObjectName(QStringLiteral("AtajoMenus"));
+    connect(f10, &QShortcut::activated, this, [this] {
+        const QList<QAction*> menus = menuBar()->actions();
+        if (!menus.isEmpty()) menuBar()->setActiveAction(menus.first());
+    });
 }
 
 bool HostWindow::connectSession() {

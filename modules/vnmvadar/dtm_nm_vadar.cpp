@@ -1,6 +1,7 @@
 #include "modules/vnmvadar/dtm_nm_vadar.h"
 
 #include "controls/s_client_dataset.h"
+#include "language/component_access.h"
 
 #include <QStringList>
 
@@ -111,6 +112,8 @@ TDtmNmVadar::TDtmNmVadar(QObject* parent)
     emp.GetParams().CreateParam(T::Integer, "pCOD_PROT").setValue(Variant(-1));
     emp.setCommandText(sentenciaInicial());
     emp.AfterOpen = [this](data::ClientDataSet& ds) { QryNmVadarAfterOpen(ds); };
+    // the employees' labels are the data module's to translate: the list and the selection show them
+    new language::DataSetComponent(this, QStringLiteral("QryNmVadar"), &emp);
 
     qryTemporal_->setName("QryTemporal").setProviderName("DtsPTemporal");
 

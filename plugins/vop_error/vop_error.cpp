@@ -10,7 +10,9 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QGridLayout>
 #include <QMessageBox>
+#include <QSpacerItem>
 #include <QWidget>
 
 #define VOP_EXPORT extern "C" __attribute__((visibility("default")))
@@ -64,5 +66,13 @@ VOP_EXPORT void PGnMostrarError(std::uintptr_t pHandle, const char* pStTitulo, c
                     QMessageBox::Ok, windowOf(pHandle));
     box.button(QMessageBox::Ok)->setText(QStringLiteral("Aceptar"));
     box.setObjectName(QStringLiteral("VOpErrorBox"));
+    // as wide as its caption in a bold title font and the title bar's icon and buttons: the window
+    // manager would cut a long caption over a short message
+    QFont bold = box.font();
+    bold.setBold(true);
+    if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))
+        grid->addItem(new QSpacerItem(QFontMetrics(bold).horizontalAdvance(box.windowTitle()) + 140, 0,
+                                      QSizePolicy::Minimum, QSizePolicy::Fixed),
+                      grid->rowCount(), 0, 1, grid->columnCount());
     box.exec();
 }

@@ -15,6 +15,10 @@
 
 namespace veltra::controls {
 
+// The database engines' refusals (SQLite's and PostgreSQL's texts) as a sentence for the user that
+// names the field by its label in `ds`; empty when `raw` is none of them.
+QString mensajeDeRestriccion(const QString& raw, const data::ClientDataSet& ds);
+
 class ReconcileErrorModel {
   public:
     struct Row {
@@ -31,7 +35,11 @@ class ReconcileErrorModel {
                         data::TUpdateKind kind);
 
     QString caption() const;  // "Error de actualización - Modificar"
+    // What the user reads: a refusal of the database's rules (a check, a required value, a
+    // repeated key, a missing reference) in Spanish naming the field; other messages as they are.
     const QString& message() const { return message_; }
+    // The provider's own text, for the details and the log.
+    const QString& detail() const { return detail_; }
     data::TUpdateKind kind() const { return kind_; }
     // Every field, or only the changed ones.
     QList<Row> rows(bool changedOnly) const;
@@ -50,7 +58,7 @@ class ReconcileErrorModel {
 
   private:
     data::ClientDataSet& ds_;
-    QString message_;
+    QString message_, detail_;
     data::TUpdateKind kind_;
     QList<Row> rows_;
     data::TReconcileAction action_ = data::raSkip;

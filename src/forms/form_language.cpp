@@ -116,21 +116,43 @@ QString TraducirMensaje(const QString& text) {
     return lenguaje ? lenguaje->TraducirMensaje(text) : text;
 }
 
+namespace {
+
+// The dialogs' own texts (buttons, a kind's caption) through the dictionary for one call.
+class TextosDelSistemaTraducidos {
+  public:
+    explicit TextosDelSistemaTraducidos(ui::Dialogs& d)
+        : d_(d), antes_(d.setSystemTextTranslator([](const QString& t) { return TraducirMensaje(t); })) {}
+    ~TextosDelSistemaTraducidos() { d_.setSystemTextTranslator(std::move(antes_)); }
+    TextosDelSistemaTraducidos(const TextosDelSistemaTraducidos&) = delete;
+    TextosDelSistemaTraducidos& operator=(const TextosDelSistemaTraducidos&) = delete;
+
+  private:
+    ui::Dialogs& d_;
+    ui::Dialogs::TextTranslator antes_;
+};
+
+}  // namespace
+
 ui::TModalResult DialogosTraducidos::MessageDlg(const QString& msg, ui::TMsgDlgType type,
                                                 ui::TMsgDlgButtons buttons) {
+    TextosDelSistemaTraducidos textos(destino());
     return destino().MessageDlg(TraducirMensaje(msg), type, buttons);
 }
 
 ui::TModalResult DialogosTraducidos::MessageBox(const QString& text, const QString& caption,
                                                 ui::TMsgDlgType type, ui::TMsgDlgButtons buttons) {
+    TextosDelSistemaTraducidos textos(destino());
     return destino().MessageBox(TraducirMensaje(text), TraducirMensaje(caption), type, buttons);
 }
 
 void DialogosTraducidos::ShowMessage(const QString& msg) {
+    TextosDelSistemaTraducidos textos(destino());
     destino().ShowMessage(TraducirMensaje(msg));
 }
 
 bool DialogosTraducidos::InputQuery(const QString& caption, const QString& prompt, QString& value) {
+    TextosDelSistemaTraducidos textos(destino());
     return destino().InputQuery(TraducirMensaje(caption), TraducirMensaje(prompt), value);
 }
 

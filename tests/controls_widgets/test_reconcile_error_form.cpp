@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableWidget>
+#include <QToolButton>
 
 using namespace veltra;
 using namespace veltra::controls;
@@ -62,10 +63,14 @@ QString cell(TReconcileErrorForm* f, const QString& field, int column) {
 
 TEST(TReconcileErrorForm, ARefusedRecordIsShownAndItsChangeCancelled) {
     Notas n;
-    QString caption, message, modified, original, untouched;
+    QString caption, message, detail, modified, original, untouched;
+    bool detailHidden = false;
     whenModal<TReconcileErrorForm>([&](TReconcileErrorForm* f) {
         caption = f->windowTitle();
         message = f->LblMensaje->text();
+        detailHidden = !f->LblDetalle->isVisible();
+        f->BtnDetalle->click();
+        detail = f->LblDetalle->isVisible() ? f->LblDetalle->text() : QString();
         modified = cell(f, "PRI_ALER", 1);
         original = cell(f, "PRI_ALER", 3);
         untouched = cell(f, "TEM_NOTA", 1);
@@ -75,7 +80,10 @@ TEST(TReconcileErrorForm, ARefusedRecordIsShownAndItsChangeCancelled) {
     });
     n.changePriority("9");
     EXPECT_EQ(caption, "Error de actualización - Modificar");
-    EXPECT_EQ(message, "CHECK constraint failed: PRI_ALER");
+    // the database's refusal in the user's words; its own text only under the details
+    EXPECT_EQ(message, "El valor del campo \"PRI_ALER\" no es válido.");
+    EXPECT_TRUE(detailHidden);
+    EXPECT_EQ(detail, "CHECK constraint failed: PRI_ALER");
     EXPECT_EQ(modified, "9");
     EXPECT_EQ(original, "1");
     EXPECT_EQ(untouched, "<Sin cambios>");
@@ -137,6 +145,8 @@ TEST_P(ReconcileOnServer, TheDatabasesRefusalIsShownAndCorrected) {
     notas.FieldByName("PRI_ALER").setAsString("9");
     notas.Post();
     SClientDataSet::setReconcileErrorDialog(nullptr);
+    EXPECT_EQ(message, "El valor del campo \"PRI_ALER\" no es válido.")
+        << "the database's own text reached the user";
     EXPECT_TRUE(message.contains("PRI_ALER", Qt::CaseInsensitive) ||
                 message.contains("check", Qt::CaseInsensitive))
         << message.toStdString();

@@ -11,10 +11,12 @@
 #include "platform/data/local_provider.h"
 #include "platform/fmt.h"
 #include "platform/ui/scripted_dialogs.h"
+#include "qbe/operator_codes.h"
 #include "support/appserver_fixture.h"
 #include "widget_test_support.h"
 
 #include <gtest/gtest.h>
+#include <QAbstractItemView>
 #include <QCalendarWidget>
 #include <QCheckBox>
 #include <QFile>
@@ -312,4 +314,44 @@ TEST(TVQBE, TheOperatorComboAndMenuInsertTheirCodes) {
     q.button->Click();
     EXPECT_EQ(fromCombo, "IN ( ) ");
     EXPECT_EQ(fromMenu, "IN ( )  and ");
+}
+
+// The operator lists show the pattern and the meaning in columns, not padded with blanks that a
+// proportional font leaves ragged; the combo's meanings all start at the same place.
+TEST(TVQBE, TheOperatorListsAreNotPaddedWithBlanks) {
+    LocalQbe q("TFrmQbeOperadoresTexto");
+    QStringList padded;
+    QList<int> starts;
+    whenModal<TVQBE>([&](TVQBE* d) {
+        for (int n = 0; n < d->VsCmbCodigo1->count(); ++n)
+            if (d->VsCmbCodigo1->itemText(n).contains("   ")) padded << d->VsCmbCodigo1->itemText(n);
+        for (QAction* a : d->PppMnExpresiones->actions())
+            if (a->text().contains("   ")) padded << a->text();
+        d->VsCmbCodigo1->showPopup();
+        QAbstractItemView* list = d->VsCmbCodigo1->view();
+        QTRY_VERIFY(list->isVisible());
+        // where each row's meaning is drawn: its first dark pixel past the pattern column
+        const QImage img = list->viewport()->grab().toImage();
+        for (int n : {0, 8, 10}) {
+            const QRect r = list->visualRect(list->model()->index(n, 0));
+            const int fromX =
+                r.left() + list->fontMetrics().horizontalAdvance(veltra::qbe::qbeOperator(10).pattern + "  ");
+            int x = fromX;
+            auto dark = [&](int px) {
+                for (int y = r.top(); y <= r.bottom(); ++y)
+                    if (qGray(img.pixel(px, y)) < 128) return true;
+                return false;
+            };
+            while (x < r.right() && !dark(x)) ++x;
+            starts << x;
+        }
+        veltra::test::screenshot(list->window(), "tvqbe_operadores");
+        d->VsCmbCodigo1->hidePopup();
+        d->BtnCancelar->click();
+    });
+    q.button->Click();
+    EXPECT_TRUE(padded.isEmpty()) << padded.join(" | ").toStdString();
+    ASSERT_EQ(starts.size(), 3);
+    EXPECT_LE(std::abs(starts[0] - starts[1]), 1) << starts[0] << " " << starts[1];
+    EXPECT_LE(std::abs(starts[0] - starts[2]), 1) << starts[0] << " " << starts[2];
 }

@@ -3,6 +3,7 @@
 #include "platform/db/connection.h"
 #include "platform/db/database_url.h"
 #include "platform/rpc/server_registry.h"
+#include "platform/ui/widgets/qt_dialogs.h"
 #include "protocol/packed_params.h"
 #include "protocol/remote_names.h"
 #include "server/generic/generic_context.h"
@@ -15,6 +16,7 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QMessageBox>
+#include <QPainter>
 #include <QPointer>
 #include <QTest>
 #include <QTimer>
@@ -135,20 +137,55 @@ void captura(QWidget* w, const QString& name) {
     w->grab().save(QDir(dir).filePath(name + QStringLiteral(".png")));
 }
 
-void capturaMensaje(const QString& text, const QString& caption, ui::TMsgDlgType type, const QString& name) {
-    QMessageBox box;
-    box.setWindowTitle(caption);
-    box.setText(QString(text).replace(QLatin1Char('\r'), QLatin1Char('\n')));
-    box.setIcon(type == ui::mtError          ? QMessageBox::Critical
-                : type == ui::mtInformation  ? QMessageBox::Information
-                : type == ui::mtConfirmation ? QMessageBox::Question
-                                             : QMessageBox::NoIcon);
-    box.setStandardButtons(type == ui::mtConfirmation ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok);
-    if (auto* b = box.button(QMessageBox::Ok)) b->setText(QStringLiteral("Aceptar"));
-    if (auto* b = box.button(QMessageBox::Yes)) b->setText(QStringLiteral("Sí"));
-    box.show();
-    QApplication::processEvents();
-    captura(&box, name);
+namespace {
+
+// The box the program's dialogs draw for a question, with the captions its buttons had.
+QImage imagenMensaje(const QString& text, const QString& caption, ui::TMsgDlgType type,
+                     ui::TMsgDlgButtons pedidos, const QStringList& botones) {
+    ui::QtDialogs qt;
+    QHash<QString, QString> propios;
+    int i = 0;
+    for (ui::TMsgDlgBtn b : ui::kAllButtons)
+        if (pedidos.testFlag(b) && i < botones.size()) propios.insert(ui::buttonCaption(b), botones[i++]);
+    qt.setSystemTextTranslator([propios](const QString& t) { return propios.value(t, t); });
+    QImage imagen;
+    alAbrirModal([&imagen](QWidget* w) {
+        QCoreApplication::processEvents();
+        imagen = w->grab().toImage();
+        static_cast<QDialog*>(w)->reject();
+    });
+    qt.MessageBox(text, caption, type, pedidos);
+    return imagen;
+}
+
+void guardar(const QImage& imagen, const QString& name) {
+    const QString dir = QDir(binaryDir()).filePath(QStringLiteral("screenshots"));
+    QDir().mkpath(dir);
+    imagen.save(QDir(dir).filePath(name + QStringLiteral(".png")));
+}
+
+}  // namespace
+
+void capturaMensaje(const QString& text, const QString& caption, ui::TMsgDlgType type, const QString& name,
+                    const QStringList& botones) {
+    const ui::TMsgDlgButtons pedidos = type == ui::mtConfirmation ? ui::mbYes | ui::mbNo : ui::mbOK;
+    guardar(imagenMensaje(text, caption, type, pedidos, botones), name);
+}
+
+void capturaConPregunta(const QImage& ventana, const ui::ScriptedDialogs::Request& pregunta,
+                        const QString& name) {
+    const QImage caja = imagenMensaje(pregunta.text, pregunta.caption, pregunta.type, pregunta.buttons,
+                                      pregunta.buttonCaptions);
+    QImage todo = ventana.convertToFormat(QImage::Format_ARGB32);
+    QPainter p(&todo);
+    // the window dimmed behind its modal question, the box framed as a window manager would
+    p.fillRect(todo.rect(), QColor(0, 0, 0, 40));
+    const QPoint en((todo.width() - caja.width()) / 2, (todo.height() - caja.height()) / 2);
+    p.setPen(QPen(QColor(0x60, 0x60, 0x60), 1));
+    p.drawRect(QRect(en, caja.size()).adjusted(-1, -1, 0, 0));
+    p.drawImage(en, caja);
+    p.end();
+    guardar(todo, name);
 }
 
 void FormTest::SetUp() {

@@ -50,8 +50,14 @@ void teclear(QWidget* fallback, const QString& text);
 void esperarFin(forms::TFrmNmVadar& f, int ms = 120000);
 // Writes build/screenshots/<name>.png.
 void captura(QWidget* w, const QString& name);
-// A message box as the window shows it, for its screenshot.
-void capturaMensaje(const QString& text, const QString& caption, ui::TMsgDlgType type, const QString& name);
+// A message box as the window shows it, for its screenshot; `botones` are its buttons' captions when
+// they were not the system's.
+void capturaMensaje(const QString& text, const QString& caption, ui::TMsgDlgType type, const QString& name,
+                    const QStringList& botones = {});
+// The window as it was when `pregunta` was asked (a grab taken in ScriptedDialogs::setOnAsked), with
+// the question's box over its centre as the program draws it.
+void capturaConPregunta(const QImage& ventana, const ui::ScriptedDialogs::Request& pregunta,
+                        const QString& name);
 
 // Company 1 mails through plain SMTP on a loopback port while it lives; its mail server settings
 // come back as they were when it ends.

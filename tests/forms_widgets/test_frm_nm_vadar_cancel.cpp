@@ -68,13 +68,22 @@ TEST_F(FormCancel, CancelOnTheStatisticsPageEndsTheRunAsCancelled) {
 TEST_F(FormCancel, ClosingTheWindowDuringARunAsksCancelsAndClosesOnceTheWorkersEnded) {
     forms::TFrmNmVadar& f = abrirConSeleccion();
     dialogs.answer(ui::mrYes);
-    bool cerroAntes = true;
-    cuandoEspere([&] {
-        cerroAntes = f.close();
-        captura(&f, QStringLiteral("frm_nm_vadar_cierre_en_proceso"));
+    // the window as the clerk sees it when the question comes
+    QImage alPreguntar;
+    ui::ScriptedDialogs::Request pregunta;
+    dialogs.setOnAsked([&](const ui::ScriptedDialogs::Request& r) {
+        if (!alPreguntar.isNull()) return;
+        alPreguntar = f.grab().toImage();
+        pregunta = r;
     });
+    bool cerroAntes = true;
+    cuandoEspere([&] { cerroAntes = f.close(); });
     f.BitBtnAcepta->click();
     esperarFin(f);
+    dialogs.setOnAsked({});
+    ASSERT_FALSE(alPreguntar.isNull());
+    EXPECT_EQ(pregunta.text, QStringLiteral("Hay un proceso en ejecución. ¿Desea cancelarlo y cerrar?"));
+    capturaConPregunta(alPreguntar, pregunta, QStringLiteral("frm_nm_vadar_cierre_en_proceso"));
     EXPECT_FALSE(cerroAntes) << "the window stays until the run has ended";
     ASSERT_GE(dialogs.requests().size(), 1);
     EXPECT_EQ(dialogs.requests()[0].type, ui::mtConfirmation);

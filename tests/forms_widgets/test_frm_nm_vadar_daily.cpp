@@ -13,9 +13,11 @@
 #include "support/testenv.h"
 
 #include <QApplication>
+#include <QButtonGroup>
 #include <QCheckBox>
 #include <QDir>
 #include <QFileDialog>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -28,6 +30,7 @@
 #include <QTableWidget>
 #include <QTcpServer>
 #include <QTest>
+#include <QTreeView>
 
 namespace veltra::test {
 namespace {
@@ -250,6 +253,61 @@ TEST_F(DailyUse, ACriterionTypedAtOnceIntoTheHighlightedCellKeepsEveryKey) {
     EXPECT_EQ(escrito, QStringLiteral("80686981"));
 }
 
+TEST_F(DailyUse, TabEntersTheSourceGroupOnItsCheckedChoice) {
+    forms::TFrmNmVadar& f = abrirActiva();
+    ASSERT_TRUE(f.engine().estado.sesionLista);
+    QAbstractButton* marcado = f.RdgFuenteItems->checkedButton();
+    ASSERT_TRUE(marcado);
+    QAbstractButton* otro = f.RdgFuenteItems->button(f.RdgFuenteItems->id(marcado) == 0 ? 1 : 0);
+    f.ChkNomPrim->setFocus();
+    QTest::keyClick(f.ChkNomPrim, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), marcado) << "Tab entró al grupo por la opción sin marcar";
+    f.chkCorreo->setFocus();
+    QTest::keyClick(f.chkCorreo, Qt::Key_Backtab);
+    EXPECT_EQ(QApplication::focusWidget(), marcado);
+    // The other choice, once chosen, is where Tab enters.
+    clicCaja(otro);
+    ASSERT_TRUE(otro->isChecked());
+    f.ChkNomPrim->setFocus();
+    QTest::keyClick(f.ChkNomPrim, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), otro);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), f.chkCorreo) << "Tab se detuvo en la otra opción del grupo";
+}
+
+// Whatever Tab reaches shows that it has the focus: the notes button draws its focus frame, and the
+// logo (a mouse-only link to the about box) is never reached.
+TEST_F(DailyUse, WhatTabReachesShowsItsFocus) {
+    forms::TFrmNmVadar& f = abrirActiva();
+    ASSERT_TRUE(f.engine().estado.sesionLista);
+    auto* notas = f.findChild<QWidget*>(QStringLiteral("NotasVeltra"));
+    auto* logo = f.findChild<QWidget*>(QStringLiteral("ImgVeltrA"));
+    ASSERT_TRUE(notas && logo);
+    ASSERT_TRUE(notas->isEnabled());
+    // the pixels of the button's edge in the highlight colour: its focus frame
+    const QColor resalte = notas->palette().color(QPalette::Highlight);
+    auto marco = [&] {
+        const QImage img = notas->grab().toImage();
+        int n = 0;
+        for (int x = 0; x < img.width(); ++x)
+            for (int y : {1, img.height() - 2}) n += QColor(img.pixel(x, y)) == resalte ? 1 : 0;
+        return n;
+    };
+    ASSERT_EQ(marco(), 0);
+    f.cmbEmpresa->setFocus();
+    QList<QWidget*> alcanzados;
+    for (int i = 0; i < 60 && !alcanzados.contains(QApplication::focusWidget()); ++i) {
+        alcanzados << QApplication::focusWidget();
+        if (QApplication::focusWidget() == notas) {
+            EXPECT_GT(marco(), notas->width()) << "el botón de notas tiene el foco sin mostrarlo";
+            captura(notas, QStringLiteral("tvnotas_con_foco"));
+        }
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    }
+    EXPECT_TRUE(alcanzados.contains(notas)) << "Tab no llega al botón de notas";
+    EXPECT_FALSE(alcanzados.contains(logo));
+}
+
 // "Librerías Vinculadas" finds the suite's run-time libraries without the loader being told where
 // they are (the build keeps them in its lib folder).
 TEST(LinkedLibraries, TheSuitesRunTimeLibrariesAreFoundBesideTheProgram) {
@@ -284,6 +342,31 @@ TEST_F(ClerkDialogs, QuestionsAnswerAltSAndAltN) {
         EXPECT_EQ(
             qt.MessageDlg(QStringLiteral("¿Desea descargarlos?"), ui::mtConfirmation, ui::mbYes | ui::mbNo),
             esperado);
+    }
+}
+
+// A short message keeps its caption whole: the box is as wide as the caption in a bold title font
+// and the room the title bar's icon and buttons take.
+TEST_F(ClerkDialogs, AShortMessageIsAsWideAsItsCaption) {
+    const QString antes = ui::application().Title();
+    ui::application().setTitle(QStringLiteral("Virevevo de Zevez"));
+    struct Restaurar {
+        QString t;
+        ~Restaurar() { ui::application().setTitle(t); }
+    } restaurar{antes};
+    for (const auto& [texto, foto] : {std::pair{"Proceso Cancelado.", "mensaje_proceso_cancelado"},
+                                      std::pair{"Proceso terminado con exito", "mensaje_self_service"}}) {
+        int ancho = 0, necesario = 0;
+        alAbrirModal([&, foto = foto](QWidget* w) {
+            QFont negrita = w->font();
+            negrita.setBold(true);
+            necesario = QFontMetrics(negrita).horizontalAdvance(w->windowTitle()) + 100;
+            ancho = w->width();
+            captura(w, QString::fromUtf8(foto));
+            static_cast<QDialog*>(w)->accept();
+        });
+        qt.ShowMessage(QString::fromUtf8(texto));
+        EXPECT_GE(ancho, necesario) << texto;
     }
 }
 
@@ -335,6 +418,53 @@ TEST_F(ClerkDialogs, APathInAMessageIsNeverBrokenAcrossLines) {
     qt.ShowMessage(texto);
     EXPECT_EQ(lineas, 4) << "una ruta se partió en varias líneas";
     EXPECT_TRUE(cabe) << "una ruta quedó cortada";
+}
+
+// The pickers' file list in Spanish with every column whole: a folder's type is "Carpeta", no
+// title is cut at the dialog's default size, and the dates fit their column.
+TEST_F(ClerkDialogs, PickersShowTheirColumnsWholeAndInSpanish) {
+    const QString carpeta = tempDir(QStringLiteral("selector_columnas"));
+    QDir(carpeta).mkpath(QStringLiteral("Tabulaciones"));
+    for (const bool guardar : {false, true}) {
+        QStringList tipos, cortados;
+        alAbrirModal([&](QWidget* w) {
+            auto* d = qobject_cast<QFileDialog*>(w);
+            ASSERT_TRUE(d);
+            auto* vista = d->findChild<QTreeView*>(QStringLiteral("treeView"));
+            ASSERT_TRUE(vista);
+            // the list of the folder is read in the background
+            QTRY_VERIFY_WITH_TIMEOUT(vista->model()->rowCount(vista->rootIndex()) > 0, 10000);
+            QAbstractItemModel* m = vista->model();
+            const QModelIndex fila = m->index(0, 0, vista->rootIndex());
+            tipos << m->index(0, 2, vista->rootIndex()).data().toString();
+            const QHeaderView* h = vista->header();
+            const int margen = 2 * h->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, h);
+            for (int c = 0; c < h->count(); ++c) {
+                if (h->isSectionHidden(c)) continue;
+                const QString titulo = m->headerData(c, Qt::Horizontal).toString();
+                if (h->fontMetrics().horizontalAdvance(titulo) + margen > h->sectionSize(c))
+                    cortados << titulo;
+            }
+            const QString fecha = m->index(fila.row(), 3, vista->rootIndex()).data().toString();
+            if (vista->fontMetrics().horizontalAdvance(fecha) + margen > h->sectionSize(3)) cortados << fecha;
+            captura(d, guardar ? QStringLiteral("dialogo_exportar_columnas")
+                               : QStringLiteral("selector_carpeta_columnas"));
+            d->reject();
+        });
+        QString elegido;
+        if (guardar) {
+            ui::FileDialogOptions o;
+            o.title = QStringLiteral("Exportar");
+            o.initialDir = carpeta;
+            o.filter = QStringLiteral("Archivos de Texto (*.txt)|*.txt");
+            EXPECT_FALSE(qt.SaveFile(o, elegido));
+        } else {
+            elegido = carpeta;
+            EXPECT_FALSE(qt.SelectDirectory(QStringLiteral("Seleccione el directorio"), QString(), elegido));
+        }
+        EXPECT_EQ(tipos, QStringList{QStringLiteral("Carpeta")}) << (guardar ? "Exportar" : "directorio");
+        EXPECT_TRUE(cortados.isEmpty()) << cortados.join(" | ").toStdString();
+    }
 }
 
 TEST_F(ClerkDialogs, PickersSpeakSpanishAndStartInTheDocumentsFolderThenTheLastOne) {

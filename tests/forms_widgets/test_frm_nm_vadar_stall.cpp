@@ -63,11 +63,22 @@ TEST_F(FormStall, NoToTheQuestionEndsTheRunAsCancelledAndTheFormWorksOnceTheServ
         frozen.freeze();
     };
     dialogs.answer(ui::mrNo);
+    // the window as the clerk sees it when the question comes
+    QImage alPreguntar;
+    ui::ScriptedDialogs::Request pregunta;
+    dialogs.setOnAsked([&](const ui::ScriptedDialogs::Request& r) {
+        if (!r.text.startsWith(QStringLiteral("El servidor no responde"))) return;
+        alPreguntar = f.grab().toImage();
+        pregunta = r;
+    });
     QElapsedTimer reloj;
     reloj.start();
     f.BitBtnAcepta->click();
     esperarFin(f);
+    dialogs.setOnAsked({});
     EXPECT_LT(reloj.elapsed(), 30000);
+    ASSERT_FALSE(alPreguntar.isNull()) << "the question about the silent server was not asked";
+    capturaConPregunta(alPreguntar, pregunta, QStringLiteral("frm_nm_vadar_servidor_sin_respuesta"));
 
     const QStringList mensajes = dialogs.messages();
     ASSERT_EQ(mensajes.size(), 2) << mensajes.join(" | ").toStdString();
@@ -84,7 +95,7 @@ TEST_F(FormStall, NoToTheQuestionEndsTheRunAsCancelledAndTheFormWorksOnceTheServ
     EXPECT_FALSE(f.PgeProceso->isTabVisible(3)) << "the statistics page went with the run";
     EXPECT_TRUE(f.BitBtnAcepta->isEnabled());
     EXPECT_EQ(f.nmVadar().dtm().QryNmVadar().RecordCount(), registros) << "the selection stays for a new run";
-    captura(&f, QStringLiteral("frm_nm_vadar_servidor_sin_respuesta"));
+    captura(&f, QStringLiteral("frm_nm_vadar_tras_servidor_sin_respuesta"));
 
     frozen.resume();
     f.nmVadar().VSDBQbe1().Vquery(QString());

@@ -79,7 +79,43 @@ TEST(SmallDialogs, AboutLinkedLibrariesAndFlagsShowTheirData) {
     auto* tabla = flags.findChild<QTableWidget*>(QStringLiteral("GrdFlags"));
     ASSERT_EQ(tabla->rowCount(), 2);
     EXPECT_EQ(tabla->item(1, 0)->text(), QStringLiteral("DESPRENDIBLE"));
-    captura(&flags, QStringLiteral("dlg_digi_flags"));
+    captura(&flags, QStringLiteral("dlg_digi_flags_sin_descripciones"));
+}
+
+// The form's "Digi&Flags" on the demo's flags: every description is shown whole, the value
+// column is only as wide as its values.
+class FlagsOfTheForm : public FormTest {};
+
+TEST_F(FlagsOfTheForm, EveryDescriptionIsShownWhole) {
+    forms::TFrmNmVadar& f = abrir();
+    ASSERT_TRUE(f.engine().estado.sesionLista) << dialogs.messages().join(" | ").toStdString();
+    int filas = 0;
+    QStringList cortadas;
+    int anchoValor = 0, anchoDescripcion = 0;
+    alAbrirModal([&](QWidget* w) {
+        auto* tabla = w->findChild<QTableWidget*>(QStringLiteral("GrdFlags"));
+        ASSERT_TRUE(tabla);
+        filas = tabla->rowCount();
+        const QFontMetrics fm = tabla->fontMetrics();
+        for (int r = 0; r < filas; ++r)
+            for (int c = 0; c < 3; ++c) {
+                const QString t = tabla->item(r, c)->text();
+                // the text and the cell's margins (Fusion's are 3 pixels each side)
+                if (fm.horizontalAdvance(t) + 6 > tabla->columnWidth(c)) cortadas << t;
+            }
+        for (int c = 0; c < 3; ++c) {
+            const QString titulo = tabla->horizontalHeaderItem(c)->text();
+            if (fm.horizontalAdvance(titulo) + 6 > tabla->columnWidth(c)) cortadas << titulo;
+        }
+        anchoDescripcion = tabla->columnWidth(1);
+        anchoValor = tabla->columnWidth(2);
+        captura(w, QStringLiteral("dlg_digi_flags"));
+        static_cast<QDialog*>(w)->reject();
+    });
+    f.MnuIGnDigif->trigger();
+    EXPECT_EQ(filas, 3);
+    EXPECT_TRUE(cortadas.isEmpty()) << cortadas.join(" | ").toStdString();
+    EXPECT_GT(anchoDescripcion, 2 * anchoValor);
 }
 
 TEST(SmallDialogs, TheMailDialogRefusesABlankSubjectAndKeepsTheLines) {

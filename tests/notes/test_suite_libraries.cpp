@@ -35,10 +35,14 @@ TEST(SuiteLibrary, theErrorLibraryLogsAndShowsTheErrorAndIsMissingWithoutItsFile
 
     show(0, "Tabulación de Pagos", 'D', "Error de base de datos: tabla bloqueada", true);
     QString shown;
-    QTimer::singleShot(0, [&shown] {
+    bool wholeCaption = false;
+    QTimer::singleShot(0, [&shown, &wholeCaption] {
         QWidget* box = QApplication::activeModalWidget();
         if (!box) return;
         shown = static_cast<QMessageBox*>(box)->text();
+        QFont bold = box->font();
+        bold.setBold(true);
+        wholeCaption = box->width() >= QFontMetrics(bold).horizontalAdvance(box->windowTitle()) + 100;
         const QString dir = binaryDir() + "/screenshots";
         QDir().mkpath(dir);
         box->grab().save(dir + "/vop_error.png");
@@ -46,6 +50,7 @@ TEST(SuiteLibrary, theErrorLibraryLogsAndShowsTheErrorAndIsMissingWithoutItsFile
     });
     show(0, "Tabulación de Pagos", 'X', "No fue posible leer el archivo", false);
     EXPECT_EQ(shown, "No fue posible leer el archivo");
+    EXPECT_TRUE(wholeCaption) << "the box is narrower than its caption";
 
     QFile log(sys::localAppDataDir() + "/Tessalworks/Veltra/Wrk/VOpError.log");
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));

@@ -101,6 +101,7 @@ TEST(QtDialogs, PlatformFiltersBecomeQtFilters) {
         {"patterns first", "*.txt|Texto", "Texto (*.txt)"},
         {"two pairs and a pattern list", "Texto|*.txt;*.log|Todos|*.*", "Texto (*.txt *.log);;Todos (*.*)"},
         {"empty", "", ""},
+        {"a description naming its patterns", "Archivos de Texto (*.txt)|*.txt", "Archivos de Texto (*.txt)"},
     };
     for (const Case& c : cases) EXPECT_EQ(QtDialogs::qtFilter(c.platform), c.qt) << c.name;
 }

@@ -11,6 +11,7 @@
 #include "controls/widgets/vsdb_qbe.h"
 #include "forms/form_language.h"
 #include "forms/widgets/form_icons.h"
+#include "language/widgets/widget_component_access.h"
 #include "modules/vnmvadar/widgets/frm_nm_tx_mai.h"
 #include "platform/data/data_source.h"
 #include "platform/fmt.h"
@@ -457,6 +458,9 @@ void TFrmNmVadar::refrescar() {
         const QSignalBlocker b(r);
         r->setChecked(true);
     }
+    // Tab enters the group on its checked choice; the arrows move between the choices.
+    for (QAbstractButton* r : RdgFuenteItems->buttons())
+        r->setFocusPolicy(r->isChecked() ? Qt::StrongFocus : Qt::ClickFocus);
     for (const auto& [box, on] : {std::pair<QCheckBox*, bool>{chkCorreo, e.chkCorreo},
                                   {chkSalarioDia, e.chkSalarioDia},
                                   {chkSelf, e.chkSelf}}) {
@@ -583,7 +587,10 @@ bool TFrmNmVadar::dialogoSeleccion(qbe::QbeDialogModel& model) {
     // the dialog and its questions in the company's language, as the form itself
     DialogosTraducidos traducidos(&ui::dialogs());
     ui::ScopedDialogs enIdioma(traducidos);
-    return qbe::presentTVQBE(model, this, [](qbe::TVQBE& d) { Traducir(&d); });
+    return qbe::presentTVQBE(model, this, [](qbe::TVQBE& d) {
+        Traducir(&d);
+        language::widgets::traducirVentana(&d, [](const QString& t) { return TraducirMensaje(t); });
+    });
 }
 
 void TFrmNmVadar::closeEvent(QCloseEvent* e) {

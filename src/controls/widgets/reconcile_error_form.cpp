@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableWidget>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace veltra::controls {
@@ -39,6 +40,27 @@ TReconcileErrorForm::TReconcileErrorForm(ReconcileErrorModel& model, QWidget* AO
     LblMensaje->setPalette(p);
     l->addWidget(titulo);
     l->addWidget(LblMensaje);
+    // the provider's own text, for whoever supports the user: shown on request only
+    LblDetalle = new QLabel(model.detail(), this);
+    LblDetalle->setObjectName(QStringLiteral("LblDetalle"));
+    LblDetalle->setWordWrap(true);
+    LblDetalle->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    LblDetalle->setForegroundRole(QPalette::PlaceholderText);
+    LblDetalle->setVisible(false);
+    BtnDetalle = new QToolButton(this);
+    BtnDetalle->setObjectName(QStringLiteral("BtnDetalle"));
+    BtnDetalle->setText(QStringLiteral("&Detalle técnico"));
+    BtnDetalle->setCheckable(true);
+    BtnDetalle->setAutoRaise(true);
+    BtnDetalle->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    BtnDetalle->setArrowType(Qt::RightArrow);
+    BtnDetalle->setVisible(model.detail() != model.message());
+    connect(BtnDetalle, &QToolButton::toggled, this, [this](bool on) {
+        BtnDetalle->setArrowType(on ? Qt::DownArrow : Qt::RightArrow);
+        LblDetalle->setVisible(on);
+    });
+    l->addWidget(BtnDetalle);
+    l->addWidget(LblDetalle);
 
     auto* middle = new QHBoxLayout;
     UpdateGrid = new QTableWidget(this);
@@ -98,6 +120,7 @@ TReconcileErrorForm::TReconcileErrorForm(ReconcileErrorModel& model, QWidget* AO
     setTabOrder(RdAcciones.last(), ChkCambiados);
     setTabOrder(ChkCambiados, BtnAceptar);
     setTabOrder(BtnAceptar, BtnCancelar);
+    setTabOrder(BtnCancelar, BtnDetalle);
 }
 
 void TReconcileErrorForm::fillGrid() {

@@ -1,5 +1,6 @@
 // TReconcileErrorForm: the standard reconcile-error dialog that client datasets show when the
-// provider could not apply a record: the provider's message, a grid of the record's fields with
+// provider could not apply a record: the provider's message (a database's refusal in the user's words,
+// its own text under "Detalle técnico"), a grid of the record's fields with
 // their modified, conflicting and original values (the modified value may be corrected in
 // place), "show only the changed fields", and the reconcile actions. "Aceptar" answers the chosen
 // action; "Cancelar" or Escape abort the reconciliation.
@@ -16,6 +17,7 @@ class QLabel;
 class QPushButton;
 class QRadioButton;
 class QTableWidget;
+class QToolButton;
 
 namespace veltra::controls {
 
@@ -28,6 +30,8 @@ class TReconcileErrorForm : public QDialog {
     data::TReconcileAction HandleReconcileError();
 
     QLabel* LblMensaje;
+    QToolButton* BtnDetalle;  // shows LblDetalle, the provider's own text
+    QLabel* LblDetalle;
     QTableWidget* UpdateGrid;
     QCheckBox* ChkCambiados;
     QList<QRadioButton*> RdAcciones;  // in the order of ReconcileErrorModel::actions()

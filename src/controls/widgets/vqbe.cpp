@@ -8,6 +8,7 @@
 #include "platform/ui/dialogs.h"
 #include "qbe/operator_codes.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>
 #include <QFocusEvent>
@@ -19,6 +20,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStyledItemDelegate>
@@ -34,6 +36,45 @@ TVQBE* VQBE = nullptr;
 namespace {
 
 const QString kGridHint = QStringLiteral("Indique aquí las condiciones o filtros para realizar la consulta");
+
+// The operator list in two columns, the pattern and its meaning, aligned in any font: the padding
+// blanks of the platform's texts align only in a fixed-width one.
+constexpr int kPatternRole = Qt::UserRole + 1;
+constexpr int kMeaningRole = Qt::UserRole + 2;
+
+class OperatorDelegate : public QStyledItemDelegate {
+  public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        QStyleOptionViewItem o = option;
+        initStyleOption(&o, index);
+        o.text.clear();
+        QStyle* style = o.widget ? o.widget->style() : QApplication::style();
+        style->drawControl(QStyle::CE_ItemViewItem, &o, p, o.widget);
+        const QRect r = o.rect.adjusted(6, 0, -6, 0);
+        p->save();
+        p->setPen(
+            o.palette.color(o.state & QStyle::State_Selected ? QPalette::HighlightedText : QPalette::Text));
+        p->drawText(r, Qt::AlignVCenter | Qt::AlignLeft, index.data(kPatternRole).toString());
+        p->drawText(r.adjusted(patternWidth(o.fontMetrics), 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft,
+                    index.data(kMeaningRole).toString());
+        p->restore();
+    }
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        QSize s = QStyledItemDelegate::sizeHint(option, index);
+        s.setWidth(12 + patternWidth(option.fontMetrics) +
+                   option.fontMetrics.horizontalAdvance(index.data(kMeaningRole).toString()));
+        return s;
+    }
+
+  private:
+    static int patternWidth(const QFontMetrics& fm) {
+        int w = 0;
+        for (int n = 0; n < kOperatorCount; ++n)
+            w = std::max(w, fm.horizontalAdvance(qbeOperator(n).pattern));
+        return w + fm.horizontalAdvance(QStringLiteral("M"));
+    }
+};
 
 // Cell editors hand every keystroke to the grid, so the model always holds what is typed.
 class LiveDelegate : public QStyledItemDelegate {
@@ -170,7 +211,9 @@ TVQBE::~TVQBE() {
 void TVQBE::buildMenus() {
     PppMnExpresiones = new QMenu(this);
     for (int n = 0; n < kOperatorCount; ++n) {
-        QAction* a = PppMnExpresiones->addAction(qbeOperator(n).displayText());
+        // the menu's second column (after the tab) aligns the meanings
+        QAction* a =
+            PppMnExpresiones->addAction(qbeOperator(n).pattern + QLatin1Char('\t') + qbeOperator(n).meaning);
         connect(a, &QAction::triggered, this, [this, n] { operatorChosen(n); });
     }
     QMenu* formatos = PppMnExpresiones->addMenu(QStringLiteral("Formato Fecha"));
@@ -220,8 +263,16 @@ void TVQBE::buildGeneral() {
     VsCmbCodigo1 = new controls::TVsCmbCodigo(p);
     VsCmbCodigo1->setGeometry(256, 186, 274, 24);
     VsCmbCodigo1->setToolTip(QStringLiteral("Condiciones posibles para filtro"));
-    for (int n = 0; n < kOperatorCount; ++n)
-        VsCmbCodigo1->addItem(qbeOperator(n).displayText(), QString::number(n));
+    for (int n = 0; n < kOperatorCount; ++n) {
+        const QbeOperator& op = qbeOperator(n);
+        VsCmbCodigo1->addItem(op.pattern + QStringLiteral("  ") + op.meaning, QString::number(n));
+        VsCmbCodigo1->setItemData(n, op.pattern, kPatternRole);
+        VsCmbCodigo1->setItemData(n, op.meaning, kMeaningRole);
+    }
+    VsCmbCodigo1->setItemDelegate(new OperatorDelegate(VsCmbCodigo1));
+    // the list opens as wide as its longest row, even past the combo
+    VsCmbCodigo1->view()->setMinimumWidth(VsCmbCodigo1->view()->sizeHintForColumn(0) +
+                                          VsCmbCodigo1->style()->pixelMetric(QStyle::PM_ScrollBarExtent));
     VsCmbCodigo1->setPlaceholderText(QStringLiteral("Operador"));
     VsCmbCodigo1->setCurrentIndex(-1);
     connect(VsCmbCodigo1, &QComboBox::activated, this, [this](int n) {

@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace veltra::forms {
 
@@ -52,13 +53,24 @@ DlgDigiFlags::DlgDigiFlags(const QStringList& flags, data::ClientDataSet* scratc
         table->setItem(i, 1, new QTableWidgetItem(descripciones.value(flags[i]).first));
         table->setItem(i, 2, new QTableWidgetItem(descripciones.value(flags[i]).second));
     }
-    table->horizontalHeader()->setStretchLastSection(true);
+    // the description takes the room; the code and the value are as wide as they need
+    QHeaderView* h = table->horizontalHeader();
+    h->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+    h->setSectionResizeMode(1, QHeaderView::Stretch);
+    h->setSectionResizeMode(2, QHeaderView::ResizeToContents);
+    table->setWordWrap(false);
+    table->resizeColumnsToContents();
     layout->addWidget(table);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
     buttons->button(QDialogButtonBox::Close)->setText(QStringLiteral("&Cerrar"));
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     layout->addWidget(buttons);
-    resize(520, 260);
+    // wide enough for every description whole
+    int ancho = table->frameWidth() * 2 + 24;
+    for (int c = 0; c < table->columnCount(); ++c)
+        ancho += std::max(table->columnWidth(c), h->sectionSizeHint(c));
+    resize(std::clamp(ancho + layout->contentsMargins().left() + layout->contentsMargins().right(), 520, 900),
+           260);
 }
 
 }  // namespace veltra::forms

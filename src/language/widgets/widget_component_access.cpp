@@ -3,6 +3,7 @@
 #include <QAbstractItemModel>
 #include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QStackedWidget>
 #include <QTabWidget>
@@ -91,6 +92,15 @@ void WidgetComponentAccess::setItems(QObject* c, const QStringList& items) const
 QObject* WidgetComponentAccess::focusControl(const QObject* c) const {
     const auto* label = qobject_cast<const QLabel*>(c);
     return label ? label->buddy() : nullptr;
+}
+
+void traducirVentana(QWidget* ventana, const std::function<QString(const QString&)>& traducir) {
+    if (!ventana || !traducir) return;
+    ventana->setWindowTitle(traducir(ventana->windowTitle()));
+    for (QLineEdit* e : ventana->findChildren<QLineEdit*>())
+        if (!e->placeholderText().isEmpty()) e->setPlaceholderText(traducir(e->placeholderText()));
+    for (QComboBox* c : ventana->findChildren<QComboBox*>())
+        if (!c->placeholderText().isEmpty()) c->setPlaceholderText(traducir(c->placeholderText()));
 }
 
 void installWidgetAccess() {

@@ -7,6 +7,10 @@
 
 #include "language/component_access.h"
 
+#include <functional>
+
+class QWidget;
+
 namespace veltra::language::widgets {
 
 class WidgetComponentAccess : public ComponentAccess {
@@ -20,5 +24,9 @@ class WidgetComponentAccess : public ComponentAccess {
 
 // Installs one shared WidgetComponentAccess as ComponentAccess::current(); idempotent.
 void installWidgetAccess();
+
+// What the passes do not see of a window: its own title and the placeholder texts of its editors
+// and combo boxes, each put through `traducir`.
+void traducirVentana(QWidget* ventana, const std::function<QString(const QString&)>& traducir);
 
 }  // namespace veltra::language::widgets

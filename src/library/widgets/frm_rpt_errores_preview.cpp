@@ -3,10 +3,9 @@
 #include "library/dtm_gn_libre.h"
 #include "platform/error.h"
 #include "platform/report/pdf_writer.h"
+#include "platform/ui/dialogs.h"
 
 #include <QDialogButtonBox>
-#include <QFileDialog>
-#include <QMessageBox>
 #include <QPrintDialog>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
@@ -55,13 +54,17 @@ void TFrmRptErroresPreview::exportPdf(const QString& fileName) const {
 }
 
 void TFrmRptErroresPreview::askAndExport() {
-    const QString file = QFileDialog::getSaveFileName(this, QStringLiteral("Exportar a PDF"), QString(),
-                                                      QStringLiteral("Documentos PDF (*.pdf)"));
-    if (file.isEmpty()) return;
+    // the program's picker: in Spanish, in the documents or the last folder used
+    ui::FileDialogOptions o;
+    o.title = QStringLiteral("Exportar a PDF");
+    o.filter = QStringLiteral("Documentos PDF|*.pdf");
+    o.defaultExt = QStringLiteral("pdf");
+    QString file;
+    if (!ui::dialogs().SaveFile(o, file)) return;
     try {
         exportPdf(file);
     } catch (const Error& e) {
-        QMessageBox::critical(this, windowTitle(), e.message());
+        ui::dialogs().MessageBox(e.message(), windowTitle(), ui::mtError);
     }
 }
 

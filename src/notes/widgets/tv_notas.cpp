@@ -4,6 +4,8 @@
 #include "platform/error.h"
 #include "platform/ui/dialogs.h"
 
+#include <QPainter>
+
 namespace veltra::notes {
 
 TVNotas::TVNotas(QWidget* parent, data::ClientDataSet* dataSet, const QString& forma, const QString& campo)
@@ -55,6 +57,14 @@ bool TVNotas::ExistenNotas() {
 
 void TVNotas::setPicture(const QString& resource) {
     model_.setPicture(resource);
+}
+
+void TVNotas::paintEvent(QPaintEvent* e) {
+    QToolButton::paintEvent(e);
+    if (!hasFocus()) return;
+    QPainter p(this);
+    p.setPen(QPen(palette().color(QPalette::Highlight), 2));
+    p.drawRect(rect().adjusted(1, 1, -1, -1));
 }
 
 void TVNotas::clickNotas() {

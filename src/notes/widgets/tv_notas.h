@@ -39,6 +39,10 @@ class TVNotas : public QToolButton {
     // The button's own click event, before the notes form opens.
     void notasClicked();
 
+  protected:
+    // A flat button shows no focus of its own in Fusion: a frame in the highlight colour does.
+    void paintEvent(QPaintEvent* e) override;
+
   private:
     void clickNotas();
     TVNotasModel model_;

@@ -88,6 +88,11 @@ QString typeCaption(TMsgDlgType type) {
     return QString();
 }
 
+Dialogs::TextTranslator Dialogs::setSystemTextTranslator(TextTranslator translator) {
+    std::swap(translator_, translator);
+    return translator;
+}
+
 QString Dialogs::InputBox(const QString& caption, const QString& prompt, const QString& defaultValue) {
     QString value = defaultValue;
     return InputQuery(caption, prompt, value) ? value : defaultValue;

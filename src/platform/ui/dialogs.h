@@ -9,6 +9,7 @@
 
 #include <QFlags>
 #include <QString>
+#include <functional>
 
 namespace veltra::ui {
 
@@ -95,6 +96,16 @@ class Dialogs {
 
     // The text typed, or defaultValue when the user cancels.
     QString InputBox(const QString& caption, const QString& prompt, const QString& defaultValue);
+
+    // The system's own texts of a dialog (its buttons' captions, a kind's caption) go through
+    // `translator` while it is set: a form in another language sets its dictionary for the
+    // dialogs it asks. Answers the translator it replaces.
+    using TextTranslator = std::function<QString(const QString&)>;
+    TextTranslator setSystemTextTranslator(TextTranslator translator);
+    QString systemText(const QString& text) const { return translator_ ? translator_(text) : text; }
+
+  private:
+    TextTranslator translator_;
 };
 
 // The process-wide current dialogs. Until a program installs its own, a terminal implementation

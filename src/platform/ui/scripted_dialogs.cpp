@@ -38,6 +38,10 @@ void ScriptedDialogs::clear() {
 }
 
 TModalResult ScriptedDialogs::message(Request r) {
+    const TMsgDlgButtons shown = r.buttons ? r.buttons : TMsgDlgButtons(defaultButton(r.buttons));
+    for (TMsgDlgBtn b : kAllButtons)
+        if (shown.testFlag(b)) r.buttonCaptions << systemText(buttonCaption(b));
+    if (onAsked_) onAsked_(r);
     TModalResult result = modalResultOf(defaultButton(r.buttons));
     if (!answers_.empty()) {
         if (answers_.front().what != Answer::Result)
@@ -51,24 +55,25 @@ TModalResult ScriptedDialogs::message(Request r) {
 }
 
 TModalResult ScriptedDialogs::MessageDlg(const QString& msg, TMsgDlgType type, TMsgDlgButtons buttons) {
-    return message({Kind::Message, typeCaption(type), msg, type, buttons, {}, {}, mrNone});
+    return message({Kind::Message, systemText(typeCaption(type)), msg, type, buttons, {}, {}, mrNone, {}});
 }
 
 TModalResult ScriptedDialogs::MessageBox(const QString& text, const QString& caption, TMsgDlgType type,
                                          TMsgDlgButtons buttons) {
     return message({Kind::Message,
-                    caption.isEmpty() ? typeCaption(type) : caption,
+                    caption.isEmpty() ? systemText(typeCaption(type)) : caption,
                     text,
                     type,
                     buttons,
                     {},
                     {},
-                    mrNone});
+                    mrNone,
+                    {}});
 }
 
 void ScriptedDialogs::ShowMessage(const QString& msg) {
     // a plain message needs no answer and consumes none
-    requests_.push_back({Kind::ShowMessage, application().Title(), msg, mtCustom, mbOK, {}, {}, mrOk});
+    requests_.push_back({Kind::ShowMessage, application().Title(), msg, mtCustom, mbOK, {}, {}, mrOk, {}});
 }
 
 bool ScriptedDialogs::textAnswer(Request r, bool path, QString& value) {
@@ -90,7 +95,7 @@ bool ScriptedDialogs::textAnswer(Request r, bool path, QString& value) {
 }
 
 bool ScriptedDialogs::InputQuery(const QString& caption, const QString& prompt, QString& value) {
-    return textAnswer({Kind::Input, caption, prompt, mtCustom, {}, {}, {}, mrNone}, false, value);
+    return textAnswer({Kind::Input, caption, prompt, mtCustom, {}, {}, {}, mrNone, {}}, false, value);
 }
 
 bool ScriptedDialogs::SelectDirectory(const QString& caption, const QString& root, QString& directory) {
@@ -101,17 +106,18 @@ bool ScriptedDialogs::SelectDirectory(const QString& caption, const QString& roo
                        {},
                        {},
                        {},
-                       mrNone},
+                       mrNone,
+                       {}},
                       true, directory);
 }
 
 bool ScriptedDialogs::OpenFile(const FileDialogOptions& o, QString& fileName) {
-    return textAnswer({Kind::OpenFile, o.title, o.fileName, mtCustom, {}, o.filter, o.defaultExt, mrNone},
+    return textAnswer({Kind::OpenFile, o.title, o.fileName, mtCustom, {}, o.filter, o.defaultExt, mrNone, {}},
                       true, fileName);
 }
 
 bool ScriptedDialogs::SaveFile(const FileDialogOptions& o, QString& fileName) {
-    return textAnswer({Kind::SaveFile, o.title, o.fileName, mtCustom, {}, o.filter, o.defaultExt, mrNone},
+    return textAnswer({Kind::SaveFile, o.title, o.fileName, mtCustom, {}, o.filter, o.defaultExt, mrNone, {}},
                       true, fileName);
 }
 

@@ -11,6 +11,7 @@
 #include <QList>
 #include <QStringList>
 #include <deque>
+#include <functional>
 
 namespace veltra::ui {
 
@@ -28,6 +29,7 @@ class ScriptedDialogs : public Dialogs {
         QString filter;                // file pickers
         QString defaultExt;            // file pickers
         TModalResult result = mrNone;  // what the message box answered
+        QStringList buttonCaptions;    // message boxes: the buttons' captions, in their order
     };
 
     // Queue answers, consumed in order.
@@ -36,6 +38,10 @@ class ScriptedDialogs : public Dialogs {
     ScriptedDialogs& answerPath(const QString& path);  // the next folder or file picker
     ScriptedDialogs& answerCancel();                   // the next input box or picker
     int pendingAnswers() const { return int(answers_.size()); }
+
+    // Called with each message box as it is asked, before it answers (a test takes its picture of
+    // the window then).
+    void setOnAsked(std::function<void(const Request&)> f) { onAsked_ = std::move(f); }
 
     const QList<Request>& requests() const { return requests_; }
     // The texts of every message box and message, in order.
@@ -63,6 +69,7 @@ class ScriptedDialogs : public Dialogs {
     // answers_ is consumed from the front; requests_ grows with every dialog.
     std::deque<Answer> answers_;
     QList<Request> requests_;
+    std::function<void(const Request&)> onAsked_;
 };
 
 }  // namespace veltra::ui

@@ -51,7 +51,7 @@ TModalResult TerminalDialogs::MessageDlg(const QString& msg, TMsgDlgType type, T
 
 TModalResult TerminalDialogs::MessageBox(const QString& text, const QString& caption, TMsgDlgType type,
                                          TMsgDlgButtons buttons) {
-    const QString title = caption.isEmpty() ? typeCaption(type) : caption;
+    const QString title = caption.isEmpty() ? systemText(typeCaption(type)) : caption;
     out_ << (title.isEmpty() ? QString() : title + QStringLiteral(": ")) << forTerminal(text) << '\n';
     QList<TMsgDlgBtn> offered;
     for (TMsgDlgBtn b : kAllButtons)
@@ -63,11 +63,11 @@ TModalResult TerminalDialogs::MessageBox(const QString& text, const QString& cap
     }
     for (;;) {
         for (int i = 0; i < offered.size(); ++i)
-            out_ << '[' << (i + 1) << "] " << buttonCaption(offered[i]) << "  ";
-        out_ << '(' << buttonCaption(fallback) << "): ";
+            out_ << '[' << (i + 1) << "] " << systemText(buttonCaption(offered[i])) << "  ";
+        out_ << '(' << systemText(buttonCaption(fallback)) << "): ";
         QString line;
         if (!readLine(line)) {
-            out_ << buttonCaption(fallback) << '\n';
+            out_ << systemText(buttonCaption(fallback)) << '\n';
             out_.flush();
             return modalResultOf(fallback);
         }
@@ -78,9 +78,9 @@ TModalResult TerminalDialogs::MessageBox(const QString& text, const QString& cap
         if (isNumber && n >= 1 && n <= offered.size()) return modalResultOf(offered[n - 1]);
         // an exact caption wins over a prefix, so "no" is No and not "No a todos"
         for (TMsgDlgBtn b : offered)
-            if (folded(buttonCaption(b)) == answer) return modalResultOf(b);
+            if (folded(systemText(buttonCaption(b))) == answer) return modalResultOf(b);
         for (TMsgDlgBtn b : offered)
-            if (folded(buttonCaption(b)).startsWith(answer)) return modalResultOf(b);
+            if (folded(systemText(buttonCaption(b))).startsWith(answer)) return modalResultOf(b);
     }
 }
 

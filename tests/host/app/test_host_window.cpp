@@ -189,6 +189,28 @@ TEST_F(HostWindowTest, AboutShowsTheModulesServerIdentity) {
     box->close();
 }
 
+// F10 opens the host's first menu from inside the task, and the arrows go on through the menus.
+TEST_F(HostWindowTest, F10OpensTheFirstMenuFromInsideTheTask) {
+    ASSERT_TRUE(window->openModule(test::hostModulesFolder() + QStringLiteral("/libVNmVadar.so")));
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    auto* inside = window->embedded()->findChild<QLineEdit*>();
+    ASSERT_TRUE(inside);
+    inside->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), inside);
+    const QList<QAction*> menus = window->menuBar()->actions();
+    ASSERT_GE(menus.size(), 2);
+    QTest::keyClick(inside, Qt::Key_F10);
+    ASSERT_EQ(window->menuBar()->activeAction(), menus[0]);
+    QTRY_VERIFY(menus[0]->menu()->isVisible());
+    test::saveScreenshot(*menus[0]->menu(), QStringLiteral("veltra-host-menu-f10"));
+    QTest::keyClick(menus[0]->menu(), Qt::Key_Right);
+    EXPECT_EQ(window->menuBar()->activeAction(), menus[1]);
+    QTRY_VERIFY(menus[1]->menu()->isVisible());
+    QTest::keyClick(menus[1]->menu(), Qt::Key_Escape);
+    QTRY_VERIFY(!menus[1]->menu()->isVisible());
+}
+
 TEST(ConnectionDialog, RemembersTheValuesButNeverThePassword) {
     {
         veltra_host::ConnectionDialog d;

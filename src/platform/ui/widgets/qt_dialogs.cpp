@@ -3,7 +3,12 @@
 #include "platform/ui/application.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <QFileDialog>
+#include <QFileSystemModel>
+#include <QGridLayout>
+#include <QHeaderView>
+#include <QIdentityProxyModel>
 #include <QInputDialog>
 #include <QKeySequence>
 #include <QLibraryInfo>
@@ -12,8 +17,10 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSet>
+#include <QSpacerItem>
 #include <QStandardPaths>
 #include <QTranslator>
+#include <QTreeView>
 #include <algorithm>
 
 namespace veltra::ui {
@@ -119,10 +126,82 @@ void altLetters(QMessageBox& box) {
     }
 }
 
+// A short message in a box narrower than its caption: the window manager cuts the caption
+// ("Vir…vez"). The box is made as wide as the caption in a bold title font, with room for the
+// title bar's icon and buttons.
+void anchoParaTitulo(QMessageBox& box) {
+    QFont titulo = box.font();
+    titulo.setBold(true);
+    const int ancho = QFontMetrics(titulo).horizontalAdvance(box.windowTitle()) + kMargenBarraTitulo;
+    if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))
+        grid->addItem(new QSpacerItem(ancho, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(),
+                      0, 1, grid->columnCount());
+}
+
 QString startPath(const FileDialogOptions& o) {
     if (QFileInfo(o.fileName).isAbsolute()) return o.fileName;
     const QString dir = startFolder(o.initialDir);
     return o.fileName.isEmpty() ? dir : QDir(dir).filePath(o.fileName);
+}
+
+// Texts of Qt's file dialogs that Debian's qtbase_es.qm lacks: the type of a folder and of a
+// drive come from the icon provider, whose context the catalogue has no entries for.
+class TraduccionesPropias : public QTranslator {
+  public:
+    using QTranslator::QTranslator;
+    bool isEmpty() const override { return false; }
+    QString translate(const char* context, const char* source, const char* /*disambiguation*/,
+                      int /*n*/) const override {
+        if (qstrcmp(context, "QAbstractFileIconProvider") != 0) return QString();
+        if (qstrcmp(source, "Folder") == 0 || qstrcmp(source, "File Folder") == 0)
+            return QStringLiteral("Carpeta");
+        if (qstrcmp(source, "Drive") == 0) return QStringLiteral("Unidad");
+        return QString();
+    }
+};
+
+// The file list's dates as the suite writes them ("dd/MM/yyyy HH:mm"), whatever the system's
+// locale: the model's own are the system's long English ones, cut in their column.
+class FechasDelSistema : public QIdentityProxyModel {
+  public:
+    using QIdentityProxyModel::QIdentityProxyModel;
+    static constexpr int kColumnaFecha = 3;
+    QVariant data(const QModelIndex& index, int role) const override {
+        if (role == Qt::DisplayRole && index.column() == kColumnaFecha)
+            if (auto* fs = qobject_cast<QFileSystemModel*>(sourceModel())) {
+                const QDateTime t = fs->lastModified(mapToSource(index));
+                return t.isValid() ? t.toString(QStringLiteral("dd/MM/yyyy HH:mm")) : QString();
+            }
+        return QIdentityProxyModel::data(index, role);
+    }
+};
+
+// Every column of the detail view shows its title whole at the dialog's default size: size, type
+// and date as wide as their titles or their usual values, the name taking the rest.
+void columnasEnteras(QFileDialog& d) {
+    auto* view = d.findChild<QTreeView*>(QStringLiteral("treeView"));
+    if (!view || !view->model()) return;
+    QHeaderView* h = view->header();
+    const QFontMetrics fm = h->fontMetrics();
+    const int margen = 2 * h->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, h) +
+                       h->style()->pixelMetric(QStyle::PM_HeaderMarkSize, nullptr, h) + 8;
+    const QString muestras[] = {QString(), QStringLiteral("1.023,9 KiB"), QStringLiteral("Carpeta"),
+                                QStringLiteral("00/00/0000 00:00")};
+    h->setStretchLastSection(false);
+    for (int c = 1; c < h->count() && c < 4; ++c) {
+        const QString titulo = view->model()->headerData(c, Qt::Horizontal).toString();
+        h->setSectionResizeMode(c, QHeaderView::Interactive);
+        h->resizeSection(c,
+                         std::max(fm.horizontalAdvance(titulo), fm.horizontalAdvance(muestras[c])) + margen);
+    }
+    h->setSectionResizeMode(0, QHeaderView::Stretch);
+}
+
+// A picker of Qt's own, in Spanish and with its columns whole.
+void prepararSelector(QFileDialog& d) {
+    d.setOption(QFileDialog::DontUseNativeDialog);
+    d.setProxyModel(new FechasDelSistema(&d));
+    columnasEnteras(d);
 }
 
 class ModalScope {
@@ -159,14 +238,16 @@ QString QtDialogs::qtFilter(const QString& platformFilter) {
         if (a.contains(QLatin1Char('*')) && !b.contains(QLatin1Char('*'))) std::swap(a, b);
         QString patterns = b;
         patterns.replace(QLatin1Char(';'), QLatin1Char(' '));
-        out << a + QStringLiteral(" (") + patterns + QLatin1Char(')');
+        // a description that already names its patterns keeps them once
+        const QString named = QStringLiteral(" (") + patterns + QLatin1Char(')');
+        out << (a.endsWith(named) ? a : a + named);
     }
     if (out.isEmpty() && !platformFilter.trimmed().isEmpty()) out << platformFilter.trimmed();
     return out.join(QStringLiteral(";;"));
 }
 
 TModalResult QtDialogs::MessageDlg(const QString& msg, TMsgDlgType type, TMsgDlgButtons buttons) {
-    return MessageBox(msg, typeCaption(type), type, buttons);
+    return MessageBox(msg, systemText(typeCaption(type)), type, buttons);
 }
 
 TModalResult QtDialogs::MessageBox(const QString& text, const QString& caption, TMsgDlgType type,
@@ -181,12 +262,13 @@ TModalResult QtDialogs::MessageBox(const QString& text, const QString& caption, 
     if (!buttons) buttons = def;
     for (TMsgDlgBtn b : kAllButtons) {
         if (!buttons.testFlag(b)) continue;
-        QPushButton* pb = box.addButton(buttonCaption(b), roleOf(b));
+        QPushButton* pb = box.addButton(systemText(buttonCaption(b)), roleOf(b));
         byButton.insert(pb, b);
         if (b == def) box.setDefaultButton(pb);
         if (b == mbCancel) box.setEscapeButton(pb);
     }
     altLetters(box);
+    anchoParaTitulo(box);
     ModalScope modal;
     box.exec();
     auto it = byButton.constFind(box.clickedButton());
@@ -203,18 +285,31 @@ bool QtDialogs::InputQuery(const QString& caption, const QString& prompt, QStrin
     dlg.setWindowTitle(caption);
     dlg.setLabelText(forWidgets(prompt));
     dlg.setTextValue(value);
-    dlg.setOkButtonText(buttonCaption(mbOK));
-    dlg.setCancelButtonText(buttonCaption(mbCancel));
+    dlg.setOkButtonText(systemText(buttonCaption(mbOK)));
+    dlg.setCancelButtonText(systemText(buttonCaption(mbCancel)));
     ModalScope modal;
     if (dlg.exec() != QDialog::Accepted) return false;
     value = dlg.textValue();
     return true;
 }
 
-bool QtDialogs::SelectDirectory(const QString& caption, const QString& root, QString& directory) {
+namespace {
+
+// What the clerk chose in a picker, empty when cancelled.
+QString elegido(QFileDialog& d) {
+    prepararSelector(d);
     ModalScope modal;
-    const QString chosen = QFileDialog::getExistingDirectory(
-        owner(), caption, startFolder(directory.isEmpty() ? root : directory));
+    if (d.exec() != QDialog::Accepted || d.selectedFiles().isEmpty()) return QString();
+    return d.selectedFiles().constFirst();
+}
+
+}  // namespace
+
+bool QtDialogs::SelectDirectory(const QString& caption, const QString& root, QString& directory) {
+    QFileDialog d(owner(), caption, startFolder(directory.isEmpty() ? root : directory));
+    d.setFileMode(QFileDialog::Directory);
+    d.setOption(QFileDialog::ShowDirsOnly);
+    const QString chosen = elegido(d);
     if (chosen.isEmpty()) return false;
     remember(chosen, true);
     directory = chosen;
@@ -222,8 +317,10 @@ bool QtDialogs::SelectDirectory(const QString& caption, const QString& root, QSt
 }
 
 bool QtDialogs::OpenFile(const FileDialogOptions& o, QString& fileName) {
-    ModalScope modal;
-    const QString chosen = QFileDialog::getOpenFileName(owner(), o.title, startPath(o), qtFilter(o.filter));
+    QFileDialog d(owner(), o.title, startPath(o), qtFilter(o.filter));
+    d.setFileMode(QFileDialog::ExistingFile);
+    d.setAcceptMode(QFileDialog::AcceptOpen);
+    const QString chosen = elegido(d);
     if (chosen.isEmpty()) return false;
     remember(chosen, false);
     fileName = chosen;
@@ -231,8 +328,10 @@ bool QtDialogs::OpenFile(const FileDialogOptions& o, QString& fileName) {
 }
 
 bool QtDialogs::SaveFile(const FileDialogOptions& o, QString& fileName) {
-    ModalScope modal;
-    const QString chosen = QFileDialog::getSaveFileName(owner(), o.title, startPath(o), qtFilter(o.filter));
+    QFileDialog d(owner(), o.title, startPath(o), qtFilter(o.filter));
+    d.setFileMode(QFileDialog::AnyFile);
+    d.setAcceptMode(QFileDialog::AcceptSave);
+    const QString chosen = elegido(d);
     if (chosen.isEmpty()) return false;
     remember(chosen, false);
     fileName = withDefaultExt(chosen, o.defaultExt);
@@ -251,6 +350,10 @@ bool instalarTraduccionesQt() {
         return false;
     }
     QCoreApplication::installTranslator(t);
+    // Not a child of the application: a module that carries this code may be unloaded before the
+    // application ends, and the translator goes (and uninstalls itself) with it.
+    static TraduccionesPropias propias;
+    QCoreApplication::installTranslator(&propias);
     instalado = t;
     return true;
 }

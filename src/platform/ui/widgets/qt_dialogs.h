@@ -41,4 +41,8 @@ class QtDialogs : public Dialogs {
 // when they are not installed. Every program with windows calls it after creating its application.
 bool instalarTraduccionesQt();
 
+// What a title bar takes besides its caption (the icon, the buttons, the margins): a message box is
+// at least as wide as its caption and this.
+inline constexpr int kMargenBarraTitulo = 140;
+
 }  // namespace veltra::ui
