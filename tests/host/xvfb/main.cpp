@@ -3,8 +3,10 @@
 // When Xvfb cannot start the tests skip with the reason.
 #include "xvfb/xvfb_display.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <QApplication>
@@ -29,6 +31,14 @@ int startXvfb(pid_t& pid) {
     pid = fork();
     if (pid == 0) {
         close(fds[0]);
+        // Xvfb goes with the test program, however it ends, and never holds the test runner's
+        // output pipes open after it
+        prctl(PR_SET_PDEATHSIG, SIGTERM);
+        if (const int null = open("/dev/null", O_WRONLY); null >= 0) {
+            dup2(null, STDOUT_FILENO);
+            dup2(null, STDERR_FILENO);
+            close(null);
+        }
         const std::string fd = std::to_string(fds[1]);
         execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x900x24", "-nolisten", "tcp",
                static_cast<char*>(nullptr));
