@@ -429,9 +429,12 @@ void TmvProcesoClient::FHilosIniciados() {
     if (FShowWarningMessage)
         ui::dialogs().MessageBox(FWarningMessage, QStringLiteral("Información"), ui::mtInformation, ui::mbOK);
     if (TEstTimer* t = UEstProc::gEstTimer()) {
-        t->Timer().setInterval(FVigia.pollIntervalMs(TEstTimer::kIntervalo));
+        // every second, on a thread of its own: the gauge follows the server and a silent one
+        // never holds the window
+        t->Timer().setInterval(FVigia.pollIntervalMs(TEstTimer::kIntervaloEnCurso));
         t->setTiempoLlamada(FVigia.shortCallTimeoutMs());
         t->setSigueActivo([this] { return HayHilosEnEjecucion(); });
+        t->setAsincrono(true);
     }
     // A first refresh that fails leaves the display to the next tick; a silent server is the
     // watch's to judge.
@@ -509,6 +512,7 @@ void TmvProcesoClient::FTerminarProceso() {
     }
     FLiberarHilos();
     UEstProc::FinalizarEstado();
+    if (TEstTimer* t = UEstProc::gEstTimer()) t->setAsincrono(false);
 }
 
 dt::TDateTime TmvProcesoClient::fechaServidor() {
@@ -689,6 +693,7 @@ void TmvProcesoClient::CancelarYAbandonar(int pEsperaMs) {
         mvLog().Add(QStringLiteral("Proceso abandonado: cancelado al cerrar"));
         if (FLlamadasHilos) FLlamadasHilos->abort();
         if (FDcomCnctionBASE) FDcomCnctionBASE->callControl()->abort();
+        if (TEstTimer* t = UEstProc::gEstTimer()) t->CortarSondeo();
     });
 }
 
