@@ -83,13 +83,7 @@ TmvProcesoClient::TmvProcesoClient(QObject* AOwner, rpc::DCOMConnection* pDcomCn
     FStNombProg = s.gStNombProg;
     FInCodiEmpr = s.companyCode();
     FInSessionID = s.gInSessionID;
-    ParamCNX.Inicializar();
-    ParamCNX.SetProtocolo(s.gStProtocolo);
-    ParamCNX.SetParSrv(s.gStParSrv);
-    ParamCNX.SetAliasCnx(s.gStAliasCnx);
-    ParamCNX.SetPassUsua(s.gStPassUsua);
-    ParamCNX.SetTipoUsuario(s.gStTipoUsuario);
-    ParamCNX.SetDirIP(s.gStDirIP);
+    ParamCNX = TregParamCNX::deSesion(s);
     Inicializar();
     if (FFormaBase) FFormaBase->ConfigurarReporteador(gDtmLibre());
 }
