@@ -229,7 +229,8 @@ void TEstTimer::mostrar(const Lectura& l) {
         if (!des.isEmpty()) FLblDesProc->setCaption(des);
     }
     if (FBarra) FBarra->setProgress(hechos);
-    setCaption(FLblItemActual, QString::number(hechos) + QStringLiteral(" de ") + QString::number(FCantRegis));
+    setCaption(FLblItemActual,
+               QString::number(hechos) + QStringLiteral(" de ") + QString::number(FCantRegis));
     const int maximo = FBarra ? FBarra->MaxValue() : FCantRegis;
     if (maximo > 0 && double(hechos) / double(maximo) > 0.5)
         FColorVerde = std::max(0.0, FColorVerde - FPasosDeColor);
@@ -271,7 +272,8 @@ void TEstTimer::lanzarSondeo() {
         }
         return;
     }
-    if (!FLlamadasSondeo || FLlamadasSondeo->aborted()) FLlamadasSondeo = std::make_shared<rpc::CallControl>();
+    if (!FLlamadasSondeo || FLlamadasSondeo->aborted())
+        FLlamadasSondeo = std::make_shared<rpc::CallControl>();
     auto s = std::make_shared<Sondeo>();
     s->conexion = FDComCnction->twin(FLlamadasSondeo);
     if (!s->conexion) return;
@@ -297,7 +299,8 @@ void TEstTimer::lanzarSondeo() {
             s->falla = std::current_exception();
         }
         s->conexion.reset();
-        QMetaObject::invokeMethod(this, [this, s] { sondeoTerminado(s); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, s] { sondeoTerminado(s); }, Qt::QueuedConnection);
     }));
     FHiloSondeo->start();
 }

@@ -37,7 +37,7 @@ class ClientDataSet;
 namespace veltra::rpc {
 class CallControl;
 class DCOMConnection;
-}
+}  // namespace veltra::rpc
 
 namespace veltra::process {
 

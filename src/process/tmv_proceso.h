@@ -16,7 +16,7 @@
 namespace veltra {
 class TmvParametros;
 struct SessionContext;
-}
+}  // namespace veltra
 namespace veltra::library {
 class TDtmGnLibre;
 }

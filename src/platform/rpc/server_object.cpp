@@ -16,7 +16,8 @@ Variant ServerObject::invoke(const QString& method, VariantArray& args) {
 
 RemoteServer::RemoteServer(const Endpoint& endpoint, const TransportSettings& settings,
                            std::shared_ptr<CallControl> control)
-    : settings_(settings), transport_(std::make_unique<HttpTransport>(endpoint, settings, std::move(control))) {}
+    : settings_(settings),
+      transport_(std::make_unique<HttpTransport>(endpoint, settings, std::move(control))) {}
 
 RemoteServer::~RemoteServer() = default;
 
