@@ -21,6 +21,7 @@
 #include "protocol/remote_names.h"
 
 #include <QElapsedTimer>
+#include <QThread>
 #include <QTimer>
 #include <optional>
 
@@ -89,6 +90,7 @@ TmvProcesoClient::TmvProcesoClient(QObject* AOwner, rpc::DCOMConnection* pDcomCn
 }
 
 TmvProcesoClient::~TmvProcesoClient() {
+    esperarCancelacion();
     try {
         // a short call: closing the form must not wait on a server that stopped answering
         std::optional<rpc::CallTimeoutScope> corto;
@@ -771,10 +773,40 @@ void TmvProcesoClient::SolicitarCancelacion() {
 
 void TmvProcesoClient::solicitarCancelacion(qint64 pEsperaMs) {
     try {
+        if (FEnCurso && FDcomCnctionBASE && FDcomCnctionBASE->Connected()) {
+            mvLog().Add(QStringLiteral("Solicita Cancelación: ") + QString::number(FInSessionID));
+            // the one out asks the same
+            if (FHiloCancelacion) return;
+            // During a run the request goes out on a thread of its own, through a twin of the form's
+            // connection: not even its short call may hold the window on a silent server.
+            FLlamadasCancelacion = std::make_shared<rpc::CallControl>();
+            std::shared_ptr<rpc::DCOMConnection> gemela = FDcomCnctionBASE->twin(FLlamadasCancelacion);
+            if (gemela) {
+                gemela->setCallTimeout(pEsperaMs);
+                const int sesion = int(FInSessionID);
+                FHiloCancelacion.reset(QThread::create([this, gemela, sesion] {
+                    int rc = 0;
+                    QString error;
+                    try {
+                        TmvDCOMClient sobre(gemela.get());
+                        sobre.mvParams().SetParam(QStringLiteral("gInSesionID"), Variant(sesion));
+                        rc = sobre.ExecRemoteFunction(QStringLiteral("&SolicitarCancelacion"));
+                        error = sobre.StError();
+                    } catch (...) {
+                        // Cancelling is a request; the run goes on either way.
+                    }
+                    QMetaObject::invokeMethod(
+                        this, [this, rc, error] { cancelacionTerminada(rc, error); }, Qt::QueuedConnection);
+                }));
+                FHiloCancelacion->start();
+                return;
+            }
+        }
         // a short call: a silent server must not hold the window for the run's call time-out
         std::optional<rpc::CallTimeoutScope> corto;
         if (FDcomCnctionBASE) corto.emplace(*FDcomCnctionBASE, pEsperaMs);
-        mvLog().Add(QStringLiteral("Solicita Cancelación: ") + QString::number(FInSessionID));
+        if (!FEnCurso || !FDcomCnctionBASE || !FDcomCnctionBASE->Connected())
+            mvLog().Add(QStringLiteral("Solicita Cancelación: ") + QString::number(FInSessionID));
         FmvDCOM->mvParams().Clear();
         FmvDCOM->mvParams().SetParam(QStringLiteral("gInSesionID"), Variant(int(FInSessionID)));
         if (FmvDCOM->ExecRemoteFunction(QStringLiteral("&SolicitarCancelacion")) != 0)
@@ -782,6 +814,22 @@ void TmvProcesoClient::solicitarCancelacion(qint64 pEsperaMs) {
     } catch (...) {
         // Cancelling is a request; the run goes on either way.
     }
+}
+
+void TmvProcesoClient::cancelacionTerminada(int pResultado, const QString& pError) {
+    if (FHiloCancelacion) {
+        FHiloCancelacion->wait();
+        FHiloCancelacion.reset();
+    }
+    if (pResultado != 0) mvLog().Add(pError);
+}
+
+void TmvProcesoClient::esperarCancelacion() {
+    if (!FHiloCancelacion) return;
+    // cut repeatedly: a call that was just starting may need a second abort
+    while (!FHiloCancelacion->wait(50))
+        if (FLlamadasCancelacion) FLlamadasCancelacion->abort();
+    FHiloCancelacion.reset();
 }
 
 void TmvProcesoClient::ActualizarEstado() {

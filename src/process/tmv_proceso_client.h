@@ -29,6 +29,8 @@
 #include <functional>
 #include <memory>
 
+class QThread;
+
 namespace veltra::rpc {
 class CallControl;
 class DCOMConnection;
@@ -120,7 +122,8 @@ class TmvProcesoClient : public TmvProceso {
     // OnFinProceso then arrive from the event loop. A failure before the workers start raises.
     void Procesar();
     void Procesar(const QString& pGeneric);
-    // Asks the server to cancel the run; every failure is swallowed.
+    // Asks the server to cancel the run; every failure is swallowed. During a run the request
+    // goes out on a thread of its own and the window does not wait for it.
     void SolicitarCancelacion();
     // Closing during a run: asks the server to cancel (a short call) and, when the workers have not
     // ended pEsperaMs later, cuts their calls as a silent server's are cut; the run then ends as
@@ -229,6 +232,8 @@ class TmvProcesoClient : public TmvProceso {
     void FEnviarEventoConsolidacion();
     void FLiberarHilos();
     void solicitarCancelacion(qint64 pEsperaMs);
+    void cancelacionTerminada(int pResultado, const QString& pError);
+    void esperarCancelacion();
     void vigilarServidor();
     dt::TDateTime fechaServidor();
     TmvHiloContexto contextoHilo() const;
@@ -295,6 +300,9 @@ class TmvProcesoClient : public TmvProceso {
     QString FMensajeSinRespuesta;
     std::unique_ptr<TmvDCOMClient> FmvDCOM;
     TmvFormaProcesosBase* FFormaBase = nullptr;
+    // The cancel request out on its thread during a run, and its calls.
+    std::unique_ptr<QThread> FHiloCancelacion;
+    std::shared_ptr<rpc::CallControl> FLlamadasCancelacion;
 };
 
 }  // namespace veltra::process

@@ -168,7 +168,7 @@ TEST_F(FormStall, ClosingOnAFrozenServerClosesWithinSecondsAndTheElapsedTimeMove
 
 // A status poll that the frozen server never answers does not hold the window: the event loop goes
 // on turning (a timer of 0 ms keeps firing) while the polls are out, each second of the run, also
-// when the clerk asks for one with "Actualizar".
+// when the clerk asks for one with "Actualizar" or asks to cancel with "Cancelar".
 TEST_F(FormStall, TheWindowKeepsTurningWhileTheStatusPollsWaitOnAFrozenServer) {
     ServerProcess frozen(demoForFreezing(),
                          {QStringLiteral("--alias"), kAppAlias + QLatin1Char('=') + demoForFreezing()});
@@ -206,7 +206,8 @@ TEST_F(FormStall, TheWindowKeepsTurningWhileTheStatusPollsWaitOnAFrozenServer) {
         if (!tiempos.isEmpty() && tiempos.last() == t) return;
         tiempos << t;
         if (tiempos.size() == 3) f.BitBtnActualizar->click();
-        // four seconds of the run: the first poll, three ticks and the clerk's refresh were out
+        if (tiempos.size() == 4) f.BitBtn1->click();
+        // four seconds of the run: the first poll, three ticks, the clerk's refresh and cancel were out
         if (tiempos.size() < 6) return;
         midiendo = false;
         dialogs.answer(ui::mrYes);
