@@ -331,7 +331,9 @@ def servidor_congelado(app, host, servidor):
     os.kill(servidor.pid, signal.SIGSTOP)
     cuentas = []
     cuenta = None
-    fin = time.monotonic() + 40
+    inicio = time.monotonic()
+    fin = inicio + 40
+    cuando = []
     try:
         while time.monotonic() < fin and len(cuentas) < 3:
             os.kill(servidor.pid, signal.SIGCONT)
@@ -345,11 +347,15 @@ def servidor_congelado(app, host, servidor):
                 cuenta, m = None, None
             if m and 0 < int(m.group(1)) < int(m.group(2)) and (not cuentas or cuentas[-1] != m.group(0)):
                 cuentas.append(m.group(0))
+                cuando.append(time.monotonic() - inicio)
     finally:
-        print(f"      cuentas vistas: {cuentas}")
+        print(f"      cuentas vistas: {cuentas} a los {', '.join(f'{t:.1f}' for t in cuando)} s")
     foto("cuenta_avanza")
     if len(cuentas) < 3:
         raise Falla("la cuenta de registros no avanzó durante el proceso")
+    # a count that moved only at a 10-second poll would take 20 s for three values
+    if cuando[2] - cuando[0] > 6:
+        raise Falla(f"la cuenta tardó {cuando[2] - cuando[0]:.1f} s en mostrar tres valores")
     # frozen inside the run: its workers are in their calls, the polls go on
     if not carpetas() - antes:
         raise Falla("el proceso no llegó al servidor")
