@@ -92,14 +92,16 @@ class TmvProcesoClient : public TmvProceso {
                                        TmvLabel* pLblInformacion);
     // limitarNumHilos over the workers the session allows
     TmvProcesoClient& setNumHilos(int pNumHilos);
+    TmvProcesoClient& setEnviaData(bool pEnviar);
     // The least records per worker, for every client of the module; never below 10.
     TmvProcesoClient& setMinRegistrosHilo(int pInMinReg);
     static int MinRegistrosHilo();
     // The allowed number of workers when the owner is not a process form: the session's worker
     // count (the login answer's); the ceiling of 20 applies on top.
     TmvProcesoClient& setCantHilosSesion(int pCantHilos);
-    // The pauses that let a window redraw: between two worker starts (500 ms) and after each
-    // refresh of the status display (TEstTimer's). A run without a window sets both to 0.
+    // The pauses that let a window redraw and spare the server: between two worker starts (500 ms)
+    // and between two refreshes of the status display (TEstTimer's). A run without a window sets
+    // both to 0.
     TmvProcesoClient& setEsperaEntreHilos(int ms);
     TmvProcesoClient& setPausaRefresco(int ms);
     // How long a run bears a server that answers nothing (not the status poll, not the workers)
@@ -192,7 +194,6 @@ class TmvProcesoClient : public TmvProceso {
 
     // ---- The suite's process client interface, kept whole though no program of this one calls it
     TmvProcesoClient& setCanRegistros(int pInCantReg);
-    TmvProcesoClient& setEnviaData(bool pEnviar);
     TmvProcesoClient& setManejaTrnx(bool pBoManejaTrx);
     TmvProcesoClient& setManejaLogCache(bool pBoManejaLogCache);
     TmvProcesoClient& SetProgressBuffer(int Value);
