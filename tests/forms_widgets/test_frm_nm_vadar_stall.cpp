@@ -210,6 +210,7 @@ TEST_F(FormStall, TheWindowKeepsTurningWhileTheStatusPollsWaitOnAFrozenServer) {
         // four seconds of the run: the first poll, three ticks, the clerk's refresh and cancel were out
         if (tiempos.size() < 6) return;
         midiendo = false;
+        captura(&f, QStringLiteral("frm_nm_vadar_sondeo_sin_respuesta"));
         dialogs.answer(ui::mrYes);
         f.close();
     });
