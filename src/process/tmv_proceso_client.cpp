@@ -773,8 +773,8 @@ void TmvProcesoClient::SolicitarCancelacion() {
 
 void TmvProcesoClient::solicitarCancelacion(qint64 pEsperaMs) {
     try {
+        mvLog().Add(QStringLiteral("Solicita Cancelación: ") + QString::number(FInSessionID));
         if (FEnCurso && FDcomCnctionBASE && FDcomCnctionBASE->Connected()) {
-            mvLog().Add(QStringLiteral("Solicita Cancelación: ") + QString::number(FInSessionID));
             // the one out asks the same
             if (FHiloCancelacion) return;
             // During a run the request goes out on a thread of its own, through a twin of the form's
@@ -805,8 +805,6 @@ void TmvProcesoClient::solicitarCancelacion(qint64 pEsperaMs) {
         // a short call: a silent server must not hold the window for the run's call time-out
         std::optional<rpc::CallTimeoutScope> corto;
         if (FDcomCnctionBASE) corto.emplace(*FDcomCnctionBASE, pEsperaMs);
-        if (!FEnCurso || !FDcomCnctionBASE || !FDcomCnctionBASE->Connected())
-            mvLog().Add(QStringLiteral("Solicita Cancelación: ") + QString::number(FInSessionID));
         FmvDCOM->mvParams().Clear();
         FmvDCOM->mvParams().SetParam(QStringLiteral("gInSesionID"), Variant(int(FInSessionID)));
         if (FmvDCOM->ExecRemoteFunction(QStringLiteral("&SolicitarCancelacion")) != 0)
