@@ -98,6 +98,7 @@ TEstTimer::~TEstTimer() {
 void TEstTimer::Inicializar(TmvGauge* pBarra, int pInCantReg, TmvLabel* pLblInformacion, TmvLabel* pLblTiempo,
                             TmvLabel* pLblItemActual, TmvLabel* pLblDesProc, bool pBoLocal) {
     ++FGeneracion;
+    FTiempoMostrado.invalidate();
     FBoLocal = pBoLocal;
     if (FBoLocal) {
         FKdsGnRgpro = std::make_unique<data::ClientDataSet>();
@@ -220,6 +221,7 @@ void TEstTimer::mostrar(const Lectura& l) {
     const int deTotal = FCantRegis > 0 ? FCantRegis : (FBarra ? FBarra->MaxValue() : 0);
     setCaption(FLblTiempo, library::TDtmGnLibre::TimeEllapsed(FDtHorInic, l.ahora) +
                                remainingText((l.ahora - FDtHorInic) * 86400.0, hechos, deTotal));
+    FTiempoMostrado.start();
     if (l.total > 0 && int(l.total) != FCantRegis) {
         FCantRegis = int(l.total);
         if (FBarra) FBarra->setMaxValue(FCantRegis);

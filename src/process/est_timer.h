@@ -109,6 +109,8 @@ class TEstTimer : public QObject {
     qint64 UltimaRespuestaMs() const;
     // Cuts the refresh that is out (the run gives a silent server up).
     void CortarSondeo();
+    // Milliseconds since a refresh last showed the elapsed time; -1 when none did in this display.
+    qint64 TiempoMostradoHace() const { return FTiempoMostrado.isValid() ? FTiempoMostrado.elapsed() : -1; }
 
     // What one remote read gives the display.
     struct Lectura {
@@ -152,8 +154,9 @@ class TEstTimer : public QObject {
     QString FStKeyPrg;
     int FPausaRefresco = kPausaRefresco;
     std::function<bool()> FSigueActivo;
-    QElapsedTimer FUltimaRemota;  // since the last remote refresh
-    bool FDiferida = false;       // a refresh waits for the pause to end
+    QElapsedTimer FUltimaRemota;    // since the last remote refresh
+    QElapsedTimer FTiempoMostrado;  // since a refresh last set the elapsed time
+    bool FDiferida = false;         // a refresh waits for the pause to end
     qint64 FTiempoLlamada = 0;
     QString FUltimaFalla;
     bool FAsincrono = false;

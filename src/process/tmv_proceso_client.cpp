@@ -407,11 +407,15 @@ void TmvProcesoClient::Procesar() {
         if (FServidorSinRespuesta || FAbandonado) FTemporizadorVigia->setInterval(100);
     });
     FTemporizadorVigia->start();
-    // The elapsed time moves every second by the local clock, also while the server says nothing;
-    // each status refresh sets it again by the server's.
+    // The elapsed time moves every second by the local clock while the server says nothing; while
+    // the status refreshes come, each sets it by the server's clock with the time left, and the
+    // local clock keeps out of their way.
     FSegundero = std::make_unique<QTimer>();
     FSegundero->setInterval(1000);
     QObject::connect(FSegundero.get(), &QTimer::timeout, this, [this] {
+        if (const TEstTimer* t = UEstProc::gEstTimer();
+            t && t->TiempoMostradoHace() >= 0 && t->TiempoMostradoHace() < kTiempoDelServidorMs)
+            return;
         if (fLblTiempo && FRelojRun.isValid())
             fLblTiempo->setCaption(library::TDtmGnLibre::TimeEllapsed(
                 FDtHorInic, FDtHorInic + double(FRelojRun.elapsed()) / 86400000.0));

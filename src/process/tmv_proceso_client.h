@@ -220,6 +220,8 @@ class TmvProcesoClient : public TmvProceso {
   private:
     // The wait between two worker starts, which lets the window redraw and spreads the logins.
     static constexpr int kEsperaEntreHilos = 500;
+    // How long the elapsed time a status refresh showed stands before the local clock moves it.
+    static constexpr qint64 kTiempoDelServidorMs = 1500;
     int CantHilosPermitidos() const;
     qint64 EsperaSinRespuesta() const;
     void Inicializar();
