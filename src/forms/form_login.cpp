@@ -3,6 +3,7 @@
 #include "controls/s_dcom_connection.h"
 #include "host/session_context.h"
 #include "platform/error.h"
+#include "process/tmv_proceso.h"
 #include "protocol/program_login.h"
 
 namespace veltra::forms {
@@ -24,15 +25,8 @@ void FormLogin::conectar(SDCOMConnection& conn, const SessionContext& s) {
 }
 
 VariantArray FormLogin::iniciarSesion(SDCOMConnection& conn, const SessionContext& s) {
-    ProgramLoginRequest in;
-    in.alias = s.gStAliasCnx;
-    in.user = s.gStCodiUsua;
-    in.password = s.gStPassUsua;
-    in.userType = s.gStTipoUsuario;
-    in.company = s.companyCode();
-    in.program = s.gStNombProg;
-    in.address = s.gStDirIP;
-    in.protocol = s.gStProtocolo;
+    const ProgramLoginRequest in =
+        process::TregParamCNX::deSesion(s).Login(s.gStCodiUsua, s.companyCode(), s.gStNombProg);
     VariantArray args{Variant(in.toArray()), Variant(), Variant(QString())};
     const int rc = conn.AppServer().invoke(QStringLiteral("ProgramLogin"), args).toInt();
     if (rc != 0)

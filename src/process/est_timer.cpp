@@ -10,6 +10,7 @@
 #include "protocol/remote_names.h"
 
 #include <QCoreApplication>
+#include <QThread>
 #include <cmath>
 #include <optional>
 
@@ -23,7 +24,66 @@ void setCaption(TmvLabel* l, const QString& text) {
     if (l) l->setCaption(text);
 }
 
+// The status rows of a run through a connection's provider: parameters created on first use in
+// their order, only the first two set.
+void abrirFilas(data::ClientDataSet& cds, rpc::DCOMConnection& conn, qint16 empresa, qint32 sesion) {
+    cds.Close();
+    cds.setRemoteServer(&conn.Provider());
+    cds.setProviderName(kProveedor);
+    data::Params& params = cds.GetParams();
+    if (params.isEmpty()) {
+        params.CreateParam(data::FieldType::SmallInt, QStringLiteral("PSM_COD_EMPR"));
+        params.CreateParam(data::FieldType::Integer, QStringLiteral("PIN_RMT_IPRO"));
+        params.CreateParam(data::FieldType::String, QStringLiteral("PST_COD_PROG"));
+        params.CreateParam(data::FieldType::String, QStringLiteral("PST_COD_USUA"));
+    }
+    params.ParamByName(QStringLiteral("PSM_COD_EMPR")).setValue(Variant::smallInt(empresa));
+    params.ParamByName(QStringLiteral("PIN_RMT_IPRO")).setValue(Variant(int(sesion)));
+    cds.Open();
+}
+
+dt::TDateTime fechaServidor(rpc::DCOMConnection& conn) {
+    VariantArray args;
+    return conn.AppServer().invoke(protocol::method::BuscarFechaServidor, args).toDateTime();
+}
+
+// The row the display shows (the one whose RES_RGPR is the key, when one is given); the clock is
+// read only when the row shows progress.
+TEstTimer::Lectura leer(data::ClientDataSet* rows, const QString& clave,
+                        const std::function<dt::TDateTime()>& reloj) {
+    TEstTimer::Lectura l;
+    if (!rows || rows->IsEmpty()) return l;
+    l.fila = true;
+    if (!text::trim(clave).isEmpty())
+        rows->Locate(QStringLiteral("RES_RGPR"), Variant(clave), data::LocateOptions{true, false});
+    const data::Field& nroRegi = rows->FieldByName(QStringLiteral("NRO_REGI"));
+    l.hechos = nroRegi.IsNull() ? 0 : nroRegi.AsInteger();
+    if (l.hechos <= 0) return l;
+    const data::Field& codEmpl = rows->FieldByName(QStringLiteral("COD_EMPL"));
+    l.codEmpl = codEmpl.AsString();
+    l.codEmplValor = codEmpl.IsNull() ? 0 : codEmpl.AsFloat();
+    l.nomEmpl = rows->FieldByName(QStringLiteral("NOM_EMPL")).AsString();
+    const data::Field& numRgpr = rows->FieldByName(QStringLiteral("NUM_RGPR"));
+    l.total = numRgpr.IsNull() ? 0 : numRgpr.AsFloat();
+    l.desRgpr = rows->FieldByName(QStringLiteral("DES_RGPR")).AsString();
+    l.ahora = reloj();
+    return l;
+}
+
 }  // namespace
+
+// One refresh out on its thread: what it reads with, and what it brings back.
+struct TEstTimer::Sondeo {
+    std::unique_ptr<rpc::DCOMConnection> conexion;
+    qint16 empresa = 0;
+    qint32 sesion = 0;
+    QString clave;
+    quint64 generacion = 0;
+    Lectura lectura;
+    std::exception_ptr falla;
+    QString mensaje;
+    bool sinRespuesta = false;
+};
 
 TEstTimer::TEstTimer(QObject* parent) : QObject(parent) {
     FTimer.setInterval(kIntervalo);
@@ -31,10 +91,14 @@ TEstTimer::TEstTimer(QObject* parent) : QObject(parent) {
     connect(&FTimer, &QTimer::timeout, this, &TEstTimer::TimerActualizar);
 }
 
-TEstTimer::~TEstTimer() = default;
+TEstTimer::~TEstTimer() {
+    esperarSondeo();
+}
 
 void TEstTimer::Inicializar(TmvGauge* pBarra, int pInCantReg, TmvLabel* pLblInformacion, TmvLabel* pLblTiempo,
                             TmvLabel* pLblItemActual, TmvLabel* pLblDesProc, bool pBoLocal) {
+    ++FGeneracion;
+    FTiempoMostrado.invalidate();
     FBoLocal = pBoLocal;
     if (FBoLocal) {
         FKdsGnRgpro = std::make_unique<data::ClientDataSet>();
@@ -92,6 +156,10 @@ void TEstTimer::ActualizarEstado(rpc::DCOMConnection* pDcomClient, qint16 pSmCod
 }
 
 void TEstTimer::refrescar() {
+    if (FAsincrono && !FBoLocal && FDComCnction && FDComCnction->Connected()) {
+        lanzarSondeo();
+        return;
+    }
     const rpc::CallControl* llamadas =
         FDComCnction && !FBoLocal ? FDComCnction->callControl().get() : nullptr;
     const quint64 sinRespuesta = llamadas ? llamadas->unansweredCalls() : 0;
@@ -117,18 +185,7 @@ data::ClientDataSet* TEstTimer::statusRows() {
     if (!FDComCnction) throw Error(QStringLiteral("No se ha definido la conexión del estado del proceso"));
     std::optional<rpc::CallTimeoutScope> corto;
     if (FTiempoLlamada > 0) corto.emplace(*FDComCnction, FTiempoLlamada);
-    cds.setRemoteServer(&FDComCnction->Provider());
-    cds.setProviderName(kProveedor);
-    data::Params& params = cds.GetParams();
-    if (params.isEmpty()) {
-        params.CreateParam(data::FieldType::SmallInt, QStringLiteral("PSM_COD_EMPR"));
-        params.CreateParam(data::FieldType::Integer, QStringLiteral("PIN_RMT_IPRO"));
-        params.CreateParam(data::FieldType::String, QStringLiteral("PST_COD_PROG"));
-        params.CreateParam(data::FieldType::String, QStringLiteral("PST_COD_USUA"));
-    }
-    params.ParamByName(QStringLiteral("PSM_COD_EMPR")).setValue(Variant::smallInt(FCodEmpr));
-    params.ParamByName(QStringLiteral("PIN_RMT_IPRO")).setValue(Variant(int(FInSessionID)));
-    cds.Open();
+    abrirFilas(cds, *FDComCnction, FCodEmpr, FInSessionID);
     return &cds;
 }
 
@@ -136,8 +193,7 @@ dt::TDateTime TEstTimer::ahora() {
     if (FBoLocal || !FDComCnction) return dt::now();
     std::optional<rpc::CallTimeoutScope> corto;
     if (FTiempoLlamada > 0) corto.emplace(*FDComCnction, FTiempoLlamada);
-    VariantArray args;
-    return FDComCnction->AppServer().invoke(protocol::method::BuscarFechaServidor, args).toDateTime();
+    return fechaServidor(*FDComCnction);
 }
 
 void TEstTimer::ActEstado() {
@@ -154,51 +210,140 @@ void TEstTimer::ActEstado() {
         }
         return;
     }
-    data::ClientDataSet* rows = statusRows();
-    if (rows && !rows->IsEmpty()) {
-        if (!text::trim(FStKeyPrg).isEmpty())
-            rows->Locate(QStringLiteral("RES_RGPR"), Variant(FStKeyPrg), data::LocateOptions{true, false});
-        const data::Field& nroRegi = rows->FieldByName(QStringLiteral("NRO_REGI"));
-        const int hechos = nroRegi.IsNull() ? 0 : nroRegi.AsInteger();
-        if (hechos > 0) {
-            const data::Field& codEmpl = rows->FieldByName(QStringLiteral("COD_EMPL"));
-            setCaption(FLblInfo, codEmpl.AsString() + QLatin1Char(' ') +
-                                     text::trim(rows->FieldByName(QStringLiteral("NOM_EMPL")).AsString()));
-            const dt::TDateTime now = ahora();
-            const int deTotal = FCantRegis > 0 ? FCantRegis : (FBarra ? FBarra->MaxValue() : 0);
-            setCaption(FLblTiempo, library::TDtmGnLibre::TimeEllapsed(FDtHorInic, now) +
-                                       remainingText((now - FDtHorInic) * 86400.0, hechos, deTotal));
-            const data::Field& numRgpr = rows->FieldByName(QStringLiteral("NUM_RGPR"));
-            const double total = numRgpr.IsNull() ? 0 : numRgpr.AsFloat();
-            if (total > 0 && int(total) != FCantRegis) {
-                FCantRegis = int(total);
-                if (FBarra) FBarra->setMaxValue(FCantRegis);
-            }
-            if (FLblDesProc) {
-                const QString des = text::trim(rows->FieldByName(QStringLiteral("DES_RGPR")).AsString());
-                if (!des.isEmpty()) FLblDesProc->setCaption(des);
-            }
-            if (FBarra) FBarra->setProgress(hechos);
-            setCaption(FLblItemActual,
-                       QString::number(hechos) + QStringLiteral(" de ") + QString::number(FCantRegis));
-            const int maximo = FBarra ? FBarra->MaxValue() : FCantRegis;
-            if (maximo > 0 && double(hechos) / double(maximo) > 0.5)
-                FColorVerde = std::max(0.0, FColorVerde - FPasosDeColor);
-            else
-                FColorRojo = std::min(255.0, FColorRojo + FPasosDeColor);
-            if (FBarra) {
-                FBarra->setForeColor(
-                    GaugeColor{int(std::lround(FColorRojo)), int(std::lround(FColorVerde)), 0});
-                FBarra->Repaint();
-            }
-            QCoreApplication::processEvents();
-            FCodEmpl = codEmpl.IsNull() ? 0 : codEmpl.AsFloat();
-        }
-    }
+    mostrar(leer(statusRows(), FStKeyPrg, [this] { return ahora(); }));
     if (!FBoLocal) FUltimaRemota.start();
 }
 
+void TEstTimer::mostrar(const Lectura& l) {
+    if (!l.fila || l.hechos <= 0) return;
+    const int hechos = l.hechos;
+    setCaption(FLblInfo, l.codEmpl + QLatin1Char(' ') + text::trim(l.nomEmpl));
+    const int deTotal = FCantRegis > 0 ? FCantRegis : (FBarra ? FBarra->MaxValue() : 0);
+    setCaption(FLblTiempo, library::TDtmGnLibre::TimeEllapsed(FDtHorInic, l.ahora) +
+                               remainingText((l.ahora - FDtHorInic) * 86400.0, hechos, deTotal));
+    FTiempoMostrado.start();
+    if (l.total > 0 && int(l.total) != FCantRegis) {
+        FCantRegis = int(l.total);
+        if (FBarra) FBarra->setMaxValue(FCantRegis);
+    }
+    if (FLblDesProc) {
+        const QString des = text::trim(l.desRgpr);
+        if (!des.isEmpty()) FLblDesProc->setCaption(des);
+    }
+    if (FBarra) FBarra->setProgress(hechos);
+    setCaption(FLblItemActual,
+               QString::number(hechos) + QStringLiteral(" de ") + QString::number(FCantRegis));
+    const int maximo = FBarra ? FBarra->MaxValue() : FCantRegis;
+    if (maximo > 0 && double(hechos) / double(maximo) > 0.5)
+        FColorVerde = std::max(0.0, FColorVerde - FPasosDeColor);
+    else
+        FColorRojo = std::min(255.0, FColorRojo + FPasosDeColor);
+    if (FBarra) {
+        FBarra->setForeColor(GaugeColor{int(std::lround(FColorRojo)), int(std::lround(FColorVerde)), 0});
+        FBarra->Repaint();
+    }
+    QCoreApplication::processEvents();
+    FCodEmpl = l.codEmplValor;
+}
+
+void TEstTimer::setAsincrono(bool on) {
+    if (on && !FAsincrono) FLlamadasSondeo = std::make_shared<rpc::CallControl>();
+    if (!on) ++FGeneracion;
+    FAsincrono = on;
+}
+
+qint64 TEstTimer::UltimaRespuestaMs() const {
+    return FLlamadasSondeo ? FLlamadasSondeo->lastAnswerMs() : 0;
+}
+
+void TEstTimer::CortarSondeo() {
+    if (FSondeo && FLlamadasSondeo) FLlamadasSondeo->abort();
+}
+
+void TEstTimer::lanzarSondeo() {
+    // the one out covers this one
+    if (FSondeo) return;
+    // the same pause keeps a clerk's repeated clicks from flooding the server, now between starts
+    if (FUltimaRemota.isValid() && FUltimaRemota.elapsed() < FPausaRefresco) {
+        if (!FDiferida) {
+            FDiferida = true;
+            QTimer::singleShot(int(FPausaRefresco - FUltimaRemota.elapsed()), &FTimer, [this] {
+                FDiferida = false;
+                if (!FSigueActivo || FSigueActivo()) TimerActualizar();
+            });
+        }
+        return;
+    }
+    if (!FLlamadasSondeo || FLlamadasSondeo->aborted())
+        FLlamadasSondeo = std::make_shared<rpc::CallControl>();
+    auto s = std::make_shared<Sondeo>();
+    s->conexion = FDComCnction->twin(FLlamadasSondeo);
+    if (!s->conexion) return;
+    if (FTiempoLlamada > 0) s->conexion->setCallTimeout(FTiempoLlamada);
+    s->empresa = FCodEmpr;
+    s->sesion = FInSessionID;
+    s->clave = FStKeyPrg;
+    s->generacion = FGeneracion;
+    FSondeo = s;
+    FUltimaRemota.start();
+    FHiloSondeo.reset(QThread::create([this, s] {
+        const std::shared_ptr<rpc::CallControl> llamadas = s->conexion->callControl();
+        const quint64 sinRespuesta = llamadas->unansweredCalls();
+        try {
+            data::ClientDataSet cds;
+            abrirFilas(cds, *s->conexion, s->empresa, s->sesion);
+            s->lectura = leer(&cds, s->clave, [&] { return fechaServidor(*s->conexion); });
+        } catch (const std::exception& e) {
+            s->falla = std::current_exception();
+            s->mensaje = ui::Application::messageOf(e);
+            s->sinRespuesta = llamadas->unansweredCalls() != sinRespuesta;
+        } catch (...) {
+            s->falla = std::current_exception();
+        }
+        s->conexion.reset();
+        QMetaObject::invokeMethod(
+            this, [this, s] { sondeoTerminado(s); }, Qt::QueuedConnection);
+    }));
+    FHiloSondeo->start();
+}
+
+void TEstTimer::sondeoTerminado(const std::shared_ptr<Sondeo>& s) {
+    if (s != FSondeo) return;
+    FSondeo.reset();
+    if (FHiloSondeo) {
+        FHiloSondeo->wait();
+        FHiloSondeo.reset();
+    }
+    // the run, or the display it was read for, is over
+    if (s->generacion != FGeneracion || (FSigueActivo && !FSigueActivo())) return;
+    if (s->falla) {
+        if (s->sinRespuesta && FTiempoLlamada > 0) {
+            FUltimaFalla = s->mensaje;
+            return;
+        }
+        // as a tick: nothing may leave this slot
+        try {
+            std::rethrow_exception(s->falla);
+        } catch (...) {
+            ui::application().HandleCurrentException();
+        }
+        return;
+    }
+    FUltimaFalla.clear();
+    mostrar(s->lectura);
+}
+
+void TEstTimer::esperarSondeo() {
+    if (!FHiloSondeo) return;
+    // cut repeatedly: a call that was just starting may need a second abort
+    while (!FHiloSondeo->wait(50))
+        if (FLlamadasSondeo) FLlamadasSondeo->abort();
+    FHiloSondeo.reset();
+    FSondeo.reset();
+}
+
 void TEstTimer::FinalizarEstado() {
+    ++FGeneracion;
     FTimer.stop();
 }
 
@@ -241,6 +386,7 @@ void TEstTimer::RegistrarProceso(const QString& pStCodUsua, const QString& pStCo
 }
 
 void TEstTimer::OlvidarControles() {
+    ++FGeneracion;
     FTimer.stop();
     FBarra = nullptr;
     FLblDesProc = FLblInfo = FLblTiempo = FLblItemActual = nullptr;

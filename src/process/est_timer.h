@@ -1,6 +1,6 @@
 // TEstTimer: the status display of a process run. While the server works it writes its progress
 // into the run's registration row (read through the provider "DtsPGnRgpro"); the timer reads that
-// row every 10 seconds (more often under a short stall time-out) and shows the last item, the items done out
+// row every 10 seconds (every second during a run) and shows the last item, the items done out
 // of the total, the time elapsed by the server's clock, an optional sub-process text and a gauge whose colour
 // runs from green through yellow to red as the run advances. In local mode the row lives in memory and
 // RegistrarProceso replaces it. One instance serves the module (UEstProc::gEstTimer), created by
@@ -8,8 +8,14 @@
 // own (setTiempoLlamada): a poll must never wait on a silent server for the run's long call
 // time-out, and a refresh that the server did not answer at all is then kept (UltimaFalla) rather
 // than raised, since the run's stall watch speaks for a silent server.
-// Threading: main thread only. The timer is a Qt timer whose ticks run inside the event loop that
-// the process client keeps running while it waits.
+// During a run (setAsincrono) a remote refresh is read on a thread of its own through a twin of the
+// run's connection (same server and session, a socket and a CallControl of its own) and shown
+// when its answer comes back to the main thread: the window never waits on the server. One is out
+// at a time; a refresh asked meanwhile is covered by it, and one that comes back after the run
+// (or the controls) went away is dropped.
+// Threading: main thread only, but for the refresh's read on its thread, which touches nothing
+// here: it gets copies and hands back plain values. The timer is a Qt timer whose ticks run in
+// the main thread's event loop.
 #pragma once
 
 #include "platform/datetime.h"
@@ -19,22 +25,27 @@
 #include <QObject>
 #include <QString>
 #include <QTimer>
+#include <exception>
 #include <functional>
 #include <memory>
+
+class QThread;
 
 namespace veltra::data {
 class ClientDataSet;
 }
 namespace veltra::rpc {
+class CallControl;
 class DCOMConnection;
-}
+}  // namespace veltra::rpc
 
 namespace veltra::process {
 
 class TEstTimer : public QObject {
   public:
-    // The polling interval of a run.
+    // The polling interval, and the one while a run is under way (the gauge follows the server).
     static constexpr int kIntervalo = 10000;
+    static constexpr int kIntervaloEnCurso = 1000;
     // Half the least time between two remote refreshes (a sooner one waits for it, without
     // holding the window).
     static constexpr int kPausaRefresco = 666;
@@ -88,10 +99,38 @@ class TEstTimer : public QObject {
     // The tick: a refresh whose failure goes to the application's exception handler.
     void TimerActualizar();
 
+    // While a run is under way: remote refreshes on their own thread (see above). Turning it off
+    // drops the refresh that is out.
+    void setAsincrono(bool on);
+    bool Asincrono() const { return FAsincrono; }
+    // A refresh is out on its thread.
+    bool SondeoEnCurso() const { return FSondeo != nullptr; }
+    // When the server last answered a refresh on its thread (rpc::CallControl::nowMs; 0 before).
+    qint64 UltimaRespuestaMs() const;
+    // Cuts the refresh that is out (the run gives a silent server up).
+    void CortarSondeo();
+    // Milliseconds since a refresh last showed the elapsed time; -1 when none did in this display.
+    qint64 TiempoMostradoHace() const { return FTiempoMostrado.isValid() ? FTiempoMostrado.elapsed() : -1; }
+
+    // What one remote read gives the display.
+    struct Lectura {
+        bool fila = false;  // a status row was there
+        int hechos = 0;
+        QString codEmpl, nomEmpl, desRgpr;
+        double codEmplValor = 0;
+        double total = 0;
+        dt::TDateTime ahora = 0;  // the server's clock, read only when hechos > 0
+    };
+
   private:
+    struct Sondeo;
     data::ClientDataSet* statusRows();
     dt::TDateTime ahora();
     void refrescar();
+    void lanzarSondeo();
+    void sondeoTerminado(const std::shared_ptr<Sondeo>& s);
+    void mostrar(const Lectura& l);
+    void esperarSondeo();
 
     // Controls and the connection are not owned; the two status datasets are.
     rpc::DCOMConnection* FDComCnction = nullptr;
@@ -115,10 +154,17 @@ class TEstTimer : public QObject {
     QString FStKeyPrg;
     int FPausaRefresco = kPausaRefresco;
     std::function<bool()> FSigueActivo;
-    QElapsedTimer FUltimaRemota;  // since the last remote refresh
-    bool FDiferida = false;       // a refresh waits for the pause to end
+    QElapsedTimer FUltimaRemota;    // since the last remote refresh
+    QElapsedTimer FTiempoMostrado;  // since a refresh last set the elapsed time
+    bool FDiferida = false;         // a refresh waits for the pause to end
     qint64 FTiempoLlamada = 0;
     QString FUltimaFalla;
+    bool FAsincrono = false;
+    // The refresh that is out, its thread, and the run's calls of those threads.
+    std::shared_ptr<Sondeo> FSondeo;
+    std::unique_ptr<QThread> FHiloSondeo;
+    std::shared_ptr<rpc::CallControl> FLlamadasSondeo;
+    quint64 FGeneracion = 0;  // a refresh of another generation is dropped
 };
 
 // The module's timer and the unit functions that act on it.

@@ -1,5 +1,6 @@
 #include "process/tmv_proceso.h"
 
+#include "host/session_context.h"
 #include "library/dtm_gn_libre.h"
 #include "process/tmv_parametros.h"
 
@@ -12,6 +13,31 @@ void TregParamCNX::Inicializar() {
     FStDirIP.clear();
     FStParSrv.clear();
     FStProtocolo.clear();
+}
+
+TregParamCNX TregParamCNX::deSesion(const SessionContext& s) {
+    TregParamCNX p;
+    p.FStAliasCnx = s.gStAliasCnx;
+    p.FStPassUsua = s.gStPassUsua;
+    p.FStTipoUsuario = s.gStTipoUsuario;
+    p.FStDirIP = s.gStDirIP;
+    p.FStParSrv = s.gStParSrv;
+    p.FStProtocolo = s.gStProtocolo;
+    return p;
+}
+
+ProgramLoginRequest TregParamCNX::Login(const QString& pStCodiUsua, int pInCodiEmpr,
+                                        const QString& pStNombProg) const {
+    ProgramLoginRequest login;
+    login.alias = FStAliasCnx;
+    login.user = pStCodiUsua;
+    login.password = FStPassUsua;
+    login.userType = FStTipoUsuario;
+    login.company = pInCodiEmpr;
+    login.program = pStNombProg;
+    login.address = FStDirIP;
+    login.protocol = FStProtocolo;
+    return login;
 }
 
 TmvProceso::TmvProceso(QObject* AOwner)

@@ -1,10 +1,13 @@
 // TmvProceso: the identity of one process of the suite (user, program, company, session), its
 // flags and its named parameter list, with the shared data module it records its runs through.
 // TregParamCNX: the connection parameters that each worker of a run needs to open its own session
-// on the application server.
+// on the application server. The session context, these parameters and the login request carry
+// the same values: deSesion and Login are the only places that copy them from one to the other.
 // Threading: written from the main thread; a run's workers receive copies of what they read, so
 // nothing here is read from another thread.
 #pragma once
+
+#include "protocol/program_login.h"
 
 #include <QObject>
 #include <QString>
@@ -12,7 +15,8 @@
 
 namespace veltra {
 class TmvParametros;
-}
+struct SessionContext;
+}  // namespace veltra
 namespace veltra::library {
 class TDtmGnLibre;
 }
@@ -28,6 +32,11 @@ struct TregParamCNX {
     QString FStProtocolo;    // "DCOM" or a protocol that goes through the bridge
 
     void Inicializar();
+    // The session's alias, password, user type, address, server and protocol.
+    static TregParamCNX deSesion(const SessionContext& s);
+    // The ProgramLogin request of these parameters for the user, company and program (a program
+    // start's; a worker marks it as its own).
+    ProgramLoginRequest Login(const QString& pStCodiUsua, int pInCodiEmpr, const QString& pStNombProg) const;
     const QString& AliasCnx() const { return FStAliasCnx; }
     void SetAliasCnx(const QString& v) { FStAliasCnx = v; }
     const QString& PassUsua() const { return FStPassUsua; }

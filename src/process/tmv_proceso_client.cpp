@@ -21,6 +21,7 @@
 #include "protocol/remote_names.h"
 
 #include <QElapsedTimer>
+#include <QThread>
 #include <QTimer>
 #include <optional>
 
@@ -83,18 +84,13 @@ TmvProcesoClient::TmvProcesoClient(QObject* AOwner, rpc::DCOMConnection* pDcomCn
     FStNombProg = s.gStNombProg;
     FInCodiEmpr = s.companyCode();
     FInSessionID = s.gInSessionID;
-    ParamCNX.Inicializar();
-    ParamCNX.SetProtocolo(s.gStProtocolo);
-    ParamCNX.SetParSrv(s.gStParSrv);
-    ParamCNX.SetAliasCnx(s.gStAliasCnx);
-    ParamCNX.SetPassUsua(s.gStPassUsua);
-    ParamCNX.SetTipoUsuario(s.gStTipoUsuario);
-    ParamCNX.SetDirIP(s.gStDirIP);
+    ParamCNX = TregParamCNX::deSesion(s);
     Inicializar();
     if (FFormaBase) FFormaBase->ConfigurarReporteador(gDtmLibre());
 }
 
 TmvProcesoClient::~TmvProcesoClient() {
+    esperarCancelacion();
     try {
         // a short call: closing the form must not wait on a server that stopped answering
         std::optional<rpc::CallTimeoutScope> corto;
@@ -411,11 +407,15 @@ void TmvProcesoClient::Procesar() {
         if (FServidorSinRespuesta || FAbandonado) FTemporizadorVigia->setInterval(100);
     });
     FTemporizadorVigia->start();
-    // The elapsed time moves every second by the local clock, also while the server says nothing;
-    // each status refresh sets it again by the server's.
+    // The elapsed time moves every second by the local clock while the server says nothing; while
+    // the status refreshes come, each sets it by the server's clock with the time left, and the
+    // local clock keeps out of their way.
     FSegundero = std::make_unique<QTimer>();
     FSegundero->setInterval(1000);
     QObject::connect(FSegundero.get(), &QTimer::timeout, this, [this] {
+        if (const TEstTimer* t = UEstProc::gEstTimer();
+            t && t->TiempoMostradoHace() >= 0 && t->TiempoMostradoHace() < kTiempoDelServidorMs)
+            return;
         if (fLblTiempo && FRelojRun.isValid())
             fLblTiempo->setCaption(library::TDtmGnLibre::TimeEllapsed(
                 FDtHorInic, FDtHorInic + double(FRelojRun.elapsed()) / 86400000.0));
@@ -429,9 +429,12 @@ void TmvProcesoClient::FHilosIniciados() {
     if (FShowWarningMessage)
         ui::dialogs().MessageBox(FWarningMessage, QStringLiteral("Información"), ui::mtInformation, ui::mbOK);
     if (TEstTimer* t = UEstProc::gEstTimer()) {
-        t->Timer().setInterval(FVigia.pollIntervalMs(TEstTimer::kIntervalo));
+        // every second, on a thread of its own: the gauge follows the server and a silent one
+        // never holds the window
+        t->Timer().setInterval(FVigia.pollIntervalMs(TEstTimer::kIntervaloEnCurso));
         t->setTiempoLlamada(FVigia.shortCallTimeoutMs());
         t->setSigueActivo([this] { return HayHilosEnEjecucion(); });
+        t->setAsincrono(true);
     }
     // A first refresh that fails leaves the display to the next tick; a silent server is the
     // watch's to judge.
@@ -509,6 +512,7 @@ void TmvProcesoClient::FTerminarProceso() {
     }
     FLiberarHilos();
     UEstProc::FinalizarEstado();
+    if (TEstTimer* t = UEstProc::gEstTimer()) t->setAsincrono(false);
 }
 
 dt::TDateTime TmvProcesoClient::fechaServidor() {
@@ -689,6 +693,7 @@ void TmvProcesoClient::CancelarYAbandonar(int pEsperaMs) {
         mvLog().Add(QStringLiteral("Proceso abandonado: cancelado al cerrar"));
         if (FLlamadasHilos) FLlamadasHilos->abort();
         if (FDcomCnctionBASE) FDcomCnctionBASE->callControl()->abort();
+        if (TEstTimer* t = UEstProc::gEstTimer()) t->CortarSondeo();
     });
 }
 
@@ -772,10 +777,38 @@ void TmvProcesoClient::SolicitarCancelacion() {
 
 void TmvProcesoClient::solicitarCancelacion(qint64 pEsperaMs) {
     try {
+        mvLog().Add(QStringLiteral("Solicita Cancelación: ") + QString::number(FInSessionID));
+        if (FEnCurso && FDcomCnctionBASE && FDcomCnctionBASE->Connected()) {
+            // the one out asks the same
+            if (FHiloCancelacion) return;
+            // During a run the request goes out on a thread of its own, through a twin of the form's
+            // connection: not even its short call may hold the window on a silent server.
+            FLlamadasCancelacion = std::make_shared<rpc::CallControl>();
+            std::shared_ptr<rpc::DCOMConnection> gemela = FDcomCnctionBASE->twin(FLlamadasCancelacion);
+            if (gemela) {
+                gemela->setCallTimeout(pEsperaMs);
+                const int sesion = int(FInSessionID);
+                FHiloCancelacion.reset(QThread::create([this, gemela, sesion] {
+                    int rc = 0;
+                    QString error;
+                    try {
+                        TmvDCOMClient sobre(gemela.get());
+                        sobre.mvParams().SetParam(QStringLiteral("gInSesionID"), Variant(sesion));
+                        rc = sobre.ExecRemoteFunction(QStringLiteral("&SolicitarCancelacion"));
+                        error = sobre.StError();
+                    } catch (...) {
+                        // Cancelling is a request; the run goes on either way.
+                    }
+                    QMetaObject::invokeMethod(
+                        this, [this, rc, error] { cancelacionTerminada(rc, error); }, Qt::QueuedConnection);
+                }));
+                FHiloCancelacion->start();
+                return;
+            }
+        }
         // a short call: a silent server must not hold the window for the run's call time-out
         std::optional<rpc::CallTimeoutScope> corto;
         if (FDcomCnctionBASE) corto.emplace(*FDcomCnctionBASE, pEsperaMs);
-        mvLog().Add(QStringLiteral("Solicita Cancelación: ") + QString::number(FInSessionID));
         FmvDCOM->mvParams().Clear();
         FmvDCOM->mvParams().SetParam(QStringLiteral("gInSesionID"), Variant(int(FInSessionID)));
         if (FmvDCOM->ExecRemoteFunction(QStringLiteral("&SolicitarCancelacion")) != 0)
@@ -783,6 +816,22 @@ void TmvProcesoClient::solicitarCancelacion(qint64 pEsperaMs) {
     } catch (...) {
         // Cancelling is a request; the run goes on either way.
     }
+}
+
+void TmvProcesoClient::cancelacionTerminada(int pResultado, const QString& pError) {
+    if (FHiloCancelacion) {
+        FHiloCancelacion->wait();
+        FHiloCancelacion.reset();
+    }
+    if (pResultado != 0) mvLog().Add(pError);
+}
+
+void TmvProcesoClient::esperarCancelacion() {
+    if (!FHiloCancelacion) return;
+    // cut repeatedly: a call that was just starting may need a second abort
+    while (!FHiloCancelacion->wait(50))
+        if (FLlamadasCancelacion) FLlamadasCancelacion->abort();
+    FHiloCancelacion.reset();
 }
 
 void TmvProcesoClient::ActualizarEstado() {

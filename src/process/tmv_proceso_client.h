@@ -29,6 +29,8 @@
 #include <functional>
 #include <memory>
 
+class QThread;
+
 namespace veltra::rpc {
 class CallControl;
 class DCOMConnection;
@@ -88,32 +90,24 @@ class TmvProcesoClient : public TmvProceso {
     TmvProcesoClient& setBarraProgreso(TmvGauge* pBarra, int pInCantReg, TmvLabel* plblSubProceso,
                                        TmvLabel* pLblItemActual, TmvLabel* pLblTiempo,
                                        TmvLabel* pLblInformacion);
-    TmvProcesoClient& setCanRegistros(int pInCantReg);
     // limitarNumHilos over the workers the session allows
     TmvProcesoClient& setNumHilos(int pNumHilos);
     TmvProcesoClient& setEnviaData(bool pEnviar);
-    TmvProcesoClient& setManejaTrnx(bool pBoManejaTrx);
-    TmvProcesoClient& setManejaLogCache(bool pBoManejaLogCache);
     // The least records per worker, for every client of the module; never below 10.
     TmvProcesoClient& setMinRegistrosHilo(int pInMinReg);
     static int MinRegistrosHilo();
-    TmvProcesoClient& SetProgressBuffer(int Value);
-    TmvProcesoClient& SetVarDataIn(const Variant& pDataIn);
     // The allowed number of workers when the owner is not a process form: the session's worker
     // count (the login answer's); the ceiling of 20 applies on top.
     TmvProcesoClient& setCantHilosSesion(int pCantHilos);
-    int CantHilosPermitidos() const;
-    // The wait between two worker starts, which lets the window redraw and spreads the logins.
-    static constexpr int kEsperaEntreHilos = 500;
-    // The pauses that let a window redraw: between two worker starts (500 ms) and after each
-    // refresh of the status display (TEstTimer's). A run without a window sets both to 0.
+    // The pauses that let a window redraw and spare the server: between two worker starts (500 ms)
+    // and between two refreshes of the status display (TEstTimer's). A run without a window sets
+    // both to 0.
     TmvProcesoClient& setEsperaEntreHilos(int ms);
     TmvProcesoClient& setPausaRefresco(int ms);
     // How long a run bears a server that answers nothing (not the status poll, not the workers)
     // before OnSinRespuesta decides; 0: the form connection's transport settings (120 s unless
     // VELTRA_STALL_TIMEOUT_S says otherwise).
     TmvProcesoClient& setEsperaSinRespuesta(qint64 ms);
-    qint64 EsperaSinRespuesta() const;
     TmvProcesoClient& CheckDebugRequest(bool pDefineRuta);
     TmvProcesoClient& mvParamsToLog();
     TmvProcesoClient& Ping();
@@ -130,7 +124,8 @@ class TmvProcesoClient : public TmvProceso {
     // OnFinProceso then arrive from the event loop. A failure before the workers start raises.
     void Procesar();
     void Procesar(const QString& pGeneric);
-    // Asks the server to cancel the run; every failure is swallowed.
+    // Asks the server to cancel the run; every failure is swallowed. During a run the request
+    // goes out on a thread of its own and the window does not wait for it.
     void SolicitarCancelacion();
     // Closing during a run: asks the server to cancel (a short call) and, when the workers have not
     // ended pEsperaMs later, cuts their calls as a silent server's are cut; the run then ends as
@@ -141,15 +136,10 @@ class TmvProcesoClient : public TmvProceso {
     bool HayHilosEnEjecucion() const;
     // Between Procesar and the end of the run (OnFinProceso called).
     bool EnCurso() const { return FEnCurso; }
-    // Shows (docked into pParent, or on its own) or closes the own progress form, when in use.
-    void ShowBarraDeProgreso(QObject* pParent, bool pShow);
     void GenerarReporteErrores(data::ClientDataSet* pQryGnEmpre);
     Variant getDataIn(int pIndex, const Variant& pDefault = Variant()) const;
     Variant getDataOut(int pIndex, const Variant& pDefault = Variant()) const;
     diagnostics::TmvDevLog& mvLog();
-    // Ending workers at will is not offered: a worker ends when its call answers, when the
-    // connection's call time-out passes or when a silent server is given up. Kept as a no-op.
-    void EndThreadInProcess() {}
     // The last run was given up because the server did not answer, and the message it ended with.
     bool ServidorSinRespuesta() const { return FServidorSinRespuesta; }
     const QString& MensajeSinRespuesta() const { return FMensajeSinRespuesta; }
@@ -170,37 +160,23 @@ class TmvProcesoClient : public TmvProceso {
     int NumeroHilos() const { return FNumeroHilos; }
     bool EnviaXMLData() const { return FEnviaXMLData; }
     const QString& GenericProcesar() const { return FGenericProcesar; }
-    TmvProcesoClient& setGenericProcesar(const QString& v);
     const QString& GenericProgreso() const { return FGenericProgreso; }
-    TmvProcesoClient& setGenericProgreso(const QString& v);
     const Variant& DataIn() const { return FDataIn; }
     TmvProcesoClient& setDataIn(const Variant& v);
-    const Variant& DataOut() const { return FDataOut; }
-    TmvProcesoClient& setDataOut(const Variant& v);
     const QString& StError() const { return FStError; }
     TmvProcesoClient& setStError(const QString& v);
     int InResultado() const { return FInResultado; }
     TmvProcesoClient& setInResultado(int v);
-    bool ProcesoCancelado() const { return FProcesoCancelado; }
     // Some worker of the last run answered success but the server logged errors of its run (a
     // statement that could not be mailed): the run's error list holds them.
     bool ErroresEnLog() const { return FErroresEnLog; }
     const QString& StTituloRpt() const { return FStTituloRpt; }
     TmvProcesoClient& setStTituloRpt(const QString& v);
-    const QString& StDefinicRpt() const { return FStDefinicRpt; }
-    TmvProcesoClient& setStDefinicRpt(const QString& v);
     const QString& WarningMessage() const { return FWarningMessage; }
-    TmvProcesoClient& setWarningMessage(const QString& v);
-    bool ShowWarningMessage() const { return FShowWarningMessage; }
-    TmvProcesoClient& setShowWarningMessage(bool v);
     int IntervaloControlHilos() const { return FInIntervaloControlHilos; }
-    TmvProcesoClient& setIntervaloControlHilos(int v);
-    const QString& LlaveHilos() const { return FLlaveHilos; }
     int CantReg() const { return FInCantReg; }
-    bool EsBarraProgresoInterna() const { return FEsBarraProgresoInterna; }
     TmvVistaProgreso& VistaProgreso() { return *FmvfrmProgreso; }
     data::ClientDataSet& Query() { return *FQuery; }
-    rpc::DCOMConnection* DcomCnctionBASE() const { return FDcomCnctionBASE; }
     TmvDCOMClient& mvDCOM() { return *FmvDCOM; }
     TmvFormaProcesosBase* FormaBase() const { return FFormaBase; }
     TregParamCNX ParamCNX;
@@ -216,10 +192,38 @@ class TmvProcesoClient : public TmvProceso {
     // Without a handler the user is asked through ui::dialogs(): StallWatch::question, Yes / No.
     TmvOnSinRespuesta OnSinRespuesta;
 
+    // ---- The suite's process client interface, kept whole though no program of this one calls it
+    TmvProcesoClient& setCanRegistros(int pInCantReg);
+    TmvProcesoClient& setManejaTrnx(bool pBoManejaTrx);
+    TmvProcesoClient& setManejaLogCache(bool pBoManejaLogCache);
+    TmvProcesoClient& SetProgressBuffer(int Value);
+    TmvProcesoClient& SetVarDataIn(const Variant& pDataIn);
+    // Shows (docked into pParent, or on its own) or closes the own progress form, when in use.
+    void ShowBarraDeProgreso(QObject* pParent, bool pShow);
+    // Ending workers at will is not offered: a worker ends when its call answers, when the
+    // connection's call time-out passes or when a silent server is given up. Kept as a no-op.
+    void EndThreadInProcess() {}
+    TmvProcesoClient& setGenericProcesar(const QString& v);
+    TmvProcesoClient& setGenericProgreso(const QString& v);
+    const Variant& DataOut() const { return FDataOut; }
+    TmvProcesoClient& setDataOut(const Variant& v);
+    const QString& StDefinicRpt() const { return FStDefinicRpt; }
+    TmvProcesoClient& setStDefinicRpt(const QString& v);
+    TmvProcesoClient& setWarningMessage(const QString& v);
+    bool ShowWarningMessage() const { return FShowWarningMessage; }
+    TmvProcesoClient& setShowWarningMessage(bool v);
+    TmvProcesoClient& setIntervaloControlHilos(int v);
+
   protected:
     void FHabilitarDebugMode() override;
 
   private:
+    // The wait between two worker starts, which lets the window redraw and spreads the logins.
+    static constexpr int kEsperaEntreHilos = 500;
+    // How long the elapsed time a status refresh showed stands before the local clock moves it.
+    static constexpr qint64 kTiempoDelServidorMs = 1500;
+    int CantHilosPermitidos() const;
+    qint64 EsperaSinRespuesta() const;
     void Inicializar();
     void FCalibrarNumHilos();
     void FIniciarHilos();
@@ -231,6 +235,8 @@ class TmvProcesoClient : public TmvProceso {
     void FEnviarEventoConsolidacion();
     void FLiberarHilos();
     void solicitarCancelacion(qint64 pEsperaMs);
+    void cancelacionTerminada(int pResultado, const QString& pError);
+    void esperarCancelacion();
     void vigilarServidor();
     dt::TDateTime fechaServidor();
     TmvHiloContexto contextoHilo() const;
@@ -297,6 +303,9 @@ class TmvProcesoClient : public TmvProceso {
     QString FMensajeSinRespuesta;
     std::unique_ptr<TmvDCOMClient> FmvDCOM;
     TmvFormaProcesosBase* FFormaBase = nullptr;
+    // The cancel request out on its thread during a run, and its calls.
+    std::unique_ptr<QThread> FHiloCancelacion;
+    std::shared_ptr<rpc::CallControl> FLlamadasCancelacion;
 };
 
 }  // namespace veltra::process

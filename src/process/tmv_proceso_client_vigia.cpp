@@ -16,13 +16,14 @@ void TmvProcesoClient::vigilarServidor() {
     }
     // The dialog's own event loop runs this timer too.
     if (FPreguntando || !HayHilosEnEjecucion()) return;
+    TEstTimer* estado = UEstProc::gEstTimer();
     if (FDcomCnctionBASE) FVigia.answered(FDcomCnctionBASE->callControl()->lastAnswerMs());
     FVigia.answered(FLlamadasHilos->lastAnswerMs());
+    if (estado) FVigia.answered(estado->UltimaRespuestaMs());
     if (!FVigia.due(rpc::CallControl::nowMs())) return;
 
     const qint64 segundos = FVigia.silentSeconds(rpc::CallControl::nowMs());
     mvLog().Add(StallWatch::message(segundos));
-    TEstTimer* estado = UEstProc::gEstTimer();
     const bool sondeando = estado && estado->Activo();
     // No poll while the user decides: each one would hold the dialog for its time-out.
     if (estado) estado->Timer().stop();
@@ -48,6 +49,7 @@ void TmvProcesoClient::vigilarServidor() {
     mvLog().Add(QStringLiteral("Proceso abandonado: ") + FMensajeSinRespuesta);
     FLlamadasHilos->abort();
     if (FDcomCnctionBASE) FDcomCnctionBASE->callControl()->abort();
+    if (estado) estado->CortarSondeo();
 }
 
 }  // namespace veltra::process

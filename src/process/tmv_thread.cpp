@@ -34,15 +34,7 @@ void conectarDCOM(rpc::DCOMConnection& conn, const TmvHiloContexto& ctx) {
         VariantArray args{Variant(cnx.FStProtocolo), Variant(cnx.FStParSrv)};
         conn.AppServer().invoke(QStringLiteral("Set_Appserver"), args);
     }
-    ProgramLoginRequest login;
-    login.alias = cnx.FStAliasCnx;
-    login.user = ctx.StCodiUsua;
-    login.password = cnx.FStPassUsua;
-    login.userType = cnx.FStTipoUsuario;
-    login.company = ctx.InCodiEmpr;
-    login.program = ctx.StNombProg;
-    login.address = cnx.FStDirIP;
-    login.protocol = cnx.FStProtocolo;
+    ProgramLoginRequest login = cnx.Login(ctx.StCodiUsua, ctx.InCodiEmpr, ctx.StNombProg);
     login.worker = true;
     VariantArray args{Variant(login.toArray()), Variant(), Variant(QString())};
     const int resultado = conn.AppServer().invoke(QStringLiteral("ProgramLogin"), args).toInt();

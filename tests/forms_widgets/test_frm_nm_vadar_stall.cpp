@@ -177,5 +177,66 @@ TEST_F(FormStall, ClosingOnAFrozenServerClosesWithinSecondsAndTheElapsedTimeMove
     frozen.resume();
 }
 
+// A status poll that the frozen server never answers does not hold the window: the event loop goes
+// on turning (a timer of 0 ms keeps firing) while the polls are out, each second of the run, also
+// when the clerk asks for one with "Actualizar" or asks to cancel with "Cancelar".
+TEST_F(FormStall, TheWindowKeepsTurningWhileTheStatusPollsWaitOnAFrozenServer) {
+    ServerProcess frozen(demoForFreezing(),
+                         {QStringLiteral("--alias"), kAppAlias + QLatin1Char('=') + demoForFreezing()});
+    ASSERT_GT(frozen.port(), 0) << "the server did not start";
+    sesionDemo(session, *server, QStringLiteral("SUPERVIS"));
+    session.gStParSrv = frozen.computerName();
+    dtm = std::make_unique<forms::TDtmNmVadar>();
+    form = std::make_unique<forms::TFrmNmVadar>(session, *dtm);
+    form->show();
+    QApplication::processEvents();
+    forms::TFrmNmVadar& f = *form;
+    ASSERT_TRUE(f.engine().estado.sesionLista) << dialogs.messages().join(" | ").toStdString();
+    f.nmVadar().VSDBQbe1().Vquery(QString());
+    ASSERT_GT(f.nmVadar().dtm().QryNmVadar().RecordCount(), 0);
+
+    process::TmvProcesoClient& cliente = *f.nmVadar().gMvProceso();
+    // each poll may wait 5 s on the silent server; the question about it must not come first
+    cliente.setEsperaSinRespuesta(120000);
+    auto antes = cliente.OnBeforeProceso;
+    cliente.OnBeforeProceso = [&, antes](process::TmvProcesoClient& c) {
+        antes(c);
+        frozen.freeze();
+    };
+    QStringList tiempos;
+    QElapsedTimer hueco;
+    qint64 mayorHueco = 0;
+    bool midiendo = true;
+    QTimer vuelta;
+    vuelta.setInterval(0);
+    QObject::connect(&vuelta, &QTimer::timeout, [&] {
+        if (!midiendo || !f.PgeProceso->isTabVisible(3)) return;
+        if (hueco.isValid()) mayorHueco = std::max(mayorHueco, hueco.elapsed());
+        hueco.restart();
+        const QString t = f.LblEllapsed_->text();
+        if (!tiempos.isEmpty() && tiempos.last() == t) return;
+        tiempos << t;
+        if (tiempos.size() == 3) f.BitBtnActualizar->click();
+        if (tiempos.size() == 4) f.BitBtn1->click();
+        // four seconds of the run: the first poll, three ticks, the clerk's refresh and cancel were out
+        if (tiempos.size() < 6) return;
+        midiendo = false;
+        captura(&f, QStringLiteral("frm_nm_vadar_sondeo_sin_respuesta"));
+        dialogs.answer(ui::mrYes);
+        f.close();
+    });
+    vuelta.start();
+    f.BitBtnAcepta->click();
+    esperarFin(f);
+    vuelta.stop();
+    ASSERT_FALSE(midiendo) << "the elapsed time did not move: " << tiempos.join(" | ").toStdString();
+    EXPECT_LT(mayorHueco, 1000) << "the window stood still for " << mayorHueco << " ms";
+    EXPECT_EQ(dialogs.messages().last(), QStringLiteral("Proceso Cancelado."))
+        << dialogs.messages().join(" | ").toStdString();
+    QTRY_VERIFY_WITH_TIMEOUT(!f.isVisible(), 10000);
+    form.reset();
+    frozen.resume();
+}
+
 }  // namespace
 }  // namespace veltra::test

@@ -379,6 +379,55 @@ TEST_F(InProcess, ConsolidationHandlerSeesEveryWorkerInStartOrder) {
     EXPECT_EQ(o.total, suma);
 }
 
+// The gauge and the item count follow what the server reports while the run goes on, not only
+// once it has ended: one worker, a few seconds of work, several values in between.
+TEST_F(InProcess, TheGaugeAndTheItemCountMoveDuringTheRun) {
+    Module m(app->port());
+    TmvProcesoClient client(nullptr, &m.conn);
+    struct Barra : ProgressGaugeValue {
+        QList<int> valores;
+        void setProgress(int v) override {
+            ProgressGaugeValue::setProgress(v);
+            if (valores.isEmpty() || valores.last() != v) valores << v;
+        }
+    } barra;
+    struct Etiqueta : ProgressLabelValue {
+        QStringList textos;
+        void setCaption(const QString& t) override {
+            ProgressLabelValue::setCaption(t);
+            if (textos.isEmpty() || textos.last() != t) textos << t;
+        }
+    } items;
+    ProgressLabelValue info, tiempo, sub;
+    const int total = m.contratos.RecordCount();
+    ASSERT_GT(total, 100);
+    const Outcome o = run(m, client, 1, QStringLiteral("Procesar"), [&](TmvProcesoClient& c) {
+        c.setBarraProgreso(&barra, total, &sub, &items, &tiempo, &info);
+        c.mvParams().SetParam(QStringLiteral("PruebaEsperaMs"), Variant(6000 / total));
+    });
+    ASSERT_TRUE(o.terminated);
+    EXPECT_FALSE(o.error) << o.stError.toStdString();
+    EXPECT_EQ(o.total, total);
+    QList<int> entre;
+    for (int v : barra.valores)
+        if (v > 0 && v < total) entre << v;
+    EXPECT_GE(entre.size(), 3) << "the gauge moved only at: "
+                               << QStringList([&] {
+                                      QStringList l;
+                                      for (int v : barra.valores) l << QString::number(v);
+                                      return l;
+                                  }())
+                                      .join(", ")
+                                      .toStdString();
+    const QString deTotal = QStringLiteral(" de %1").arg(total);
+    int cuentas = 0;
+    for (const QString& t : items.textos)
+        if (t.endsWith(deTotal) && !t.startsWith(QStringLiteral("0 ")) &&
+            t != QString::number(total) + deTotal)
+            ++cuentas;
+    EXPECT_GE(cuentas, 3) << items.textos.join(" | ").toStdString();
+}
+
 TEST(KilledServer, EndsEveryWorkerWithAnErrorAndNoHang) {
     ServerProcess server;
     ASSERT_GT(server.port(), 0) << "the server did not start";

@@ -94,6 +94,21 @@ void DCOMConnection::doDisconnect() {
     appServer_.reset();
 }
 
+std::unique_ptr<DCOMConnection> DCOMConnection::twin(std::shared_ptr<CallControl> control) const {
+    if (!appServer_) return nullptr;
+    auto t = std::make_unique<DCOMConnection>(name_);
+    t->computerName_ = computerName_;
+    t->serverName_ = serverName_;
+    t->serverGuid_ = serverGuid_;
+    t->settings_ = settings_;
+    t->setCallControl(std::move(control));
+    t->callTimeout_ = callTimeout_;
+    t->appServer_ = appServer_->twin(t->control_);
+    if (!t->appServer_) return nullptr;
+    t->appServer_->setCallTimeout(callTimeout_);
+    return t;
+}
+
 ServerObject& DCOMConnection::AppServer() {
     if (!appServer_) SetConnected(true);
     return *appServer_;

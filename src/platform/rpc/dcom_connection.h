@@ -62,6 +62,10 @@ class DCOMConnection {
     void Open() { SetConnected(true); }
     void Close() { SetConnected(false); }
 
+    // A connection to the same server and session for another thread (a poll that must not hold
+    // this one's thread), its calls noted in control; nothing while this one is not connected.
+    std::unique_ptr<DCOMConnection> twin(std::shared_ptr<CallControl> control) const;
+
     // The server object; connects first when not connected (and raises as SetConnected does).
     ServerObject& AppServer();
     data::IProvider& Provider();

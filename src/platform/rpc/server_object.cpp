@@ -16,7 +16,8 @@ Variant ServerObject::invoke(const QString& method, VariantArray& args) {
 
 RemoteServer::RemoteServer(const Endpoint& endpoint, const TransportSettings& settings,
                            std::shared_ptr<CallControl> control)
-    : transport_(std::make_unique<HttpTransport>(endpoint, settings, std::move(control))) {}
+    : settings_(settings),
+      transport_(std::make_unique<HttpTransport>(endpoint, settings, std::move(control))) {}
 
 RemoteServer::~RemoteServer() = default;
 
@@ -42,6 +43,12 @@ void RemoteServer::probe() {
 
 void RemoteServer::setCallTimeout(qint64 ms) {
     transport_->setCallTimeout(ms);
+}
+
+std::unique_ptr<ServerObject> RemoteServer::twin(std::shared_ptr<CallControl> control) const {
+    auto t = std::make_unique<RemoteServer>(endpoint(), settings_, std::move(control));
+    t->setToken(token_);
+    return t;
 }
 
 Response RemoteServer::call(const Request& request) {
@@ -80,6 +87,10 @@ Response BridgeServer::call(const Request& request) {
 void BridgeServer::setCallTimeout(qint64 ms) {
     callTimeout_ = ms;
     if (target_) target_->setCallTimeout(ms);
+}
+
+std::unique_ptr<ServerObject> BridgeServer::twin(std::shared_ptr<CallControl> control) const {
+    return target_ ? target_->twin(std::move(control)) : nullptr;
 }
 
 }  // namespace veltra::rpc

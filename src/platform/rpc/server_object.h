@@ -28,6 +28,12 @@ class ServerObject {
     // The read time-out of the next calls (0: the transport settings' own); see HttpTransport.
     // An object without a transport has nothing to time.
     virtual void setCallTimeout(qint64 ms) { (void)ms; }
+    // A server object on the same server and session with a socket of its own, for another
+    // thread; its calls are noted in control. Nothing when there is no server to reach yet.
+    virtual std::unique_ptr<ServerObject> twin(std::shared_ptr<CallControl> control) const {
+        (void)control;
+        return nullptr;
+    }
 };
 
 class RemoteServer : public ServerObject {
@@ -40,11 +46,13 @@ class RemoteServer : public ServerObject {
     void probe();
     Response call(const Request& request) override;
     void setCallTimeout(qint64 ms) override;
+    std::unique_ptr<ServerObject> twin(std::shared_ptr<CallControl> control) const override;
     const Endpoint& endpoint() const;
     QString token() const { return token_; }  // the session token of the last login
     void setToken(const QString& token) { token_ = token; }
 
   private:
+    TransportSettings settings_;
     std::unique_ptr<HttpTransport> transport_;
     QString token_;
 };
@@ -57,6 +65,8 @@ class BridgeServer : public ServerObject {
     // other method goes to that server.
     Response call(const Request& request) override;
     void setCallTimeout(qint64 ms) override;
+    // The chosen server's twin; nothing before Set_Appserver.
+    std::unique_ptr<ServerObject> twin(std::shared_ptr<CallControl> control) const override;
     RemoteServer* target() const { return target_.get(); }
 
   private:

@@ -4,6 +4,7 @@
 #include "modules/vnmvadar/widgets/frm_main.h"
 #include "platform/error.h"
 #include "platform/ui/application.h"
+#include "process/tmv_proceso.h"
 #include "protocol/program_login.h"
 #include "protocol/remote_names.h"
 
@@ -74,15 +75,9 @@ void PlaceholderFrmNmVadar::startSession() {
         VariantArray args{Variant(s.gStProtocolo), Variant(s.gStParSrv)};
         conn_.AppServer().invoke(QStringLiteral("Set_Appserver"), args);
     }
-    ProgramLoginRequest request;
-    request.alias = s.gStAliasCnx;
-    request.user = s.gStCodiUsua;
-    request.password = s.gStPassUsua;
-    request.userType = s.gStTipoUsuario;
-    request.company = s.companyCode();
-    request.program = s.gStNombProg;
+    ProgramLoginRequest request =
+        process::TregParamCNX::deSesion(s).Login(s.gStCodiUsua, s.companyCode(), s.gStNombProg);
     request.address = QStringLiteral("127.0.0.1");
-    request.protocol = s.gStProtocolo;
     VariantArray args{Variant(request.toArray()), Variant(), Variant(QString())};
     if (conn_.AppServer().invoke(QStringLiteral("ProgramLogin"), args).toInt() != 0)
         throw Error(QStringLiteral("Error al iniciar sesión: ") +

@@ -324,32 +324,73 @@ def servidor_congelado(app, host, servidor):
         return {os.path.join(r, d) for r, ds, _ in os.walk(f"{W}/files") for d in ds}
 
     antes = carpetas()
-    clic(esperar("«Aceptar» de la forma", lambda: buscar(app, por(pyatspi.ROLE_PUSH_BUTTON, "Aceptar")), 5))
-    # frozen as soon as a folder of the run appears on the server: its workers are inside the run
-    esperar("la carpeta del proceso en el servidor", lambda: carpetas() - antes, 20)
+    aceptar = esperar("«Aceptar» de la forma", lambda: buscar(app, por(pyatspi.ROLE_PUSH_BUTTON, "Aceptar")), 5)
+    # A slow server, so that the run lasts: it runs 10 ms in every 500 from the click on. The live
+    # run's item count moves as the server reports, not only at its end.
+    clic(aceptar)
     os.kill(servidor.pid, signal.SIGSTOP)
+    cuentas = []
+    cuenta = None
+    inicio = time.monotonic()
+    fin = inicio + 40
+    cuando = []
+    try:
+        while time.monotonic() < fin and len(cuentas) < 3:
+            os.kill(servidor.pid, signal.SIGCONT)
+            time.sleep(0.01)
+            os.kill(servidor.pid, signal.SIGSTOP)
+            time.sleep(0.49)
+            try:
+                cuenta = cuenta or buscar(app, por(pyatspi.ROLE_LABEL, descripcion="Registros procesados"))
+                m = re.match(r"(\d+) de (\d+)$", (cuenta.name if cuenta else "") or "")
+            except Exception:  # the tree changes under us: ask again
+                cuenta, m = None, None
+            if m and 0 < int(m.group(1)) < int(m.group(2)) and (not cuentas or cuentas[-1] != m.group(0)):
+                cuentas.append(m.group(0))
+                cuando.append(time.monotonic() - inicio)
+    finally:
+        print(f"      cuentas vistas: {cuentas} a los {', '.join(f'{t:.1f}' for t in cuando)} s")
+    foto("cuenta_avanza")
+    if len(cuentas) < 3:
+        raise Falla("la cuenta de registros no avanzó durante el proceso")
+    # a count that moved only at a 10-second poll would take 20 s for three values
+    if cuando[2] - cuando[0] > 6:
+        raise Falla(f"la cuenta tardó {cuando[2] - cuando[0]:.1f} s en mostrar tres valores")
+    # frozen inside the run: its workers are in their calls, the polls go on
+    if not carpetas() - antes:
+        raise Falla("el proceso no llegó al servidor")
     tiempo = esperar("«Tiempo Transcurrido» en la página de estadísticas",
                      lambda: buscar(app, por(pyatspi.ROLE_LABEL, descripcion="Tiempo Transcurrido")), 20)
     vistos = []
 
-    def avanza():
-        t = tiempo.name
-        if not vistos or vistos[-1] != t:
-            vistos.append(t)
-        return len(vistos) >= 4
+    def avanza(cuantos):
+        def f():
+            t = tiempo.name
+            if not vistos or vistos[-1] != t:
+                vistos.append(t)
+            return len(vistos) >= cuantos
+        return f
 
     try:
-        esperar("el tiempo transcurrido avanza con el servidor congelado", avanza, 10)
+        esperar("el tiempo transcurrido avanza con el servidor congelado", avanza(4), 10)
     finally:
         foto("servidor_congelado")
         print(f"      tiempos vistos: {vistos}")
-    # the host's menus answer meanwhile
-    inicio = time.monotonic()
-    tecla("alt+y")
-    esperar("el menú «Ayuda»", lambda: buscar(app, por(pyatspi.ROLE_MENU_ITEM, "Acerca de")), 5)
-    print(f"      el menú Ayuda abrió en {1000 * (time.monotonic() - inicio):.0f} ms")
-    tecla("Escape")
-    # control: "No" keeps the run and the window
+    # the host's menus answer meanwhile, whenever asked: a status poll is out each second, each
+    # waiting on the frozen server
+    demoras = []
+    for _ in range(3):
+        inicio = time.monotonic()
+        tecla("alt+y")
+        esperar("el menú «Ayuda»", lambda: buscar(app, por(pyatspi.ROLE_MENU_ITEM, "Acerca de")), 5)
+        demoras.append(1000 * (time.monotonic() - inicio))
+        tecla("Escape")
+        esperar("el menú «Ayuda» se cierra", lambda: not buscar(app, por(pyatspi.ROLE_MENU_ITEM, "Acerca de")), 5)
+        time.sleep(0.4)
+    print(f"      el menú Ayuda abrió en {', '.join(f'{d:.0f}' for d in demoras)} ms")
+    if max(demoras) > 200:
+        raise Falla(f"el menú «Ayuda» tardó {max(demoras):.0f} ms")
+    # control: "No" keeps the window and the run
     tecla("ctrl+q")
     esperar_alerta(app, "¿Desea cancelarlo y cerrar?", 10)
     foto("pregunta_cerrar")
@@ -357,6 +398,12 @@ def servidor_congelado(app, host, servidor):
     esperar("la pregunta se cierra", lambda: not alerta(app), 5)
     if host.poll() is not None:
         raise Falla("«No» cerró el programa")
+    if not buscar(app, por(pyatspi.ROLE_PAGE_TAB, "Parámetros")):
+        raise Falla("«No» cerró la forma")
+    esperar("el proceso sigue tras «No»: el tiempo transcurrido avanza", avanza(len(vistos) + 2), 10)
+    if alerta(app):
+        raise Falla(f"tras «No» apareció «{alerta(app)[1]}»")
+    foto("no_sigue_el_proceso")
     # "Sí" closes within 5 s although the server is frozen
     tecla("ctrl+q")
     esperar_alerta(app, "¿Desea cancelarlo y cerrar?", 10)
