@@ -27,6 +27,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QScopeGuard>
 
 namespace veltra::forms {
 
@@ -102,6 +103,7 @@ void NmVadar::configurarQbe(qbe::QbeEngine& q) {
 }
 
 NmVadar::~NmVadar() {
+    cortarReintento();
     dtm_.QryNmVadar().BeforeOpen = nullptr;
     dtm_.setConnection(nullptr);
 }
@@ -665,21 +667,22 @@ NmVadar::Pendientes NmVadar::consultarPendientes(int run, bool cambios) {
     return p;
 }
 
-NmVadar::Reintento NmVadar::reintentar(int run, bool permitirCambios) {
+namespace {
+
+NmVadar::Reintento llamarReintento(rpc::DCOMConnection& conexion, int run, bool permitirCambios) {
     namespace retry = protocol::retry;
-    // one answer for the whole retry: the call may last as long as a run's worker does
-    rpc::CallTimeoutScope largo(DCOMCnction(), 0);
     VariantArray in{Variant(run)};
     if (permitirCambios) in << Variant(retry::kAllowChanged);
     Variant out;
     QString error;
-    const int code = ExecRemoteFunction(protocol::function::ReintentarProceso, Variant(in), out, error);
+    const int code =
+        forms::ExecRemoteFunction(conexion, protocol::function::ReintentarProceso, Variant(in), out, error);
     const VariantArray a = out.isArray() ? out.toArray() : VariantArray();
     const auto number = [&](const QString& name) {
         const std::optional<Variant> v = protocol::SpecialParams::named(a, name);
         return v && !v->isEmptyOrNull() ? v->toInt() : 0;
     };
-    Reintento r;
+    NmVadar::Reintento r;
     r.completo = code == 0;
     r.error = error;
     r.rangos = number(retry::kRetried);
@@ -693,8 +696,16 @@ NmVadar::Reintento NmVadar::reintentar(int run, bool permitirCambios) {
     return r;
 }
 
+}  // namespace
+
+NmVadar::Reintento NmVadar::reintentar(int run, bool permitirCambios) {
+    // one answer for the whole retry: the call may last as long as a run's worker does
+    rpc::CallTimeoutScope largo(DCOMCnction(), 0);
+    return llamarReintento(DCOMCnction(), run, permitirCambios);
+}
+
 void NmVadar::BitBtnReintentarClick() {
-    if (ejecucion_ <= 0 || procesando_) return;
+    if (ejecucion_ <= 0 || procesando_ || estadoNmVadar.reintentando) return;
     const Pendientes p = consultarPendientes(ejecucion_, true);
     if (p.rangos == 0 && p.correos == 0) {
         estadoNmVadar.BitBtnReintentarVisible = false;
@@ -711,7 +722,48 @@ void NmVadar::BitBtnReintentarClick() {
     if (p.cambiados > 0 && dialogs().MessageDlg(TraducirMensaje(textos::kPreguntaCambios).arg(p.cambiados),
                                                 ui::mtConfirmation, ui::mbYes | ui::mbNo) != ui::mrYes)
         return;
-    const Reintento r = reintentar(ejecucion_, p.cambiados > 0);
+    reintentarAparte(ejecucion_, p.cambiados > 0);
+}
+
+void NmVadar::reintentarAparte(int run, bool permitirCambios) {
+    llamadaReintento_ = std::make_shared<rpc::CallControl>();
+    std::shared_ptr<rpc::DCOMConnection> gemela = DCOMCnction().twin(llamadaReintento_);
+    if (!gemela) {
+        // no server connection to copy (local mode): the call waits here
+        finDelReintento(reintentar(run, permitirCambios));
+        return;
+    }
+    gemela->setCallTimeout(0);
+    estadoNmVadar.reintentando = true;
+    estadoNmVadar.controlesEnabled = false;
+    notificarNmVadar();
+    hiloReintento_.reset(QThread::create([this, gemela, run, permitirCambios] {
+        Reintento r;
+        try {
+            r = llamarReintento(*gemela, run, permitirCambios);
+        } catch (const std::exception& e) {
+            r.error = QString::fromUtf8(e.what());
+        }
+        QMetaObject::invokeMethod(
+            this,
+            [this, r] {
+                // a retry cut by the window's close tells nothing more
+                if (!hiloReintento_) return;
+                hiloReintento_->wait();
+                hiloReintento_.reset();
+                llamadaReintento_.reset();
+                finDelReintento(r);
+            },
+            Qt::QueuedConnection);
+    }));
+    hiloReintento_->start();
+}
+
+void NmVadar::finDelReintento(const Reintento& r) {
+    estadoNmVadar.reintentando = false;
+    estadoNmVadar.controlesEnabled = true;
+    notificarNmVadar();
+    const auto fin = qScopeGuard([this] { emit reintentoTerminado(); });
     if (!r.completo) {
         dialogs().MessageBox(TraducirMensaje(textos::kReintentoConErrores).arg(r.error), TituloNotas(),
                              ui::mtError);
@@ -727,6 +779,17 @@ void NmVadar::BitBtnReintentarClick() {
         carpeta_ = r.quedan.carpeta;
         ofrecerDescarga(carpeta_);
     }
+}
+
+void NmVadar::cortarReintento() {
+    if (!hiloReintento_) return;
+    // the server finishes or leaves the retry on its own; a run left retrying is taken by the next
+    if (llamadaReintento_) llamadaReintento_->abort();
+    hiloReintento_->wait();
+    hiloReintento_.reset();
+    llamadaReintento_.reset();
+    estadoNmVadar.reintentando = false;
+    estadoNmVadar.controlesEnabled = true;
 }
 
 void NmVadar::ofrecerDescarga(const QString& carpeta) {
@@ -761,6 +824,13 @@ void NmVadar::btnPingClick() {
 }
 
 bool NmVadar::FormCloseQuery() {
+    if (estadoNmVadar.reintentando) {
+        if (dialogs().MessageDlg(QStringLiteral("Hay un proceso en ejecución. ¿Desea cancelarlo y cerrar?"),
+                                 ui::mtConfirmation, ui::mbYes | ui::mbNo) != ui::mrYes)
+            return false;
+        cortarReintento();
+        return true;
+    }
     if (!procesando_) return true;
     if (cierrePendiente_) return false;
     if (dialogs().MessageDlg(QStringLiteral("Hay un proceso en ejecución. ¿Desea cancelarlo y cerrar?"),

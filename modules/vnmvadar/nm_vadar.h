@@ -12,9 +12,11 @@
 #include "forms/forma_procesos.h"
 #include "modules/vnmvadar/dtm_nm_vadar.h"
 #include "modules/vnmvadar/mail_text.h"
+#include "platform/rpc/call_control.h"
 #include "protocol/tabulation_document.h"
 
 #include <QString>
+#include <QThread>
 #include <exception>
 #include <memory>
 #include <optional>
@@ -84,6 +86,8 @@ struct EstadoNmVadar {
     // "Reintentar lo pendiente", beside "&Errores" after a run that ended with errors and left
     // ranges or mails for a retry
     bool BitBtnReintentarVisible = false;
+    // a retry is out: the window answers, but starts nothing else
+    bool reintentando = false;
     bool BitBtn1Visible = false;
     // The selection button, the company list, the grid and the first two pages (off during a run).
     bool controlesEnabled = true;
@@ -223,6 +227,7 @@ class NmVadar : public FormaProcesos {
     // The retry itself, without questions (the command line asks none); the call waits for the
     // whole retry.
     Reintento reintentar(int run, bool permitirCambios);
+    bool reintentando() const { return estadoNmVadar.reintentando; }
     // "Se han generado archivos en el servidor.¿Desea descargarlos?" and the download.
     void ofrecerDescarga(const QString& carpeta);
 
@@ -235,6 +240,8 @@ class NmVadar : public FormaProcesos {
     void procesoTerminado();
     // A close asked during a run may go ahead now.
     void cierrePermitido();
+    // The retry the button started has ended and its outcome was shown.
+    void reintentoTerminado();
 
   protected:
     void configurarQbe(qbe::QbeEngine& q) override;
@@ -244,6 +251,11 @@ class NmVadar : public FormaProcesos {
     void simularSelfService(const TabulationDocument& doc);
     void finDelProceso();
     void descargar(const QString& carpeta);
+    // The button's retry goes out on a thread of its own through a twin of the form's connection
+    // (a retry lasts as long as a worker's range): the window keeps answering meanwhile.
+    void reintentarAparte(int run, bool permitirCambios);
+    void finDelReintento(const Reintento& r);
+    void cortarReintento();
 
     TDtmNmVadar& dtm_;
     NmVadarVista* vista_ = nullptr;
@@ -257,6 +269,8 @@ class NmVadar : public FormaProcesos {
     bool descargado_ = false;
     QString carpeta_;
     int ejecucion_ = 0;
+    std::shared_ptr<rpc::CallControl> llamadaReintento_;
+    std::unique_ptr<QThread> hiloReintento_;
     // An error of the end of a run, for the window or the command line to show.
     std::exception_ptr errorFin_;
 };

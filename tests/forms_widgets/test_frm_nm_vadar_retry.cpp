@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QSignalSpy>
 #include <QTest>
 
 namespace veltra::test {
@@ -71,7 +72,14 @@ TEST_F(RetryForm, TheButtonAsksFirstAndTheRetryCompletesTheRunAndOffersItsFiles)
     // "Sí": the retry, its outcome, and the run's files as after a clean run
     const QString destino = tempDir(QStringLiteral("forms_reintento"));
     dialogs.answer(ui::mrYes).answer(ui::mrOk).answer(ui::mrYes).answerPath(destino);
+    QSignalSpy fin(&f.nmVadar(), &forms::NmVadar::reintentoTerminado);
     f.BitBtnReintentar->click();
+    // the click returns while the server retries: the window answers and starts nothing else
+    EXPECT_TRUE(f.nmVadar().reintentando());
+    EXPECT_FALSE(f.BitBtnReintentar->isEnabled());
+    EXPECT_FALSE(f.BitBtnAcepta->isEnabled());
+    ASSERT_TRUE(fin.wait(120000));
+    EXPECT_TRUE(f.BitBtnReintentar->isEnabled() || !f.BitBtnReintentar->isVisible());
     const QStringList mensajes = dialogs.messages().mid(int(before) + 1);
     ASSERT_GE(mensajes.size(), 3) << mensajes.join(" | ").toStdString();
     EXPECT_TRUE(
@@ -85,6 +93,26 @@ TEST_F(RetryForm, TheButtonAsksFirstAndTheRetryCompletesTheRunAndOffersItsFiles)
         QDir(destino).entryList({QStringLiteral("Desprendible_*.pdf")}, QDir::Files, QDir::Name).isEmpty());
     EXPECT_EQ(QDir(destino).entryList({QStringLiteral("Resumen_*.pdf")}, QDir::Files).size(), 1);
     EXPECT_EQ(QDir(destino).entryList({QStringLiteral("*.csv")}, QDir::Files).size(), 1);
+}
+
+TEST_F(RetryForm, ClosingDuringTheRetryAsksAndClosesWithoutItsOutcome) {
+    forms::TFrmNmVadar& f = failedRun();
+    ASSERT_TRUE(f.BitBtnReintentar->isVisible());
+    dialogs.answer(ui::mrYes);
+    f.BitBtnReintentar->click();
+    ASSERT_TRUE(f.nmVadar().reintentando());
+    const qsizetype before = dialogs.requests().size();
+    dialogs.answer(ui::mrYes);
+    EXPECT_TRUE(f.close());
+    ASSERT_EQ(dialogs.requests().size(), before + 1);
+    EXPECT_EQ(dialogs.requests().last().text,
+              QStringLiteral("Hay un proceso en ejecución. ¿Desea cancelarlo y cerrar?"));
+    EXPECT_FALSE(f.nmVadar().reintentando());
+    // the cut retry's answer, had it come, is not shown on a closed window
+    QSignalSpy fin(&f.nmVadar(), &forms::NmVadar::reintentoTerminado);
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(fin.count(), 0);
+    EXPECT_EQ(dialogs.requests().size(), before + 1);
 }
 
 TEST_F(RetryForm, ChangedMovementsAskWhetherToGoOn) {

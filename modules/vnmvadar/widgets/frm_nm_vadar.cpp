@@ -487,6 +487,7 @@ void TFrmNmVadar::refrescar() {
     BitBtnAcepta->setEnabled(engine().estado.aceptaEnabled && e.controlesEnabled);
     BitBtnErrores->setEnabled(e.BitBtnErroresEnabled);
     BitBtnReintentar->setVisible(e.BitBtnReintentarVisible);
+    BitBtnReintentar->setEnabled(!e.reintentando);
     BitBtn1->setVisible(e.BitBtn1Visible);
 
     for (auto [b, texto] : {std::pair{VsFecInic, e.EdtFecInic}, std::pair{VsFecFina, e.EdtFecFina}})
