@@ -23,7 +23,6 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
-#include <climits>
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
@@ -130,8 +129,7 @@ struct HttpServer::Loop {
     // MHD runs on a thread of ours, so that the listener is quiesced and closed on the thread that
     // polls it: MHD 0.9.75's own epoll thread races MHD_quiesce_daemon and may abort the process.
     std::thread thread;
-    int poller = -1;  // MHD's epoll descriptor and the wake-up
-    int wake = -1;    // an eventfd: a resumed connection or a word from stop()
+    int wake = -1;  // an eventfd in MHD's epoll set: a resumed connection or a word from stop()
     std::mutex mutex;
     std::condition_variable changed;
     bool closeAsked = false, closed = false, endAsked = false;  // under the mutex
@@ -141,7 +139,6 @@ struct HttpServer::Loop {
     ~Loop() {
         finish();
         if (daemon) MHD_stop_daemon(daemon);
-        if (poller >= 0) ::close(poller);
         if (wake >= 0) ::close(wake);
     }
 
@@ -177,30 +174,22 @@ struct HttpServer::Loop {
     }
 
     void run() {
-        epoll_event events[2];
         for (;;) {
-            MHD_UNSIGNED_LONG_LONG ms = 0;
-            const int timeout = MHD_get_timeout(daemon, &ms) == MHD_YES
-                                    ? int(std::min<MHD_UNSIGNED_LONG_LONG>(ms, INT_MAX))
-                                    : -1;
-            const int n = ::epoll_wait(poller, events, 2, timeout);
-            for (int i = 0; i < n; ++i) {
-                eventfd_t count = 0;
-                if (events[i].data.fd == wake) (void)::eventfd_read(wake, &count);
+            // MHD waits on its own epoll set, where the wake-up sits too, as its own thread would.
+            MHD_run_wait(daemon, -1);
+            if (!asked.exchange(false)) continue;
+            eventfd_t count = 0;
+            (void)::eventfd_read(wake, &count);
+            std::lock_guard lock(mutex);
+            if (closeAsked && !closed) {
+                // Here no callback runs and MHD's state is this thread's alone; after the quiesce
+                // MHD never touches the listening socket again.
+                const MHD_socket listening = MHD_quiesce_daemon(daemon);
+                if (listening != MHD_INVALID_SOCKET) ::close(listening);
+                closed = true;
+                changed.notify_all();
             }
-            if (asked.exchange(false)) {
-                std::lock_guard lock(mutex);
-                if (closeAsked && !closed) {
-                    // Here no callback runs and MHD's state is this thread's alone; after the
-                    // quiesce MHD never touches the listening socket again.
-                    const MHD_socket listening = MHD_quiesce_daemon(daemon);
-                    if (listening != MHD_INVALID_SOCKET) ::close(listening);
-                    closed = true;
-                    changed.notify_all();
-                }
-                if (endAsked) return;
-            }
-            MHD_run(daemon);
+            if (endAsked) return;
         }
     }
 
@@ -558,16 +547,14 @@ int HttpServer::listen(const QString& host, int port) {
         throw Error(QStringLiteral("No se pudo escuchar en %1:%2").arg(host).arg(port));
     }
     const MHD_DaemonInfo* bound = MHD_get_daemon_info(loop->daemon, MHD_DAEMON_INFO_BIND_PORT);
+    // MHD 0.9.75 passes over an event whose pointer is null (MHD_epoll), so the wake-up may sit
+    // in its set; edge-triggered, each write wakes the loop once and nothing need read it.
     const MHD_DaemonInfo* events = MHD_get_daemon_info(loop->daemon, MHD_DAEMON_INFO_EPOLL_FD);
     loop->wake = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-    loop->poller = ::epoll_create1(EPOLL_CLOEXEC);
-    epoll_event mhd{}, wake{};
-    mhd.events = wake.events = EPOLLIN;
-    mhd.data.fd = events ? events->epoll_fd : -1;
-    wake.data.fd = loop->wake;
-    if (!events || loop->wake < 0 || loop->poller < 0 ||
-        ::epoll_ctl(loop->poller, EPOLL_CTL_ADD, mhd.data.fd, &mhd) != 0 ||
-        ::epoll_ctl(loop->poller, EPOLL_CTL_ADD, loop->wake, &wake) != 0)
+    epoll_event wake{};
+    wake.events = EPOLLIN | EPOLLET;
+    wake.data.ptr = nullptr;
+    if (!events || loop->wake < 0 || ::epoll_ctl(events->epoll_fd, EPOLL_CTL_ADD, loop->wake, &wake) != 0)
         throw Error(QStringLiteral("No se pudo escuchar en %1:%2").arg(host).arg(port));
     Loop* l = loop.get();
     loop->thread = std::thread([l] { l->run(); });
