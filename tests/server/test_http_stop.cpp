@@ -52,11 +52,11 @@ QByteArray callBody(const char* method) {
 }
 
 // One call on a fresh connection that the server closes after its answer; 0 when none came.
-int call(int port, const QByteArray& body) {
+int call(int port, const QByteArray& body, const QByteArray& token = kGoodToken) {
     RawSocket s(port);
     if (!s.valid()) return -1;  // refused
     const QByteArray head =
-        rpcHead(body.size(), "Authorization: Bearer " + QByteArray(kGoodToken) + "\r\nConnection: close\r\n");
+        rpcHead(body.size(), "Authorization: Bearer " + token + "\r\nConnection: close\r\n");
     if (!s.send(head + body)) return 0;
     return s.status(10s);
 }
@@ -83,7 +83,7 @@ struct Counts {
 
 TEST(HttpStop, StoppingWhileCallsAreServedAgainAndAgain) {
     // Each cycle: clients call without pause, the server stops once calls are being served.
-    constexpr int kCycles = 300;
+    constexpr int kCycles = 2000;
     constexpr int kClients = 6;
     const auto deadline = Clock::now() + 50s;
     Entered entered;
@@ -98,7 +98,12 @@ TEST(HttpStop, StoppingWhileCallsAreServedAgainAndAgain) {
                                entered.enter();
                                return true;
                            });
-        http.setSessionValidator(testValidator());
+        // Once the port is closed another program may listen on it: a token of this cycle alone
+        // keeps its answers out of the counts.
+        const QByteArray token =
+            "parada-" + QByteArray::number(::getpid()) + '-' + QByteArray::number(cycles);
+        http.setSessionValidator(
+            [token](server::CallContext& ctx) { return ctx.token == QLatin1String(token); });
         const int port = http.listen(QStringLiteral("127.0.0.1"), 0);
         const int before = entered.count;
         std::atomic<bool> stopped{false};
@@ -113,14 +118,15 @@ TEST(HttpStop, StoppingWhileCallsAreServedAgainAndAgain) {
                 clients.emplace_back([&, port] {
                     const QByteArray body = callBody("Entra");
                     while (!stopped) {
-                        const int status = call(port, body);
+                        const int status = call(port, body, token);
+                        if (status < 0) break;  // the listener has closed for good
                         if (status == 200)
                             ++counts.answered;
                         else if (status == 503)
                             ++counts.busy;  // came while the server was stopping
                         else if (status == 0)
-                            ++counts.cut;  // came before the listener closed, never taken in
-                        else if (status > 0)
+                            ++counts.cut;        // came before the listener closed, never taken in
+                        else if (status != 401)  // 401: someone else's listener on the port
                             ++counts.other;
                     }
                 });
