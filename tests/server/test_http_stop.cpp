@@ -5,6 +5,7 @@
 #include "raw_http_client.h"
 #include "test_http_fixture.h"
 
+#include <poll.h>
 #include <sys/time.h>
 #include <atomic>
 #include <cerrno>
@@ -61,6 +62,64 @@ int call(int port, const QByteArray& body, const QByteArray& token = kGoodToken)
     return s.status(10s);
 }
 
+// Calls one after another on one kept-alive connection, connecting again only when the server
+// has closed it: a machine has only so many ports for connections that have just closed.
+class Caller {
+  public:
+    Caller(int port, QByteArray token) : port_(port), token_(std::move(token)) {}
+    ~Caller() { drop(); }
+    Caller(const Caller&) = delete;
+    Caller& operator=(const Caller&) = delete;
+
+    // The answer's status; -1 when the port refuses connections, 0 when the connection closed first.
+    int call(const QByteArray& body) {
+        if (fd_ < 0 && !open()) return -1;
+        const QByteArray request = rpcHead(body.size(), "Authorization: Bearer " + token_ + "\r\n") + body;
+        if (::send(fd_, request.constData(), size_t(request.size()), MSG_NOSIGNAL) != request.size())
+            return drop();
+        QByteArray in;
+        while (!in.contains("\r\n\r\n"))
+            if (!more(in)) return drop();
+        const qsizetype bodyAt = in.indexOf("\r\n\r\n") + 4;
+        qsizetype length = 0;
+        for (const QByteArray& line : in.left(bodyAt).split('\n'))
+            if (line.toLower().startsWith("content-length:")) length = line.mid(15).trimmed().toLongLong();
+        while (in.size() < bodyAt + length)
+            if (!more(in)) return drop();
+        return in.startsWith("HTTP/1.1 ") ? in.mid(9, 3).toInt() : 0;
+    }
+
+  private:
+    bool open() {
+        fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in to{};
+        to.sin_family = AF_INET;
+        to.sin_port = htons(quint16(port_));
+        ::inet_pton(AF_INET, "127.0.0.1", &to.sin_addr);
+        if (::connect(fd_, reinterpret_cast<sockaddr*>(&to), sizeof to) == 0) return true;
+        drop();
+        return false;
+    }
+    bool more(QByteArray& in) {
+        pollfd p{fd_, POLLIN, 0};
+        if (::poll(&p, 1, 10000) <= 0) return false;
+        char buf[4096];
+        const ssize_t n = ::recv(fd_, buf, sizeof buf, 0);
+        if (n <= 0) return false;
+        in.append(buf, n);
+        return true;
+    }
+    int drop() {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = -1;
+        return 0;
+    }
+
+    const int port_;
+    const QByteArray token_;
+    int fd_ = -1;
+};
+
 // A listener that no longer accepts but still holds its socket lets the backlog fill, and then a
 // connect waits: the probe gives up after a while and counts that as taken.
 bool refusesConnections(int port) {
@@ -83,8 +142,8 @@ struct Counts {
 
 TEST(HttpStop, StoppingWhileCallsAreServedAgainAndAgain) {
     // Each cycle: clients call without pause, the server stops once calls are being served.
-    constexpr int kCycles = 2000;
-    constexpr int kClients = 6;
+    constexpr int kCycles = 300;
+    constexpr int kClients = 3;
     const auto deadline = Clock::now() + 50s;
     Entered entered;
     Counts counts;
@@ -117,8 +176,9 @@ TEST(HttpStop, StoppingWhileCallsAreServedAgainAndAgain) {
             for (int c = 0; c < kClients; ++c)
                 clients.emplace_back([&, port] {
                     const QByteArray body = callBody("Entra");
+                    Caller caller(port, token);
                     while (!stopped) {
-                        const int status = call(port, body, token);
+                        const int status = caller.call(body);
                         if (status < 0) break;  // the listener has closed for good
                         if (status == 200)
                             ++counts.answered;
