@@ -147,7 +147,7 @@ TEST(HttpStop, StoppingWhileCallsAreServedAgainAndAgain) {
     const auto deadline = Clock::now() + 50s;
     Entered entered;
     Counts counts;
-    int cycles = 0;
+    int cycles = 0, lastPort = 0;
     for (; cycles < kCycles && Clock::now() < deadline; ++cycles) {
         server::ServerOptions o;
         o.threads = 4;
@@ -163,7 +163,14 @@ TEST(HttpStop, StoppingWhileCallsAreServedAgainAndAgain) {
             "parada-" + QByteArray::number(::getpid()) + '-' + QByteArray::number(cycles);
         http.setSessionValidator(
             [token](server::CallContext& ctx) { return ctx.token == QLatin1String(token); });
-        const int port = http.listen(QStringLiteral("127.0.0.1"), 0);
+        // The cycles share one port: each new port would stay taken by its closed connections.
+        int port = 0;
+        try {
+            port = http.listen(QStringLiteral("127.0.0.1"), lastPort);
+        } catch (const Error&) {
+            port = http.listen(QStringLiteral("127.0.0.1"), 0);  // another program took it meanwhile
+        }
+        lastPort = port;
         const int before = entered.count;
         std::atomic<bool> stopped{false};
         {
