@@ -14,6 +14,9 @@
 #include <microhttpd.h>
 #include <netdb.h>
 #include <netinet/in.h>
+#include <pthread.h>
+#include <sys/epoll.h>
+#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
 #include <QFile>
@@ -21,7 +24,10 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
+#include <csignal>
 #include <cstring>
+#include <mutex>
 #include <thread>
 
 namespace veltra::server {
@@ -37,6 +43,7 @@ struct Exchange {
     enum class Phase { Checking, Body, Serving, Answering };
     Phase phase = Phase::Body;
     bool resumed = false;  // MHD calls the handler once more after a resume, before any body
+    bool handed = false;   // went to the pool: stop() waits for its answer
     QString authorization, clientAddress;
     std::optional<Admission> admission;  // set when the token was checked before the body
     std::unique_ptr<RequestBody> body;
@@ -121,7 +128,77 @@ struct HttpServer::Loop {
     std::unique_ptr<HeadWatch> heads;
     QByteArray cert, key;  // MHD reads them while it runs
     std::atomic<bool> stopping{false};
-    std::atomic<int> suspended{0};
+    // MHD runs on a thread of ours, so that the listener is quiesced and closed on the thread that
+    // polls it: MHD 0.9.75's own epoll thread races MHD_quiesce_daemon and may abort the process.
+    std::thread thread;
+    int wake = -1;  // an eventfd in MHD's epoll set: a resumed connection or a word from stop()
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool closeAsked = false, closed = false, endAsked = false;  // under the mutex
+    std::atomic<bool> asked{false};
+    std::atomic<int> inFlight{0};  // handed to the pool and not answered yet
+
+    ~Loop() {
+        finish();
+        if (daemon) MHD_stop_daemon(daemon);
+        if (wake >= 0) ::close(wake);
+    }
+
+    void poke() const { (void)::eventfd_write(wake, 1); }
+
+    void ask(bool& what) {
+        {
+            std::lock_guard lock(mutex);
+            what = true;
+        }
+        asked = true;
+        poke();
+    }
+
+    // The loop's thread ends; MHD itself stays until MHD_stop_daemon.
+    void finish() {
+        if (!thread.joinable()) return;
+        ask(endAsked);
+        thread.join();
+    }
+
+    // Stops accepting (new connections are refused) once the loop has no callback running.
+    void closeListener() {
+        ask(closeAsked);
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [&] { return closed; });
+    }
+
+    // True when every call handed to the pool has been answered, within the deadline.
+    bool drain(Clock::time_point deadline) {
+        std::unique_lock lock(mutex);
+        return changed.wait_until(lock, deadline, [&] { return inFlight.load() == 0; });
+    }
+
+    void run() {
+        // As on MHD's own thread: a client gone before its answer is no signal to the process.
+        sigset_t pipe;
+        sigemptyset(&pipe);
+        sigaddset(&pipe, SIGPIPE);
+        pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
+        for (;;) {
+            // MHD waits on its own epoll set, where the wake-up sits too, as its own thread would.
+            MHD_run_wait(daemon, -1);
+            if (!asked.exchange(false)) continue;
+            eventfd_t count = 0;
+            (void)::eventfd_read(wake, &count);
+            std::lock_guard lock(mutex);
+            if (closeAsked && !closed) {
+                // Here no callback runs and MHD's state is this thread's alone; after the quiesce
+                // MHD never touches the listening socket again.
+                const MHD_socket listening = MHD_quiesce_daemon(daemon);
+                if (listening != MHD_INVALID_SOCKET) ::close(listening);
+                closed = true;
+                changed.notify_all();
+            }
+            if (endAsked) return;
+        }
+    }
 
     MHD_Result answer(MHD_Connection* conn, Exchange& x, int status, QByteArray body,
                       const char* type = kText, bool retry = false) {
@@ -149,11 +226,15 @@ struct HttpServer::Loop {
         // A call may take minutes; the idle time counts the client's silence only.
         MHD_set_connection_option(conn, MHD_CONNECTION_OPTION_TIMEOUT, 0u);
         MHD_suspend_connection(conn);
-        ++suspended;
+        if (!x->handed) {
+            x->handed = true;
+            ++inFlight;
+        }
         pool.enqueue([this, conn, x, job = std::move(job)] {
             job();
             x->resumed = true;
             MHD_resume_connection(conn);
+            poke();  // MHD has no wake-up of its own when it does not poll on its own thread
         });
         return true;
     }
@@ -321,7 +402,6 @@ struct HttpServer::Loop {
         }
         if (x->resumed) {
             x->resumed = false;
-            --loop.suspended;
             MHD_set_connection_option(conn, MHD_CONNECTION_OPTION_TIMEOUT,
                                       unsigned(qMax(1, loop.options.idleSeconds)));
             if (x->phase == Exchange::Phase::Serving) {
@@ -358,8 +438,13 @@ struct HttpServer::Loop {
         const bool large =
             x && (x->answer.size() > kLargeAnswer || (x->body && x->body->bytes().size() > kLargeAnswer));
         const QString authorization = x ? x->authorization : QString();
+        const bool handed = x && x->handed;
         delete x;
         *state = nullptr;
+        if (handed && --loop.inFlight == 0 && loop.stopping) {
+            std::lock_guard lock(loop.mutex);
+            loop.changed.notify_all();
+        }
         if (!authorization.isEmpty()) {
             const auto it = loop.sessions.constFind(authorization);
             if (it != loop.sessions.cend() && it.value().use_count() == 1) loop.sessions.erase(it);
@@ -424,7 +509,7 @@ int HttpServer::listen(const QString& host, int port) {
         reinterpret_cast<sockaddr_in*>(&addr)->sin_port = htons(quint16(port));
 
     auto loop = std::make_unique<Loop>(*this, options_, dispatcher_);
-    unsigned flags = MHD_USE_EPOLL_INTERNAL_THREAD | MHD_ALLOW_SUSPEND_RESUME;
+    unsigned flags = MHD_USE_EPOLL | MHD_ALLOW_SUSPEND_RESUME;
     if (v6) flags |= MHD_USE_IPv6;
     if (https()) {
         loop->cert = readFile(options_.tlsCertFile);
@@ -469,6 +554,17 @@ int HttpServer::listen(const QString& host, int port) {
         throw Error(QStringLiteral("No se pudo escuchar en %1:%2").arg(host).arg(port));
     }
     const MHD_DaemonInfo* bound = MHD_get_daemon_info(loop->daemon, MHD_DAEMON_INFO_BIND_PORT);
+    // MHD 0.9.75 passes over an event whose pointer is null (MHD_epoll), so the wake-up may sit
+    // in its set; edge-triggered, each write wakes the loop once and nothing need read it.
+    const MHD_DaemonInfo* events = MHD_get_daemon_info(loop->daemon, MHD_DAEMON_INFO_EPOLL_FD);
+    loop->wake = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    epoll_event wake{};
+    wake.events = EPOLLIN | EPOLLET;
+    wake.data.ptr = nullptr;
+    if (!events || loop->wake < 0 || ::epoll_ctl(events->epoll_fd, EPOLL_CTL_ADD, loop->wake, &wake) != 0)
+        throw Error(QStringLiteral("No se pudo escuchar en %1:%2").arg(host).arg(port));
+    Loop* l = loop.get();
+    loop->thread = std::thread([l] { l->run(); });
     port_ = bound ? int(bound->port) : port;
     loop_ = std::move(loop);
     return port_;
@@ -486,15 +582,17 @@ void HttpServer::stop() {
     if (!loop_) return;
     Loop& loop = *loop_;
     loop.stopping = true;  // no new call is handed to the pool
-    const MHD_socket listening = MHD_quiesce_daemon(loop.daemon);
+    // Once the loop has closed the listener it has seen `stopping`: whatever it handed to the
+    // pool is queued, and nothing more will be.
+    loop.closeListener();
     loop.pool.shutdown();  // the calls in progress end and resume their connections
-    // MHD must have taken every resumed connection back before it stops.
-    const auto deadline = Clock::now() + std::chrono::seconds(5);
-    while (loop.suspended > 0 && Clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    // Their answers are sent; a client that does not read its answer is not waited for long.
+    loop.drain(Clock::now() + std::chrono::seconds(5));
+    loop.finish();
+    // Every suspended connection has been resumed: MHD takes the last ones back as it stops.
     MHD_stop_daemon(loop.daemon);
+    loop.daemon = nullptr;
     loop.heads->stop();
-    if (listening != MHD_INVALID_SOCKET) ::close(listening);
     loop_.reset();
     port_ = 0;
 }

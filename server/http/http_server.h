@@ -72,7 +72,9 @@ class HttpServer {
     // Binds (port 0: an ephemeral one) and serves on a background thread; returns the bound port.
     // Raises veltra::Error when the address cannot be bound or the certificate does not load.
     int listen(const QString& host, int port);
-    void stop();  // waits for the calls in progress
+    // Refuses new connections at once, waits for the calls in progress and the sending of their
+    // answers (a few seconds at most), then closes every connection.
+    void stop();
     int port() const { return port_; }
     std::size_t bodyBytesInFlight() const;
     int connections() const;  // open now

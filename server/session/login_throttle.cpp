@@ -206,8 +206,10 @@ void LoginThrottle::finish(db::Connection& c, const Reservation& r, Outcome outc
             if (outcome == Outcome::Failed) {
                 to.count = to.count > 0 && now - to.last > forget ? 1 : to.count + 1;
                 to.last = now;
-                to.until = qMax(
-                    to.until, now + delayFor(policy_, int(qMin<qint64>(to.count, 1 << 20)), t.free).count());
+                // A free failure closes no door: were it marked closed until now, a try under way
+                // that read the clock a moment earlier would be refused.
+                const qint64 delay = delayFor(policy_, int(qMin<qint64>(to.count, 1 << 20)), t.free).count();
+                if (delay > 0) to.until = qMax(to.until, now + delay);
             } else {
                 if (to.until == t.untilTaken) to.until = t.untilBefore;
                 if (i == 0 && outcome == Outcome::Succeeded) to.count = 0;  // the user from that address

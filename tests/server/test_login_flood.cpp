@@ -36,7 +36,7 @@ TEST_P(LoginFlood, TriesWhileTheDoorIsClosedAreRefusedAtOnce) {
 
     // a hundred at once for another user: all answered, nearly all refused without a check
     std::atomic<int> refused{0}, answered{0};
-    std::vector<std::thread> guessers;
+    std::vector<std::jthread> guessers;  // joined on every way out
     for (int t = 0; t < 20; ++t) {
         guessers.emplace_back([&] {
             auto c = app->connect();

@@ -68,6 +68,21 @@ TEST_P(LoginRace, GuessesMeetingAnOpeningDoorGetOneCheck) {
     EXPECT_EQ(checked.load(), 1) << "guesses that got a password check in one opening, of " << sent.load();
 }
 
+TEST_P(LoginRace, AFreeFailureClosesNoDoor) {
+    // Were the door of the address marked closed until the moment the failure was counted, a
+    // try of another user from there that read the clock a moment earlier would be refused.
+    auto conn = app->connect();
+    EXPECT_EQ(AppServerFixture::login(*conn, AppServerFixture::loginArray("AUDITOR", 1, "mala")).error,
+              server::LoginService::kBadCredentials);
+    db::Connection c(db::DatabaseUrl::parse(app->databaseUrl()));
+    const data::Packet counts = c.select(QStringLiteral("SELECT CLA_INTE, NUM_FALL, HAS_CERR FROM SV_INTEN"));
+    ASSERT_EQ(counts.rows.size(), 3) << "the user from the address, the address, the user";
+    for (const VariantArray& row : counts.rows) {
+        EXPECT_EQ(row[1].toInt64(), 1) << row[0].toString().toStdString();
+        EXPECT_EQ(row[2].toInt64(), 0) << row[0].toString().toStdString();
+    }
+}
+
 TEST_P(LoginRace, ASecondServerOfTheInstallationSeesTheClosedDoor) {
     server::AppConfig c;
     c.databaseUrl = app->databaseUrl();
