@@ -5,6 +5,11 @@
 #include "platform/rpc/wire_message.h"
 #include "support/https_cert.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#include <QScopeGuard>
 #include <QThread>
 #include <atomic>
 #include <thread>
@@ -207,12 +212,17 @@ TEST(HttpClient, downRefusingOrGarbageServersGiveTheFailureText) {
     quick.connectTimeoutMs = 1000;
     quick.callTimeoutMs = 1000;
 
-    // nothing listens on this port any more
-    int freePort = 0;
-    {
-        TestServer gone;
-        freePort = gone.port;
-    }
+    // a port held bound but never listened on: refused, and no other test can take it meanwhile
+    const int held = ::socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(held, 0);
+    const auto closeHeld = qScopeGuard([held] { ::close(held); });
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(held, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(::getsockname(held, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    const int freePort = ntohs(address.sin_port);
     // answers, but not as one of ours
     RawServer garbageServer;
     httplib::Server& garbage = garbageServer.http;
