@@ -2,7 +2,8 @@
 # PostgreSQL at scale, on two servers: demo databases of several companies (50,000 and 200,000
 # employees by default, 60 % of them in company 1 and the rest evenly over the others) served by
 # two `veltra-appserver serve` processes of one database and one files folder behind nginx with a
-# round-robin upstream, as a load-balanced installation runs. Each database is made once and kept
+# round-robin upstream, as a load-balanced installation runs (their bounds on a client's answer
+# raised for a company of 120,000 contracts: its selection is some 100 MB). Each database is made once and kept
 # in the benchmark's cluster, named by its size, its company count and a digest of the demo
 # generator's sources and the schema (a changed generator makes a new one; older ones are dropped).
 # Measured and printed, each goal with its ratio and whether it is met:
@@ -79,7 +80,9 @@ goal() {
 pg_bin=$(ls -d /usr/lib/postgresql/*/bin 2>/dev/null | sort -V | tail -1)
 [[ -x $pg_bin/pg_ctl ]] || { echo "PostgreSQL server binaries not found" >&2; exit 1; }
 pg_dir=$work/pg
-pg_port=$((31000 + RANDOM % 2000))
+# a port nobody listens on (the machine is shared)
+free_port() { python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'; }
+pg_port=$(free_port)
 pg_started=0
 pg_run() { if [[ $(id -u) == 0 ]]; then runuser -u postgres -- "$@"; else "$@"; fi; }
 pg_start() {
@@ -90,10 +93,17 @@ pg_start() {
         pg_run "$pg_bin/initdb" -D "$pg_dir/data" -U veltra --auth=trust -E UTF8 --locale=C.UTF-8 \
             --no-sync >/dev/null
     fi
-    pg_run "$pg_bin/pg_ctl" -D "$pg_dir/data" -l "$pg_dir/log" -w -t 60 \
-        -o "-p $pg_port -h 127.0.0.1 -k $pg_dir/sock -c max_connections=300 -c shared_buffers=512MB" \
-        start >/dev/null
-    pg_started=1
+    # another program may take the free port first: a few tries
+    for _ in 1 2 3 4 5; do
+        if pg_run "$pg_bin/pg_ctl" -D "$pg_dir/data" -l "$pg_dir/log" -w -t 60 \
+            -o "-p $pg_port -h 127.0.0.1 -k $pg_dir/sock -c max_connections=300 -c shared_buffers=512MB" \
+            start >/dev/null; then
+            pg_started=1
+            return 0
+        fi
+        pg_port=$(free_port)
+    done
+    die "PostgreSQL did not start: $(tail -5 "$pg_dir/log")"
 }
 pg_stop() {
     if [[ $pg_started == 1 ]]; then
@@ -145,7 +155,7 @@ start_servers() {  # $1 database URL -> sets balancer (HOST:PORT)
     for i in 1 2; do
         log=$work/server-$i.log
         "$server_bin" serve --db "$url" --alias "VELTRA=$url" --listen 127.0.0.1:0 --files "$work/files" \
-            --workers "$workers" >"$log" 2>&1 &
+            --workers "$workers" --max-rows 1000000 --max-answer-mb 512 >"$log" 2>&1 &
         server_pids+=($!)
     done
     for i in 1 2; do
@@ -159,7 +169,8 @@ start_servers() {  # $1 database URL -> sets balancer (HOST:PORT)
         [[ -n $port ]] || die "server $i did not start: $(tail -20 "$work/server-$i.log")"
         ports+=("$port")
     done
-    local nport=$((33000 + RANDOM % 2000)) user=
+    local nport user=
+    nport=$(free_port)
     [[ $(id -u) == 0 ]] && user="user root;"
     cat >"$work/nginx/nginx.conf" <<CONF
 $user
@@ -247,7 +258,7 @@ check_run() {
     local dir=$work/runs/$1 rc
     rc=$(cat "$dir/rc")
     [[ $rc == 0 ]] || die "vnmvadar failed (exit status $rc) in $1:
-$(tail -n 5 "$dir/client.log" "$dir/client.err")"
+$(tail -n 5 "$dir/client.log"; head -n 5 "$dir/client.err")"
     secs=$(cat "$dir/secs")
     client_mb=$(($(tail -1 "$dir/rss") / 1024))
 }

@@ -6,8 +6,8 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
-
 #include <QFileInfo>
+#include <QHash>
 #include <QRandomGenerator>
 
 #include <dirent.h>
@@ -16,6 +16,7 @@
 #include <unistd.h>
 #include <algorithm>
 #include <cerrno>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -103,17 +104,42 @@ void regularFiles(const QString& dir, QStringList& names, QStringList* shelves) 
     ::closedir(d);
 }
 
-// A run folder's files by name, sorted, each with its path: the folder's own and its shelves'.
-// A name found twice is the folder's own, or the first shelf's.
 struct RunFile {
     QString name, path;
 };
+
+// A folder's modification time in nanoseconds; -1 when it cannot be read.
+qint64 modified(const QString& dir) {
+    struct stat st {};
+    if (::stat(QFile::encodeName(dir).constData(), &st) != 0) return -1;
+    return qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+}
+
+// The listing of a run folder, kept while the folder and its shelves stay as they were: a download
+// asks for the folder batch after batch, and listing and sorting a run of 100,000 contracts' files
+// for each batch made the download grow with the square of the files.
+struct Listing {
+    QList<qint64> stamps;  // the folder's and its shelves' modification times
+    std::vector<RunFile> files;
+};
+std::mutex listingsMutex;
+QHash<QString, Listing> listings;
+
+// A run folder's files by name, sorted, each with its path: the folder's own and its shelves'.
+// A name found twice is the folder's own, or the first shelf's.
 std::vector<RunFile> runFiles(const QString& dir) {
-    std::vector<RunFile> out;
     QStringList names, shelves;
     regularFiles(dir, names, &shelves);
-    for (const QString& n : names) out.push_back({n, dir + QLatin1Char('/') + n});
     shelves.sort();
+    QList<qint64> stamps{modified(dir)};
+    for (const QString& shelf : shelves) stamps << modified(dir + QLatin1Char('/') + shelf);
+    {
+        const std::lock_guard lock(listingsMutex);
+        const auto it = listings.constFind(dir);
+        if (it != listings.cend() && it->stamps == stamps) return it->files;
+    }
+    std::vector<RunFile> out;
+    for (const QString& n : names) out.push_back({n, dir + QLatin1Char('/') + n});
     for (const QString& shelf : shelves) {
         const QString at = dir + QLatin1Char('/') + shelf;
         QStringList inShelf;
@@ -125,6 +151,16 @@ std::vector<RunFile> runFiles(const QString& dir) {
     out.erase(std::unique(out.begin(), out.end(),
                           [](const RunFile& a, const RunFile& b) { return a.name == b.name; }),
               out.end());
+    // kept only once every folder is a second old: a file added within the clock's granularity of
+    // this listing could leave a folder's time unchanged
+    const qint64 now = QDateTime::currentMSecsSinceEpoch() * 1000000;
+    const bool settled =
+        std::all_of(stamps.cbegin(), stamps.cend(), [&](qint64 t) { return t >= 0 && now - t > 1000000000; });
+    if (settled) {
+        const std::lock_guard lock(listingsMutex);
+        if (listings.size() >= 16) listings.clear();
+        listings.insert(dir, Listing{stamps, out});
+    }
     return out;
 }
 
