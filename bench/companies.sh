@@ -27,6 +27,7 @@
 #   COMPANIES_WORKERS=8             the servers' worker count (what the session allows)
 #   COMPANIES_WORK=DIR              the cluster and the runs (default BUILD_DIR/bench-companies)
 #   COMPANIES_GOALS="scale concurrent fair"   the goals to measure beyond making the databases
+#   COMPANIES_CLIENT_WRAPPER="heaptrack -o F"  a program the client runs under (a profiler)
 set -euo pipefail
 shopt -s inherit_errexit
 
@@ -240,7 +241,8 @@ start_run() {
     (
         t0=$(now)
         rc=0
-        /usr/bin/time -f "%M" -o "$dir/rss" "$client_bin" tabulate --server "$balancer" --alias VELTRA \
+        # shellcheck disable=SC2086 # a profiler and its options
+        /usr/bin/time -f "%M" -o "$dir/rss" ${COMPANIES_CLIENT_WRAPPER:-} "$client_bin" tabulate --server "$balancer" --alias VELTRA \
             --user SUPERVIS --company "$company" --from "$from" --to "$to" --source acumulados \
             --out "$dir/out" </dev/null >"$dir/client.log" 2>"$dir/client.err" || rc=$?
         elapsed "$t0" "$(now)" >"$dir/secs"

@@ -164,8 +164,9 @@ std::vector<RunFile> runFiles(const QString& dir) {
     return out;
 }
 
-// A listed file, read without following a link put in its place since the listing.
-QByteArray readRegular(const QString& path) {
+// A listed file, read without following a link put in its place since the listing: `length`
+// bytes from `offset` (-1: to its end); size gets the file's whole size.
+QByteArray readRegular(const QString& path, qint64 offset = 0, qint64 length = -1, qint64* size = nullptr) {
     const auto failed = [&] {
         return Error(QStringLiteral("No se pudo leer el archivo \"%1\"").arg(QFileInfo(path).fileName()));
     };
@@ -175,10 +176,14 @@ QByteArray readRegular(const QString& path) {
     QByteArray data;
     bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
     if (ok) {
-        data.resize(qsizetype(st.st_size));
+        if (size) *size = qint64(st.st_size);
+        const qint64 start = std::clamp<qint64>(offset, 0, qint64(st.st_size));
+        const qint64 rest = qint64(st.st_size) - start;
+        data.resize(qsizetype(length < 0 ? rest : std::min(length, rest)));
         qsizetype done = 0;
         while (ok && done < data.size()) {
-            const ssize_t n = ::read(fd, data.data() + done, size_t(data.size() - done));
+            const ssize_t n =
+                ::pread(fd, data.data() + done, size_t(data.size() - done), off_t(start + done));
             if (n < 0 && errno == EINTR) continue;
             ok = n > 0;
             if (ok) done += n;
@@ -187,6 +192,11 @@ QByteArray readRegular(const QString& path) {
     ::close(fd);
     if (!ok) throw failed();
     return data;
+}
+
+qint64 fileSize(const QString& path) {
+    struct stat st {};
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? qint64(st.st_size) : 0;
 }
 
 }  // namespace
@@ -315,14 +325,31 @@ QByteArray RunFolderStore::read(db::Connection& c, const QString& user, const QS
 }
 
 RunFolderStore::Batch RunFolderStore::readBatch(db::Connection& c, const QString& user, const QString& folder,
-                                                int from, qint64 budget) const {
+                                                int from, qint64 budget, qint64 offset) const {
     const QString dir = resolve(c, user, folder, true, nullptr);
     const std::vector<RunFile> files = runFiles(dir);
+    const bool pieces = offset >= 0;
     Batch b;
     qint64 gathered = 0;
     int i = std::max(0, from);
     for (; i < int(files.size()) && (b.names.isEmpty() || gathered < budget); ++i) {
-        b.contents << readRegular(files[size_t(i)].path);
+        const QString& path = files[size_t(i)].path;
+        const qint64 start = i == from && pieces ? offset : 0;
+        // a file larger than a batch: alone, in pieces, so that neither side holds it whole
+        if (pieces && fileSize(path) - start > budget) {
+            if (!b.names.isEmpty()) break;
+            qint64 size = 0;
+            b.contents << readRegular(path, start, budget, &size);
+            b.names << files[size_t(i)].name;
+            if (start + b.contents.back().size() < size) {
+                b.next = i;
+                b.nextOffset = start + b.contents.back().size();
+                return b;
+            }
+            gathered += b.contents.back().size();
+            continue;
+        }
+        b.contents << readRegular(path, start);
         b.names << files[size_t(i)].name;
         gathered += b.contents.back().size();
     }

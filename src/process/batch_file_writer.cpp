@@ -59,10 +59,11 @@ BatchFileWriter::~BatchFileWriter() {
     finish();
 }
 
-void BatchFileWriter::add(QStringList names, QList<QByteArray> contents) {
+void BatchFileWriter::add(QStringList names, QList<QByteArray> contents, bool firstContinues,
+                          bool lastUnfinished) {
     std::unique_lock<std::mutex> lock(mutex_);
     changed_.wait(lock, [&] { return queue_.size() < kWaitingBatches; });
-    queue_.push_back(Batch{std::move(names), std::move(contents)});
+    queue_.push_back(Batch{std::move(names), std::move(contents), firstContinues, lastUnfinished});
     changed_.notify_all();
 }
 
@@ -73,7 +74,49 @@ int BatchFileWriter::finish() {
     }
     changed_.notify_all();
     if (thread_.joinable()) thread_.join();
+    if (pieceFd_ >= 0) {
+        // a file whose last piece never came
+        ::close(pieceFd_);
+        pieceFd_ = -1;
+        ::unlink(
+            QFile::encodeName(QDir(folder_).filePath(QLatin1Char('.') + pieceName_ + ".part")).constData());
+        pieceName_.clear();
+        ++failures_;
+    }
     return failures_;
+}
+
+void BatchFileWriter::writePiece(const QString& name, const QByteArray& content, bool first, bool last) {
+    const QString path = QDir(folder_).filePath(name);
+    const QByteArray part = QFile::encodeName(QDir(folder_).filePath(QLatin1Char('.') + name + ".part"));
+    const auto failure = [&](const QString& reason) {
+        return Error(
+            QStringLiteral("Cannot create file \"%1\". %2").arg(QDir::toNativeSeparators(path), reason));
+    };
+    if (first) {
+        if (name.isEmpty() || name.startsWith(QLatin1Char('.')) || name.contains(QLatin1Char('/')) ||
+            name.contains(QLatin1Char('\\')))
+            throw failure(QStringLiteral("Nombre de archivo no válido"));
+        pieceFd_ = ::open(part.constData(), O_CREAT | O_TRUNC | O_WRONLY | O_CLOEXEC, 0666);
+        if (pieceFd_ < 0) throw failure(systemText());
+        pieceName_ = name;
+        pieceFailed_ = false;
+    } else if (pieceFd_ < 0 || name != pieceName_) {
+        // its first piece could not be written
+        if (last) pieceName_.clear();
+        throw failure(QStringLiteral("Archivo incompleto"));
+    }
+    if (!pieceFailed_ && !writeAll(pieceFd_, content)) pieceFailed_ = true;
+    if (!last) return;
+    const QString reason = systemText();
+    const bool closed = ::close(pieceFd_) == 0;
+    pieceFd_ = -1;
+    pieceName_.clear();
+    if (pieceFailed_ || !closed || ::rename(part.constData(), QFile::encodeName(path).constData()) != 0) {
+        const QString why = pieceFailed_ ? reason : systemText();
+        ::unlink(part.constData());
+        throw failure(why);
+    }
 }
 
 void BatchFileWriter::work() {
@@ -91,10 +134,16 @@ void BatchFileWriter::work() {
         const qsizetype n = std::min(batch.names.size(), batch.contents.size());
         failed += int(batch.names.size() - n);
         for (qsizetype i = 0; i < n; ++i) {
+            const bool continues = i == 0 && batch.firstContinues;
+            const bool unfinished = i == n - 1 && batch.lastUnfinished;
             try {
-                writeWhole(folder_, batch.names[i], batch.contents[i]);
+                if (continues || unfinished)
+                    writePiece(batch.names[i], batch.contents[i], !continues, !unfinished);
+                else
+                    writeWhole(folder_, batch.names[i], batch.contents[i]);
             } catch (const std::exception&) {
-                ++failed;
+                // a file in pieces counts once, at its last piece
+                if (!unfinished) ++failed;
             }
         }
         std::lock_guard<std::mutex> lock(mutex_);
