@@ -25,6 +25,7 @@
 #   COMPANIES_SIZES="50000 200000"  database sizes (the first is the reference of the linear goal)
 #   COMPANIES_COUNT=6               companies per database (at least 6 for the five-run goal)
 #   COMPANIES_WORKERS=8             the servers' worker count (what the session allows)
+#   COMPANIES_DB_CONNECTIONS=N      each server's --db-connections (default 10 per worker)
 #   COMPANIES_WORK=DIR              the cluster and the runs (default BUILD_DIR/bench-companies)
 #   COMPANIES_GOALS="scale concurrent fair"   the goals to measure beyond making the databases
 #   COMPANIES_CLIENT_WRAPPER="heaptrack -o F"  a program the client runs under (a profiler)
@@ -41,6 +42,9 @@ sizes=${COMPANIES_SIZES:-"50000 200000"}
 company_count=${COMPANIES_COUNT:-6}
 workers=${COMPANIES_WORKERS:-8}
 goals=${COMPANIES_GOALS:-"scale concurrent fair"}
+# each worker call holds a connection of each pool of its server for the whole call: room for
+# five runs' workers on either server (the reader's pool is half of this)
+connections=${COMPANIES_DB_CONNECTIONS:-$((10 * workers))}
 work=${COMPANIES_WORK:-$build/bench-companies}
 mkdir -p "$work"
 work=$(cd "$work" && pwd)
@@ -156,7 +160,8 @@ start_servers() {  # $1 database URL -> sets balancer (HOST:PORT)
     for i in 1 2; do
         log=$work/server-$i.log
         "$server_bin" serve --db "$url" --alias "VELTRA=$url" --listen 127.0.0.1:0 --files "$work/files" \
-            --workers "$workers" --max-rows 1000000 --max-answer-mb 512 >"$log" 2>&1 &
+            --workers "$workers" --max-rows 1000000 --max-answer-mb 512 --db-connections "$connections" \
+            >"$log" 2>&1 &
         server_pids+=($!)
     done
     for i in 1 2; do
@@ -266,7 +271,8 @@ $(tail -n 5 "$dir/client.log"; head -n 5 "$dir/client.err")"
 }
 # The run's files: their sorted names and the CSV's digest.
 files_of() { (cd "$work/runs/$1/out" && find . -type f | sort && cat ./*.csv | sha1sum); }
-contracts_of() { sed -n 's/^Nro\. Registros ( \([0-9]*\)).*/\1/p' "$work/runs/$1/client.log" | head -1; }
+# the count of the run's summary line, in the company's language ("Nro. Registros ( N)")
+contracts_of() { sed -n 's/^[A-Za-z. ]*( \([0-9][0-9]*\)).*/\1/p' "$work/runs/$1/client.log" | head -1; }
 
 pg_sql() { pg_run psql -h 127.0.0.1 -p "$pg_port" -U veltra -d "$db_name" -X -q -v ON_ERROR_STOP=1 "$@"; }
 # The floors of a company's year: sets floor and pfloor (seconds); $work/floor.csv holds the rows.
