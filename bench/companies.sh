@@ -235,6 +235,28 @@ stop_servers() {  # sets servers_mb to the servers' peak resident sizes in MB ("
     fi
 }
 
+# The processor seconds the servers and the PostgreSQL cluster have used so far (the cluster's
+# live processes and the children it has reaped).
+server_cpu() {
+    local p total=0 tick
+    tick=$(getconf CLK_TCK)
+    for p in "${server_pids[@]}"; do
+        total=$((total + $(awk '{print $14 + $15}' "/proc/$p/stat" 2>/dev/null || echo 0)))
+    done
+    echo "$total / $tick" | bc -l
+}
+pg_cpu() {
+    local master total=0 tick p
+    tick=$(getconf CLK_TCK)
+    master=$(head -1 "$pg_dir/data/postmaster.pid" 2>/dev/null) || { echo 0; return; }
+    total=$(awk '{print $14 + $15 + $16 + $17}' "/proc/$master/stat" 2>/dev/null || echo 0)
+    for p in $(pgrep -P "$master"); do
+        total=$((total + $(awk '{print $14 + $15}' "/proc/$p/stat" 2>/dev/null || echo 0)))
+    done
+    echo "$total / $tick" | bc -l
+}
+cpu_now() { echo "$(server_cpu) + $(pg_cpu)" | bc -l; }
+
 # ---- runs --------------------------------------------------------------------------------------------
 # start_run NAME COMPANY: a year of the company through the balancer, in the background; its
 # folder $work/runs/NAME holds the downloaded files, the client's output, its peak resident size,
@@ -247,7 +269,7 @@ start_run() {
         t0=$(now)
         rc=0
         # shellcheck disable=SC2086 # a profiler and its options
-        /usr/bin/time -f "%M" -o "$dir/rss" ${COMPANIES_CLIENT_WRAPPER:-} "$client_bin" tabulate --server "$balancer" --alias VELTRA \
+        /usr/bin/time -f "%M %U %S" -o "$dir/rss" ${COMPANIES_CLIENT_WRAPPER:-} "$client_bin" tabulate --server "$balancer" --alias VELTRA \
             --user SUPERVIS --company "$company" --from "$from" --to "$to" --source acumulados \
             --out "$dir/out" </dev/null >"$dir/client.log" 2>"$dir/client.err" || rc=$?
         elapsed "$t0" "$(now)" >"$dir/secs"
@@ -267,7 +289,10 @@ check_run() {
     [[ $rc == 0 ]] || die "vnmvadar failed (exit status $rc) in $1:
 $(tail -n 5 "$dir/client.log"; head -n 5 "$dir/client.err")"
     secs=$(cat "$dir/secs")
-    client_mb=$(($(tail -1 "$dir/rss") / 1024))
+    local rss user sys
+    read -r rss user sys < <(tail -1 "$dir/rss")
+    client_mb=$((rss / 1024))
+    client_cpu=$(echo "$user + $sys" | bc -l)
 }
 # The run's files: their sorted names and the CSV's digest.
 files_of() { (cd "$work/runs/$1/out" && find . -type f | sort && cat ./*.csv | sha1sum); }
@@ -376,16 +401,21 @@ if [[ $goals == *concurrent* ]]; then
     others=$(seq 2 $((company_count < 6 ? company_count : 6)))
     [[ $(wc -w <<<"$others") == 5 ]] || die "the five-run goal needs 6 companies (COMPANIES_COUNT)"
     declare -A alone
+    alone_cpu=0
     for e in $others; do
+        c0=$(cpu_now)
         start_run "alone-$e" "$e"
         wait_runs
         check_run "alone-$e"
         alone[$e]=$secs
+        alone_cpu=$(echo "$alone_cpu + $(cpu_now) - $c0 + $client_cpu" | bc -l)
     done
+    c0=$(cpu_now)
     t0=$(now)
     for e in $others; do start_run "together-$e" "$e"; done
     wait_runs
     together_total=$(elapsed "$t0" "$(now)")
+    together_cpu=$(echo "$(cpu_now) - $c0" | bc -l)
     stop_servers
     worst=0
     for e in $others; do
@@ -395,12 +425,18 @@ if [[ $goals == *concurrent* ]]; then
         floor_company=$e
         measure_floor "$e"
         compare_csv "together-$e" >/dev/null
+        together_cpu=$(echo "$together_cpu + $client_cpu" | bc -l)
         ratio=$(echo "$secs / ${alone[$e]}" | bc -l)
         printf "company %d (%s contracts): alone %.2f s, with four others %.2f s: %.2fx\n" "$e" \
             "$(contracts_of "together-$e")" "${alone[$e]}" "$secs" "$ratio"
         (($(echo "$ratio > $worst" | bc -l))) && worst=$ratio
     done
     printf "the five together: %.2f s; servers' peak resident sizes %s MB\n" "$together_total" "$servers_mb"
+    # what the five need of the machine: processor seconds (servers, PostgreSQL, clients) over
+    # the cores the wall time offered; near or above the cores nobody else uses, they queue for
+    # processors
+    printf "processor seconds: the five alone %.1f, together %.1f (%.1f cores busy for %.2f s, of %d)\n" \
+        "$alone_cpu" "$together_cpu" "$(echo "$together_cpu / $together_total" | bc -l)" "$together_total" "$(nproc)"
     lines+=("$(goal "five companies at once: the slowest run over itself alone" "$worst" 1.5 x)")
     rm -rf "$work/runs"
 fi
@@ -410,10 +446,14 @@ if [[ $goals == *fair* ]]; then
     ensure_db "$largest"
     set_year
     start_servers "$(pg_url "$db_name")"
+    c0=$(cpu_now)
     start_run fair-alone 2
     wait_runs
     check_run fair-alone
     small_alone=$secs
+    small_cpu=$(echo "$(cpu_now) - $c0 + $client_cpu" | bc -l)
+    c0=$(cpu_now)
+    t0=$(now)
     start_run fair-big 1
     big_pid=${run_pids[0]}
     # past the big run's login and selection, into its workers
@@ -424,15 +464,22 @@ if [[ $goals == *fair* ]]; then
     [[ ! -e $work/runs/fair-big/rc ]] && big_still=yes
     wait "$big_pid" || true
     run_pids=()
+    both_secs=$(elapsed "$t0" "$(now)")
+    both_cpu=$(echo "$(cpu_now) - $c0" | bc -l)
     stop_servers
     check_run fair-big
     big_secs=$secs
+    both_cpu=$(echo "$both_cpu + $client_cpu" | bc -l)
     check_run fair-beside
+    both_cpu=$(echo "$both_cpu + $client_cpu" | bc -l)
     [[ $(files_of fair-alone) == "$(files_of fair-beside)" ]] ||
         die "company 2's run beside company 1's left other files than alone"
     printf "company 2 alone %.2f s; beside company 1's run (%.2f s, %s contracts) %.2f s; company 1 still running at its end: %s\n" \
         "$small_alone" "$big_secs" "$(contracts_of fair-big)" "$secs" "$big_still"
     [[ $big_still == yes ]] || echo "(company 1's run ended first: the figure understates the contention)"
+    printf "processor seconds: company 2 alone %.1f (%.1f cores); both runs %.1f (%.1f cores over %.2f s)\n" \
+        "$small_cpu" "$(echo "$small_cpu / $small_alone" | bc -l)" "$both_cpu" \
+        "$(echo "$both_cpu / $both_secs" | bc -l)" "$both_secs"
     lines+=("$(goal "company 2 beside company 1's run of $largest employees, over alone" \
         "$(echo "$secs / $small_alone" | bc -l)" 1.2 x)")
     rm -rf "$work/runs"

@@ -1,12 +1,14 @@
 #include "process/batch_file_writer.h"
 
 #include "platform/error.h"
+#include "platform/parallel.h"
 
 #include <QDir>
 #include <QFile>
 
 #include <fcntl.h>
 #include <unistd.h>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -16,6 +18,7 @@ namespace veltra::process {
 namespace {
 
 constexpr std::size_t kWaitingBatches = 2;
+constexpr int kWriterThreads = 4;
 
 QString systemText() {
     return QString::fromLocal8Bit(std::strerror(errno));
@@ -130,24 +133,40 @@ void BatchFileWriter::work() {
             queue_.pop_front();
         }
         changed_.notify_all();
-        int failed = 0;
+        std::atomic<int> failed = 0;
         const qsizetype n = std::min(batch.names.size(), batch.contents.size());
         failed += int(batch.names.size() - n);
-        for (qsizetype i = 0; i < n; ++i) {
-            const bool continues = i == 0 && batch.firstContinues;
-            const bool unfinished = i == n - 1 && batch.lastUnfinished;
+        // the pieces of a file in order, on this thread; whole files side by side: a batch holds
+        // thousands of statements, and one thread creating them one by one took as long as
+        // their download
+        const qsizetype first = batch.firstContinues && n > 0 ? 1 : 0;
+        const qsizetype last = batch.lastUnfinished && n > first ? n - 1 : n;
+        if (first == 1) {
             try {
-                if (continues || unfinished)
-                    writePiece(batch.names[i], batch.contents[i], !continues, !unfinished);
-                else
-                    writeWhole(folder_, batch.names[i], batch.contents[i]);
+                writePiece(batch.names[0], batch.contents[0], false, !(batch.lastUnfinished && n == 1));
             } catch (const std::exception&) {
-                // a file in pieces counts once, at its last piece
-                if (!unfinished) ++failed;
+                if (!(batch.lastUnfinished && n == 1)) ++failed;  // a file in pieces counts at its last
+            }
+        }
+        parallelFor(
+            int(last - first),
+            [&](int k) {
+                try {
+                    writeWhole(folder_, batch.names[first + k], batch.contents[first + k]);
+                } catch (const std::exception&) {
+                    ++failed;
+                }
+            },
+            kWriterThreads);
+        if (last < n) {
+            try {
+                writePiece(batch.names[last], batch.contents[last], true, false);
+            } catch (const std::exception&) {
+                // counted with the file's last piece
             }
         }
         std::lock_guard<std::mutex> lock(mutex_);
-        failures_ += failed;
+        failures_ += failed.load();
     }
 }
 

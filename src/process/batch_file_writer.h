@@ -3,7 +3,8 @@
 // under its name only once it is whole (written unnamed and linked in, or under a hidden name
 // and renamed where the file system cannot do that), and nothing is synced file by file: the
 // caller syncs the folder once at the end. A name with a separator or a dot name is refused.
-// Threading: add() and finish() from one thread; the writing happens on the writer's thread.
+// Threading: add() and finish() from one thread; the writing happens on the writer's thread (a
+// batch's whole files on a few threads side by side).
 // At most two batches wait, so a slow disk holds the download back instead of filling memory.
 // A file too large for one batch comes in pieces: written under its hidden name piece after
 // piece and renamed into place with its last.
