@@ -3,6 +3,11 @@
 # phases of a run from the servers' logs.
 # floor_company: the company (default 1).
 
+# The demo generator's version: a digest of its sources and of the schema it fills.
+generator_key() {  # $1 the repository
+    cat "$1"/server/demo/*.cpp "$1"/server/demo/*.h "$1/server/schema/schema.sql" | sha1sum | cut -c1-10
+}
+
 # The year: the twelve months that end with the month of the company's latest accumulated payroll.
 year_of() {  # $1 latest movement date (YYYY-MM-DD...) -> "from to next"
     local last=${1:0:7}-01

@@ -120,8 +120,7 @@ pg_url() { echo "postgresql://veltra@127.0.0.1:$pg_port/$1"; }
 pg_admin() { pg_run psql -h 127.0.0.1 -p "$pg_port" -U veltra -d postgres -X -q -v ON_ERROR_STOP=1 "$@"; }
 
 # The generator's version: its sources and the schema it fills.
-generator_key=$(cat "$here"/server/demo/*.cpp "$here"/server/demo/*.h "$here/server/schema/schema.sql" |
-    sha1sum | cut -c1-10)
+generator_key=$(generator_key "$here")
 
 made=()
 ensure_db() {  # $1 employees -> sets db_name

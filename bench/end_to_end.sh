@@ -86,7 +86,12 @@ ensure_sqlite() {  # $1 employees -> prints the database path
     echo "$db"
 }
 ensure_pg() {  # $1 employees -> prints the database URL
-    local name=demo_$1
+    # named by the generator's version: a changed generator makes a new one, older ones go
+    local name=demo_$1_$(generator_key "$here") old
+    for old in $(pg_run psql -h 127.0.0.1 -p "$pg_port" -U veltra -d postgres -tAc \
+        "SELECT datname FROM pg_database WHERE datname ~ '^demo_$1(_[0-9a-f]+)?\$' AND datname <> '$name'"); do
+        pg_run psql -h 127.0.0.1 -p "$pg_port" -U veltra -d postgres -qc "DROP DATABASE $old" >/dev/null
+    done
     if ! pg_run psql -h 127.0.0.1 -p "$pg_port" -U veltra -d postgres -tAc \
         "SELECT 1 FROM pg_database WHERE datname = '$name'" | grep -q 1; then
         echo "creating the PostgreSQL demo database of $1 employees" >&2
@@ -243,7 +248,7 @@ if [[ ${E2E_PG:-1} != 0 ]]; then
     if pg_start; then
         for n in ${E2E_PG_SIZES:-10000}; do
             url=$(ensure_pg "$n")
-            pg_db=demo_$n
+            pg_db=${url##*/}
             pg_sql() { pg_run psql -h 127.0.0.1 -p "$pg_port" -U veltra -d "$pg_db" -X -q -v ON_ERROR_STOP=1 "$@"; }
             last=$(pg_sql -tAc "SELECT MAX(FEC_ACUM) FROM NM_ACUMU WHERE COD_EMPR = 1")
             read -r from to next < <(year_of "$last")
