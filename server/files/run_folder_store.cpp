@@ -108,18 +108,19 @@ struct RunFile {
     QString name, path;
 };
 
-// A folder's modification time in nanoseconds; -1 when it cannot be read.
-qint64 modified(const QString& dir) {
+// A folder's change time in nanoseconds, which an entry added or removed moves on and no one can
+// set back (a modification time can be); -1 when it cannot be read.
+qint64 changed(const QString& dir) {
     struct stat st {};
     if (::stat(QFile::encodeName(dir).constData(), &st) != 0) return -1;
-    return qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    return qint64(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
 }
 
 // The listing of a run folder, kept while the folder and its shelves stay as they were: a download
 // asks for the folder batch after batch, and listing and sorting a run of 100,000 contracts' files
 // for each batch made the download grow with the square of the files.
 struct Listing {
-    QList<qint64> stamps;  // the folder's and its shelves' modification times
+    QList<qint64> stamps;  // the folder's and its shelves' change times
     std::vector<RunFile> files;
 };
 std::mutex listingsMutex;
@@ -131,8 +132,8 @@ std::vector<RunFile> runFiles(const QString& dir) {
     QStringList names, shelves;
     regularFiles(dir, names, &shelves);
     shelves.sort();
-    QList<qint64> stamps{modified(dir)};
-    for (const QString& shelf : shelves) stamps << modified(dir + QLatin1Char('/') + shelf);
+    QList<qint64> stamps{changed(dir)};
+    for (const QString& shelf : shelves) stamps << changed(dir + QLatin1Char('/') + shelf);
     {
         const std::lock_guard lock(listingsMutex);
         const auto it = listings.constFind(dir);

@@ -9,8 +9,12 @@
 #include "support/appserver_fixture.h"
 #include "support/testenv.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <ctime>
 
 namespace veltra::test {
 namespace {
@@ -77,6 +81,45 @@ TEST_P(ServerFilesTest, ManyFilesComeInBatchesAndTheDownloadDeletesTheFolderOnly
     EXPECT_EQ(QDir(local).entryList(QDir::Files).size(), 7);
     EXPECT_TRUE(QDir(local).entryList({".*.part"}, QDir::Files | QDir::Hidden).isEmpty());
     EXPECT_FALSE(QDir(folder).exists()) << "every file came down: the server's copy goes";
+}
+
+// The listing a download's batches share is kept only while the folder and its shelves are as
+// they were: a file added since shows in the next listing, even when the folders' modification
+// times are set back to what they were.
+TEST_P(ServerFilesTest, AFileAddedAfterAListingShowsInTheNext) {
+    int run = 0;
+    auto c = server->session("NOMINA", 1, &run);
+    const QString folder = runWithFiles(*c, run, 2);
+    ASSERT_FALSE(folder.isEmpty());
+    const QString shelf = server::RunFolderStore::shelf(folder, "000000001_9");
+    // folders whose modification time says an hour old
+    const auto age = [](const QString& dir) {
+        const timespec old[2] = {{::time(nullptr) - 3600, 0}, {::time(nullptr) - 3600, 0}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(dir).constData(), old, 0), 0);
+    };
+    const auto listed = [&] {
+        const AppServerFixture::Call r = AppServerFixture::generic(*c, "GetFileList", {Variant(folder)});
+        EXPECT_EQ(r.code, 0) << r.error.toStdString();
+        QStringList names;
+        for (const QString& path : r.output.value(0).toString().split("\r\n", Qt::SkipEmptyParts))
+            names << QFileInfo(path).fileName();
+        return names;
+    };
+    const auto write = [](const QString& path) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("nuevo\n");
+    };
+    age(folder);
+    age(shelf);
+    EXPECT_EQ(listed(), (QStringList{"archivo_1.txt", "archivo_2.txt"}));
+    write(shelf + "/archivo_3.txt");
+    EXPECT_EQ(listed(), (QStringList{"archivo_1.txt", "archivo_2.txt", "archivo_3.txt"})) << "in a shelf";
+    age(shelf);
+    EXPECT_EQ(listed(), (QStringList{"archivo_1.txt", "archivo_2.txt", "archivo_3.txt"}));
+    write(folder + "/archivo_4.txt");
+    EXPECT_EQ(listed(), (QStringList{"archivo_1.txt", "archivo_2.txt", "archivo_3.txt", "archivo_4.txt"}))
+        << "in the folder";
 }
 
 // A file larger than a batch comes alone, in pieces of the budget, for a client that asks with
