@@ -60,13 +60,16 @@ def main():
 
     # the concept columns: consecutive headings that start with the same code; the amount is the
     # one marked "(Dev.)"/"(Ded.)" when the concept comes in both kinds, else the last one
-    try:
-        first_total = head.index("Total Devengos")
-    except ValueError:
+    # the headings in the company's language: Spanish, or English (the demo's second company)
+    if "Total Earnings" in head:
+        first_total, daily, deduction, earning = head.index("Total Earnings"), "Daily Salary", "(Ded.)", "(Earn.)"
+    elif "Total Devengos" in head:
+        first_total, daily, deduction, earning = head.index("Total Devengos"), "Salario Día", "(Ded.)", "(Dev.)"
+    else:
         print("the run's CSV has no \"Total Devengos\" column")
         return 1
     columns = []  # (index, code, kind, is_quantity)
-    start = 8 if len(head) > 7 and head[7] == "Salario Día" else 7
+    start = 8 if len(head) > 7 and head[7] == daily else 7
     groups = []
     for i in range(start, first_total):
         m = re.match(r"(\d+) ", head[i])
@@ -79,7 +82,7 @@ def main():
         else:
             groups.append((code, [i]))
     for code, idx in groups:
-        marked = [i for i in idx if head[i].endswith(("(Ded.)", "(Dev.)"))]
+        marked = [i for i in idx if head[i].endswith((deduction, earning))]
         amounts = marked or idx[-1:]
         pending = []  # a quantity column belongs to the amount column after it
         for i in idx:
@@ -87,7 +90,7 @@ def main():
                 pending.append(i)
                 continue
             if marked:
-                kind = "R" if head[i].endswith("(Ded.)") else "D"
+                kind = "R" if head[i].endswith(deduction) else "D"
             else:
                 kind = next(iter(kinds[code])) if len(kinds.get(code, ())) == 1 else "D"
             columns += [(p, code, kind, True) for p in pending] + [(i, code, kind, False)]

@@ -72,6 +72,9 @@ pg_stop() {
 }
 pg_url() { echo "postgresql://veltra@127.0.0.1:$pg_port/$1"; }
 
+# the year, the floor's statement and its employee ranges, the phases of a run
+source "$here/bench/bench_lib.sh"
+
 # ---- the database and its dates --------------------------------------------------------------------
 ensure_sqlite() {  # $1 employees -> prints the database path
     local db=$work/demo-$1.db
@@ -83,7 +86,12 @@ ensure_sqlite() {  # $1 employees -> prints the database path
     echo "$db"
 }
 ensure_pg() {  # $1 employees -> prints the database URL
-    local name=demo_$1
+    # named by the generator's version: a changed generator makes a new one, older ones go
+    local name=demo_$1_$(generator_key "$here") old
+    for old in $(pg_run psql -h 127.0.0.1 -p "$pg_port" -U veltra -d postgres -tAc \
+        "SELECT datname FROM pg_database WHERE datname ~ '^demo_$1(_[0-9a-f]+)?\$' AND datname <> '$name'"); do
+        pg_run psql -h 127.0.0.1 -p "$pg_port" -U veltra -d postgres -qc "DROP DATABASE $old" >/dev/null
+    done
     if ! pg_run psql -h 127.0.0.1 -p "$pg_port" -U veltra -d postgres -tAc \
         "SELECT 1 FROM pg_database WHERE datname = '$name'" | grep -q 1; then
         echo "creating the PostgreSQL demo database of $1 employees" >&2
@@ -92,38 +100,6 @@ ensure_pg() {  # $1 employees -> prints the database URL
             --password "$VELTRA_PASSWORD" >/dev/null || { echo "init failed for $name" >&2; exit 1; }
     fi
     pg_url "$name"
-}
-
-# The year: the twelve months that end with the month of company 1's latest accumulated payroll.
-year_of() {  # $1 latest movement date (YYYY-MM-DD...) -> "from to next"
-    local last=${1:0:7}-01
-    local to next from
-    next=$(date -d "$last +1 month" +%F)
-    to=$(date -d "$next -1 day" +%F)
-    from=$(date -d "$next -12 month" +%F)
-    echo "$from $to $next"
-}
-
-# The floor: the same totals (per contract, concept and kind, with the employee's name) in one query,
-# without the concepts of the company's prototype (as the run without --prototype).
-floor_sql() {  # $1 from  $2 next day  $3 date literal form (sqlite | pg)  [$4 first employee  [$5 past the last]]
-    local a=$1 b=$2 range=
-    [[ $3 == pg ]] && { a="TIMESTAMP '$1'"; b="TIMESTAMP '$2'"; } || { a="'$1 00:00:00'"; b="'$2 00:00:00'"; }
-    [[ -n ${4:-} ]] && range="AND A.COD_EMPL >= $4"
-    [[ -n ${5:-} ]] && range="$range AND A.COD_EMPL < $5"
-    cat <<SQL
-SELECT A.COD_EMPL, A.NRO_CONT, B.NOM_EMPL, B.APE_EMPL, M.COD_CONC, M.TIP_CONC,
-       SUM(M.CAN_CONC), SUM(CAST(ROUND(M.VAL_CONC * 100) AS BIGINT)), COUNT(*)
-  FROM NM_CONTR A
-  JOIN BI_EMPLE B ON B.COD_EMPR = A.COD_EMPR AND B.COD_EMPL = A.COD_EMPL
-  JOIN NM_ACUMU M ON M.COD_EMPR = A.COD_EMPR AND M.COD_EMPL = A.COD_EMPL AND M.NRO_CONT = A.NRO_CONT
- WHERE A.COD_EMPR = 1 AND M.FEC_ACUM >= $a AND M.FEC_ACUM < $b $range
-   AND M.TIP_NOMI IN ('N','V','D','A','C','X','E','P')
-   AND NOT EXISTS (SELECT 1 FROM NM_PROTO P JOIN PE_CONFI C ON C.COD_EMPR = P.COD_EMPR AND C.COD_PROE = P.COD_PROT
-                    WHERE P.COD_EMPR = M.COD_EMPR AND P.COD_CONC = M.COD_CONC)
- GROUP BY A.COD_EMPL, A.NRO_CONT, B.NOM_EMPL, B.APE_EMPL, M.COD_CONC, M.TIP_CONC
- ORDER BY A.COD_EMPL, A.NRO_CONT, M.COD_CONC, M.TIP_CONC;
-SQL
 }
 
 now() { date +%s.%N; }
@@ -140,21 +116,6 @@ die() {  # $@ message: the figures so far, the message, exit status 1
     printf "benchmark stopped: %s\n" "$*" >&2
     exit 1
 }
-
-# The employee ranges of the parallel floor: company 1's employees with a contract, in $1 groups
-# of about the same count. Reads the sorted codes on standard input; prints "first past-the-last"
-# per range (bounded at both ends: with its lower bound only, SQLite scans the whole year).
-ranges_of() {
-    awk -v n="$1" '{ code[NR] = $1 } END {
-        if (NR == 0) exit 1
-        if (n > NR) n = NR
-        for (i = 0; i < n; i++) {
-            lo = code[int(i * NR / n) + 1]
-            hi = i + 1 < n ? code[int((i + 1) * NR / n) + 1] : sprintf("%.0f", code[NR] + 1)
-            print lo, hi
-        } }'
-}
-employee_codes_sql="SELECT DISTINCT COD_EMPL FROM NM_CONTR WHERE COD_EMPR = 1 ORDER BY COD_EMPL"
 
 # The parallel floor: fn INDEX FIRST PAST for each of the ranges, all at once, each writing its
 # part to standard output; sets pfloor to the seconds from the first start to the last end. The
@@ -233,7 +194,7 @@ $(tail -n 5 "$work/client.log" "$work/client.err")"
     fi
     client_mb=$(($(tail -1 "$work/client.rss") / 1024))
     secs=$(elapsed "$t0" "$t1")
-    [[ $label == *"session's workers" ]] && phases+=("$label, $(printf "%.2f" "$secs") s:" "$(phase_times)")
+    [[ $label == *"session's workers" ]] && phases+=("$label, $(printf "%.2f" "$secs") s:" "$(phase_times "$work/server.log")")
     contracts=$(sed -n 's/^Nro\. Registros ( \([0-9]*\)).*/\1/p' "$work/client.log" | head -1)
     files=$(find "$work/out" -type f | wc -l)
     csv=$(find "$work/out" -type f -name '*.csv' | head -1)
@@ -248,33 +209,6 @@ $(tail -n 5 "$work/client.log" "$work/client.err")"
     echo "$line"
     results+=("$line")
     rm -rf "$work/out" "$work/files"
-}
-
-# The phases of a run as the server logs its calls ("METHOD del proceso N: terminó en S s", stamped
-# at the end): per method the calls, the slowest, their sum and when they ran, in seconds from
-# the start of the first call.
-phase_times() {
-    awk '
-        / del proceso [0-9]+: terminó en [0-9.]+ s/ {
-            split(substr($1, 12, 12), t, ":")
-            end = t[1] * 3600 + t[2] * 60 + t[3]
-            method = $4
-            dur = $0; sub(/^.*terminó en /, "", dur); sub(/ s.*$/, "", dur)
-            start = end - dur
-            if (!(method in calls)) { order[++n] = method; first[method] = start; last[method] = end }
-            calls[method]++; sum[method] += dur; if (dur > slowest[method]) slowest[method] = dur
-            if (start < first[method]) first[method] = start
-            if (end > last[method]) last[method] = end
-            if (n == 1 && calls[method] == 1 || start < origin) origin = start
-        }
-        END {
-            if (n == 0) { print "  (the server logged no calls)"; exit }
-            for (i = 1; i <= n; i++) {
-                m = order[i]
-                printf "  %-24s %5d calls, slowest %6.2f s, sum %7.2f s, from %6.2f s to %6.2f s\n", m,
-                       calls[m], slowest[m], sum[m], first[m] - origin, last[m] - origin
-            }
-        }' "$work/server.log"
 }
 
 header() {
@@ -306,7 +240,7 @@ for n in $sizes; do
     read -r from to next < <(year_of "$(sqlite3 "$db" "SELECT MAX(FEC_ACUM) FROM NM_ACUMU WHERE COD_EMPR = 1")")
     sqlite_single() { sqlite3 -bail "$db" -cmd ".mode csv" "$(floor_sql "$from" "$next" sqlite)"; }
     sqlite_part() { sqlite3 -bail "$db" -cmd ".mode csv" "$(floor_sql "$from" "$next" sqlite "$2" "$3")"; }
-    sqlite_codes() { sqlite3 -bail "$db" "$employee_codes_sql"; }
+    sqlite_codes() { sqlite3 -bail "$db" "$(employee_codes_sql)"; }
     measure "sqlite $n" "sqlite:$db" "$from" "$to" sqlite_single sqlite_part sqlite_codes
 done
 
@@ -314,13 +248,13 @@ if [[ ${E2E_PG:-1} != 0 ]]; then
     if pg_start; then
         for n in ${E2E_PG_SIZES:-10000}; do
             url=$(ensure_pg "$n")
-            pg_db=demo_$n
+            pg_db=${url##*/}
             pg_sql() { pg_run psql -h 127.0.0.1 -p "$pg_port" -U veltra -d "$pg_db" -X -q -v ON_ERROR_STOP=1 "$@"; }
             last=$(pg_sql -tAc "SELECT MAX(FEC_ACUM) FROM NM_ACUMU WHERE COD_EMPR = 1")
             read -r from to next < <(year_of "$last")
             pg_single() { pg_sql --csv -t -c "$(floor_sql "$from" "$next" pg)"; }
             pg_part() { pg_sql --csv -t -c "$(floor_sql "$from" "$next" pg "$2" "$3")"; }
-            pg_codes() { pg_sql -tAc "$employee_codes_sql"; }
+            pg_codes() { pg_sql -tAc "$(employee_codes_sql)"; }
             measure "postgresql $n" "$url" "$from" "$to" pg_single pg_part pg_codes
         done
         pg_stop

@@ -32,6 +32,7 @@ QString InitCommand::help() {
     return QStringLiteral(
                "Uso: veltra-appserver init [--db URL] [--demo] [--employees N] [--password CLAVE] [--seed "
                "N]\n"
+               "                           [--companies N]\n"
                "\n"
                "Crea las tablas del servidor de aplicaciones, los registros base y el archivo de clave del\n"
                "servidor (%1) cuando no existe.\n"
@@ -42,13 +43,16 @@ QString InitCommand::help() {
                "  --demo            carga los datos de demostración: dos empresas, usuarios supervisor, "
                "normal y\n"
                "                    auditor, empleados, contratos, acumulados, prenómina y prototipos\n"
-               "  --employees N     número de empleados de demostración entre las dos empresas (por omisión "
-               "120)\n"
+               "  --employees N     número de empleados de demostración (por omisión 120): el 60 % en la "
+               "primera\n"
+               "                    empresa y el resto por partes iguales en las demás\n"
+               "  --companies N     número de empresas de demostración, 1 a %3 (por omisión 2)\n"
                "  --password CLAVE  clave de los usuarios de demostración; sin ella se genera una y se "
                "muestra una vez\n"
                "  --seed N          semilla de los datos de demostración (por omisión 20240611)\n"
                "  -h, --help        muestra esta ayuda\n")
-        .arg(defaultKeyFile(), defaultDatabaseUrl());
+        .arg(defaultKeyFile(), defaultDatabaseUrl())
+        .arg(demo::DemoOptions::kMaxCompanies);
 }
 
 int InitCommand::run(const QStringList& args, QTextStream& out, QTextStream& err) {
@@ -56,10 +60,11 @@ int InitCommand::run(const QStringList& args, QTextStream& out, QTextStream& err
     const QCommandLineOption db(QStringLiteral("db"), QString(), QStringLiteral("URL"));
     const QCommandLineOption demoOpt(QStringLiteral("demo"));
     const QCommandLineOption employees(QStringLiteral("employees"), QString(), QStringLiteral("N"));
+    const QCommandLineOption companies(QStringLiteral("companies"), QString(), QStringLiteral("N"));
     const QCommandLineOption password(QStringLiteral("password"), QString(), QStringLiteral("CLAVE"));
     const QCommandLineOption seed(QStringLiteral("seed"), QString(), QStringLiteral("N"));
     const QCommandLineOption helpOpt(QStringList{QStringLiteral("h"), QStringLiteral("help")});
-    parser.addOptions({db, demoOpt, employees, password, seed, helpOpt});
+    parser.addOptions({db, demoOpt, employees, companies, password, seed, helpOpt});
     if (const auto status =
             CommandLine{QStringLiteral("init"), help()}.parse(parser, args, helpOpt, out, err))
         return *status;
@@ -71,6 +76,13 @@ int InitCommand::run(const QStringList& args, QTextStream& out, QTextStream& err
             if (!ok || options.employees < 1)
                 throw Error(QStringLiteral("--employees necesita un número entero positivo"));
         }
+        if (parser.isSet(companies)) {
+            bool ok = false;
+            options.companies = parser.value(companies).toInt(&ok);
+            if (!ok || options.companies < 1 || options.companies > demo::DemoOptions::kMaxCompanies)
+                throw Error(QStringLiteral("--companies necesita un número entre 1 y %1")
+                                .arg(demo::DemoOptions::kMaxCompanies));
+        }
         if (parser.isSet(seed)) {
             bool ok = false;
             options.seed = parser.value(seed).toULongLong(&ok);
@@ -79,6 +91,8 @@ int InitCommand::run(const QStringList& args, QTextStream& out, QTextStream& err
         const bool withDemo = parser.isSet(demoOpt);
         if (!withDemo && (parser.isSet(employees) || parser.isSet(password) || parser.isSet(seed)))
             throw Error(QStringLiteral("--employees, --password y --seed solo valen con --demo"));
+        if (!withDemo && parser.isSet(companies))
+            throw Error(QStringLiteral("--companies solo vale con --demo"));
 
         const db::DatabaseUrl url =
             db::DatabaseUrl::parse(parser.isSet(db) ? parser.value(db) : defaultDatabaseUrl());

@@ -2,18 +2,62 @@
 
 #include "platform/error.h"
 
+#include <libpq-fe.h>
+#include <QSqlDriver>
 #include <algorithm>
 
 namespace veltra::demo {
 
 namespace {
 
-// An element of a PostgreSQL array literal.
-QString arrayElement(const QVariant& v) {
-    if (v.isNull()) return QStringLiteral("NULL");
-    QString text = v.typeId() == QMetaType::Double ? QString::number(v.toDouble(), 'g', 17) : v.toString();
-    text.replace(QLatin1Char('\\'), QLatin1String("\\\\")).replace(QLatin1Char('"'), QLatin1String("\\\""));
-    return QLatin1Char('"') + text + QLatin1Char('"');
+constexpr qsizetype kCopyBytes = 4 * 1024 * 1024;
+
+// A value in COPY's text form: \N for null, backslash escapes for the separators.
+void appendCopyValue(QByteArray& out, const QVariant& v) {
+    if (v.isNull()) {
+        out += "\\N";
+        return;
+    }
+    switch (v.typeId()) {
+        case QMetaType::Int:
+            out += QByteArray::number(v.toInt());
+            return;
+        case QMetaType::LongLong:
+            out += QByteArray::number(v.toLongLong());
+            return;
+        case QMetaType::Double:
+            out += QByteArray::number(v.toDouble(), 'g', 17);
+            return;
+        default:
+            break;
+    }
+    const QByteArray text = v.toString().toUtf8();
+    for (char c : text) {
+        switch (c) {
+            case '\\':
+                out += "\\\\";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            default:
+                out += c;
+        }
+    }
+}
+
+PGconn* libpqOf(db::Connection& connection) {
+    const QVariant h = connection.database().driver()->handle();
+    // PGconn is a typedef of struct pg_conn; the type's name follows the struct
+    if (h.isValid() && (qstrcmp(h.typeName(), "PGconn*") == 0 || qstrcmp(h.typeName(), "pg_conn*") == 0))
+        return *static_cast<PGconn* const*>(h.constData());
+    throw Error(QStringLiteral("El controlador de PostgreSQL no da acceso a su conexión"));
 }
 
 }  // namespace
@@ -22,9 +66,12 @@ BatchInsert::BatchInsert(db::Connection& connection, QString table, QStringList 
     : connection_(connection),
       table_(std::move(table)),
       columns_(std::move(columns)),
-      rowsPerStatement_(rowsPerStatement) {
-    if (connection_.engine() == db::Engine::PostgreSQL) rowsPerStatement_ = std::max(rowsPerStatement_, 5000);
-    pending_.reserve(columns_.size() * rowsPerStatement_);
+      rowsPerStatement_(rowsPerStatement),
+      copy_(connection_.engine() == db::Engine::PostgreSQL) {
+    if (copy_)
+        copyText_.reserve(kCopyBytes + 4096);
+    else
+        pending_.reserve(columns_.size() * rowsPerStatement_);
 }
 
 void BatchInsert::add(const QVariantList& row) {
@@ -33,17 +80,29 @@ void BatchInsert::add(const QVariantList& row) {
                         .arg(table_)
                         .arg(row.size())
                         .arg(columns_.size()));
+    if (copy_) {
+        for (qsizetype i = 0; i < row.size(); ++i) {
+            if (i > 0) copyText_ += '\t';
+            appendCopyValue(copyText_, row.at(i));
+        }
+        copyText_ += '\n';
+        ++copyRows_;
+        if (copyText_.size() >= kCopyBytes) sendCopy();
+        return;
+    }
     pending_.append(row);
     if (pending_.size() == columns_.size() * rowsPerStatement_) {
-        if (connection_.engine() == db::Engine::PostgreSQL) return sendArrays();
         if (!full_) full_ = connection_.prepare(statement(rowsPerStatement_));
         send(*full_, rowsPerStatement_);
     }
 }
 
 void BatchInsert::flush() {
+    if (copy_) {
+        if (copyRows_ > 0) sendCopy();
+        return;
+    }
     if (pending_.isEmpty()) return;
-    if (connection_.engine() == db::Engine::PostgreSQL) return sendArrays();
     const int rows = int(pending_.size() / columns_.size());
     QSqlQuery rest = connection_.prepare(statement(rows));
     send(rest, rows);
@@ -58,46 +117,37 @@ QString BatchInsert::statement(int rows) const {
         .arg(table_, columns_.join(QLatin1Char(',')), all.join(QLatin1Char(',')));
 }
 
-QStringList BatchInsert::columnTypes() {
-    QStringList types;
-    for (const QString& column : columns_) {
-        QString type =
-            connection_
-                .scalar(
-                    QStringLiteral(
-                        "SELECT data_type FROM information_schema.columns WHERE table_schema = "
-                        "current_schema() AND table_name = lower(:TABLA) AND column_name = lower(:COLUMNA)"),
-                    {{QStringLiteral("TABLA"), data::FieldType::String, Variant(table_)},
-                     {QStringLiteral("COLUMNA"), data::FieldType::String, Variant(column)}})
-                .toString();
-        if (type.isEmpty())
-            throw Error(QStringLiteral("La tabla %1 no tiene la columna %2").arg(table_, column));
-        // texts travel as text[]: a character[] cast would cut every element to one letter
-        if (type.startsWith(QLatin1String("character")) || type == QLatin1String("text"))
-            type = QStringLiteral("text");
-        types << type + QStringLiteral("[]");
+void BatchInsert::sendCopy() {
+    PGconn* pg = libpqOf(connection_);
+    const auto failure = [&](const QString& what) {
+        return Error(QStringLiteral("No se pudieron cargar las filas de %1 (%2): %3")
+                         .arg(table_, what, QString::fromUtf8(PQerrorMessage(pg)).trimmed()));
+    };
+    // the table and column names are the generator's own
+    const QByteArray sql =
+        QStringLiteral("COPY %1 (%2) FROM STDIN").arg(table_, columns_.join(QLatin1Char(','))).toUtf8();
+    PGresult* started = PQexec(pg, sql.constData());
+    const bool copying = PQresultStatus(started) == PGRES_COPY_IN;
+    PQclear(started);
+    if (!copying) throw failure(QStringLiteral("COPY"));
+    const bool sent = PQputCopyData(pg, copyText_.constData(), int(copyText_.size())) == 1;
+    const bool ended = PQputCopyEnd(pg, sent ? nullptr : "envío incompleto") == 1;
+    bool ok = sent && ended;
+    QString message;
+    while (PGresult* r = PQgetResult(pg)) {
+        if (PQresultStatus(r) != PGRES_COMMAND_OK) {
+            ok = false;
+            message = QString::fromUtf8(PQresultErrorMessage(r)).trimmed();
+        }
+        PQclear(r);
     }
-    return types;
-}
-
-void BatchInsert::sendArrays() {
-    if (arrayTypes_.isEmpty()) arrayTypes_ = columnTypes();
-    const qsizetype width = columns_.size();
-    const qsizetype rows = pending_.size() / width;
-    QStringList casts;
-    for (const QString& type : arrayTypes_) casts << QStringLiteral("?::") + type;
-    QSqlQuery q =
-        connection_.prepare(QStringLiteral("INSERT INTO %1 (%2) SELECT * FROM unnest(%3)")
-                                .arg(table_, columns_.join(QLatin1Char(',')), casts.join(QLatin1Char(','))));
-    for (qsizetype c = 0; c < width; ++c) {
-        QStringList elements;
-        elements.reserve(rows);
-        for (qsizetype r = 0; r < rows; ++r) elements << arrayElement(pending_.at(r * width + c));
-        q.addBindValue(QLatin1Char('{') + elements.join(QLatin1Char(',')) + QLatin1Char('}'));
-    }
-    db::Connection::exec(q, table_);
-    count_ += rows;
-    pending_.clear();
+    if (!ok)
+        throw Error(
+            QStringLiteral("No se pudieron cargar las filas de %1: %2")
+                .arg(table_, message.isEmpty() ? QString::fromUtf8(PQerrorMessage(pg)).trimmed() : message));
+    count_ += copyRows_;
+    copyRows_ = 0;
+    copyText_.resize(0);
 }
 
 void BatchInsert::send(QSqlQuery& query, int rows) {

@@ -1,12 +1,13 @@
-// Inserts many rows into one table fast: rows are gathered and sent in batches with bound values.
-// SQLite gets multi-row INSERT statements prepared once; PostgreSQL gets one array value per
-// column unnested by the server (parsing thousands of single values per statement is what makes
-// it slow there).
+// Inserts many rows into one table fast: rows are gathered and sent in batches.
+// SQLite gets multi-row INSERT statements with bound values, prepared once; PostgreSQL gets the
+// rows in COPY's text form, one COPY FROM STDIN per few megabytes (a bound statement of thousands
+// of values is parsed value by value there, and was most of a big database's load).
 // Belongs to the thread of its connection; flush() before the transaction commits.
 #pragma once
 
 #include "platform/db/connection.h"
 
+#include <QByteArray>
 #include <QStringList>
 #include <QVariantList>
 #include <optional>
@@ -26,16 +27,17 @@ class BatchInsert {
   private:
     QString statement(int rows) const;
     void send(QSqlQuery& query, int rows);
-    void sendArrays();
-    QStringList columnTypes();  // PostgreSQL: each column's array type
+    void sendCopy();
 
     db::Connection& connection_;
     QString table_;
     QStringList columns_;
     int rowsPerStatement_;
-    QVariantList pending_;           // values of the pending rows, row after row
+    bool copy_ = false;
+    QVariantList pending_;           // SQLite: values of the pending rows, row after row
     std::optional<QSqlQuery> full_;  // the prepared statement of a full batch
-    QStringList arrayTypes_;
+    QByteArray copyText_;            // PostgreSQL: the pending rows in COPY's text form
+    qint64 copyRows_ = 0;
     qint64 count_ = 0;
 };
 

@@ -34,7 +34,8 @@ struct CompanyDef {
     QList<QPair<int, int>> cities;  // (department, municipality) of Colombia
 };
 
-const QList<CompanyDef>& companies() {
+// The two companies of every demo database; --companies adds numbered ones after them.
+const QList<CompanyDef>& baseCompanies() {
     static const QList<CompanyDef> v{
         {1,
          "INDANDINAS",
@@ -54,16 +55,29 @@ const QList<CompanyDef>& companies() {
     return v;
 }
 
+QList<CompanyDef> companiesOf(int count) {
+    QList<CompanyDef> v = baseCompanies().mid(0, count);
+    for (int code = 3; code <= count; ++code) {
+        // odd ones pay fortnightly in the cities of the first, even ones monthly in the second's
+        const CompanyDef& like = baseCompanies().at((code + 1) % 2);
+        v.append({code, QStringLiteral("EMPRESA%1").arg(code),
+                  QStringLiteral("Empresa de Demostración %1 S.A.S.").arg(code),
+                  QStringLiteral("empresa%1.example").arg(code), 901000000.0 + code * 1111, like.fortnightly,
+                  like.cities});
+    }
+    return v;
+}
+
 struct UserDef {
     QString code, name, type;
-    QList<QPair<int, QString>> permissions;  // company, the nine permission letters
+    QString first, others;  // the nine permission letters in company 1 and in every other one
 };
 
 const QList<UserDef>& users() {
     static const QList<UserDef> v{
-        {"SUPERVIS", "Supervisor del Sistema", "D", {{1, "SSSSSSSSS"}, {2, "SSSSSSSSS"}}},
-        {"NOMINA", "Analista de Nómina", "C", {{1, "SSNSSNNNN"}, {2, "NNNSSNNNN"}}},
-        {"AUDITOR", "Auditor Interno", "A", {{1, "NNNSSNNNN"}, {2, "NNNSSNNNN"}}},
+        {"SUPERVIS", "Supervisor del Sistema", "D", "SSSSSSSSS", "SSSSSSSSS"},
+        {"NOMINA", "Analista de Nómina", "C", "SSNSSNNNN", "NNNSSNNNN"},
+        {"AUDITOR", "Auditor Interno", "A", "NNNSSNNNN", "NNNSSNNNN"},
     };
     return v;
 }
@@ -105,7 +119,11 @@ QString asciiFold(const QString& s) {
 class Generator {
   public:
     Generator(db::Connection& c, const DemoOptions& o)
-        : c_(c), o_(o), rng_(o.seed), stamp_(dateTime(o.today.startOfDay().addSecs(6 * 3600))) {
+        : c_(c),
+          o_(o),
+          rng_(o.seed),
+          stamp_(dateTime(o.today.startOfDay().addSecs(6 * 3600))),
+          companies_(companiesOf(o.companies)) {
         const QDate current(o.today.year(), o.today.month(), 1);
         for (int m = 0; m < 12; ++m) months_.append(current.addMonths(m - 11));
     }
@@ -115,7 +133,7 @@ class Generator {
         insertReference();
         insertDemoLanguages(c_, audit());
         s.users = insertUsers();
-        s.companies = int(companies().size());
+        s.companies = int(companies_.size());
         s.prototypes = insertCompanies();
         insertStaff(s);
         insertPayroll(s);
@@ -169,12 +187,12 @@ class Generator {
         auto usemp = table("SV_USEMP", "COD_USUA,COD_EMPR,TIP_USUA,TXT_PERM");
         QStringList codes;
         for (const UserDef& u : users()) {
-            const QString mailbox = u.code.toLower() + QStringLiteral("@") + companies().first().domain;
+            const QString mailbox = u.code.toLower() + QStringLiteral("@") + companies_.first().domain;
             usuar.add(QVariantList{u.code, u.name, mailbox, box.protectMailPassword(o_.password), 1, "S"} +
                       audit());
             clave.add(QVariantList{u.code, auth::PasswordHash::hash(o_.password), "N"} + audit());
-            for (const auto& [empr, perm] : u.permissions)
-                usemp.add(QVariantList{u.code, empr, u.type, perm} + audit());
+            for (const CompanyDef& e : companies_)
+                usemp.add(QVariantList{u.code, e.code, u.type, e.code == 1 ? u.first : u.others} + audit());
             codes << u.code;
         }
         usuar.flush();
@@ -197,7 +215,7 @@ class Generator {
         auto docum = table("GN_DOCUM", "COD_EMPR,COD_DOCU,NOM_DOCU,CON_LINE,COD_CONS");
         auto perco = table("GN_PERCO", "COD_EMPR,COD_CONS,ANO_PERI,MES_PERI,NUM_CONS,MAX_CONS");
         int prototypes = 0;
-        for (const CompanyDef& e : companies()) {
+        for (const CompanyDef& e : companies_) {
             const bool main = e.code == 1;
             // the company whose mail settings the alert mails use: a local test SMTP port
             // the second company works in English
@@ -271,10 +289,13 @@ class Generator {
                            "COD_NIV4,COD_NIV5,COD_NIV6,COD_NIV7,TIP_SALA,FEC_INGR,FEC_RETI");
         QSet<qint64> ids;
         QHash<QString, int> mailboxes;
-        const int first = (o_.employees * 6 + 5) / 10;
+        // 60 % in the first company, the rest evenly over the others
+        const int others = int(companies_.size()) - 1;
+        const int first = others == 0 ? o_.employees : (o_.employees * 6 + 5) / 10;
         const QDate windowStart = months_.first();
-        for (const CompanyDef& e : companies()) {
-            const int count = e.code == 1 ? first : o_.employees - first;
+        for (const CompanyDef& e : companies_) {
+            const int rest = o_.employees - first;
+            const int count = e.code == 1 ? first : rest / others + (e.code - 2 < rest % others ? 1 : 0);
             int seq = 0, rehired = 0;
             for (int i = 0; i < count; ++i) {
                 qint64 id = 0;
@@ -325,7 +346,7 @@ class Generator {
             }
         }
         for (const Contract& k : contracts_) {
-            const CompanyDef& e = companies().at(k.empr - 1);
+            const CompanyDef& e = companies_.at(k.empr - 1);
             const int cenp = 1 + int(std::fmod(k.empl, double(e.cities.size())));
             const Position& p = Catalog::positions().at(k.position);
             contr.add(QVariantList{k.empr,
@@ -477,7 +498,7 @@ class Generator {
     void contractMonth(std::vector<Movement>& out, const Contract& k, const QDate& month) {
         const QDate end(month.year(), month.month(), month.daysInMonth());
         if (k.ingr > end || k.last() < month) return;
-        const CompanyDef& e = companies().at(k.empr - 1);
+        const CompanyDef& e = companies_.at(k.empr - 1);
         if (e.fortnightly) {
             normalPeriod(out, k, month, month.addDays(14), month.addDays(14), 15, false);
             normalPeriod(out, k, month.addDays(15), end, end, 15, true);
@@ -560,13 +581,13 @@ class Generator {
                                   "SEC_CONC", "TIP_CONC", "CAN_CONC", "VAL_CONC", "FEC_INIC", "FEC_FINA",
                                   "COD_CCOS", "ACT_USUA", "ACT_HORA", "ACT_ESTA"};
         BatchInsert acumu(c_, "NM_ACUMU", columns);
-        for (const CompanyDef& e : companies())
+        for (const CompanyDef& e : companies_)
             for (const QDate& m : months_) companyMonth(acumu, e.code, m);
         acumu.flush();
         // the pre-payroll being computed for the current month: the same rules, its own draws
         rng_ = DemoRandom(o_.seed ^ 0x5052454E4F4D494Eull);
         BatchInsert preno(c_, "NM_PRENO", columns);
-        for (const CompanyDef& e : companies()) companyMonth(preno, e.code, months_.last());
+        for (const CompanyDef& e : companies_) companyMonth(preno, e.code, months_.last());
         preno.flush();
         s.accumulated = acumu.count();
         s.prePayroll = preno.count();
@@ -577,6 +598,7 @@ class Generator {
     DemoRandom rng_;
     QString stamp_;
     QList<QDate> months_;  // first days of the twelve payroll months, the current one last
+    QList<CompanyDef> companies_;
     std::vector<Contract> contracts_;
     QHash<qint64, QString> dates_;
 };
@@ -585,6 +607,9 @@ class Generator {
 
 DemoSummary DemoData::generate(db::Connection& connection, const DemoOptions& options) {
     if (options.employees < 0) throw Error(QStringLiteral("El número de empleados no puede ser negativo"));
+    if (options.companies < 1 || options.companies > DemoOptions::kMaxCompanies)
+        throw Error(
+            QStringLiteral("El número de empresas debe estar entre 1 y %1").arg(DemoOptions::kMaxCompanies));
     if (options.password.isEmpty())
         throw Error(QStringLiteral("Falta la clave de los usuarios de demostración"));
     if (connection.scalar(QStringLiteral("SELECT COUNT(*) FROM GN_EMPRE")).toInt() > 0)

@@ -1,11 +1,11 @@
-// The demo data of `veltra-appserver init --demo`: two companies, users of the three types with
-// their permissions, employees with one or two contracts, positions, cost centres, concepts,
-// twelve months of accumulated payroll up to the current month and the current month's
-// pre-payroll, of every payroll type, prototypes with excluded concepts and a default prototype
-// per company, program flags, countries and the political division.
+// The demo data of `veltra-appserver init --demo`: two companies (or as many as asked), users of
+// the three types with their permissions, employees with one or two contracts, positions, cost
+// centres, concepts, twelve months of accumulated payroll up to the current month and the current
+// month's pre-payroll, of every payroll type, prototypes with excluded concepts and a default
+// prototype per company, program flags, countries and the political division.
 // The same seed, reference date and size give the same business data (password salts and nonces
-// excepted). Everything is written in one transaction with batched, bound inserts.
-// Runs on the calling thread with the connection it is given.
+// excepted). Everything is written in one transaction: batched, bound inserts on SQLite, COPY on
+// PostgreSQL. Runs on the calling thread with the connection it is given.
 #pragma once
 
 #include "platform/db/connection.h"
@@ -18,7 +18,9 @@
 namespace veltra::demo {
 
 struct DemoOptions {
-    int employees = 120;  // over both companies, 60 % in the first
+    static constexpr int kMaxCompanies = 99;
+    int employees = 120;  // 60 % in the first company, the rest evenly over the others
+    int companies = 2;    // 1 to kMaxCompanies
     std::uint64_t seed = 20240611;
     QDate today = QDate::currentDate();  // its month is the current payroll month
     QString password;                    // the login (and mailbox) password of every demo user

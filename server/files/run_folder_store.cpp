@@ -6,8 +6,8 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
-
 #include <QFileInfo>
+#include <QHash>
 #include <QRandomGenerator>
 
 #include <dirent.h>
@@ -16,6 +16,7 @@
 #include <unistd.h>
 #include <algorithm>
 #include <cerrno>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -103,17 +104,43 @@ void regularFiles(const QString& dir, QStringList& names, QStringList* shelves) 
     ::closedir(d);
 }
 
-// A run folder's files by name, sorted, each with its path: the folder's own and its shelves'.
-// A name found twice is the folder's own, or the first shelf's.
 struct RunFile {
     QString name, path;
 };
+
+// A folder's change time in nanoseconds, which an entry added or removed moves on and no one can
+// set back (a modification time can be); -1 when it cannot be read.
+qint64 changed(const QString& dir) {
+    struct stat st {};
+    if (::stat(QFile::encodeName(dir).constData(), &st) != 0) return -1;
+    return qint64(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
+}
+
+// The listing of a run folder, kept while the folder and its shelves stay as they were: a download
+// asks for the folder batch after batch, and listing and sorting a run of 100,000 contracts' files
+// for each batch made the download grow with the square of the files.
+struct Listing {
+    QList<qint64> stamps;  // the folder's and its shelves' change times
+    std::vector<RunFile> files;
+};
+std::mutex listingsMutex;
+QHash<QString, Listing> listings;
+
+// A run folder's files by name, sorted, each with its path: the folder's own and its shelves'.
+// A name found twice is the folder's own, or the first shelf's.
 std::vector<RunFile> runFiles(const QString& dir) {
-    std::vector<RunFile> out;
     QStringList names, shelves;
     regularFiles(dir, names, &shelves);
-    for (const QString& n : names) out.push_back({n, dir + QLatin1Char('/') + n});
     shelves.sort();
+    QList<qint64> stamps{changed(dir)};
+    for (const QString& shelf : shelves) stamps << changed(dir + QLatin1Char('/') + shelf);
+    {
+        const std::lock_guard lock(listingsMutex);
+        const auto it = listings.constFind(dir);
+        if (it != listings.cend() && it->stamps == stamps) return it->files;
+    }
+    std::vector<RunFile> out;
+    for (const QString& n : names) out.push_back({n, dir + QLatin1Char('/') + n});
     for (const QString& shelf : shelves) {
         const QString at = dir + QLatin1Char('/') + shelf;
         QStringList inShelf;
@@ -125,11 +152,22 @@ std::vector<RunFile> runFiles(const QString& dir) {
     out.erase(std::unique(out.begin(), out.end(),
                           [](const RunFile& a, const RunFile& b) { return a.name == b.name; }),
               out.end());
+    // kept only once every folder is a second old: a file added within the clock's granularity of
+    // this listing could leave a folder's time unchanged
+    const qint64 now = QDateTime::currentMSecsSinceEpoch() * 1000000;
+    const bool settled =
+        std::all_of(stamps.cbegin(), stamps.cend(), [&](qint64 t) { return t >= 0 && now - t > 1000000000; });
+    if (settled) {
+        const std::lock_guard lock(listingsMutex);
+        if (listings.size() >= 16) listings.clear();
+        listings.insert(dir, Listing{stamps, out});
+    }
     return out;
 }
 
-// A listed file, read without following a link put in its place since the listing.
-QByteArray readRegular(const QString& path) {
+// A listed file, read without following a link put in its place since the listing: `length`
+// bytes from `offset` (-1: to its end); size gets the file's whole size.
+QByteArray readRegular(const QString& path, qint64 offset = 0, qint64 length = -1, qint64* size = nullptr) {
     const auto failed = [&] {
         return Error(QStringLiteral("No se pudo leer el archivo \"%1\"").arg(QFileInfo(path).fileName()));
     };
@@ -139,10 +177,14 @@ QByteArray readRegular(const QString& path) {
     QByteArray data;
     bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
     if (ok) {
-        data.resize(qsizetype(st.st_size));
+        if (size) *size = qint64(st.st_size);
+        const qint64 start = std::clamp<qint64>(offset, 0, qint64(st.st_size));
+        const qint64 rest = qint64(st.st_size) - start;
+        data.resize(qsizetype(length < 0 ? rest : std::min(length, rest)));
         qsizetype done = 0;
         while (ok && done < data.size()) {
-            const ssize_t n = ::read(fd, data.data() + done, size_t(data.size() - done));
+            const ssize_t n =
+                ::pread(fd, data.data() + done, size_t(data.size() - done), off_t(start + done));
             if (n < 0 && errno == EINTR) continue;
             ok = n > 0;
             if (ok) done += n;
@@ -166,6 +208,11 @@ void forgetRegistration(db::Connection& c, const QString& registered) {
             folder);
     c.execute(QStringLiteral("DELETE FROM SV_EJECU WHERE RUT_SERV = :RUTA"), folder);
     c.execute(QStringLiteral("DELETE FROM SV_RUTAS WHERE RUT_SERV = :RUTA"), folder);
+}
+
+qint64 fileSize(const QString& path) {
+    struct stat st {};
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? qint64(st.st_size) : 0;
 }
 
 }  // namespace
@@ -293,14 +340,31 @@ QByteArray RunFolderStore::read(db::Connection& c, const QString& user, const QS
 }
 
 RunFolderStore::Batch RunFolderStore::readBatch(db::Connection& c, const QString& user, const QString& folder,
-                                                int from, qint64 budget) const {
+                                                int from, qint64 budget, qint64 offset) const {
     const QString dir = resolve(c, user, folder, true, nullptr);
     const std::vector<RunFile> files = runFiles(dir);
+    const bool pieces = offset >= 0;
     Batch b;
     qint64 gathered = 0;
     int i = std::max(0, from);
     for (; i < int(files.size()) && (b.names.isEmpty() || gathered < budget); ++i) {
-        b.contents << readRegular(files[size_t(i)].path);
+        const QString& path = files[size_t(i)].path;
+        const qint64 start = i == from && pieces ? offset : 0;
+        // a file larger than a batch: alone, in pieces, so that neither side holds it whole
+        if (pieces && fileSize(path) - start > budget) {
+            if (!b.names.isEmpty()) break;
+            qint64 size = 0;
+            b.contents << readRegular(path, start, budget, &size);
+            b.names << files[size_t(i)].name;
+            if (start + b.contents.back().size() < size) {
+                b.next = i;
+                b.nextOffset = start + b.contents.back().size();
+                return b;
+            }
+            gathered += b.contents.back().size();
+            continue;
+        }
+        b.contents << readRegular(path, start);
         b.names << files[size_t(i)].name;
         gathered += b.contents.back().size();
     }

@@ -45,16 +45,19 @@ class RunFolderStore {
     QStringList list(db::Connection& c, const QString& user, const QString& folder) const;
     QByteArray read(db::Connection& c, const QString& user, const QString& file) const;
     // Files of a registered folder of the user (and its shelves) read in one go, by file name
-    // only, in name order from position
-    // `from`, until about `budget` bytes are gathered (always at least one file); `next` gets
-    // the position to ask for next, -1 when the folder is done.
+    // only, in name order from position `from`, until about `budget` bytes are gathered (always
+    // at least one file); `next` gets the position to ask for next, -1 when the folder is done.
+    // With pieces (offset >= 0), a file larger than the budget comes alone, in pieces of the
+    // budget: the first content then starts at byte `offset` of file `from`, and `nextOffset`
+    // tells where the next piece of file `next` starts (0: a file from its beginning).
     struct Batch {
         QStringList names;
         QList<QByteArray> contents;
         int next = -1;
+        qint64 nextOffset = 0;
     };
-    Batch readBatch(db::Connection& c, const QString& user, const QString& folder, int from,
-                    qint64 budget) const;
+    Batch readBatch(db::Connection& c, const QString& user, const QString& folder, int from, qint64 budget,
+                    qint64 offset = -1) const;
     // Removes a registered folder of the user with everything in it, and its registration: the
     // folder is gone when this returns, its files are deleted by a thread of their own.
     void remove(db::Connection& c, const QString& user, const QString& folder) const;

@@ -32,20 +32,26 @@ void registerFileFunctions(GenericRegistry& registry) {
         return GenericResult::ok(
             {Variant(store(ctx).read(ctx.connection(), ctx.session.user, pathOf(input)))});
     });
-    // [folder, from, budget] -> [error, names, contents, next]: many files per call, so that a
-    // run's thousands of statements come down in a few round trips (next is -1 at the end).
+    // [folder, from, budget, offset] -> [error, names, contents, next, next offset]: many files
+    // per call, so that a run's thousands of statements come down in a few round trips (next is
+    // -1 at the end). A client that sends an offset takes a file larger than the budget in
+    // pieces (see RunFolderStore::readBatch); without it every file comes whole.
     registry.add(QStringLiteral("GetFiles"), [](GenericContext& ctx, const VariantArray& input) {
         const auto number = [&](int i, qint64 fallback) {
             return i < input.size() && !input[i].isEmptyOrNull() ? input[i].toInt64() : fallback;
         };
         const qint64 budget = std::clamp<qint64>(number(2, kBatchBytes), 1, kBatchBytes);
-        const RunFolderStore::Batch b = store(ctx).readBatch(ctx.connection(), ctx.session.user,
-                                                             pathOf(input), int(number(1, 0)), budget);
+        const RunFolderStore::Batch b =
+            store(ctx).readBatch(ctx.connection(), ctx.session.user, pathOf(input), int(number(1, 0)), budget,
+                                 std::max<qint64>(-1, number(3, -1)));
         VariantArray names, contents;
         names.reserve(b.names.size());
         contents.reserve(b.contents.size());
         for (const QString& n : b.names) names << Variant(n);
         for (const QByteArray& d : b.contents) contents << Variant(d);
+        if (input.size() > 3)
+            return GenericResult::ok(
+                {Variant(names), Variant(contents), Variant(b.next), Variant(b.nextOffset)});
         return GenericResult::ok({Variant(names), Variant(contents), Variant(b.next)});
     });
     registry.add(QStringLiteral("DeleteServerDir"), [](GenericContext& ctx, const VariantArray& input) {

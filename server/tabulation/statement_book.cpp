@@ -9,21 +9,17 @@
 
 #include <zlib.h>
 #include <QDataStream>
-#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
-#include <map>
-#include <mutex>
-#include <optional>
 #include <vector>
 
 namespace veltra::server::tabulation {
 
 namespace {
 
-constexpr quint32 kBookMagic = 0x56544231;  // "VTB1"
+constexpr quint32 kBookMagic = 0x56544232;  // "VTB2"
 
 QString key(double codEmpl, const QString& nroCont) {
     return QString::number(codEmpl, 'f', 0) + QLatin1Char('|') + nroCont;
@@ -37,7 +33,6 @@ struct LoadedPart {
     };
     QList<Entry> entries;
     QList<QByteArray> pages;
-    bool hasPages = false;  // read from memory: the file holds the entries only
 };
 
 LoadedPart load(const QString& path) {
@@ -55,43 +50,11 @@ LoadedPart load(const QString& path) {
         in >> e.codEmpl >> e.nroCont >> e.file >> e.first >> e.count;
         p.entries << e;
     }
+    if (magic == kBookMagic && in.status() == QDataStream::Ok) in >> p.pages;
     if (magic != kBookMagic || in.status() != QDataStream::Ok)
         throw Error(QStringLiteral("El archivo \"%1\" no es una parte de los desprendibles").arg(path));
     return p;
 }
-
-// Parts saved by this server's workers, kept in memory until the run's close takes them (the file
-// stays what counts: another server may close the run); a part whose run never closes is dropped
-// after an hour.
-class KeptBooks {
-  public:
-    static void keep(const QString& path, LoadedPart part) {
-        const std::lock_guard<std::mutex> lock(mutex_);
-        const QDateTime now = QDateTime::currentDateTimeUtc();
-        for (auto it = parts_.begin(); it != parts_.end();)
-            it = it->second.first.secsTo(now) > 3600 ? parts_.erase(it) : std::next(it);
-        parts_.insert_or_assign(QFileInfo(path).absoluteFilePath(), std::make_pair(now, std::move(part)));
-    }
-    static std::optional<LoadedPart> take(const QString& path) {
-        const std::lock_guard<std::mutex> lock(mutex_);
-        const auto it = parts_.find(QFileInfo(path).absoluteFilePath());
-        if (it == parts_.end()) return std::nullopt;
-        LoadedPart part = std::move(it->second.second);
-        parts_.erase(it);
-        return part;
-    }
-    // A copy, left for a later close of the same run (its retry).
-    static std::optional<LoadedPart> peek(const QString& path) {
-        const std::lock_guard<std::mutex> lock(mutex_);
-        const auto it = parts_.find(QFileInfo(path).absoluteFilePath());
-        if (it == parts_.end()) return std::nullopt;
-        return it->second.second;
-    }
-
-  private:
-    static inline std::mutex mutex_;
-    static inline std::map<QString, std::pair<QDateTime, LoadedPart>> parts_;
-};
 
 QFileInfoList parts(const QString& folder) {
     return QDir(folder).entryInfoList({QStringLiteral(".desprendibles_*.parte")}, QDir::Files | QDir::Hidden,
@@ -124,18 +87,13 @@ void StatementBook::save(const QString& path) const {
     QByteArray bytes;
     QDataStream out(&bytes, QIODevice::WriteOnly);
     out.setByteOrder(QDataStream::LittleEndian);
-    // the pages stay in memory for this server's close: written out they would double the bytes a
-    // worker writes; a close elsewhere joins the statements' own files instead
+    // the deflated pages go with the entries: the run's close may be another server's, and kept
+    // in this server's memory they would wait there for a close that never comes
     out << kBookMagic << qint32(entries_.size());
     for (const Entry& e : entries_) out << e.codEmpl << e.nroCont << e.file << e.first << e.count;
+    out << pages_;
     if (!sys::writeFileReplacing(path, bytes))
         throw Error(QStringLiteral("No se pudo escribir el archivo \"%1\"").arg(path));
-    LoadedPart kept;
-    for (const Entry& e : entries_)
-        kept.entries << LoadedPart::Entry{e.codEmpl, e.nroCont, e.file, e.first, e.count};
-    kept.pages = pages_;
-    kept.hasPages = true;
-    KeptBooks::keep(path, std::move(kept));
 }
 
 QString StatementBook::partPath(const QString& folder, int first, int last) {
@@ -144,10 +102,7 @@ QString StatementBook::partPath(const QString& folder, int first, int last) {
 }
 
 void StatementBook::removeParts(const QString& folder) {
-    for (const QFileInfo& p : parts(folder)) {
-        KeptBooks::take(p.absoluteFilePath());
-        QFile::remove(p.absoluteFilePath());
-    }
+    for (const QFileInfo& p : parts(folder)) QFile::remove(p.absoluteFilePath());
 }
 
 void StatementBook::writeCombined(const QString& folder, const TabulationSheet& sheet, const QString& path,
@@ -157,9 +112,7 @@ void StatementBook::writeCombined(const QString& folder, const TabulationSheet& 
     std::vector<std::exception_ptr> failed(loaded.size());
     parallelFor(int(files.size()), [&](int i) {
         try {
-            const QString path = files[i].absoluteFilePath();
-            std::optional<LoadedPart> kept = keep ? KeptBooks::peek(path) : KeptBooks::take(path);
-            loaded[size_t(i)] = kept ? std::move(*kept) : load(files[i].absoluteFilePath());
+            loaded[size_t(i)] = load(files[i].absoluteFilePath());
         } catch (...) {
             failed[size_t(i)] = std::current_exception();
         }
@@ -173,7 +126,7 @@ void StatementBook::writeCombined(const QString& folder, const TabulationSheet& 
         for (int e = 0; e < loaded[size_t(p)].entries.size(); ++e) {
             const LoadedPart::Entry& x = loaded[size_t(p)].entries[e];
             at.insert(key(x.codEmpl, x.nroCont), {p, e});
-            if (x.count == 0 || !loaded[size_t(p)].hasPages) allPages = false;
+            if (x.count == 0) allPages = false;
         }
     QList<QPair<int, int>> order;
     for (const SheetRow& r : sheet.rows())

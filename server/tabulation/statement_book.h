@@ -1,10 +1,10 @@
 // The run's statements in one file ("Desprendibles_..."), for printing and archiving. Each worker
 // keeps the pages of the statements it drew in the standard fonts (report::SimplePdf pages stand
-// on their own), deflated, in memory for its run's close, and leaves which contract's statement is in which
-// file as a hidden part file of the run's folder; the close writes the kept pages of every part
-// in the register's order, a copy of bytes. Without them (a statement drawn with the embedded
-// font, a close on another server) the close joins the statements' own files instead
-// (report::mergePdfFiles): slower, and rare.
+// on their own), deflated, and leaves them with which contract's statement is in which file as a
+// hidden part file of the run's folder, where the close finds them whichever server it runs on;
+// the close writes the kept pages of every part in the register's order, a copy of bytes. Without
+// them (a statement drawn with the embedded font) the close joins the statements' own files
+// instead (report::mergePdfFiles): slower, and rare.
 // A worker's book is used by its thread; the close's function reads the parts of one folder.
 #pragma once
 

@@ -1,12 +1,14 @@
 #include "process/batch_file_writer.h"
 
 #include "platform/error.h"
+#include "platform/parallel.h"
 
 #include <QDir>
 #include <QFile>
 
 #include <fcntl.h>
 #include <unistd.h>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -16,6 +18,7 @@ namespace veltra::process {
 namespace {
 
 constexpr std::size_t kWaitingBatches = 2;
+constexpr int kWriterThreads = 4;
 
 QString systemText() {
     return QString::fromLocal8Bit(std::strerror(errno));
@@ -59,10 +62,11 @@ BatchFileWriter::~BatchFileWriter() {
     finish();
 }
 
-void BatchFileWriter::add(QStringList names, QList<QByteArray> contents) {
+void BatchFileWriter::add(QStringList names, QList<QByteArray> contents, bool firstContinues,
+                          bool lastUnfinished) {
     std::unique_lock<std::mutex> lock(mutex_);
     changed_.wait(lock, [&] { return queue_.size() < kWaitingBatches; });
-    queue_.push_back(Batch{std::move(names), std::move(contents)});
+    queue_.push_back(Batch{std::move(names), std::move(contents), firstContinues, lastUnfinished});
     changed_.notify_all();
 }
 
@@ -73,7 +77,49 @@ int BatchFileWriter::finish() {
     }
     changed_.notify_all();
     if (thread_.joinable()) thread_.join();
+    if (pieceFd_ >= 0) {
+        // a file whose last piece never came
+        ::close(pieceFd_);
+        pieceFd_ = -1;
+        ::unlink(
+            QFile::encodeName(QDir(folder_).filePath(QLatin1Char('.') + pieceName_ + ".part")).constData());
+        pieceName_.clear();
+        ++failures_;
+    }
     return failures_;
+}
+
+void BatchFileWriter::writePiece(const QString& name, const QByteArray& content, bool first, bool last) {
+    const QString path = QDir(folder_).filePath(name);
+    const QByteArray part = QFile::encodeName(QDir(folder_).filePath(QLatin1Char('.') + name + ".part"));
+    const auto failure = [&](const QString& reason) {
+        return Error(
+            QStringLiteral("Cannot create file \"%1\". %2").arg(QDir::toNativeSeparators(path), reason));
+    };
+    if (first) {
+        if (name.isEmpty() || name.startsWith(QLatin1Char('.')) || name.contains(QLatin1Char('/')) ||
+            name.contains(QLatin1Char('\\')))
+            throw failure(QStringLiteral("Nombre de archivo no válido"));
+        pieceFd_ = ::open(part.constData(), O_CREAT | O_TRUNC | O_WRONLY | O_CLOEXEC, 0666);
+        if (pieceFd_ < 0) throw failure(systemText());
+        pieceName_ = name;
+        pieceFailed_ = false;
+    } else if (pieceFd_ < 0 || name != pieceName_) {
+        // its first piece could not be written
+        if (last) pieceName_.clear();
+        throw failure(QStringLiteral("Archivo incompleto"));
+    }
+    if (!pieceFailed_ && !writeAll(pieceFd_, content)) pieceFailed_ = true;
+    if (!last) return;
+    const QString reason = systemText();
+    const bool closed = ::close(pieceFd_) == 0;
+    pieceFd_ = -1;
+    pieceName_.clear();
+    if (pieceFailed_ || !closed || ::rename(part.constData(), QFile::encodeName(path).constData()) != 0) {
+        const QString why = pieceFailed_ ? reason : systemText();
+        ::unlink(part.constData());
+        throw failure(why);
+    }
 }
 
 void BatchFileWriter::work() {
@@ -87,18 +133,40 @@ void BatchFileWriter::work() {
             queue_.pop_front();
         }
         changed_.notify_all();
-        int failed = 0;
+        std::atomic<int> failed = 0;
         const qsizetype n = std::min(batch.names.size(), batch.contents.size());
         failed += int(batch.names.size() - n);
-        for (qsizetype i = 0; i < n; ++i) {
+        // the pieces of a file in order, on this thread; whole files side by side: a batch holds
+        // thousands of statements, and one thread creating them one by one took as long as
+        // their download
+        const qsizetype first = batch.firstContinues && n > 0 ? 1 : 0;
+        const qsizetype last = batch.lastUnfinished && n > first ? n - 1 : n;
+        if (first == 1) {
             try {
-                writeWhole(folder_, batch.names[i], batch.contents[i]);
+                writePiece(batch.names[0], batch.contents[0], false, !(batch.lastUnfinished && n == 1));
             } catch (const std::exception&) {
-                ++failed;
+                if (!(batch.lastUnfinished && n == 1)) ++failed;  // a file in pieces counts at its last
+            }
+        }
+        parallelFor(
+            int(last - first),
+            [&](int k) {
+                try {
+                    writeWhole(folder_, batch.names[first + k], batch.contents[first + k]);
+                } catch (const std::exception&) {
+                    ++failed;
+                }
+            },
+            kWriterThreads);
+        if (last < n) {
+            try {
+                writePiece(batch.names[last], batch.contents[last], true, false);
+            } catch (const std::exception&) {
+                // counted with the file's last piece
             }
         }
         std::lock_guard<std::mutex> lock(mutex_);
-        failures_ += failed;
+        failures_ += failed.load();
     }
 }
 

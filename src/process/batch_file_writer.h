@@ -3,8 +3,11 @@
 // under its name only once it is whole (written unnamed and linked in, or under a hidden name
 // and renamed where the file system cannot do that), and nothing is synced file by file: the
 // caller syncs the folder once at the end. A name with a separator or a dot name is refused.
-// Threading: add() and finish() from one thread; the writing happens on the writer's thread.
+// Threading: add() and finish() from one thread; the writing happens on the writer's thread (a
+// batch's whole files on a few threads side by side).
 // At most two batches wait, so a slow disk holds the download back instead of filling memory.
+// A file too large for one batch comes in pieces: written under its hidden name piece after
+// piece and renamed into place with its last.
 #pragma once
 
 #include <QByteArray>
@@ -25,8 +28,11 @@ class BatchFileWriter {
     BatchFileWriter(const BatchFileWriter&) = delete;
     BatchFileWriter& operator=(const BatchFileWriter&) = delete;
 
-    // Queues one batch; waits while two are already waiting.
-    void add(QStringList names, QList<QByteArray> contents);
+    // Queues one batch; waits while two are already waiting. firstContinues: the first content is
+    // the next piece of the file the previous batch left unfinished; lastUnfinished: more pieces
+    // of the last content's file follow.
+    void add(QStringList names, QList<QByteArray> contents, bool firstContinues = false,
+             bool lastUnfinished = false);
     // Waits until everything queued is written; answers how many files could not be.
     int finish();
 
@@ -37,8 +43,11 @@ class BatchFileWriter {
     struct Batch {
         QStringList names;
         QList<QByteArray> contents;
+        bool firstContinues = false, lastUnfinished = false;
     };
     void work();
+    // One piece of a file in pieces; raises veltra::Error naming it.
+    void writePiece(const QString& name, const QByteArray& content, bool first, bool last);
 
     const QString folder_;
     std::mutex mutex_;
@@ -46,6 +55,9 @@ class BatchFileWriter {
     std::deque<Batch> queue_;
     bool closing_ = false;
     int failures_ = 0;
+    int pieceFd_ = -1;   // the hidden file of the file in pieces being written
+    QString pieceName_;  // its name; empty when none is
+    bool pieceFailed_ = false;
     std::thread thread_;
 };
 

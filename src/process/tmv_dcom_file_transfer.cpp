@@ -52,11 +52,15 @@ bool downloadInBatches(rpc::DCOMConnection& dcom, const QString& folder, const Q
     // the files reach the disk on the writer's thread while the next batch is on the wire
     BatchFileWriter writer(target);
     int from = 0;
+    qint64 offset = 0;  // where the piece of file `from` starts, for a file too large for a batch
     bool first = true;
-    do {
+    bool pieces = true;  // until a server refuses the offset: then every file comes whole
+    for (;;) {
         // the function's arguments follow its name in the request, each in its own element
-        Variant request(VariantArray{Variant(QStringLiteral("GetFiles")), Variant(folder), Variant(from),
-                                     Variant(qint64(16) * 1024 * 1024)});
+        VariantArray arguments{Variant(QStringLiteral("GetFiles")), Variant(folder), Variant(from),
+                               Variant(qint64(16) * 1024 * 1024)};
+        if (pieces) arguments << Variant(offset);
+        Variant request(arguments);
         Variant answer(VariantArray{});
         int code = 1;
         try {
@@ -65,6 +69,10 @@ bool downloadInBatches(rpc::DCOMConnection& dcom, const QString& folder, const Q
             // a server of another kind may raise on an argument it does not expect
         }
         if (code != 0 || answer.arrayLength() < 4) {
+            if (first && pieces) {
+                pieces = false;
+                continue;
+            }
             if (first) return false;
             failures += 1 + writer.finish();  // the rest of the folder stays on the server
             return true;
@@ -82,9 +90,16 @@ bool downloadInBatches(rpc::DCOMConnection& dcom, const QString& folder, const Q
             batchContents << (contents[i].isEmptyOrNull() ? QByteArray() : contents[i].toByteArray());
         }
         failures += std::max(names.arrayLength(), contents.arrayLength()) - n;
-        writer.add(std::move(batchNames), std::move(batchContents));
+        // a server without pieces answers no offset: every file whole
+        const qint64 nextOffset = answer.arrayLength() > 4 && !answer[4].isEmptyOrNull()
+                                      ? std::max<qint64>(0, answer[4].toInt64())
+                                      : 0;
+        writer.add(std::move(batchNames), std::move(batchContents), offset > 0 && n > 0,
+                   nextOffset > 0 && n > 0);
         from = answer[3].isEmptyOrNull() ? -1 : answer[3].toInt();
-    } while (from > 0);
+        offset = from >= 0 ? nextOffset : 0;
+        if (from <= 0 && offset == 0) break;
+    }
     failures += writer.finish();
     return true;
 }

@@ -149,7 +149,7 @@ TmvProcesoClient& TmvProcesoClient::setConsulta(data::ClientDataSet* pQuery, con
     FQuery->GetFieldDefs().Clear();
     FQuery->setIndexFieldNames(QString());
     try {
-        if (pQuery->Active()) FQuery->setData(pQuery->Data());
+        if (pQuery->Active()) FQuery->setDataFrom(*pQuery);
     } catch (...) {
         FQuery->Close();
     }

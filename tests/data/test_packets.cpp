@@ -90,14 +90,16 @@ TEST(Packets, DatasetRoundTripsItsChangeLog) {
     fx.cds.Append();
     fx.cds.FieldByName("COD_EMPL").setAsInteger(9);
     fx.cds.Post();
-    for (const char* how : {"xml", "cbor", "data"}) {
+    for (const char* how : {"xml", "cbor", "data", "records"}) {
         ClientDataSet copy;
         if (QByteArray(how) == "xml")
             copy.setXMLData(fx.cds.XMLData());
         else if (QByteArray(how) == "cbor")
             copy.setData(decodePacket(encodePacket(fx.cds.Data())));
-        else
+        else if (QByteArray(how) == "data")
             copy.setData(fx.cds.Data());
+        else
+            copy.setDataFrom(fx.cds);
         EXPECT_EQ(copy.ChangeCount(), 3) << how;
         EXPECT_EQ(column(copy, "NOM_EMPL"), QStringList({"Nuevo", "Álvarez", "pérez", "<null>", "<null>"}))
             << how;

@@ -259,6 +259,58 @@ TEST(DemoData, PostgresHoldsTheSameDataAsSqlite) {
                   .toLongLong());
 }
 
+TEST(DemoData, SpreadsTheEmployeesOverTheAskedCompaniesEachWithEveryPayrollTypeAndItsUsers) {
+    struct Case {
+        int employees, companies;
+        QList<int> perCompany;
+    };
+    const QList<Case> cases{
+        {9, 1, {9}},
+        {10, 2, {6, 4}},
+        {23, 5, {14, 3, 2, 2, 2}},
+    };
+    for (const Case& k : cases) {
+        const std::string name =
+            QStringLiteral("empresas_%1_%2").arg(k.employees).arg(k.companies).toStdString();
+        db::Connection c(db::DatabaseUrl::parse(
+            QStringLiteral("sqlite:") + QDir(test::tempDir(QString::fromStdString(name))).filePath("d.db")));
+        schema::SchemaLoader::load(c);
+        demo::DemoOptions o;
+        o.employees = k.employees;
+        o.companies = k.companies;
+        o.seed = test::kDemoSeed;
+        o.today = test::demoToday();
+        o.password = QStringLiteral("otra-clave");
+        o.serverKey = QByteArray(32, 'x');
+        const demo::DemoSummary s = demo::DemoData::generate(c, o);
+        EXPECT_EQ(s.companies, k.companies) << name;
+        EXPECT_EQ(count(c, "SELECT COUNT(*) FROM GN_EMPRE"), k.companies) << name;
+        QList<int> seen;
+        for (const QVariantList& r :
+             rows(c, "SELECT COD_EMPR, COUNT(*) FROM BI_EMPLE GROUP BY COD_EMPR ORDER BY COD_EMPR"))
+            seen << r[1].toInt();
+        EXPECT_EQ(seen, k.perCompany) << name;
+        for (int empr = 1; empr <= k.companies; ++empr) {
+            // every payroll type but final settlements, which come only with a contract's end
+            QString letters;
+            for (const auto& r : rows(c,
+                                      "SELECT DISTINCT TIP_NOMI FROM NM_ACUMU WHERE COD_EMPR = :e AND "
+                                      "TIP_NOMI <> 'D' ORDER BY 1",
+                                      {{"e", empr}}))
+                letters += r[0].toString();
+            EXPECT_EQ(letters, QStringLiteral("ACENPVX")) << name << " company " << empr;
+            // the three users reach every company, the supervisor with every permission
+            EXPECT_EQ(count(c, "SELECT COUNT(*) FROM SV_USEMP WHERE COD_EMPR = :e", {{"e", empr}}), 3)
+                << name << " company " << empr;
+            EXPECT_EQ(value(c, "SELECT TXT_PERM FROM SV_USEMP WHERE COD_EMPR = :e AND COD_USUA = 'SUPERVIS'",
+                            {{"e", empr}})
+                          .toString(),
+                      QStringLiteral("SSSSSSSSS"));
+            EXPECT_EQ(count(c, "SELECT COUNT(*) FROM PE_CONFI WHERE COD_EMPR = :e", {{"e", empr}}), 1);
+        }
+    }
+}
+
 TEST(DemoData, RefusesADatabaseThatAlreadyHasCompanies) {
     demo::DemoOptions o;
     o.password = QStringLiteral("x");
@@ -374,6 +426,11 @@ TEST(InitCommand, AnswersHelpAndRefusesBadArguments) {
          {"--password", "x"},
          1,
          "Error: --employees, --password y --seed solo valen con --demo"},
+        {"companies zero",
+         {"--demo", "--companies", "0"},
+         1,
+         "Error: --companies necesita un número entre 1 y 99"},
+        {"companies without demo", {"--companies", "3"}, 1, "Error: --companies solo vale con --demo"},
         {"bad url", {"--db", "mysql://x/y"}, 1, "Error: URL de base de datos no válida"},
     };
     for (const Case& c : cases) {

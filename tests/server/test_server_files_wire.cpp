@@ -9,8 +9,12 @@
 #include "support/appserver_fixture.h"
 #include "support/testenv.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <ctime>
 
 namespace veltra::test {
 namespace {
@@ -75,6 +79,114 @@ TEST_P(ServerFilesTest, ManyFilesComeInBatchesAndTheDownloadDeletesTheFolderOnly
     const QString local = tempDir("descarga_lotes");
     process::TmvDCOMFileTransfer::DownloadFilesFromServerDir(*c, folder, local, false);
     EXPECT_EQ(QDir(local).entryList(QDir::Files).size(), 7);
+    EXPECT_TRUE(QDir(local).entryList({".*.part"}, QDir::Files | QDir::Hidden).isEmpty());
+    EXPECT_FALSE(QDir(folder).exists()) << "every file came down: the server's copy goes";
+}
+
+// The listing a download's batches share is kept only while the folder and its shelves are as
+// they were: a file added since shows in the next listing, even when the folders' modification
+// times are set back to what they were.
+TEST_P(ServerFilesTest, AFileAddedAfterAListingShowsInTheNext) {
+    int run = 0;
+    auto c = server->session("NOMINA", 1, &run);
+    const QString folder = runWithFiles(*c, run, 2);
+    ASSERT_FALSE(folder.isEmpty());
+    const QString shelf = server::RunFolderStore::shelf(folder, "000000001_9");
+    // folders whose modification time says an hour old
+    const auto age = [](const QString& dir) {
+        const timespec old[2] = {{::time(nullptr) - 3600, 0}, {::time(nullptr) - 3600, 0}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(dir).constData(), old, 0), 0);
+    };
+    const auto listed = [&] {
+        const AppServerFixture::Call r = AppServerFixture::generic(*c, "GetFileList", {Variant(folder)});
+        EXPECT_EQ(r.code, 0) << r.error.toStdString();
+        QStringList names;
+        for (const QString& path : r.output.value(0).toString().split("\r\n", Qt::SkipEmptyParts))
+            names << QFileInfo(path).fileName();
+        return names;
+    };
+    const auto write = [](const QString& path) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("nuevo\n");
+    };
+    age(folder);
+    age(shelf);
+    EXPECT_EQ(listed(), (QStringList{"archivo_1.txt", "archivo_2.txt"}));
+    write(shelf + "/archivo_3.txt");
+    EXPECT_EQ(listed(), (QStringList{"archivo_1.txt", "archivo_2.txt", "archivo_3.txt"})) << "in a shelf";
+    age(shelf);
+    EXPECT_EQ(listed(), (QStringList{"archivo_1.txt", "archivo_2.txt", "archivo_3.txt"}));
+    write(folder + "/archivo_4.txt");
+    EXPECT_EQ(listed(), (QStringList{"archivo_1.txt", "archivo_2.txt", "archivo_3.txt", "archivo_4.txt"}))
+        << "in the folder";
+}
+
+// A file larger than a batch comes alone, in pieces of the budget, for a client that asks with
+// an offset; the download puts the pieces together into the whole file.
+TEST_P(ServerFilesTest, AFileLargerThanABatchComesInPiecesAndDownloadsWhole) {
+    int run = 0;
+    auto c = server->session("NOMINA", 1, &run);
+    const QString folder = runWithFiles(*c, run, 2);
+    ASSERT_FALSE(folder.isEmpty());
+    // between the two small files by name; larger than the client's 16 MB batch
+    QByteArray big(20 * 1024 * 1024 + 7, Qt::Uninitialized);
+    for (qsizetype i = 0; i < big.size(); ++i) big[i] = char((i * 7919) >> 8);
+    {
+        QFile f(folder + "/archivo_1_grande.bin");
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_EQ(f.write(big), big.size());
+    }
+    struct Piece {
+        QStringList names;
+        qsizetype bytes;
+        int next;
+        qint64 nextOffset;
+    };
+    const qint64 budget = 8 * 1024 * 1024;
+    const QList<Piece> expected{
+        {{"archivo_1.txt"}, -1, 1, 0},  // the small file alone: the big one does not fit beside it
+        {{"archivo_1_grande.bin"}, budget, 1, budget},
+        {{"archivo_1_grande.bin"}, budget, 1, 2 * budget},
+        {{"archivo_1_grande.bin", "archivo_2.txt"}, -1, -1, 0},
+    };
+    QByteArray joined;
+    int next = 0;
+    qint64 offset = 0;
+    for (const Piece& p : expected) {
+        const AppServerFixture::Call r = AppServerFixture::generic(
+            *c, "GetFiles", {Variant(folder), Variant(next), Variant(budget), Variant(offset)});
+        ASSERT_EQ(r.code, 0) << r.error.toStdString();
+        ASSERT_EQ(r.output.size(), 4);
+        QStringList names;
+        for (int i = 0; i < r.output[0].arrayLength(); ++i) names << r.output[0][i].toString();
+        EXPECT_EQ(names, p.names);
+        for (int i = 0; i < names.size(); ++i) {
+            if (names[i] == "archivo_1_grande.bin") joined += r.output[1][i].toByteArray();
+        }
+        if (p.bytes >= 0) {
+            EXPECT_EQ(r.output[1][0].toByteArray().size(), p.bytes);
+        }
+        next = r.output[2].toInt();
+        offset = r.output[3].toInt64();
+        EXPECT_EQ(next, p.next);
+        EXPECT_EQ(offset, p.nextOffset);
+    }
+    EXPECT_TRUE(joined == big) << "the pieces make the file";
+    // without an offset every file comes whole, as before
+    const AppServerFixture::Call whole =
+        AppServerFixture::generic(*c, "GetFiles", {Variant(folder), Variant(1), Variant(budget)});
+    ASSERT_EQ(whole.code, 0) << whole.error.toStdString();
+    ASSERT_EQ(whole.output.size(), 3);
+    EXPECT_EQ(whole.output[1][0].toByteArray().size(), big.size());
+
+    const QString local = tempDir("descarga_en_piezas");
+    process::TmvDCOMFileTransfer::DownloadFilesFromServerDir(*c, folder, local, false);
+    EXPECT_EQ(QDir(local).entryList(QDir::Files),
+              (QStringList{"archivo_1.txt", "archivo_1_grande.bin", "archivo_2.txt"}));
+    QFile got(local + "/archivo_1_grande.bin");
+    ASSERT_TRUE(got.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(got.readAll() == big);
     EXPECT_TRUE(QDir(local).entryList({".*.part"}, QDir::Files | QDir::Hidden).isEmpty());
     EXPECT_FALSE(QDir(folder).exists()) << "every file came down: the server's copy goes";
 }

@@ -365,14 +365,17 @@ TEST(StatementPrint, fileNamesCarryTheSource) {
 
 // The combined file from the workers' kept pages, and, when a statement was drawn with the
 // embedded font, from the statements' own files: either way every page in the register's order.
+// The kept pages travel in the part files: a close that finds nothing but the parts (another
+// server's workers, whose memory it does not share) needs no statement file.
 TEST(StatementBook, theCombinedFileHoldsEveryStatementInTheRegistersOrder) {
     const struct {
         const char* name;
-        bool embedded;  // one statement needs the embedded font
-    } cases[] = {{"kept pages", false}, {"joined files", true}};
+        bool embedded;    // one statement needs the embedded font
+        bool partsAlone;  // the close sees the part files only, in a folder of their own
+    } cases[] = {{"kept pages", false, false}, {"joined files", true, false}, {"parts alone", false, true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const QString folder = tempDir("libro");
+        QString folder = tempDir("libro");
         const StatementHeader h = header();
         TabulationSheet sheet;
         sheet.setRun(SheetRun{1, h.fecInic, h.fecFina, 1, -1, "Normal"});
@@ -397,6 +400,14 @@ TEST(StatementBook, theCombinedFileHoldsEveryStatementInTheRegistersOrder) {
         }
         books[0].save(server::tabulation::StatementBook::partPath(folder, 1, 2));
         books[1].save(server::tabulation::StatementBook::partPath(folder, 3, 4));
+        if (c.partsAlone) {
+            const QString elsewhere = tempDir("libro_otro_servidor");
+            for (const QString& part :
+                 QDir(folder).entryList({".desprendibles_*"}, QDir::Files | QDir::Hidden))
+                ASSERT_TRUE(QFile::copy(QDir(folder).filePath(part), QDir(elsewhere).filePath(part)));
+            QDir(folder).removeRecursively();
+            folder = elsewhere;
+        }
         sheet.sort();
         const QString path = QDir(folder).filePath("Desprendibles.pdf");
         server::tabulation::StatementBook::writeCombined(folder, sheet, path);

@@ -122,6 +122,10 @@ void ClientDataSet::openOn(Packet&& packet) {
         packet.rows[i].clear();  // keeps the peak of a large load low
         d->rows.push_back(std::move(e));
     }
+    install(std::move(d));
+}
+
+void ClientDataSet::install(std::unique_ptr<Impl> d) {
     for (auto& e : d->rows)
         if (e.status == RowStatus::Original)
             e.status = RowStatus::Unmodified;  // an original without its change
@@ -316,6 +320,31 @@ void ClientDataSet::setData(const Packet& packet) {
     Close();
     if (BeforeOpen) BeforeOpen(*this);
     openOn(Packet(packet));
+}
+
+void ClientDataSet::setDataFrom(const ClientDataSet& other) {
+    if (&other == this) return;
+    if (!other.Active()) {
+        setData(Packet());
+        return;
+    }
+    Close();
+    if (BeforeOpen) BeforeOpen(*this);
+    auto d = std::make_unique<Impl>();
+    d->fields = other.d_->fields;
+    d->layout = std::make_unique<RecordLayout>(d->fields);
+    d->rows.reserve(other.d_->natural.size());
+    // in the natural order, as Data() lists them; the records are copied as they are stored
+    for (int r : other.d_->natural) {
+        const RowEntry& e = other.d_->rows[r];
+        if (e.dead) continue;
+        RowEntry copy;
+        copy.data = d->arena.keep(e.data);
+        if (e.status == RowStatus::Modified) copy.original = d->arena.keep(e.original);
+        copy.status = e.status;
+        d->rows.push_back(std::move(copy));
+    }
+    install(std::move(d));
 }
 
 QString ClientDataSet::XMLData() const {

@@ -190,6 +190,10 @@ class ClientDataSet {
     // restores the change log when assigned back. Assigning opens the dataset on it.
     Packet Data() const;
     void setData(const Packet& packet);
+    // The same as setData(other.Data()), change log included, with the records copied as they are
+    // stored: no packet of every value between (a selection of 100,000 contracts is hundreds of
+    // megabytes as values).
+    void setDataFrom(const ClientDataSet& other);
     QString XMLData() const;
     void setXMLData(const QString& xml);
     // The file's format follows its extension: ".xml" the XML packet, anything else the CBOR packet
@@ -215,6 +219,7 @@ class ClientDataSet {
     void checkActive() const;
     void checkBrowseOrEdit() const;
     void openOn(Packet&& packet);
+    void install(std::unique_ptr<Impl> d);  // opens on the records of d
     void bindFields();
     void rebuildView(TBookmark keep);
     // Compiles the filter (raising before anything changes), then shows its rows from the first.
