@@ -425,6 +425,9 @@ TEST_F(ClerkDialogs, APathInAMessageIsNeverBrokenAcrossLines) {
 TEST_F(ClerkDialogs, PickersShowTheirColumnsWholeAndInSpanish) {
     const QString carpeta = tempDir(QStringLiteral("selector_columnas"));
     QDir(carpeta).mkpath(QStringLiteral("Tabulaciones"));
+    QFile resumen(QDir(carpeta).filePath(QStringLiteral("Resumen.txt")));
+    ASSERT_TRUE(resumen.open(QIODevice::WriteOnly));
+    resumen.close();
     for (const bool guardar : {false, true}) {
         QStringList tipos, cortados;
         alAbrirModal([&](QWidget* w) {
@@ -433,12 +436,16 @@ TEST_F(ClerkDialogs, PickersShowTheirColumnsWholeAndInSpanish) {
             auto* vista = d->findChild<QTreeView*>(QStringLiteral("treeView"));
             ASSERT_TRUE(vista);
             // the list of the folder is read in the background
-            QTRY_VERIFY_WITH_TIMEOUT(vista->model()->rowCount(vista->rootIndex()) > 0, 10000);
+            QTRY_VERIFY_WITH_TIMEOUT(vista->model()->rowCount(vista->rootIndex()) > (guardar ? 1 : 0), 10000);
             QAbstractItemModel* m = vista->model();
             const QModelIndex fila = m->index(0, 0, vista->rootIndex());
-            tipos << m->index(0, 2, vista->rootIndex()).data().toString();
             const QHeaderView* h = vista->header();
             const int margen = 2 * h->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, h);
+            for (int r = 0; r < m->rowCount(vista->rootIndex()); ++r) {
+                tipos << m->index(r, 2, vista->rootIndex()).data().toString();
+                if (vista->fontMetrics().horizontalAdvance(tipos.last()) + margen > h->sectionSize(2))
+                    cortados << tipos.last();
+            }
             for (int c = 0; c < h->count(); ++c) {
                 if (h->isSectionHidden(c)) continue;
                 const QString titulo = m->headerData(c, Qt::Horizontal).toString();
@@ -447,6 +454,7 @@ TEST_F(ClerkDialogs, PickersShowTheirColumnsWholeAndInSpanish) {
             }
             const QString fecha = m->index(fila.row(), 3, vista->rootIndex()).data().toString();
             if (vista->fontMetrics().horizontalAdvance(fecha) + margen > h->sectionSize(3)) cortados << fecha;
+            vista->doItemsLayout();
             captura(d, guardar ? QStringLiteral("dialogo_exportar_columnas")
                                : QStringLiteral("selector_carpeta_columnas"));
             d->reject();
@@ -462,7 +470,11 @@ TEST_F(ClerkDialogs, PickersShowTheirColumnsWholeAndInSpanish) {
             elegido = carpeta;
             EXPECT_FALSE(qt.SelectDirectory(QStringLiteral("Seleccione el directorio"), QString(), elegido));
         }
-        EXPECT_EQ(tipos, QStringList{QStringLiteral("Carpeta")}) << (guardar ? "Exportar" : "directorio");
+        // a file's type too, whatever the system's locale (English under LANG=C)
+        const QStringList esperados =
+            guardar ? QStringList{QStringLiteral("Carpeta"), QStringLiteral("Archivo TXT")}
+                    : QStringList{QStringLiteral("Carpeta")};
+        EXPECT_EQ(tipos, esperados) << (guardar ? "Exportar" : "directorio");
         EXPECT_TRUE(cortados.isEmpty()) << cortados.join(" | ").toStdString();
     }
 }

@@ -160,17 +160,27 @@ class TraduccionesPropias : public QTranslator {
     }
 };
 
-// The file list's dates as the suite writes them ("dd/MM/yyyy HH:mm"), whatever the system's
-// locale: the model's own are the system's long English ones, cut in their column.
-class FechasDelSistema : public QIdentityProxyModel {
+// The file list's dates as the suite writes them ("dd/MM/yyyy HH:mm") and its files' types in
+// Spanish, whatever the system's locale: the model's own are the system's, English under LANG=C
+// ("Plain text document"), and long dates cut in their column.
+class ColumnasDelSelector : public QIdentityProxyModel {
   public:
     using QIdentityProxyModel::QIdentityProxyModel;
+    static constexpr int kColumnaTipo = 2;
     static constexpr int kColumnaFecha = 3;
     QVariant data(const QModelIndex& index, int role) const override {
-        if (role == Qt::DisplayRole && index.column() == kColumnaFecha)
+        if (role == Qt::DisplayRole && (index.column() == kColumnaFecha || index.column() == kColumnaTipo))
             if (auto* fs = qobject_cast<QFileSystemModel*>(sourceModel())) {
-                const QDateTime t = fs->lastModified(mapToSource(index));
-                return t.isValid() ? t.toString(QStringLiteral("dd/MM/yyyy HH:mm")) : QString();
+                const QModelIndex fuente = mapToSource(index);
+                if (index.column() == kColumnaFecha) {
+                    const QDateTime t = fs->lastModified(fuente);
+                    return t.isValid() ? t.toString(QStringLiteral("dd/MM/yyyy HH:mm")) : QString();
+                }
+                if (!fs->isDir(fuente)) {
+                    const QString extension = fs->fileInfo(fuente).suffix().toUpper();
+                    return extension.isEmpty() ? QStringLiteral("Archivo")
+                                               : QStringLiteral("Archivo ") + extension;
+                }
             }
         return QIdentityProxyModel::data(index, role);
     }
@@ -185,7 +195,7 @@ void columnasEnteras(QFileDialog& d) {
     const QFontMetrics fm = h->fontMetrics();
     const int margen = 2 * h->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, h) +
                        h->style()->pixelMetric(QStyle::PM_HeaderMarkSize, nullptr, h) + 8;
-    const QString muestras[] = {QString(), QStringLiteral("1.023,9 KiB"), QStringLiteral("Carpeta"),
+    const QString muestras[] = {QString(), QStringLiteral("1.023,9 KiB"), QStringLiteral("Archivo XLSX"),
                                 QStringLiteral("00/00/0000 00:00")};
     h->setStretchLastSection(false);
     for (int c = 1; c < h->count() && c < 4; ++c) {
@@ -200,7 +210,7 @@ void columnasEnteras(QFileDialog& d) {
 // A picker of Qt's own, in Spanish and with its columns whole.
 void prepararSelector(QFileDialog& d) {
     d.setOption(QFileDialog::DontUseNativeDialog);
-    d.setProxyModel(new FechasDelSistema(&d));
+    d.setProxyModel(new ColumnasDelSelector(&d));
     columnasEnteras(d);
 }
 
