@@ -24,7 +24,22 @@ QString trimmedRight(QString s) {
 
 // MAX() of a date column: a date on PostgreSQL, SQLite's stored text on SQLite.
 QDate dateOf(const Variant& v) {
-    if (v.isString()) return QDate::fromString(v.toString().left(10), QStringLiteral("yyyy-MM-dd"));
+    if (v.isString()) {
+        // "yyyy-MM-dd..." read by hand: QDate::fromString's parser was a tenth of the loading
+        const QString s = v.toString();
+        const auto digits = [&s](int from, int count) {
+            int n = 0;
+            for (int i = from; i < from + count; ++i) {
+                const char16_t ch = s[i].unicode();
+                if (ch < u'0' || ch > u'9') return -1;
+                n = n * 10 + (ch - u'0');
+            }
+            return n;
+        };
+        if (s.size() < 10 || s[4] != QLatin1Char('-') || s[7] != QLatin1Char('-')) return QDate();
+        const int y = digits(0, 4), m = digits(5, 2), d = digits(8, 2);
+        return y < 0 || m < 0 || d < 0 ? QDate() : QDate(y, m, d);
+    }
     return dt::toQDate(v.toDateTime());
 }
 
