@@ -79,15 +79,15 @@ void closeRun(GenericContext& ctx, int run, const TabulationSettings& settings) 
             sheet.setTexts(OutputTexts::load(ctx.connection(), sheet.run().codEmpr, ctx.session.program));
             sheet.setTitle(titleOf(ctx.connection(), sheet.run(), format, sheet.texts()));
             const QString company = sheet.title().empresa;
-            // the statements' pages first: the memory they hold is given back before the sheets
-            // take theirs
-            if (settings.combinedStatements) {
+            // The four files only read the merged sheet: written side by side, the close takes
+            // the longest of them rather than their sum.
+            auto book = std::async(std::launch::async, [&] {
+                if (!settings.combinedStatements) return;
                 const SheetRun& r = sheet.run();
                 StatementBook::writeCombined(folder, sheet,
                                              QDir(folder).filePath(StatementDocument::combinedFileName(
                                                  r.codEmpr, r.fecInic, r.fecFina, r.origen)));
-            }
-            // the three files only read the merged sheet: written side by side
+            });
             auto xlsx = std::async(std::launch::async,
                                    [&] { sheet.writeXlsx(QDir(folder).filePath(sheet.xlsxName())); });
             auto csv = std::async(std::launch::async,
@@ -99,7 +99,7 @@ void closeRun(GenericContext& ctx, int run, const TabulationSettings& settings) 
             } catch (...) {
                 failed = std::current_exception();
             }
-            for (auto* f : {&xlsx, &csv}) {
+            for (auto* f : {&book, &xlsx, &csv}) {
                 try {
                     f->get();
                 } catch (...) {
