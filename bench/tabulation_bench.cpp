@@ -192,6 +192,10 @@ int main(int argc, char** argv) {
     config.aliases = {{"VELTRA", url}};
     config.listenPort = 0;
     config.filesDir = QDir(root.path()).filePath("files");
+    // every worker holds a reader connection for its whole call: with fewer readers than workers
+    // the last ones would wait for the first ones to end (`serve --db-connections` sets the same)
+    config.pool.readOnly = std::max(config.pool.readOnly, 20);
+    config.pool.readWrite = std::max(config.pool.readWrite, 2 * config.pool.readOnly);
     server::AppServer appServer(config);
     server::tabulation::TabulationSettings settings;
     settings.serverKey = QByteArray(32, 'B');
@@ -231,8 +235,9 @@ int main(int argc, char** argv) {
     }
     const unsigned cores = std::thread::hardware_concurrency();
     std::printf(
-        "cores: %u\ncontracts: %d (a year of movements)\nfloor (aggregate + spreadsheet): %.0f ms\n\n", cores,
-        total, floorMs);
+        "cores: %u; reader connections: %d\ncontracts: %d (a year of movements)\nfloor (aggregate + "
+        "spreadsheet): %.0f ms\n\n",
+        cores, config.pool.readOnly, total, floorMs);
     std::printf("%8s %10s %13s %14s %9s %10s %10s\n", "workers", "seconds", "fastest-slowest", "contracts/s",
                 "speed-up", "x floor", "PDF share");
 

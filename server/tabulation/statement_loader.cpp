@@ -97,6 +97,26 @@ db::Params StatementLoader::totalsParams(const TabulationRequest& request, int c
 
 namespace {
 
+// The totals and, in the same reading of the movements, whether each line's concept is one of the
+// prototype's (its last column): reading them once more for the contracts the prototype touched
+// was a fifth of the loading.
+QString totalsWithPrototypeSql(const TabulationRequest& request) {
+    QString sql = StatementLoader::totalsSql(request);
+    const QString notExists = QStringLiteral(
+        "AND NOT EXISTS (SELECT 1 FROM NM_PROTO P WHERE P.COD_EMPR = M.COD_EMPR AND P.COD_CONC = M.COD_CONC "
+        "AND P.COD_PROT = :PROT) ");
+    const qsizetype at = sql.indexOf(notExists);
+    if (at < 0) return QString();
+    sql.remove(at, notExists.size());
+    sql.replace(
+        QStringLiteral("MIN(M.CAN_CONC), MAX(M.CAN_CONC) "),
+        QStringLiteral("MIN(M.CAN_CONC), MAX(M.CAN_CONC), CASE WHEN EXISTS (SELECT 1 FROM NM_PROTO P WHERE "
+                       "P.COD_EMPR = M.COD_EMPR AND P.COD_CONC = M.COD_CONC AND P.COD_PROT = :PROT) THEN 1 "
+                       "ELSE 0 END "));
+    sql.replace(QStringLiteral("GROUP BY M.COD_EMPL,"), QStringLiteral("GROUP BY M.COD_EMPR, M.COD_EMPL,"));
+    return sql;
+}
+
 QString excludedSql(const TabulationRequest& request) {
     QString sql = StatementLoader::totalsSql(request);
     // the same movements, those of the prototype's concepts instead: which contracts it touched
@@ -126,7 +146,8 @@ QList<PayStatement> StatementLoader::load(db::Connection& c, const TabulationReq
         else
             it.value() = {std::min(it->first, k.codEmpl), std::max(it->second, k.codEmpl)};
     }
-    const QString sql = totalsSql(request);
+    const QString withPrototype = request.codProt >= 0 ? totalsWithPrototypeSql(request) : QString();
+    const QString sql = withPrototype.isEmpty() ? totalsSql(request) : withPrototype;
     for (auto b = bounds.cbegin(); b != bounds.cend(); ++b) {
         const QHash<int, ConceptInfo> concepts = conceptInfo(c, b.key());
         const data::Packet p = c.select(sql, totalsParams(request, b.key(), b->first, b->second));
@@ -135,6 +156,10 @@ QList<PayStatement> StatementLoader::load(db::Connection& c, const TabulationReq
             const auto at = index.constFind(prefix + key(r[0].toDouble(), trimmedRight(r[1].toString())));
             if (at == index.constEnd()) continue;  // another contract of a boundary employee
             PayStatement& s = out[*at];
+            if (!withPrototype.isEmpty() && r[10].toInt() != 0) {
+                s.excluidos = true;  // a movement of the prototype's concepts: no line of its own
+                continue;
+            }
             ConceptLine l;
             l.codConc = r[2].toInt();
             const ConceptInfo info = concepts.value(l.codConc);
@@ -175,7 +200,7 @@ QList<PayStatement> StatementLoader::load(db::Connection& c, const TabulationReq
             if (!r[3].isEmptyOrNull()) s.fecReti = dateOf(r[3]);
             s.forPago = r[4].isEmptyOrNull() ? QString() : r[4].toString().trimmed();
         }
-        if (request.codProt >= 0) {
+        if (request.codProt >= 0 && withPrototype.isEmpty()) {
             const data::Packet x =
                 c.select(excludedSql(request), totalsParams(request, b.key(), b->first, b->second));
             for (const VariantArray& r : x.rows) {
