@@ -83,41 +83,59 @@ std::optional<data::Packet> selectInParts(db::Connection& reader, const QString&
     std::vector<std::optional<data::Packet>> answers(static_cast<size_t>(parts));
     std::vector<std::exception_ptr> failures(static_cast<size_t>(parts));
     std::mutex mutex;
-    std::vector<std::function<void()>> interrupters;
+    std::vector<std::function<void()>> interrupters(static_cast<size_t>(parts));  // of the parts running
     bool failed = false;
     const auto stopAll = [&] {
         const std::lock_guard<std::mutex> lock(mutex);
         failed = true;
-        for (const auto& stop : interrupters) stop();
+        for (const auto& stop : interrupters)
+            if (stop) stop();
     };
     const std::optional<QList<int>> companies = db::threadCompanies();
-    std::vector<std::thread> helpers;
-    for (int i = 1; i < parts; ++i)
-        helpers.emplace_back([&, i] {
-            try {
-                const db::CompanyScope scope(companies);
-                db::Connection c(reader.url(), db::Access::ReadOnly, reader.deniedColumns());
-                {
-                    const std::lock_guard<std::mutex> lock(mutex);
-                    if (failed) return;
-                    interrupters.push_back(c.interrupter());
-                }
-                answers[size_t(i)] = c.select(partSql(i), partParams(i), limits);
+    const auto part = [&](int i) {
+        try {
+            const db::CompanyScope scope(companies);
+            db::Connection c(reader.url(), db::Access::ReadOnly, reader.deniedColumns());
+            {
                 const std::lock_guard<std::mutex> lock(mutex);
-                // the connection closes as the thread ends
-                interrupters.clear();
-            } catch (...) {
-                failures[size_t(i)] = std::current_exception();
-                stopAll();
+                if (failed) return;
+                interrupters[size_t(i)] = c.interrupter();
             }
-        });
+            std::exception_ptr error;
+            try {
+                answers[size_t(i)] = c.select(partSql(i), partParams(i), limits);
+            } catch (...) {
+                error = std::current_exception();
+            }
+            {
+                // no longer interrupted once its connection closes
+                const std::lock_guard<std::mutex> lock(mutex);
+                interrupters[size_t(i)] = nullptr;
+            }
+            if (error) std::rethrow_exception(error);
+        } catch (...) {
+            failures[size_t(i)] = std::current_exception();
+            stopAll();
+        }
+    };
+    std::vector<std::thread> helpers;
+    bool started = true;
     try {
-        answers[0] = reader.select(partSql(0), partParams(0), limits);
+        for (int i = 1; i < parts; ++i) helpers.emplace_back(part, i);
     } catch (...) {
-        failures[0] = std::current_exception();
+        started = false;  // no thread to be had: the whole statement, once those started have ended
         stopAll();
     }
+    if (started) {
+        try {
+            answers[0] = reader.select(partSql(0), partParams(0), limits);
+        } catch (...) {
+            failures[0] = std::current_exception();
+            stopAll();
+        }
+    }
     for (std::thread& h : helpers) h.join();
+    if (!started) return std::nullopt;
     // A bound a part reached, the whole statement reaches too, and the run's cancellation ends
     // the first part (the helpers' parts end when another one failed); any other failure goes to
     // the whole statement.
@@ -132,7 +150,8 @@ std::optional<data::Packet> selectInParts(db::Connection& reader, const QString&
             whole = true;
         }
     }
-    if (whole) return std::nullopt;
+    if (whole || std::any_of(answers.begin(), answers.end(), [](const auto& a) { return !a; }))
+        return std::nullopt;
     data::Packet out = std::move(*answers[0]);
     for (int i = 1; i < parts; ++i) out.rows += std::move(answers[size_t(i)]->rows);
     if (limits.maxRows >= 0 && out.rows.size() > limits.maxRows)
