@@ -6,7 +6,8 @@
 // count, the median time of each count with its fastest and slowest, contracts per second and
 // speed-up (of the medians) per worker count, the share of a worker's time spent
 // writing PDFs (from the server's developer log), and the ratio to the floor: one aggregate query
-// of the same totals written to the spreadsheet alone. VELTRA_BENCH_DB names a database file to
+// of the same totals written to the spreadsheet alone, and the same read through the clients'
+// company scope. VELTRA_BENCH_DB names a database file to
 // keep between runs; VELTRA_BENCH_WORKERS the worker counts ("1,4,8" by default);
 // VELTRA_BENCH_COMBINED=0 closes without the file of all statements, to compare the close with it.
 #include "modules/vnmvadar/dtm_nm_vadar.h"
@@ -192,6 +193,10 @@ int main(int argc, char** argv) {
     config.aliases = {{"VELTRA", url}};
     config.listenPort = 0;
     config.filesDir = QDir(root.path()).filePath("files");
+    // every worker holds a reader connection for its whole call: with fewer readers than workers
+    // the last ones would wait for the first ones to end (`serve --db-connections` sets the same)
+    config.pool.readOnly = std::max(config.pool.readOnly, 20);
+    config.pool.readWrite = std::max(config.pool.readWrite, 2 * config.pool.readOnly);
     server::AppServer appServer(config);
     server::tabulation::TabulationSettings settings;
     settings.serverKey = QByteArray(32, 'B');
@@ -209,8 +214,10 @@ int main(int argc, char** argv) {
                        R"("mai_mens":"","mai_terc":"","origen":1})");
     const server::tabulation::TabulationRequest request = server::tabulation::TabulationRequest::parse(json);
 
-    // The floor: one aggregate query of the same totals, written to the spreadsheet alone.
-    double floorMs = 0;
+    // The floor: one aggregate query of the same totals, written to the spreadsheet alone, read as
+    // the workers read them (the server's own statements); beside it the same read through the
+    // clients' company scope, what a client's statement of those totals would cost.
+    double floorMs = 0, scopedMs = 0;
     int total = 0;
     warm(dbFile);
     {
@@ -222,17 +229,22 @@ int main(int argc, char** argv) {
         const auto selection =
             server::tabulation::ContractSelector::select(c, sql, request, 1, 1 << 30, scope);
         total = selection.total;
-        t.restart();
-        const auto statements = server::tabulation::StatementLoader::load(c, request, selection.rows);
-        server::tabulation::TabulationSheet sheet;
-        for (const auto& s : statements) sheet.add(s, QString());
-        sheet.writeXlsx(QDir(root.path()).filePath("floor.xlsx"));
-        floorMs = t.elapsed();
+        db::Connection own(db::DatabaseUrl::parse(url));
+        for (db::Connection* reader : {&own, &c}) {
+            t.restart();
+            const auto statements =
+                server::tabulation::StatementLoader::load(*reader, request, selection.rows);
+            server::tabulation::TabulationSheet sheet;
+            for (const auto& s : statements) sheet.add(s, QString());
+            sheet.writeXlsx(QDir(root.path()).filePath("floor.xlsx"));
+            (reader == &own ? floorMs : scopedMs) = double(t.elapsed());
+        }
     }
     const unsigned cores = std::thread::hardware_concurrency();
     std::printf(
-        "cores: %u\ncontracts: %d (a year of movements)\nfloor (aggregate + spreadsheet): %.0f ms\n\n", cores,
-        total, floorMs);
+        "cores: %u; reader connections: %d\ncontracts: %d (a year of movements)\nfloor (aggregate + "
+        "spreadsheet): %.0f ms; through the clients' company scope: %.0f ms (%.2fx)\n\n",
+        cores, config.pool.readOnly, total, floorMs, scopedMs, floorMs > 0 ? scopedMs / floorMs : 0.0);
     std::printf("%8s %10s %13s %14s %9s %10s %10s\n", "workers", "seconds", "fastest-slowest", "contracts/s",
                 "speed-up", "x floor", "PDF share");
 

@@ -93,6 +93,12 @@ int serve(const QStringList& args, QTextStream& out, QTextStream& err) {
 
 }  // namespace
 
+// jemalloc's settings: a thread of its own gives aged freed pages back while the server is idle.
+extern "C" {
+extern const char* malloc_conf;
+const char* malloc_conf = "background_thread:true";
+}
+
 int main(int argc, char** argv) {
     if (argc == 2 && veltraAsksVersion(argc, argv)) {
         veltraPrintVersion("veltra-appserver");
@@ -102,10 +108,6 @@ int main(int argc, char** argv) {
     // The database, its write-ahead log, the key and the run folders hold payroll data and
     // secrets: what the server creates is its own user's alone (files 0600, folders 0700).
     ::umask(0077);
-    // Every request thread would get a heap arena of its own that keeps what it freed: with
-    // hundreds of threads handing out 16 MB answers the server grew past a gigabyte. A few
-    // shared arenas keep the resident size near what the calls in progress hold.
-    if (qEnvironmentVariableIsEmpty("MALLOC_ARENA_MAX")) ::mallopt(M_ARENA_MAX, 4);
     // Pay statements are laid out with QtGui: a server has no display, so the offscreen platform.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);

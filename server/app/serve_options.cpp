@@ -6,6 +6,9 @@
 #include <QCommandLineParser>
 #include <QLocale>
 
+#include <algorithm>
+#include <thread>
+
 namespace veltra::server {
 
 namespace {
@@ -68,7 +71,8 @@ QString ServeOptions::help() {
                "  --files CARPETA       carpeta de los archivos de los procesos (por omisión %2/files)\n"
                "  --idle-minutes N      minutos sin llamadas tras los que vence una sesión (por omisión 30)\n"
                "  --workers N           hilos por proceso que se anuncian al cliente, 1 a 20 (por omisión "
-               "4)\n"
+               "los\n"
+               "                        núcleos del servidor, hasta 8)\n"
                "  --db-connections N    conexiones con cada base de datos, 2 a 500 (por omisión 20, y la "
                "mitad\n"
                "                        para las sentencias de los clientes)\n"
@@ -174,7 +178,10 @@ ServeOptions::Parsed ServeOptions::parse(const QStringList& args) {
     c.filesDir = parser.value(files);
     if (parser.isSet(idle))
         c.idleMinutes = number(parser.value(idle), QStringLiteral("--idle-minutes"), 1, 24 * 60);
-    if (parser.isSet(workers)) c.workers = number(parser.value(workers), QStringLiteral("--workers"), 1, 20);
+    // Past about 8 a run's workers wait on each other (the selection, the writes of their progress)
+    // more than they gain, and each one holds a reader connection of the pool.
+    c.workers = parser.isSet(workers) ? number(parser.value(workers), QStringLiteral("--workers"), 1, 20)
+                                      : int(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
     if (parser.isSet(connections)) {
         c.pool.readWrite = number(parser.value(connections), QStringLiteral("--db-connections"), 2, 500);
         c.pool.readOnly = qMax(1, c.pool.readWrite / 2);

@@ -24,7 +24,22 @@ QString trimmedRight(QString s) {
 
 // MAX() of a date column: a date on PostgreSQL, SQLite's stored text on SQLite.
 QDate dateOf(const Variant& v) {
-    if (v.isString()) return QDate::fromString(v.toString().left(10), QStringLiteral("yyyy-MM-dd"));
+    if (v.isString()) {
+        // "yyyy-MM-dd..." read by hand: QDate::fromString's parser was a tenth of the loading
+        const QString s = v.toString();
+        const auto digits = [&s](int from, int count) {
+            int n = 0;
+            for (int i = from; i < from + count; ++i) {
+                const char16_t ch = s[i].unicode();
+                if (ch < u'0' || ch > u'9') return -1;
+                n = n * 10 + (ch - u'0');
+            }
+            return n;
+        };
+        if (s.size() < 10 || s[4] != QLatin1Char('-') || s[7] != QLatin1Char('-')) return QDate();
+        const int y = digits(0, 4), m = digits(5, 2), d = digits(8, 2);
+        return y < 0 || m < 0 || d < 0 ? QDate() : QDate(y, m, d);
+    }
     return dt::toQDate(v.toDateTime());
 }
 
@@ -82,6 +97,26 @@ db::Params StatementLoader::totalsParams(const TabulationRequest& request, int c
 
 namespace {
 
+// The totals and, in the same reading of the movements, whether each line's concept is one of the
+// prototype's (its last column): reading them once more for the contracts the prototype touched
+// was a fifth of the loading.
+QString totalsWithPrototypeSql(const TabulationRequest& request) {
+    QString sql = StatementLoader::totalsSql(request);
+    const QString notExists = QStringLiteral(
+        "AND NOT EXISTS (SELECT 1 FROM NM_PROTO P WHERE P.COD_EMPR = M.COD_EMPR AND P.COD_CONC = M.COD_CONC "
+        "AND P.COD_PROT = :PROT) ");
+    const qsizetype at = sql.indexOf(notExists);
+    if (at < 0) return QString();
+    sql.remove(at, notExists.size());
+    sql.replace(
+        QStringLiteral("MIN(M.CAN_CONC), MAX(M.CAN_CONC) "),
+        QStringLiteral("MIN(M.CAN_CONC), MAX(M.CAN_CONC), CASE WHEN EXISTS (SELECT 1 FROM NM_PROTO P WHERE "
+                       "P.COD_EMPR = M.COD_EMPR AND P.COD_CONC = M.COD_CONC AND P.COD_PROT = :PROT) THEN 1 "
+                       "ELSE 0 END "));
+    sql.replace(QStringLiteral("GROUP BY M.COD_EMPL,"), QStringLiteral("GROUP BY M.COD_EMPR, M.COD_EMPL,"));
+    return sql;
+}
+
 QString excludedSql(const TabulationRequest& request) {
     QString sql = StatementLoader::totalsSql(request);
     // the same movements, those of the prototype's concepts instead: which contracts it touched
@@ -111,7 +146,8 @@ QList<PayStatement> StatementLoader::load(db::Connection& c, const TabulationReq
         else
             it.value() = {std::min(it->first, k.codEmpl), std::max(it->second, k.codEmpl)};
     }
-    const QString sql = totalsSql(request);
+    const QString withPrototype = request.codProt >= 0 ? totalsWithPrototypeSql(request) : QString();
+    const QString sql = withPrototype.isEmpty() ? totalsSql(request) : withPrototype;
     for (auto b = bounds.cbegin(); b != bounds.cend(); ++b) {
         const QHash<int, ConceptInfo> concepts = conceptInfo(c, b.key());
         const data::Packet p = c.select(sql, totalsParams(request, b.key(), b->first, b->second));
@@ -120,6 +156,10 @@ QList<PayStatement> StatementLoader::load(db::Connection& c, const TabulationReq
             const auto at = index.constFind(prefix + key(r[0].toDouble(), trimmedRight(r[1].toString())));
             if (at == index.constEnd()) continue;  // another contract of a boundary employee
             PayStatement& s = out[*at];
+            if (!withPrototype.isEmpty() && r[10].toInt() != 0) {
+                s.excluidos = true;  // a movement of the prototype's concepts: no line of its own
+                continue;
+            }
             ConceptLine l;
             l.codConc = r[2].toInt();
             const ConceptInfo info = concepts.value(l.codConc);
@@ -160,7 +200,7 @@ QList<PayStatement> StatementLoader::load(db::Connection& c, const TabulationReq
             if (!r[3].isEmptyOrNull()) s.fecReti = dateOf(r[3]);
             s.forPago = r[4].isEmptyOrNull() ? QString() : r[4].toString().trimmed();
         }
-        if (request.codProt >= 0) {
+        if (request.codProt >= 0 && withPrototype.isEmpty()) {
             const data::Packet x =
                 c.select(excludedSql(request), totalsParams(request, b.key(), b->first, b->second));
             for (const VariantArray& r : x.rows) {

@@ -82,16 +82,16 @@ void closeFolder(GenericContext& ctx, int run, const QString& folder, const Tabu
         sheet.setTexts(OutputTexts::load(ctx.connection(), sheet.run().codEmpr, ctx.session.program));
         sheet.setTitle(titleOf(ctx.connection(), sheet.run(), format, sheet.texts()));
         const QString company = sheet.title().empresa;
-        // the statements' pages first: the memory they hold is given back before the sheets
-        // take theirs
-        if (settings.combinedStatements) {
+        // The four files only read the merged sheet: written side by side, the close takes the
+        // longest of them rather than their sum.
+        auto book = std::async(std::launch::async, [&] {
+            if (!settings.combinedStatements) return;
             const SheetRun& r = sheet.run();
             StatementBook::writeCombined(folder, sheet,
                                          QDir(folder).filePath(StatementDocument::combinedFileName(
                                              r.codEmpr, r.fecInic, r.fecFina, r.origen)),
                                          keepParts);
-        }
-        // the three files only read the merged sheet: written side by side
+        });
         auto xlsx =
             std::async(std::launch::async, [&] { sheet.writeXlsx(QDir(folder).filePath(sheet.xlsxName())); });
         auto csv =
@@ -103,7 +103,7 @@ void closeFolder(GenericContext& ctx, int run, const QString& folder, const Tabu
         } catch (...) {
             failed = std::current_exception();
         }
-        for (auto* f : {&xlsx, &csv}) {
+        for (auto* f : {&book, &xlsx, &csv}) {
             try {
                 f->get();
             } catch (...) {

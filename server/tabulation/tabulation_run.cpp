@@ -182,6 +182,10 @@ GenericResult TabulationRun::run(GenericContext& ctx, const VariantArray& input,
         }
         return boundedFailure(ctx, log, debug, thread, limitMessage(e, scope));
     }
+    // The movements are read by the server's own statements, outside the clients' scope: a
+    // contract of any other company goes with the foreign ones, whatever the selection kept.
+    for (qsizetype i = selection.rows.size() - 1; i >= 0; --i)
+        if (selection.rows[i].codEmpr != ctx.session.company) selection.foreign << selection.rows.takeAt(i);
     const qint64 selectionMs = clock.elapsed();
     log.Add(QStringLiteral("Contratos del rango"), Variant(int(selection.rows.size())));
     RunState::setTotal(c, ctx.runNumber, ctx.session.company, selection.total);
@@ -280,7 +284,7 @@ GenericResult TabulationRun::run(GenericContext& ctx, const VariantArray& input,
             QElapsedTimer reading;
             reading.start();
             const QList<PayStatement> statements =
-                StatementLoader::load(reader, request, selection.rows.mid(at, kSlice));
+                StatementLoader::load(c, request, selection.rows.mid(at, kSlice));
             loadMs += reading.elapsed();
             if (mailer) {
                 QList<RunMail> expected;

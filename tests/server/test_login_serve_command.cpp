@@ -6,7 +6,9 @@
 
 #include <QProcess>
 #include <QRegularExpression>
+#include <algorithm>
 #include <csignal>
+#include <thread>
 
 namespace veltra::test {
 namespace {
@@ -35,6 +37,14 @@ TEST(ServeCommand, LegacyTlsForMailServersIsOffUnlessAsked) {
     EXPECT_FALSE(ServeOptions::parse({}).config.allowLegacyTls);
     EXPECT_TRUE(ServeOptions::parse({"--allow-legacy-tls"}).config.allowLegacyTls);
     EXPECT_TRUE(ServeOptions::help().contains("--allow-legacy-tls"));
+}
+
+TEST(ServeCommand, TheWorkerCountFollowsTheCoresUpToEightUnlessGiven) {
+    using server::ServeOptions;
+    const int cores = int(std::max(1u, std::thread::hardware_concurrency()));
+    EXPECT_EQ(ServeOptions::parse({}).config.workers, std::min(cores, 8));
+    EXPECT_EQ(ServeOptions::parse({"--workers", "1"}).config.workers, 1);
+    EXPECT_EQ(ServeOptions::parse({"--workers", "20"}).config.workers, 20);
 }
 
 TEST(ServeCommand, ListensPrintsItsAddressAndStopsOnSigterm) {

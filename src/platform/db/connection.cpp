@@ -347,11 +347,12 @@ void Connection::open() {
             // Many request threads read while one writes.
             sqlite3_exec(sqlite_, "PRAGMA journal_mode = WAL", nullptr, nullptr, nullptr);
             sqlite3_exec(sqlite_, "PRAGMA synchronous = NORMAL", nullptr, nullptr, nullptr);
-        } else {
-            // A report's GROUP BY sorts tens of thousands of groups in a temporary tree, which by
-            // default spills into a file under /var/tmp once past its 2 MB cache: every worker
-            // then writes and reads back its own temporary file.
-            sqlite3_exec(sqlite_, "PRAGMA temp_store = MEMORY", nullptr, nullptr, nullptr);
+        }
+        // A report's GROUP BY sorts tens of thousands of groups in a temporary tree, which by
+        // default spills into a file under /var/tmp once past its 2 MB cache: every worker then
+        // writes and reads back its own temporary file.
+        sqlite3_exec(sqlite_, "PRAGMA temp_store = MEMORY", nullptr, nullptr, nullptr);
+        if (access_ == Access::ReadOnly) {
             installCompanyViews(sqlite_);
             installReadOnlyAuthorizer(sqlite_, &denied_);
         }

@@ -81,6 +81,8 @@ class Connection {
     Engine engine() const { return url_.engine; }
     Access access() const { return access_; }
     const DatabaseUrl& url() const { return url_; }
+    // The columns the client's statements may not read on this connection.
+    const ColumnList& deniedColumns() const { return denied_; }
     // The driver name statements choose by: "SQLITE" or "PG".
     QString driverName() const;
     QSqlDatabase& database() { return db_; }

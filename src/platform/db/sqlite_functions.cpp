@@ -96,7 +96,11 @@ struct ScopeTable {
     QList<QByteArray> columns;  // quoted
     QByteArray companyColumn;   // quoted
     double rows = 1;            // about how many main's table holds
-    QList<QList<int>> indexes;  // the columns of each of its indexes, in order
+    struct Index {
+        QList<int> columns;  // in order
+        bool unique = false;
+    };
+    QList<Index> indexes;
     // Statements of closed cursors, kept by their text: a correlated subquery opens a cursor for
     // every row of the outer query.
     QList<IdleStatement> idle;
@@ -133,30 +137,39 @@ void readPlanFacts(sqlite3* db, const QByteArray& name, ScopeTable& table) {
     };
     each("SELECT MAX(rowid) FROM main." + table.table, QByteArray(),
          [&](sqlite3_stmt* st) { table.rows = qMax(1.0, sqlite3_column_double(st, 0)); });
-    QList<QByteArray> names;
-    each("SELECT name FROM pragma_index_list(?1, 'main')", name, [&](sqlite3_stmt* st) {
-        names << QByteArray(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
-    });
-    for (const QByteArray& index : names) {
-        QList<int> columns;
+    QList<QPair<QByteArray, bool>> names;
+    each("SELECT name, \"unique\" FROM pragma_index_list(?1, 'main') WHERE partial = 0", name,
+         [&](sqlite3_stmt* st) {
+             names << qMakePair(QByteArray(reinterpret_cast<const char*>(sqlite3_column_text(st, 0))),
+                                sqlite3_column_int(st, 1) != 0);
+         });
+    for (const auto& [index, unique] : names) {
+        ScopeTable::Index i;
+        i.unique = unique;
         each("SELECT cid FROM pragma_index_info(?1, 'main') ORDER BY seqno", index,
-             [&](sqlite3_stmt* st) { columns << sqlite3_column_int(st, 0); });
-        if (!columns.isEmpty()) table.indexes << columns;
+             [&](sqlite3_stmt* st) { i.columns << sqlite3_column_int(st, 0); });
+        if (!i.columns.isEmpty()) table.indexes << i;
     }
 }
 
-// Rows main's statement visits under those constraints (column: kind, 'E' equal or 'R' range).
+// Rows main's statement visits under those constraints (column: kind, 'E' equal or 'R' range),
+// estimated as SQLite estimates an index of a table it has no statistics of: equal values of an
+// index's first columns find about 10, 9, 8, 7, 6 and then 5 rows, a whole unique key one, a range
+// a quarter. Dividing the table's size instead made a lookup by most of a key look costly, and
+// SQLite then scanned a whole table for every row of a small one rather than look rows up.
 double visitedRows(const ScopeTable& table, const QHash<int, char>& constraints) {
     double best = table.rows;
     if (constraints.value(-1) == 'E') return 1;
-    for (const QList<int>& index : table.indexes) {
+    static constexpr double kEqual[] = {10, 9, 8, 7, 6};
+    for (const ScopeTable::Index& index : table.indexes) {
+        qsizetype equal = 0;
+        while (equal < index.columns.size() && constraints.value(index.columns[equal]) == 'E') ++equal;
         double rows = table.rows;
-        for (int column : index) {
-            const char kind = constraints.value(column);
-            if (kind == 'E') rows /= 10;
-            if (kind == 'R') rows /= 4;
-            if (kind != 'E') break;
-        }
+        if (equal == index.columns.size() && index.unique)
+            rows = 1;
+        else if (equal > 0)
+            rows = qMin(table.rows, equal <= 5 ? kEqual[equal - 1] : 5.0);
+        if (equal < index.columns.size() && constraints.value(index.columns[equal]) == 'R') rows /= 4;
         best = qMin(best, rows);
     }
     return qMax(1.0, best);
@@ -274,6 +287,7 @@ int scopeBestIndex(sqlite3_vtab* vtab, sqlite3_index_info* info) {
     info->needToFreeIdxStr = 1;
     const double rows = visitedRows(*table, constraints);
     info->estimatedRows = sqlite3_int64(rows);
+    if (rows <= 1 && constraints.size() > 0) info->idxFlags |= SQLITE_INDEX_SCAN_UNIQUE;
     // a lookup costs its descent of the index besides the rows it reads
     info->estimatedCost = rows + (rows < table->rows ? std::log2(table->rows) : 0.0);
     return SQLITE_OK;
