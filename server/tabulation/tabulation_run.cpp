@@ -33,6 +33,7 @@
 #include <QLocale>
 #include <QRegularExpression>
 #include <QSet>
+#include <algorithm>
 #include <nlohmann/json.hpp>
 
 namespace veltra::server::tabulation {
@@ -184,8 +185,13 @@ GenericResult TabulationRun::run(GenericContext& ctx, const VariantArray& input,
     }
     // The movements are read by the server's own statements, outside the clients' scope: a
     // contract of any other company goes with the foreign ones, whatever the selection kept.
-    for (qsizetype i = selection.rows.size() - 1; i >= 0; --i)
-        if (selection.rows[i].codEmpr != ctx.session.company) selection.foreign << selection.rows.takeAt(i);
+    {
+        const auto others =
+            std::stable_partition(selection.rows.begin(), selection.rows.end(),
+                                  [&](const ContractRow& r) { return r.codEmpr == ctx.session.company; });
+        for (auto it = others; it != selection.rows.end(); ++it) selection.foreign << *it;
+        selection.rows.erase(others, selection.rows.end());
+    }
     const qint64 selectionMs = clock.elapsed();
     log.Add(QStringLiteral("Contratos del rango"), Variant(int(selection.rows.size())));
     RunState::setTotal(c, ctx.runNumber, ctx.session.company, selection.total);
