@@ -1,4 +1,5 @@
 #include "vnmvadar/tabulation_job.h"
+#include "process/phase_clock.h"
 
 #include "diagnostics/tmv_dev_log.h"
 #include "diagnostics/tmv_log_errores.h"
@@ -138,6 +139,7 @@ TabulationJob::TabulationJob(const SessionValues& session, const TabulateOptions
     : v_(session), o_(options), out_(out) {}
 
 TabulationJob::Exit TabulationJob::run() {
+    veltra::process::phase("job");
     veltra::SessionContext s;
     s.gStParSrv = v_.server;
     s.gStProtocolo = v_.protocol;
@@ -165,6 +167,7 @@ TabulationJob::Exit TabulationJob::run() {
     // The form's creation: its runtime components, the language component among them, which the
     // show fills with the company's dictionary for the run's messages.
     engine.GnProceFormCreate();
+    veltra::process::phase("formcreate0");
     struct Close {
         forms::NmVadar& e;
         ~Close() {
@@ -183,6 +186,7 @@ TabulationJob::Exit TabulationJob::run() {
     // The show: a refusal is the last message the form showed before it gave up.
     dialogs.setKeepMessages(true);
     engine.FormCreate();
+    veltra::process::phase("formcreate(login)");
     dialogs.setKeepMessages(false);
     if (veltra::ui::application().Terminated() || !engine.estado.sesionLista)
         throw Error(
@@ -220,6 +224,7 @@ TabulationJob::Exit TabulationJob::run() {
 
     // The selection button, then the accept button.
     engine.VSDBQbe1Click();
+    veltra::process::phase("selection");
     veltra::process::TmvProcesoClient& cliente = *engine.gMvProceso();
     // The session's workers unless fewer are asked for (never more); no window to redraw, so no
     // pauses for it. The form keeps its single worker and its pauses.
@@ -249,6 +254,7 @@ TabulationJob::Exit TabulationJob::run() {
         });
         try {
             engine.BitBtnAceptaClick();
+            veltra::process::phase("accept");
             // the run goes on in the event loop until its end has been reported
             if (engine.procesando()) {
                 QEventLoop espera;
@@ -274,6 +280,7 @@ TabulationJob::Exit TabulationJob::run() {
         (o_.out.isEmpty() || dialogs.refusedOverwrite()))
         out_ << enIdioma(QStringLiteral("Los archivos quedan en el servidor:")) << " "
              << engine.carpetaServidor() << "\n";
+    veltra::process::phase("after run");
     out_.flush();
     const int filasError = listarErrores(cliente.mvLog().mvLogErrores());
     if (cancelado) return Cancelled;

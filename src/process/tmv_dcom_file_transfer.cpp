@@ -1,4 +1,5 @@
 #include "process/tmv_dcom_file_transfer.h"
+#include "process/phase_clock.h"
 
 #include "platform/error.h"
 #include "platform/sys.h"
@@ -36,21 +37,13 @@ bool isSeparator(QChar c) {
     return c == QLatin1Char('\\') || c == QLatin1Char('/');
 }
 
-// Puts every file written into the folder on disk before the server's copy is deleted.
-bool syncFolder(const QString& folder) {
-    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY);
-    if (fd < 0) return false;
-    const bool ok = ::syncfs(fd) == 0;
-    ::close(fd);
-    return ok;
-}
-
 // Many files per call ("GetFiles"): answers false when the server does not offer it, so the
 // caller falls back to one call per file. Counts the files it could not write in failures.
-bool downloadInBatches(rpc::DCOMConnection& dcom, const QString& folder, const QString& target,
-                       int& failures) {
+bool downloadInBatches(rpc::DCOMConnection& dcom, const QString& folder, const QString& target, int& failures,
+                       bool& durable) {
     // the files reach the disk on the writer's thread while the next batch is on the wire
     BatchFileWriter writer(target);
+    veltra::process::phase("download start");
     int from = 0;
     qint64 offset = 0;  // where the piece of file `from` starts, for a file too large for a batch
     bool first = true;
@@ -101,6 +94,9 @@ bool downloadInBatches(rpc::DCOMConnection& dcom, const QString& folder, const Q
         if (from <= 0 && offset == 0) break;
     }
     failures += writer.finish();
+    veltra::process::phase("download written");
+    durable = failures == 0 && writer.durable();
+    veltra::process::phase("durable");
     return true;
 }
 
@@ -186,9 +182,12 @@ QString TmvDCOMFileTransfer::DownloadFilesFromServerDir(rpc::DCOMConnection& DCO
                                  " de la carpeta del servidor \"%1\"; la carpeta se conserva en el servidor")
                                  .arg(pDirectorio));
     };
-    if (downloadInBatches(DCOMServer, pDirectorio, target, failures)) {
+    bool durable = false;
+    if (downloadInBatches(DCOMServer, pDirectorio, target, failures, durable)) {
         if (failures > 0) throw partial();
-        if (syncFolder(target)) DeleteServerDir(pDirectorio, DCOMServer, error);
+        veltra::process::phase("written");
+        if (durable) DeleteServerDir(pDirectorio, DCOMServer, error);
+        veltra::process::phase("synced+deleted");
         return result;
     }
 
