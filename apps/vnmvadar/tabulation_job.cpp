@@ -164,6 +164,9 @@ TabulationJob::Exit TabulationJob::run() {
     ConsoleView view(o_, engine, out_);
     // an empty selection is a run of 0 records here, and the run's error rows are reported apart
     engine.setVista(&view).setRevisionesDeVentana(false);
+    // an ISO initial date needs no proposal: the final one follows from it or is given
+    engine.setFechasDadas(!o_.run && QDate::fromString(o_.from.trimmed(), Qt::ISODate).isValid() &&
+                          o_.from.trimmed().size() == 10);
     // The form's creation: its runtime components, the language component among them, which the
     // show fills with the company's dictionary for the run's messages.
     engine.GnProceFormCreate();

@@ -166,7 +166,7 @@ void NmVadar::FormCreate() {
 }
 
 void NmVadar::ConsultarFechas(int pEmpresa) {
-    if (pEmpresa == -1) {
+    if (pEmpresa == -1 || fechasDadas_) {
         estadoNmVadar.EdtFecInic = primerDiaTexto(QDate::currentDate());
         estadoNmVadar.EdtFecFina = ultimoDiaTexto(QDate::currentDate());
         notificarNmVadar();
