@@ -45,7 +45,7 @@ constexpr qint64 kBatchBytes = qint64(16) * 1024 * 1024;
 // Fetched side by side on as many connections from this many files on: one call's answer is
 // read, decoded and written while the others are on the wire or being read on the server.
 constexpr int kRangesFrom = 256;
-constexpr int kRanges = 4;
+constexpr int kRanges = 8;
 // A range's calls ask for less, since its last answer may run past the range's end.
 constexpr qint64 kRangeBatchBytes = qint64(4) * 1024 * 1024;
 
