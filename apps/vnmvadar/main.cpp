@@ -39,7 +39,7 @@ int tabulate(const QStringList& args, QTextStream& out, QTextStream& err, bool r
         v.companyText = o.companyText();
         TabulationJob job(v, o, out);
         const auto rc = job.run();
-        veltra::process::phase("job end");
+        veltra::process::phase("end");
         return rc;
     } catch (const veltra::qbe::CriterionError& e) {
         // a selection the dialog would not accept is the caller's mistake, like a bad option
@@ -61,7 +61,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     veltra::sys::ignoreBrokenPipe();
-    veltra::process::phase("main");
+    veltra::process::phase("start");
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("vnmvadar"));
     QTextStream out(stdout), err(stderr);

@@ -139,7 +139,6 @@ TabulationJob::TabulationJob(const SessionValues& session, const TabulateOptions
     : v_(session), o_(options), out_(out) {}
 
 TabulationJob::Exit TabulationJob::run() {
-    veltra::process::phase("job");
     veltra::SessionContext s;
     s.gStParSrv = v_.server;
     s.gStProtocolo = v_.protocol;
@@ -170,7 +169,6 @@ TabulationJob::Exit TabulationJob::run() {
     // The form's creation: its runtime components, the language component among them, which the
     // show fills with the company's dictionary for the run's messages.
     engine.GnProceFormCreate();
-    veltra::process::phase("formcreate0");
     struct Close {
         forms::NmVadar& e;
         ~Close() {
@@ -189,7 +187,7 @@ TabulationJob::Exit TabulationJob::run() {
     // The show: a refusal is the last message the form showed before it gave up.
     dialogs.setKeepMessages(true);
     engine.FormCreate();
-    veltra::process::phase("formcreate(login)");
+    veltra::process::phase("login and show");
     dialogs.setKeepMessages(false);
     if (veltra::ui::application().Terminated() || !engine.estado.sesionLista)
         throw Error(
@@ -257,7 +255,6 @@ TabulationJob::Exit TabulationJob::run() {
         });
         try {
             engine.BitBtnAceptaClick();
-            veltra::process::phase("accept");
             // the run goes on in the event loop until its end has been reported
             if (engine.procesando()) {
                 QEventLoop espera;
@@ -283,7 +280,7 @@ TabulationJob::Exit TabulationJob::run() {
         (o_.out.isEmpty() || dialogs.refusedOverwrite()))
         out_ << enIdioma(QStringLiteral("Los archivos quedan en el servidor:")) << " "
              << engine.carpetaServidor() << "\n";
-    veltra::process::phase("after run");
+    veltra::process::phase("run ended");
     out_.flush();
     const int filasError = listarErrores(cliente.mvLog().mvLogErrores());
     if (cancelado) return Cancelled;

@@ -618,8 +618,8 @@ void NmVadar::descargar(const QString& carpeta) {
         dialogs().ShowMessage(QStringLiteral("Descarga Cancelada"));
         return;
     }
-    const QString sub =
-        process::TmvDCOMFileTransfer::DownloadFilesFromServerDir(DCOMCnction(), carpeta, destino, false);
+    const QString sub = process::TmvDCOMFileTransfer::DownloadFilesFromServerDir(
+        DCOMCnction(), carpeta, destino, false, error.isEmpty() ? int(remotos.size()) : -1);
     descargado_ = true;
     QString texto = QStringLiteral("Descarga Terminada.");
     // The folder the files are in: the chosen one, or its subfolder the transfer named.

@@ -6,7 +6,8 @@
 
 namespace veltra::process {
 
-// Temporary phase clock.
+// Where a run's time goes, as the client sees it: with VELTRA_PHASES set in the environment each
+// phase's end is printed on the error output with the seconds since the first one. Main thread.
 inline void phase(const char* name) {
     static const bool on = std::getenv("VELTRA_PHASES") != nullptr;
     static QElapsedTimer t = [] {

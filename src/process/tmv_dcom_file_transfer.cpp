@@ -231,7 +231,7 @@ QString TmvDCOMFileTransfer::lastFolderName(const QString& pDirectorio) {
 
 QString TmvDCOMFileTransfer::DownloadFilesFromServerDir(rpc::DCOMConnection& DCOMServer,
                                                         const QString& pDirectorio, const QString& pRutaLocal,
-                                                        bool pConservaRutaBase) {
+                                                        bool pConservaRutaBase, int pCantidad) {
     QString result;
     QString target = sys::nativePath(pRutaLocal);
     if (pConservaRutaBase) {
@@ -253,8 +253,8 @@ QString TmvDCOMFileTransfer::DownloadFilesFromServerDir(rpc::DCOMConnection& DCO
                                  .arg(pDirectorio));
     };
     // how many files there are, to fetch them in ranges side by side
-    int count = 0;
-    {
+    int count = std::max(0, pCantidad);
+    if (pCantidad < 0) {
         QString listError;
         const QString list = GetFileListFromServer(pDirectorio, DCOMServer, listError);
         if (listError.isEmpty())
@@ -264,9 +264,9 @@ QString TmvDCOMFileTransfer::DownloadFilesFromServerDir(rpc::DCOMConnection& DCO
     bool durable = false;
     if (downloadInBatches(DCOMServer, pDirectorio, target, count, failures, durable)) {
         if (failures > 0) throw partial();
-        veltra::process::phase("written");
+        veltra::process::phase("files written and on disk");
         if (durable) DeleteServerDir(pDirectorio, DCOMServer, error);
-        veltra::process::phase("synced+deleted");
+        veltra::process::phase("server folder deleted");
         return result;
     }
 

@@ -423,7 +423,7 @@ void TmvProcesoClient::Procesar() {
     });
     FSegundero->start();
     FIniciarHilos();
-    veltra::process::phase("threads started");
+    veltra::process::phase("workers started");
 }
 
 void TmvProcesoClient::FHilosIniciados() {
@@ -491,7 +491,7 @@ void TmvProcesoClient::FTerminarProceso() {
     for (const auto& hilo : FlstThreads)
         if (!hilo->ErrorParaLog().isEmpty()) GrabarError(hilo->ErrorParaLog());
     FConsolidarHilos();
-    veltra::process::phase("closed");
+    veltra::process::phase("run closed");
     if (FServidorSinRespuesta) {
         // The workers' own texts only say that their calls were cut.
         FInResultado = 1;
@@ -508,7 +508,6 @@ void TmvProcesoClient::FTerminarProceso() {
     FEnviarEventoConsolidacion();
 
     if (OnTerminate) OnTerminate(*this, FInResultado != 0, FProcesoCancelado);
-    veltra::process::phase("onterminate");
     try {
         libre.LimpiarRegistroProc(FDcomCnctionBASE, qint16(GetInCodiEmpr()), FInSessionID, FStCodiUsua,
                                   FStNombProg);
@@ -588,7 +587,6 @@ void TmvProcesoClient::FIniciarHilos() {
     const int porHilo = registrosPorHilo(registros, FNumeroHilos, abierta);
     mvLog().Add(QStringLiteral("Hilos de Ejecución: ") + QString::number(FNumeroHilos));
     mvLog().Add(QStringLiteral("Registros por Hilo: ") + QString::number(porHilo));
-    veltra::process::phase("procesar start");
     FLiberarHilos();
 
     FInicio = std::make_unique<Inicio>();
