@@ -23,8 +23,10 @@ shopt -s inherit_errexit
 
 here=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${1:-$here/build}" && pwd)
-server_bin=$(find "$build" -type f -name veltra-appserver -perm -u+x | head -1)
-client_bin=$(find "$build" -type f -name vnmvadar -perm -u+x | head -1)
+# the build's own programs, not the copies a package build leaves in its staging folder
+built() { find "$build" -path '*/_CPack_Packages' -prune -o -type f -name "$1" -perm -u+x -print | head -1; }
+server_bin=$(built veltra-appserver)
+client_bin=$(built vnmvadar)
 [[ -x $server_bin && -x $client_bin ]] || { echo "build veltra-appserver and vnmvadar first" >&2; exit 1; }
 sizes=${E2E_SIZES:-"1000 10000 50000"}
 server_workers=${E2E_SERVER_WORKERS:-8}
