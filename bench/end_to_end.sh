@@ -9,7 +9,8 @@
 # many sqlite3 processes (psql sessions). Printed per run: seconds, both floors and the run's ratio
 # to each, contracts per second, the peak resident size of the server and of the client, and
 # whether every amount of the run's CSV equals the floor's aggregate (bench/csv_vs_floor.py). Then
-# the phases of the run with the session's workers, from the server's log of its calls.
+# the phases of the run with the session's workers, from the server's log of its calls and as the
+# client saw them (VELTRA_PHASES).
 # A failed run, floor or comparison stops the benchmark with its message and exit status 1.
 #
 #   bench/end_to_end.sh [BUILD_DIR]       (default: build)
@@ -22,8 +23,10 @@ shopt -s inherit_errexit
 
 here=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${1:-$here/build}" && pwd)
-server_bin=$(find "$build" -type f -name veltra-appserver -perm -u+x | head -1)
-client_bin=$(find "$build" -type f -name vnmvadar -perm -u+x | head -1)
+# the build's own programs, not the copies a package build leaves in its staging folder
+built() { find "$build" -path '*/_CPack_Packages' -prune -o -type f -name "$1" -perm -u+x -print | head -1; }
+server_bin=$(built veltra-appserver)
+client_bin=$(built vnmvadar)
 [[ -x $server_bin && -x $client_bin ]] || { echo "build veltra-appserver and vnmvadar first" >&2; exit 1; }
 sizes=${E2E_SIZES:-"1000 10000 50000"}
 server_workers=${E2E_SERVER_WORKERS:-8}
@@ -103,6 +106,8 @@ ensure_pg() {  # $1 employees -> prints the database URL
 }
 
 now() { date +%s.%N; }
+# what the client printed under VELTRA_PHASES: "name S" pairs on one line
+client_phases() { sed -n 's/.*PHASE *\([0-9.]*\) \(.*\)$/\2 \1;/p' "$1" | tr '\n' ' '; }
 elapsed() { echo "$2 - $1" | bc -l; }
 
 die() {  # $@ message: the figures so far, the message, exit status 1
@@ -182,7 +187,7 @@ run_case() {
     rm -rf "$work/out"
     local t0 t1 rc=0
     t0=$(now)
-    /usr/bin/time -f "%M" -o "$work/client.rss" "$client_bin" tabulate --server "127.0.0.1:$port" \
+    VELTRA_PHASES=1 /usr/bin/time -f "%M" -o "$work/client.rss" "$client_bin" tabulate --server "127.0.0.1:$port" \
         --user SUPERVIS --company 1 --from "$from" --to "$to" --source acumulados --out "$work/out" "$@" \
         >"$work/client.log" 2>"$work/client.err" || rc=$?
     t1=$(now)
@@ -194,7 +199,8 @@ $(tail -n 5 "$work/client.log" "$work/client.err")"
     fi
     client_mb=$(($(tail -1 "$work/client.rss") / 1024))
     secs=$(elapsed "$t0" "$t1")
-    [[ $label == *"session's workers" ]] && phases+=("$label, $(printf "%.2f" "$secs") s:" "$(phase_times "$work/server.log")")
+    [[ $label == *"session's workers" ]] && phases+=("$label, $(printf "%.2f" "$secs") s:" "$(phase_times "$work/server.log")"
+        "  the client's phases, seconds since its start: $(client_phases "$work/client.err")")
     contracts=$(sed -n 's/^Nro\. Registros ( \([0-9]*\)).*/\1/p' "$work/client.log" | head -1)
     files=$(find "$work/out" -type f | wc -l)
     csv=$(find "$work/out" -type f -name '*.csv' | head -1)

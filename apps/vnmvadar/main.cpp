@@ -3,6 +3,7 @@
 // `retry` finishes a run that ended with errors.
 #include "platform/error.h"
 #include "platform/sys.h"
+#include "process/phase_clock.h"
 #include "qbe/criteria_grammar.h"
 #include "veltra_build_info.h"
 #include "vnmvadar/password_source.h"
@@ -37,7 +38,9 @@ int tabulate(const QStringList& args, QTextStream& out, QTextStream& err, bool r
         v.password = PasswordSource::read(o.passwordFile, o.user);
         v.companyText = o.companyText();
         TabulationJob job(v, o, out);
-        return job.run();
+        const auto rc = job.run();
+        veltra::process::phase("end");
+        return rc;
     } catch (const veltra::qbe::CriterionError& e) {
         // a selection the dialog would not accept is the caller's mistake, like a bad option
         out.flush();
@@ -58,6 +61,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     veltra::sys::ignoreBrokenPipe();
+    veltra::process::phase("start");
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("vnmvadar"));
     QTextStream out(stdout), err(stderr);

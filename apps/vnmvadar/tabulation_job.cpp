@@ -1,4 +1,5 @@
 #include "vnmvadar/tabulation_job.h"
+#include "process/phase_clock.h"
 
 #include "diagnostics/tmv_dev_log.h"
 #include "diagnostics/tmv_log_errores.h"
@@ -162,6 +163,9 @@ TabulationJob::Exit TabulationJob::run() {
     ConsoleView view(o_, engine, out_);
     // an empty selection is a run of 0 records here, and the run's error rows are reported apart
     engine.setVista(&view).setRevisionesDeVentana(false);
+    // an ISO initial date needs no proposal: the final one follows from it or is given
+    engine.setFechasDadas(!o_.run && QDate::fromString(o_.from.trimmed(), Qt::ISODate).isValid() &&
+                          o_.from.trimmed().size() == 10);
     // The form's creation: its runtime components, the language component among them, which the
     // show fills with the company's dictionary for the run's messages.
     engine.GnProceFormCreate();
@@ -183,6 +187,7 @@ TabulationJob::Exit TabulationJob::run() {
     // The show: a refusal is the last message the form showed before it gave up.
     dialogs.setKeepMessages(true);
     engine.FormCreate();
+    veltra::process::phase("login and show");
     dialogs.setKeepMessages(false);
     if (veltra::ui::application().Terminated() || !engine.estado.sesionLista)
         throw Error(
@@ -220,6 +225,7 @@ TabulationJob::Exit TabulationJob::run() {
 
     // The selection button, then the accept button.
     engine.VSDBQbe1Click();
+    veltra::process::phase("selection");
     veltra::process::TmvProcesoClient& cliente = *engine.gMvProceso();
     // The session's workers unless fewer are asked for (never more); no window to redraw, so no
     // pauses for it. The form keeps its single worker and its pauses.
@@ -274,6 +280,7 @@ TabulationJob::Exit TabulationJob::run() {
         (o_.out.isEmpty() || dialogs.refusedOverwrite()))
         out_ << enIdioma(QStringLiteral("Los archivos quedan en el servidor:")) << " "
              << engine.carpetaServidor() << "\n";
+    veltra::process::phase("run ended");
     out_.flush();
     const int filasError = listarErrores(cliente.mvLog().mvLogErrores());
     if (cancelado) return Cancelled;

@@ -166,7 +166,7 @@ void NmVadar::FormCreate() {
 }
 
 void NmVadar::ConsultarFechas(int pEmpresa) {
-    if (pEmpresa == -1) {
+    if (pEmpresa == -1 || fechasDadas_) {
         estadoNmVadar.EdtFecInic = primerDiaTexto(QDate::currentDate());
         estadoNmVadar.EdtFecFina = ultimoDiaTexto(QDate::currentDate());
         notificarNmVadar();
@@ -618,8 +618,8 @@ void NmVadar::descargar(const QString& carpeta) {
         dialogs().ShowMessage(QStringLiteral("Descarga Cancelada"));
         return;
     }
-    const QString sub =
-        process::TmvDCOMFileTransfer::DownloadFilesFromServerDir(DCOMCnction(), carpeta, destino, false);
+    const QString sub = process::TmvDCOMFileTransfer::DownloadFilesFromServerDir(
+        DCOMCnction(), carpeta, destino, false, error.isEmpty() ? int(remotos.size()) : -1);
     descargado_ = true;
     QString texto = QStringLiteral("Descarga Terminada.");
     // The folder the files are in: the chosen one, or its subfolder the transfer named.

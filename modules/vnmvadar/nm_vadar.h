@@ -141,6 +141,13 @@ class NmVadar : public FormaProcesos {
         revisiones_ = revisar;
         return *this;
     }
+    // A caller that fills both dates itself (the command line given an initial date) spares the
+    // show's look-up of the company's latest payroll month, a read of its whole history: the
+    // current month stands in until the caller's dates replace it.
+    NmVadar& setFechasDadas(bool dadas) {
+        fechasDadas_ = dadas;
+        return *this;
+    }
     TDtmNmVadar& dtm() { return dtm_; }
     EstadoNmVadar estadoNmVadar;
 
@@ -266,6 +273,7 @@ class NmVadar : public FormaProcesos {
     bool procesando_ = false;
     bool cierrePendiente_ = false;
     bool revisiones_ = true;
+    bool fechasDadas_ = false;
     bool descargado_ = false;
     QString carpeta_;
     int ejecucion_ = 0;

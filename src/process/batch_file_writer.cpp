@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 namespace veltra::process {
 
@@ -22,6 +23,12 @@ constexpr int kWriterThreads = 4;
 
 QString systemText() {
     return QString::fromLocal8Bit(std::strerror(errno));
+}
+
+// Starts the file's writeback without waiting for it: by the time the download ends most of it is
+// on disk, and making the folder durable waits for little.
+void startWriteback(int fd) {
+    ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
 }
 
 bool writeAll(int fd, const QByteArray& content) {
@@ -38,13 +45,15 @@ bool writeAll(int fd, const QByteArray& content) {
 // An unnamed file of the folder, linked in under its name once written: one entry added to a
 // folder that may hold tens of thousands, and no half-written file under the name. False when
 // the file system cannot do it or the name exists (the caller then writes and renames).
-bool linkWhole(const QByteArray& folder, const QByteArray& path, const QByteArray& content, QString& error) {
+bool linkWhole(const QByteArray& folder, const QByteArray& path, const QByteArray& content, bool writeback,
+               QString& error) {
     const int fd = ::open(folder.constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
     if (fd < 0) return false;
     bool linked = false;
     if (!writeAll(fd, content)) {
         error = systemText();
     } else {
+        if (writeback) startWriteback(fd);
         const QByteArray self = "/proc/self/fd/" + QByteArray::number(fd);
         linked = ::linkat(AT_FDCWD, self.constData(), AT_FDCWD, path.constData(), AT_SYMLINK_FOLLOW) == 0;
     }
@@ -112,6 +121,7 @@ void BatchFileWriter::writePiece(const QString& name, const QByteArray& content,
     if (!pieceFailed_ && !writeAll(pieceFd_, content)) pieceFailed_ = true;
     if (!last) return;
     const QString reason = systemText();
+    if (!pieceFailed_) startWriteback(pieceFd_);
     const bool closed = ::close(pieceFd_) == 0;
     pieceFd_ = -1;
     pieceName_.clear();
@@ -120,6 +130,7 @@ void BatchFileWriter::writePiece(const QString& name, const QByteArray& content,
         ::unlink(part.constData());
         throw failure(why);
     }
+    written_ << name;
 }
 
 void BatchFileWriter::work() {
@@ -134,6 +145,7 @@ void BatchFileWriter::work() {
         }
         changed_.notify_all();
         std::atomic<int> failed = 0;
+        std::vector<char> ok(std::size_t(batch.names.size()), 0);
         const qsizetype n = std::min(batch.names.size(), batch.contents.size());
         failed += int(batch.names.size() - n);
         // the pieces of a file in order, on this thread; whole files side by side: a batch holds
@@ -152,7 +164,8 @@ void BatchFileWriter::work() {
             int(last - first),
             [&](int k) {
                 try {
-                    writeWhole(folder_, batch.names[first + k], batch.contents[first + k]);
+                    writeWhole(folder_, batch.names[first + k], batch.contents[first + k], true);
+                    ok[std::size_t(first + k)] = 1;
                 } catch (const std::exception&) {
                     ++failed;
                 }
@@ -165,12 +178,40 @@ void BatchFileWriter::work() {
                 // counted with the file's last piece
             }
         }
+        for (qsizetype k = first; k < last; ++k)
+            if (ok[std::size_t(k)]) written_ << batch.names[k];
         std::lock_guard<std::mutex> lock(mutex_);
         failures_ += failed.load();
     }
 }
 
+bool BatchFileWriter::durable() {
+    finish();
+    constexpr int kSyncThreads = 8;  // waiting on the disk, not on the processor
+    std::atomic<bool> ok = true;
+    const QByteArray folder = QFile::encodeName(folder_);
+    parallelFor(
+        int(written_.size()),
+        [&](int k) {
+            const QByteArray path = QFile::encodeName(QDir(folder_).filePath(written_[k]));
+            const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+            if (fd < 0 || ::fdatasync(fd) != 0) ok = false;
+            if (fd >= 0) ::close(fd);
+        },
+        kSyncThreads);
+    // the names: the files' entries in the folder
+    const int dir = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0 || ::fsync(dir) != 0) ok = false;
+    if (dir >= 0) ::close(dir);
+    return ok;
+}
+
 void BatchFileWriter::writeWhole(const QString& folder, const QString& name, const QByteArray& content) {
+    writeWhole(folder, name, content, false);
+}
+
+void BatchFileWriter::writeWhole(const QString& folder, const QString& name, const QByteArray& content,
+                                 bool writeback) {
     const QString path = QDir(folder).filePath(name);
     const auto failure = [&](const QString& reason) {
         return Error(
@@ -181,7 +222,7 @@ void BatchFileWriter::writeWhole(const QString& folder, const QString& name, con
         throw failure(QStringLiteral("Nombre de archivo no válido"));
     const QByteArray target = QFile::encodeName(path);
     QString error;
-    if (linkWhole(QFile::encodeName(folder), target, content, error)) return;
+    if (linkWhole(QFile::encodeName(folder), target, content, writeback, error)) return;
     if (!error.isEmpty()) throw failure(error);
     // Under a hidden name, renamed into place (this also replaces a file of the same name).
     const QByteArray part = QFile::encodeName(QDir(folder).filePath(QLatin1Char('.') + name + ".part"));
@@ -189,6 +230,7 @@ void BatchFileWriter::writeWhole(const QString& folder, const QString& name, con
     if (fd < 0) throw failure(systemText());
     const bool written = writeAll(fd, content);
     const QString reason = systemText();
+    if (written && writeback) startWriteback(fd);
     ::close(fd);
     if (!written || ::rename(part.constData(), target.constData()) != 0) {
         const QString why = written ? systemText() : reason;

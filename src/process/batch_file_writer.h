@@ -1,8 +1,10 @@
 // BatchFileWriter: writes the files of a download into a local folder on a thread of its own,
 // so that the next batch comes over the wire while this one reaches the disk. A file appears
 // under its name only once it is whole (written unnamed and linked in, or under a hidden name
-// and renamed where the file system cannot do that), and nothing is synced file by file: the
-// caller syncs the folder once at the end. A name with a separator or a dot name is refused.
+// and renamed where the file system cannot do that). Each file's writeback starts as soon as it is
+// written, without waiting for it; durable() then waits for the files written and the folder
+// (not for the whole file system, which other programs may be filling). A name with a separator
+// or a dot name is refused.
 // Threading: add() and finish() from one thread; the writing happens on the writer's thread (a
 // batch's whole files on a few threads side by side).
 // At most two batches wait, so a slow disk holds the download back instead of filling memory.
@@ -35,6 +37,9 @@ class BatchFileWriter {
              bool lastUnfinished = false);
     // Waits until everything queued is written; answers how many files could not be.
     int finish();
+    // After finish(): puts every file written and the folder's entries on disk; false when the
+    // system could not.
+    bool durable();
 
     // Writes one file as the writer does (created or replaced); raises veltra::Error naming it.
     static void writeWhole(const QString& folder, const QString& name, const QByteArray& content);
@@ -48,6 +53,8 @@ class BatchFileWriter {
     void work();
     // One piece of a file in pieces; raises veltra::Error naming it.
     void writePiece(const QString& name, const QByteArray& content, bool first, bool last);
+    static void writeWhole(const QString& folder, const QString& name, const QByteArray& content,
+                           bool startWriteback);
 
     const QString folder_;
     std::mutex mutex_;
@@ -58,6 +65,7 @@ class BatchFileWriter {
     int pieceFd_ = -1;   // the hidden file of the file in pieces being written
     QString pieceName_;  // its name; empty when none is
     bool pieceFailed_ = false;
+    QStringList written_;  // the files written whole, in the order written
     std::thread thread_;
 };
 

@@ -33,9 +33,11 @@ class TmvDCOMFileTransfer {
     // The server folder is deleted only when every file came down; when some did not, raises
     // "No se pudieron descargar N archivos de la carpeta del servidor ..." ("No se pudo descargar 1
     // archivo ...") after the others are
-    // written. A listing error raises.
+    // written. A listing error raises. pCantidad: how many files the folder holds when the caller
+    // has just listed it (the download then lists it no more); -1 when unknown.
     static QString DownloadFilesFromServerDir(rpc::DCOMConnection& DCOMServer, const QString& pDirectorio,
-                                              const QString& pRutaLocal, bool pConservaRutaBase);
+                                              const QString& pRutaLocal, bool pConservaRutaBase,
+                                              int pCantidad = -1);
 
     // The last component of a server folder text, after one trailing separator of either kind.
     static QString lastFolderName(const QString& pDirectorio);

@@ -1,4 +1,5 @@
 #include "process/tmv_proceso_client.h"
+#include "process/phase_clock.h"
 
 #include "diagnostics/tmv_dev_log.h"
 #include "host/session_context.h"
@@ -422,6 +423,7 @@ void TmvProcesoClient::Procesar() {
     });
     FSegundero->start();
     FIniciarHilos();
+    veltra::process::phase("workers started");
 }
 
 void TmvProcesoClient::FHilosIniciados() {
@@ -454,6 +456,7 @@ void TmvProcesoClient::FHiloTermino() {
 }
 
 void TmvProcesoClient::FTerminarProceso() {
+    veltra::process::phase("workers done");
     FTemporizadorVigia.reset();
     FSegundero.reset();
     if (TEstTimer* t = UEstProc::gEstTimer()) t->setSigueActivo({});
@@ -488,6 +491,7 @@ void TmvProcesoClient::FTerminarProceso() {
     for (const auto& hilo : FlstThreads)
         if (!hilo->ErrorParaLog().isEmpty()) GrabarError(hilo->ErrorParaLog());
     FConsolidarHilos();
+    veltra::process::phase("run closed");
     if (FServidorSinRespuesta) {
         // The workers' own texts only say that their calls were cut.
         FInResultado = 1;

@@ -312,6 +312,39 @@ TEST(DevLog, SavedRunsAreAppendedWithOneEmptyLineBetween) {
     EXPECT_EQ(readFile(file), QByteArray("[CLI] 2024-03-05 14:07:09\r\n[CLI 14:07:09] segunda\r\n"));
 }
 
+// The separator follows what the existing file holds, wherever its first CR LF is: at its start,
+// across the appending's read chunks (64 KiB) or nowhere.
+TEST(DevLog, AppendingKeepsTheOldBytesAndChoosesTheSeparatorByThem) {
+    const QString dir = test::tempDir("devlog-append");
+    const QByteArray filler(64 * 1024 - 1, 'a');
+    const struct {
+        const char* name;
+        QByteArray old;
+        QByteArray separator;
+    } cases[] = {
+        {"crlf", "uno\r\n", "\r\n"},
+        {"lf", "uno\nlinea\n", "\n"},
+        {"empty", "", "\r\n"},
+        {"split", filler + "\r\nfin", "\r\n"},
+        {"late", filler + filler + "x\r\n", "\r\n"},
+        {"lone-cr", filler + "\r" + filler + "\n", "\n"},
+    };
+    for (const auto& c : cases) {
+        const QString file = dir + "/" + c.name + ".log";
+        {
+            QFile f(file);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(c.old);
+        }
+        auto log = debugLog();
+        log->Add("nueva").setArchivo(file);
+        log->GuardarLog("", true);
+        EXPECT_EQ(readFile(file),
+                  c.old + c.separator + "[CLI] 2024-03-05 14:07:09\r\n[CLI 14:07:09] nueva\r\n")
+            << c.name;
+    }
+}
+
 TEST(DevLog, AccentedTextIsSavedAsUtf8) {
     auto log = debugLog(teNoDefinido);
     log->Add("Ejecutando función Remota");

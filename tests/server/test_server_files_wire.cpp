@@ -83,6 +83,43 @@ TEST_P(ServerFilesTest, ManyFilesComeInBatchesAndTheDownloadDeletesTheFolderOnly
     EXPECT_FALSE(QDir(folder).exists()) << "every file came down: the server's copy goes";
 }
 
+// A folder of hundreds of files comes down in ranges side by side; files larger than a range's
+// call, at the ranges' edges too, come in pieces; every file arrives byte for byte.
+TEST_P(ServerFilesTest, AManyFilesFolderDownloadsInRangesSideBySideByteForByte) {
+    int run = 0;
+    auto c = server->session("NOMINA", 1, &run);
+    const QString folder = runWithFiles(*c, run, 600);
+    ASSERT_FALSE(folder.isEmpty());
+    // larger than a range's 4 MB call, spread over the name order
+    for (const char* name : {"archivo_1_grande.bin", "archivo_3_grande.bin", "archivo_45_grande.bin",
+                             "archivo_7_grande.bin", "archivo_99_grande.bin"}) {
+        QByteArray big(5 * 1024 * 1024 + int(qstrlen(name)), Qt::Uninitialized);
+        for (qsizetype i = 0; i < big.size(); ++i) big[i] = char((i * 131 + qstrlen(name)) >> 3);
+        QFile f(folder + "/" + name);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_EQ(f.write(big), big.size());
+    }
+    QMap<QString, QByteArray> expected;
+    for (const QString& name : QDir(folder).entryList(QDir::Files)) {
+        QFile f(folder + "/" + name);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        expected.insert(name, f.readAll());
+    }
+    ASSERT_EQ(expected.size(), 605);
+
+    const QString local = tempDir("descarga_rangos");
+    process::TmvDCOMFileTransfer::DownloadFilesFromServerDir(*c, folder, local, false);
+    QMap<QString, QByteArray> got;
+    for (const QString& name : QDir(local).entryList(QDir::Files | QDir::Hidden)) {
+        QFile f(local + "/" + name);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        got.insert(name, f.readAll());
+    }
+    EXPECT_EQ(got.keys(), expected.keys());
+    EXPECT_TRUE(got == expected) << "every file byte for byte";
+    EXPECT_FALSE(QDir(folder).exists()) << "every file came down: the server's copy goes";
+}
+
 // The listing a download's batches share is kept only while the folder and its shelves are as
 // they were: a file added since shows in the next listing, even when the folders' modification
 // times are set back to what they were.
