@@ -39,7 +39,8 @@ LoadedPart load(const QString& path) {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
         throw Error(QStringLiteral("No se pudo leer el archivo \"%1\"").arg(path));
-    QDataStream in(f.readAll());
+    // read as it goes: the whole file first held every page twice
+    QDataStream in(&f);
     in.setByteOrder(QDataStream::LittleEndian);
     quint32 magic = 0;
     qint32 n = 0;
