@@ -201,6 +201,11 @@ http {
       proxy_http_version 1.1;
       proxy_set_header Connection "";
       proxy_read_timeout 600s;
+      # a run's files of hundreds of MB pass straight through: spooled to nginx's temporary files
+      # they cost a write and a read of the disk, and the flushes of one run's download held up
+      # every other run's
+      proxy_buffering off;
+      proxy_max_temp_file_size 0;
     }
   }
 }

@@ -93,12 +93,6 @@ int serve(const QStringList& args, QTextStream& out, QTextStream& err) {
 
 }  // namespace
 
-// jemalloc's settings: a thread of its own gives aged freed pages back while the server is idle.
-extern "C" {
-extern const char* malloc_conf;
-const char* malloc_conf = "background_thread:true";
-}
-
 int main(int argc, char** argv) {
     if (argc == 2 && veltraAsksVersion(argc, argv)) {
         veltraPrintVersion("veltra-appserver");

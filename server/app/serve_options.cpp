@@ -73,9 +73,9 @@ QString ServeOptions::help() {
                "  --workers N           hilos por proceso que se anuncian al cliente, 1 a 20 (por omisión "
                "los\n"
                "                        núcleos del servidor, hasta 8)\n"
-               "  --db-connections N    conexiones con cada base de datos, 2 a 500 (por omisión 20, y la "
-               "mitad\n"
-               "                        para las sentencias de los clientes)\n"
+               "  --db-connections N    conexiones con cada base de datos, 2 a 500 (por omisión 4 por hilo "
+               "y\n"
+               "                        al menos 20, y la mitad para las sentencias de los clientes)\n"
                "  --ping-allow SERVIDOR servidor de la red interna que PingServicio puede consultar; puede\n"
                "                        repetirse (sin él, solo direcciones públicas)\n"
                "  --locale NOMBRE       formato de los números de desprendibles, tabulados y resúmenes\n"
@@ -185,6 +185,11 @@ ServeOptions::Parsed ServeOptions::parse(const QStringList& args) {
     if (parser.isSet(connections)) {
         c.pool.readWrite = number(parser.value(connections), QStringLiteral("--db-connections"), 2, 500);
         c.pool.readOnly = qMax(1, c.pool.readWrite / 2);
+    } else {
+        // Each worker holds a reader and a writer for its whole call: room for two runs' workers
+        // at once, or the last workers of a run wait for the first ones to end.
+        c.pool.readOnly = qMax(c.pool.readOnly, 2 * c.workers);
+        c.pool.readWrite = qMax(c.pool.readWrite, 2 * c.pool.readOnly);
     }
     c.pingAllowed = parser.values(pingAllow);
     c.allowLegacyTls = parser.isSet(legacyTls);

@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <memory>
 #include <vector>
 
 namespace veltra::server::tabulation {
@@ -32,14 +33,18 @@ struct LoadedPart {
         qint32 first = 0, count = 0;
     };
     QList<Entry> entries;
-    QList<QByteArray> pages;
+    QString path;
+    // where each page is in the part file, read when the combined file is written
+    QList<qint64> offsets, sizes;
 };
 
+// A part's entries and where its pages are.
 LoadedPart load(const QString& path) {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
         throw Error(QStringLiteral("No se pudo leer el archivo \"%1\"").arg(path));
-    QDataStream in(f.readAll());
+    // read as it goes: the whole file first held every page twice
+    QDataStream in(&f);
     in.setByteOrder(QDataStream::LittleEndian);
     quint32 magic = 0;
     qint32 n = 0;
@@ -50,7 +55,21 @@ LoadedPart load(const QString& path) {
         in >> e.codEmpl >> e.nroCont >> e.file >> e.first >> e.count;
         p.entries << e;
     }
-    if (magic == kBookMagic && in.status() == QDataStream::Ok) in >> p.pages;
+    p.path = path;
+    // the pages as QDataStream writes a list of byte arrays: a count, then each one's length
+    // and bytes (0xffffffff: a null one)
+    if (magic == kBookMagic && in.status() == QDataStream::Ok) {
+        quint32 count = 0;
+        in >> count;
+        for (quint32 i = 0; i < count && in.status() == QDataStream::Ok; ++i) {
+            quint32 size = 0;
+            in >> size;
+            if (size == 0xffffffffu) size = 0;
+            p.offsets << f.pos();
+            p.sizes << qint64(size);
+            if (in.skipRawData(int(size)) != int(size)) in.setStatus(QDataStream::ReadPastEnd);
+        }
+    }
     if (magic != kBookMagic || in.status() != QDataStream::Ok)
         throw Error(QStringLiteral("El archivo \"%1\" no es una parte de los desprendibles").arg(path));
     return p;
@@ -138,14 +157,36 @@ void StatementBook::writeCombined(const QString& folder, const TabulationSheet& 
     if (allPages) {
         report::SimplePdf pdf;
         pdf.setTitle(QStringLiteral("Desprendibles de Pago")).setCreator(QStringLiteral("Veltra"));
-        QList<QByteArray> pages;
+        // the pages in the register's order, read from their parts as they are written: held
+        // all at once they were the largest part of the server's memory at a big run's close
+        QList<QPair<int, qsizetype>> pages;  // part, page
+        QList<qint64> sizes;
         for (const auto& [p, e] : order) {
             const LoadedPart& part = loaded[size_t(p)];
             const LoadedPart::Entry& x = part.entries[e];
-            pages += part.pages.mid(x.first, x.count);
+            for (qsizetype i = x.first; i < x.first + x.count; ++i) {
+                if (i < 0 || i >= part.sizes.size())
+                    throw Error(QStringLiteral("El archivo \"%1\" no es una parte de los desprendibles")
+                                    .arg(part.path));
+                pages << qMakePair(p, i);
+                sizes << part.sizes[i];
+            }
         }
-        pdf.appendPages(pages, true);
-        pdf.save(path);
+        std::vector<std::unique_ptr<QFile>> files(loaded.size());
+        pdf.saveStreamed(
+            path, sizes,
+            [&](int n) {
+                const auto [p, i] = pages[n];
+                std::unique_ptr<QFile>& f = files[size_t(p)];
+                if (!f) {
+                    f = std::make_unique<QFile>(loaded[size_t(p)].path);
+                    if (!f->open(QIODevice::ReadOnly))
+                        throw Error(QStringLiteral("No se pudo leer el archivo \"%1\"").arg(f->fileName()));
+                }
+                if (!f->seek(loaded[size_t(p)].offsets[i])) return QByteArray();
+                return f->read(loaded[size_t(p)].sizes[i]);
+            },
+            true);
     } else {
         // the statements' own files, wherever the workers left them
         QHash<QString, QString> paths;

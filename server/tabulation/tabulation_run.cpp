@@ -13,6 +13,7 @@
 #include "protocol/selection_params.h"
 #include "server/files/run_folder_store.h"
 #include "server/generic/progress_pacer.h"
+#include "server/generic/run_precedence.h"
 #include "server/generic/run_state.h"
 #include "server/generic/worker_params.h"
 #include "server/tabulation/cancel_watch.h"
@@ -283,10 +284,19 @@ GenericResult TabulationRun::run(GenericContext& ctx, const VariantArray& input,
             pending = 0;
         };
         qint64 loadMs = 0;
+        // a much smaller run beside this one goes first
+        RunPrecedence::Worker precedence(
+            ctx.databaseUrl() + QLatin1Char('#') + QString::number(ctx.runNumber), selection.total);
+        const auto giveWay = [&] {
+            if (!precedence.due()) return;
+            flush();
+            precedence.giveWay([&] { return ctx.cancelled(); });
+        };
 
         // The movements are read a slice of contracts at a time: a worker's whole range at once held
         // every total of tens of thousands of contracts in memory.
         for (qsizetype at = 0; at < selection.rows.size() && !cancelled; at += kSlice) {
+            giveWay();
             QElapsedTimer reading;
             reading.start();
             const QList<PayStatement> statements =
@@ -307,6 +317,7 @@ GenericResult TabulationRun::run(GenericContext& ctx, const VariantArray& input,
                 RunRecord::expectMails(c, runId, ctx.session.company, first, expected);
             }
             for (const PayStatement& s : statements) {
+                giveWay();
                 if (!sinceCheck.isValid() || sinceCheck.elapsed() >= kCancelCheckMs) {
                     if (ctx.cancelled()) {
                         cancelled = true;

@@ -176,3 +176,34 @@ TEST(SimplePdf, ElidedRunsDrawTheElidedText) {
         EXPECT_EQ(byBytes.toPdf(), byText.toPdf()) << c.name;
     }
 }
+
+// Pages read as the document is written make the same bytes as the same pages held in memory;
+// a page read short is an error and leaves no file.
+TEST(SimplePdf, StreamedPagesWriteTheSameDocument) {
+    SimplePdf drawn;
+    drawn.setTitle("Desprendibles").setCreator("Veltra");
+    for (int i = 0; i < 3; ++i) {
+        drawn.newPage();
+        drawn.drawText(72, 700, QString("Página %1 ñandú").arg(i + 1));
+    }
+    const QList<QByteArray> pages = drawn.pages();
+    SimplePdf held;
+    held.setTitle("Desprendibles").setCreator("Veltra");
+    held.appendPages(pages, true);
+    QList<qint64> sizes;
+    for (const QByteArray& p : pages) sizes << p.size();
+    SimplePdf streamed;
+    streamed.setTitle("Desprendibles").setCreator("Veltra");
+    const QString path = QDir(test::tempDir("simplepdf")).filePath("streamed.pdf");
+    streamed.saveStreamed(
+        path, sizes, [&](int i) { return pages[i]; }, true);
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), held.toPdf());
+    f.close();
+
+    EXPECT_THROW(streamed.saveStreamed(
+                     path, sizes, [&](int i) { return pages[i].left(1); }, true),
+                 Error);
+    EXPECT_FALSE(QFile::exists(path));
+}

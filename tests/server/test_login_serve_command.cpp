@@ -47,6 +47,24 @@ TEST(ServeCommand, TheWorkerCountFollowsTheCoresUpToEightUnlessGiven) {
     EXPECT_EQ(ServeOptions::parse({"--workers", "20"}).config.workers, 20);
 }
 
+// Every worker holds a reader and a writer for its call: by default the pools hold two runs'
+// workers; --db-connections sets them whatever the workers.
+TEST(ServeCommand, TheConnectionPoolsFollowTheWorkersUnlessGiven) {
+    using server::ServeOptions;
+    struct Case {
+        QStringList args;
+        int readOnly, readWrite;
+    };
+    for (const Case& c :
+         {Case{{"--workers", "1"}, 10, 20}, Case{{"--workers", "8"}, 16, 32},
+          Case{{"--workers", "15"}, 30, 60}, Case{{"--workers", "15", "--db-connections", "12"}, 6, 12}}) {
+        SCOPED_TRACE(c.args.join(' ').toStdString());
+        const server::AppConfig config = ServeOptions::parse(c.args).config;
+        EXPECT_EQ(config.pool.readOnly, c.readOnly);
+        EXPECT_EQ(config.pool.readWrite, c.readWrite);
+    }
+}
+
 TEST(ServeCommand, ListensPrintsItsAddressAndStopsOnSigterm) {
     if (!QFile::exists(program())) GTEST_SKIP() << "veltra-appserver is not built";
     const QString url = demoDatabaseUrl(ServerDb::SQLite);

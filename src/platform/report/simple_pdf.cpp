@@ -11,6 +11,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <vector>
 
 namespace veltra::report {
@@ -285,21 +286,20 @@ QString SimplePdf::elided(const QString& text, double width) const {
 // The document as pieces in file order: the writer's own objects, and each page's content as it
 // is kept (shared, not copied), so a document of thousands of pages is written without building
 // it whole in memory first.
-QList<QByteArray> SimplePdf::pieces() const {
+void SimplePdf::emitPieces(int pageCount, const std::function<qint64(int)>& sizeOf,
+                           const std::function<void(const QByteArray&, int)>& sink) const {
     // objects: 1 catalog, 2 page tree, 3 and 4 the fonts, 5 information, then page and contents
     // for each page
-    const int pages = qMax(1, pageCount());
+    const int pages = qMax(1, pageCount);
     const int objects = 5 + 2 * pages;
     QList<qint64> offsets(objects + 1, 0);
-    QList<QByteArray> pieces;
-    pieces.reserve(2 * pages + 4);
     qint64 written = 0;
     QByteArray out;
     out.reserve(4096);
     // the text gathered in out goes as a piece of its own
     const auto flush = [&] {
         written += out.size();
-        pieces << out;
+        sink(out, -1);
         out = QByteArray();
         out.reserve(512);
     };
@@ -343,7 +343,7 @@ QList<QByteArray> SimplePdf::pieces() const {
     QByteArray mediaBox;
     appendNumbers(mediaBox, {size_.width(), size_.height()});
     for (int i = 0; i < pages; ++i) {
-        const QByteArray content = i < pageCount() ? pages_[i] : QByteArray();
+        const qint64 length = i < pageCount ? sizeOf(i) : 0;
         begin(pageObject(i));
         out += "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 ";
         out += mediaBox;
@@ -352,12 +352,12 @@ QList<QByteArray> SimplePdf::pieces() const {
         out += " 0 R >>\nendobj\n";
         begin(pageObject(i) + 1);
         out += "<< /Length ";
-        appendInt(out, content.size());
+        appendInt(out, length);
         if (i < deflated_.size() && deflated_[i]) out += " /Filter /FlateDecode";
         out += " >>\nstream\n";
         flush();
-        written += content.size();
-        pieces << content;
+        written += length;
+        if (i < pageCount) sink(QByteArray(), i);
         out += "\nendstream\nendobj\n";
     }
 
@@ -379,7 +379,40 @@ QList<QByteArray> SimplePdf::pieces() const {
     appendInt(out, xref);
     out += "\n%%EOF\n";
     flush();
+}
+
+QList<QByteArray> SimplePdf::pieces() const {
+    QList<QByteArray> pieces;
+    pieces.reserve(2 * qMax(1, pageCount()) + 4);
+    emitPieces(
+        pageCount(), [this](int i) { return qint64(pages_[i].size()); },
+        [&](const QByteArray& text, int page) { pieces << (page < 0 ? text : pages_[page]); });
     return pieces;
+}
+
+void SimplePdf::saveStreamed(const QString& path, const QList<qint64>& sizes,
+                             const std::function<QByteArray(int)>& read, bool deflated) const {
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        throw Error("No fue posible escribir el archivo " + path);
+    SimplePdf layout(*this);
+    layout.pages_.clear();
+    layout.deflated_ = QList<bool>(sizes.size(), deflated);
+    bool ok = true;
+    layout.emitPieces(
+        int(sizes.size()), [&](int i) { return sizes[i]; },
+        [&](const QByteArray& text, int page) {
+            if (!ok) return;
+            const QByteArray bytes = page < 0 ? text : read(page);
+            if (page >= 0 && bytes.size() != sizes[page]) ok = false;
+            if (ok && f.write(bytes) != bytes.size()) ok = false;
+        });
+    if (!f.flush()) ok = false;
+    f.close();
+    if (!ok || f.error() != QFileDevice::NoError) {
+        QFile::remove(path);
+        throw Error("No fue posible escribir el archivo " + path);
+    }
 }
 
 QByteArray SimplePdf::toPdf() const {

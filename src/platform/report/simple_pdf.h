@@ -13,6 +13,7 @@
 #include <QRectF>
 #include <QSizeF>
 #include <QString>
+#include <functional>
 
 namespace veltra::report {
 
@@ -58,11 +59,19 @@ class SimplePdf {
     QByteArray toPdf() const;
     // Raises veltra::Error naming the file when it cannot be written.
     void save(const QString& path) const;
+    // The same document with the given pages in place of its own, each read by read(i) as it is
+    // written (sizes[i] bytes): a document of a hundred thousand pages never whole in memory.
+    void saveStreamed(const QString& path, const QList<qint64>& sizes,
+                      const std::function<QByteArray(int)>& read, bool deflated) const;
 
   private:
     QByteArray& page();
     void elideScratch(double width);
     QList<QByteArray> pieces() const;
+    // The document's pieces in file order to sink: its own texts (page -1), and where page i's
+    // content goes, its index (with no bytes).
+    void emitPieces(int pageCount, const std::function<qint64(int)>& sizeOf,
+                    const std::function<void(const QByteArray&, int)>& sink) const;
 
     // Each page is its content stream, kept uncompressed (a statement's page is a few kilobytes);
     // the current font applies to the runs drawn after it, on any page.
