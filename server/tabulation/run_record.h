@@ -58,6 +58,31 @@ class RunRecord {
     static std::optional<int> byFolder(db::Connection& c, const QString& folder);
     static void setState(db::Connection& c, int id, QChar state);
 
+    // Held by a worker while its range is under way, taken before the range is marked so: on
+    // PostgreSQL a session lock of the worker's connection, which any server of the installation
+    // can test and which goes with a server that stops (its connections close), on SQLite (one
+    // server) a mark of this process, gone with it. Unlike a heartbeat it does not take a worker
+    // that is only slow or frozen for a gone one, whose later statements and mails would then
+    // mix with its retry's.
+    class Claim {
+      public:
+        Claim(db::Connection& c, int id, int first);
+        ~Claim();
+        Claim(const Claim&) = delete;
+        Claim& operator=(const Claim&) = delete;
+
+      private:
+        db::Connection& c_;
+        int id_, first_;
+    };
+    // The run's ranges under way whose worker is gone are failed; answers how many are still
+    // under way with their worker.
+    static int cutRanges(db::Connection& c, int id);
+    // The form's session of the run is still open: its client may still send ranges or the close.
+    static bool sessionOpen(db::Connection& c, int session);
+    // Every position of the statement was handed to a worker.
+    static bool covered(const QList<RunRange>& ranges, int total);
+
     // A worker begins its range (another attempt when the range is known).
     static void startRange(db::Connection& c, int id, int company, int thread, int first, int last);
     // Kept only the first time (its first failure): what a retry compares with.

@@ -104,10 +104,25 @@ std::optional<RunInfo> ownRun(GenericContext& ctx, int id, QString& refusal) {
                       .arg(run->company);
         return std::nullopt;
     }
-    if (run->state == RunRecord::kRunning) {
-        refusal =
-            QStringLiteral("El proceso %1 no ha terminado: espere a que termine para reintentarlo").arg(id);
-        return std::nullopt;
+    if (run->state == RunRecord::kRunning || run->state == RunRecord::kRetrying) {
+        // A run whose client or server stopped never gets its close: what its workers left is the
+        // retry's, once none of them is at work and its client cannot send any more of it.
+        const int live = RunRecord::cutRanges(ctx.connection(), id);
+        if (live > 0) {
+            refusal = QStringLiteral(
+                          "El proceso %1 tiene %2 rangos en curso en el servidor: espere a que terminen "
+                          "para reintentarlo")
+                          .arg(id)
+                          .arg(live);
+            return std::nullopt;
+        }
+        if (run->state == RunRecord::kRunning &&
+            !RunRecord::covered(RunRecord::ranges(ctx.connection(), id), run->total) &&
+            RunRecord::sessionOpen(ctx.connection(), run->session)) {
+            refusal =
+                QStringLiteral("El proceso %1 no ha terminado: espere a que termine para reintentarlo").arg(id);
+            return std::nullopt;
+        }
     }
     if (run->state == RunRecord::kComplete) {
         refusal =
@@ -208,6 +223,16 @@ GenericResult RunRetry::retry(GenericContext& ctx, const VariantArray& input,
         return GenericResult::failed(
             QStringLiteral("El proceso %1 terminó completo: no tiene rangos ni correos pendientes")
                 .arg(run->id));
+    if (const std::optional<RunInfo> now = RunRecord::find(c, run->id);
+        now->state == RunRecord::kRunning || now->state == RunRecord::kRetrying) {
+        if (RunRecord::cutRanges(c, run->id) > 0)
+            return GenericResult::failed(
+                QStringLiteral("El proceso %1 tiene rangos en curso en el servidor: espere a que terminen "
+                               "para reintentarlo")
+                    .arg(run->id));
+        // the close that never came: the positions no worker was given are ranges not started
+        RunRecord::settle(c, run->id);
+    }
     const TabulationRequest request = TabulationRequest::parse(run->json);
     const QList<RunRange> before = RunRecord::ranges(c, run->id);
     const int pendingBefore = RunRecord::pendingRanges(before);
