@@ -119,8 +119,8 @@ std::optional<RunInfo> ownRun(GenericContext& ctx, int id, QString& refusal) {
         if (run->state == RunRecord::kRunning &&
             !RunRecord::covered(RunRecord::ranges(ctx.connection(), id), run->total) &&
             RunRecord::sessionOpen(ctx.connection(), run->session)) {
-            refusal =
-                QStringLiteral("El proceso %1 no ha terminado: espere a que termine para reintentarlo").arg(id);
+            refusal = QStringLiteral("El proceso %1 no ha terminado: espere a que termine para reintentarlo")
+                          .arg(id);
             return std::nullopt;
         }
     }
