@@ -98,6 +98,7 @@ QString selectionText(const VariantArray& input) {
 // Test servers only: the worker waits, under way, while the file is there (two minutes at most);
 // the file's twin ".retenido" says it is waiting.
 void holdWhile(const QString& file) {
+    if (!QFile::exists(file)) return;
     QFile mark(file + QStringLiteral(".retenido"));
     if (mark.open(QIODevice::WriteOnly)) mark.close();
     QElapsedTimer waited;
