@@ -687,6 +687,7 @@ NmVadar::Reintento llamarReintento(rpc::DCOMConnection& conexion, int run, bool 
     r.error = error;
     r.rangos = number(retry::kRetried);
     r.correos = number(retry::kMailed);
+    r.sinConfirmar = number(retry::kUnsure);
     r.quedan.rangos = number(retry::kRanges);
     r.quedan.correos = number(retry::kMails);
     r.quedan.cambiados = number(retry::kChanged);

@@ -299,9 +299,10 @@ QList<RunMail> RunRecord::mails(db::Connection& c, int id) {
 QSet<QString> RunRecord::sentMails(db::Connection& c, int id) {
     QSet<QString> out;
     for (const VariantArray& r :
-         c.select(QStringLiteral(
-                      "SELECT COD_EMPL, NRO_CONT FROM SV_EJCOR WHERE ID_EJEC = :EJEC AND EST_CORR = 'E'"),
-                  {idParam(id)})
+         c.select(
+              QStringLiteral(
+                  "SELECT COD_EMPL, NRO_CONT FROM SV_EJCOR WHERE ID_EJEC = :EJEC AND EST_CORR IN ('E', 'S')"),
+              {idParam(id)})
              .rows)
         out.insert(ContractSelector::key(r[0].toDouble(), text(r[1])));
     return out;
@@ -342,6 +343,13 @@ bool RunRecord::settle(db::Connection& c, int id) {
     return pending;
 }
 
+QList<RunMail> RunRecord::unsure(const QList<RunMail>& mails) {
+    QList<RunMail> out;
+    for (const RunMail& m : mails)
+        if (m.state == kSending) out << m;
+    return out;
+}
+
 int RunRecord::pendingRanges(const QList<RunRange>& ranges) {
     return int(
         std::count_if(ranges.cbegin(), ranges.cend(), [](const RunRange& r) { return r.state != kDone; }));
@@ -353,7 +361,7 @@ int RunRecord::pendingMails(const QList<RunRange>& ranges, const QList<RunMail>&
     int pending = 0;
     for (const RunMail& m : mails) {
         recorded.insert(m.first);
-        if (m.state != kSent) ++pending;
+        if (m.state != kSent && m.state != kSending) ++pending;
     }
     // a range that never reached its statements has none recorded: each of its rows is one
     for (const RunRange& r : ranges)

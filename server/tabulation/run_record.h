@@ -48,7 +48,11 @@ class RunRecord {
     // kRetrying: a retry took the run; one that was cut short (its server stopped) leaves it so.
     static constexpr QChar kRunning = u'A', kPending = u'P', kComplete = u'T', kRetrying = u'R';
     static constexpr QChar kUnderWay = u'C', kDone = u'T', kFailed = u'F', kNotStarted = u'N';
-    static constexpr QChar kSent = u'E', kRefused = u'R', kNotTried = u'N';
+    // kSending is marked before the SMTP exchange and replaced by its outcome: one left so is a mail
+    // whose worker stopped during the exchange; the SMTP server may or may not have taken it, and
+    // a mail is never sent twice, so a retry leaves it (pendingMails does not count it; unsure
+    // lists it).
+    static constexpr QChar kSent = u'E', kRefused = u'R', kNotTried = u'N', kSending = u'S';
 
     // The run of the folder, created for its first worker; answers its number.
     static int open(db::Connection& c, int company, const QString& user, const QString& program, int session,
@@ -96,8 +100,10 @@ class RunRecord {
     static void markMail(db::Connection& c, int id, double codEmpl, const QString& nroCont, QChar state,
                          const QString& answer = QString());
     static QList<RunMail> mails(db::Connection& c, int id);
-    // The contracts (ContractSelector::key) whose mail was sent.
+    // The contracts (ContractSelector::key) whose mail was sent, or may have been (kSending).
     static QSet<QString> sentMails(db::Connection& c, int id);
+    // The mails whose worker stopped during their SMTP exchange (kSending), when no worker is at work.
+    static QList<RunMail> unsure(const QList<RunMail>& mails);
 
     // The run's end: ranges still under way failed, the positions of the statement no worker
     // reported are ranges not started. Answers whether anything is pending (ranges or mails).

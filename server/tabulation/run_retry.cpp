@@ -168,11 +168,12 @@ int changedRanges(GenericContext& ctx, const TabulationEnvironment& env, const R
 }
 
 VariantArray counts(int ranges, int mails, int changed, const QString& folder, int retried = -1,
-                    int mailed = -1) {
+                    int mailed = -1, int unsure = 0) {
     QList<QPair<QString, Variant>> out{{names::kRanges, Variant(ranges)},
                                        {names::kMails, Variant(mails)},
                                        {names::kChanged, Variant(changed)},
                                        {names::kFolder, Variant(folder)}};
+    if (unsure > 0) out << qMakePair(names::kUnsure, Variant(unsure));
     if (retried >= 0) out << qMakePair(names::kRetried, Variant(retried));
     if (mailed >= 0) out << qMakePair(names::kMailed, Variant(mailed));
     return protocol::SpecialParams::pack(out);
@@ -281,7 +282,7 @@ GenericResult RunRetry::retry(GenericContext& ctx, const VariantArray& input,
         // the mails of the ranges that were done before: their statements are in the folder
         QList<RunMail> left;
         for (const RunMail& m : RunRecord::mails(c, run->id)) {
-            if (m.state == RunRecord::kSent) continue;
+            if (m.state == RunRecord::kSent || m.state == RunRecord::kSending) continue;
             const bool rangeDone = std::any_of(before.cbegin(), before.cend(), [&](const RunRange& r) {
                 return r.first == m.first && r.state == RunRecord::kDone;
             });
@@ -291,6 +292,7 @@ GenericResult RunRetry::retry(GenericContext& ctx, const VariantArray& input,
             StatementMailer mailer(c, run->company, ctx.session.user, env.serverKey);
             mailer.loadAddresses(c, run->company);
             for (const RunMail& m : left) {
+                RunRecord::markMail(c, run->id, m.codEmpl, m.nroCont, RunRecord::kSending);
                 try {
                     mailer.send(m.codEmpl, m.nomEmpl, request.maiAsun, request.maiMens,
                                 QDir(run->folder).filePath(m.file));
@@ -317,7 +319,9 @@ GenericResult RunRetry::retry(GenericContext& ctx, const VariantArray& input,
     // what the mail servers answered to the mails still pending
     for (const RunMail& m : mailsAfter)
         if (m.state == RunRecord::kRefused && !m.answer.isEmpty()) problems << m.answer;
-    VariantArray out = counts(rangesLeft, mailsLeft, changed, run->folder, retried, sentCount() - sentBefore);
+    const int unsure = int(RunRecord::unsure(mailsAfter).size());
+    VariantArray out =
+        counts(rangesLeft, mailsLeft, changed, run->folder, retried, sentCount() - sentBefore, unsure);
     protocol::SpecialParams::append(out, ParamTag::RegProc, QString::number(retried));
     if (rangesLeft == 0 && mailsLeft == 0) return GenericResult::ok(out);
     problems.removeDuplicates();

@@ -360,6 +360,11 @@ GenericResult TabulationRun::run(GenericContext& ctx, const VariantArray& input,
                     devengos += s.devengos;
                     deducciones += s.deducciones;
                     if (mailer && !sent.contains(key)) {
+                        // A worker stopped between the SMTP server's acceptance and the mark below
+                        // would have it mailed again: marked first, such a mail stays unsure and
+                        // is never sent twice.
+                        RunRecord::markMail(c, runId, s.contract.codEmpl, s.contract.nroCont,
+                                            RunRecord::kSending);
                         try {
                             mailer->send(s.contract.codEmpl, s.contract.fullName(), request.maiAsun,
                                          request.maiMens, QDir(documents).filePath(file));
