@@ -91,6 +91,12 @@ TmvProcesoClient::TmvProcesoClient(QObject* AOwner, rpc::DCOMConnection* pDcomCn
 
 TmvProcesoClient::~TmvProcesoClient() {
     esperarCancelacion();
+    if (FHiloInicio) {
+        // cut repeatedly: a call that was just starting may need a second abort
+        while (!FHiloInicio->wait(50))
+            if (FLlamadaInicio) FLlamadaInicio->abort();
+        FHiloInicio.reset();
+    }
     try {
         // a short call: closing the form must not wait on a server that stopped answering
         std::optional<rpc::CallTimeoutScope> corto;
@@ -375,9 +381,125 @@ void TmvProcesoClient::Procesar() {
     libre.gStCodProg = FStNombProg;
     libre.gStTituloRpt = FStTituloRpt;
     libre.gStRptDefinicion.clear();
+    if (FIniciarAparte()) return;
+    if (AntesDeIniciar && FDcomCnctionBASE) {
+        try {
+            AntesDeIniciar(*FDcomCnctionBASE);
+        } catch (const std::exception& e) {
+            mvLog().Add(QString::fromUtf8(e.what()));
+        }
+    }
     LimpiarLogErrores();
+    FContinuarProceso(fechaServidor());
+}
 
-    FDtHorInic = fechaServidor();
+bool TmvProcesoClient::FIniciarAparte() {
+    if (!FDcomCnctionBASE || !FDcomCnctionBASE->Connected()) return false;
+    FLlamadaInicio = std::make_shared<rpc::CallControl>();
+    std::shared_ptr<rpc::DCOMConnection> gemela = FDcomCnctionBASE->twin(FLlamadaInicio);
+    if (!gemela) {
+        FLlamadaInicio.reset();
+        return false;
+    }
+    // a server silent for as long as a run bears one ends the start as it would end a run
+    const qint64 espera = EsperaSinRespuesta();
+    gemela->setCallTimeout(espera);
+    FCancelarInicio = false;
+    FEnCurso = true;
+    FRelojInicio.start();
+    const auto antes = AntesDeIniciar;
+    const qint16 empresa = qint16(GetInCodiEmpr());
+    const qint32 sesion = FInSessionID;
+    const QString usuario = FStCodiUsua, programa = FStNombProg;
+    library::TDtmGnLibre* libre = &gDtmLibre();
+    FHiloInicio.reset(
+        QThread::create([this, gemela, antes, espera, empresa, sesion, usuario, programa, libre] {
+            bool ok = false;
+            dt::TDateTime fecha = 0;
+            QString error, aviso;
+            QElapsedTimer reloj;
+            reloj.start();
+            try {
+                if (antes) {
+                    try {
+                        antes(*gemela);
+                    } catch (const std::exception& e) {
+                        aviso = QString::fromUtf8(e.what());
+                    }
+                }
+                // only the server's rows here: the local list starts on the window's thread
+                libre->LimpiarLogErrores(gemela.get(), empresa, sesion, usuario, programa);
+                VariantArray args;
+                fecha = gemela->AppServer().invoke(protocol::method::BuscarFechaServidor, args).toDateTime();
+                ok = true;
+            } catch (const std::exception& e) {
+                error = QString::fromUtf8(e.what());
+            }
+            const bool sinRespuesta = !ok && espera > 0 && reloj.elapsed() >= espera - 100;
+            QMetaObject::invokeMethod(
+                this, [=, this] { FInicioTerminado(ok, fecha, error, aviso, sinRespuesta); },
+                Qt::QueuedConnection);
+        }));
+    FHiloInicio->start();
+    return true;
+}
+
+void TmvProcesoClient::FCortarInicio() {
+    if (!FHiloInicio) return;
+    FCancelarInicio = true;
+    if (FLlamadaInicio) FLlamadaInicio->abort();
+}
+
+void TmvProcesoClient::FInicioTerminado(bool pOk, dt::TDateTime pFecha, const QString& pError,
+                                        const QString& pAviso, bool pSinRespuesta) {
+    if (!FHiloInicio) return;
+    FHiloInicio->wait();
+    FHiloInicio.reset();
+    FLlamadaInicio.reset();
+    if (!pAviso.isEmpty()) mvLog().Add(pAviso);
+    QString error = pError;
+    if (pOk && !FCancelarInicio) {
+        gDtmLibre().InicLog();
+        try {
+            FContinuarProceso(pFecha);
+            return;
+        } catch (const std::exception& e) {
+            // nothing may leave a queued slot: the run ends with the reason
+            error = QString::fromUtf8(e.what());
+            FTemporizadorVigia.reset();
+            FSegundero.reset();
+        }
+    }
+    // The run ends before any worker started: cancelled, given up on a silent server, or failed.
+    const dt::TDateTime ahora = dt::now();
+    FTimeEllapsed =
+        library::TDtmGnLibre::TimeEllapsed(ahora - double(FRelojInicio.elapsed()) / 86400000.0, ahora);
+    FServidorSinRespuesta = pSinRespuesta && !FCancelarInicio;
+    FProcesoCancelado = FCancelarInicio || FServidorSinRespuesta;
+    FInResultado = FCancelarInicio ? 0 : 1;
+    FStError.clear();
+    if (FServidorSinRespuesta) {
+        FMensajeSinRespuesta = StallWatch::message(int(EsperaSinRespuesta() / 1000));
+        FStError = FMensajeSinRespuesta + QStringLiteral("\r\n");
+        mvLog().Add(QStringLiteral("Proceso abandonado: ") + FMensajeSinRespuesta);
+        GrabarError(FMensajeSinRespuesta);
+    } else if (!FCancelarInicio) {
+        FStError = RecortarError(error);
+        GrabarError(error);
+    }
+    FCancelarInicio = false;
+    struct Fin {
+        TmvProcesoClient& c;
+        ~Fin() {
+            c.FEnCurso = false;
+            if (c.OnFinProceso) c.OnFinProceso(c);
+        }
+    } fin{*this};
+    if (OnTerminate) OnTerminate(*this, FInResultado != 0, FProcesoCancelado);
+}
+
+void TmvProcesoClient::FContinuarProceso(dt::TDateTime pInicio) {
+    FDtHorInic = pInicio;
     QElapsedTimer& reloj = FRelojRun;
     reloj.start();
     UEstProc::Inicializar(FBarra, FInCantReg, FLblInformacion, fLblTiempo, FLblItemActual, FlblSubProceso,
@@ -684,6 +806,10 @@ bool TmvProcesoClient::HayHilosEnEjecucion() const {
 }
 
 void TmvProcesoClient::CancelarYAbandonar(int pEsperaMs) {
+    if (FHiloInicio) {
+        FCortarInicio();
+        return;
+    }
     if (!HayHilosEnEjecucion()) return;
     // the request itself may not hold the window either
     solicitarCancelacion(std::min<qint64>(1000, FVigia.shortCallTimeoutMs()));
@@ -776,6 +902,11 @@ void TmvProcesoClient::SolicitarCancelacion() {
 }
 
 void TmvProcesoClient::solicitarCancelacion(qint64 pEsperaMs) {
+    // no worker started yet: the start's calls are cut, the server has nothing to cancel
+    if (FHiloInicio) {
+        FCortarInicio();
+        return;
+    }
     try {
         mvLog().Add(QStringLiteral("Solicita Cancelación: ") + QString::number(FInSessionID));
         if (FEnCurso && FDcomCnctionBASE && FDcomCnctionBASE->Connected()) {

@@ -238,5 +238,71 @@ TEST_F(FormStall, TheWindowKeepsTurningWhileTheStatusPollsWaitOnAFrozenServer) {
     frozen.resume();
 }
 
+// A server that froze before "Aceptar": the run's start calls (the settings file, the error log,
+// the server's date) wait on their own thread, the window goes on turning (a timer of 0 ms keeps
+// firing, "Cancelar" answers) and the run ends as a run given up on a silent server; once the
+// server answers again a run goes through.
+TEST_F(FormStall, AServerFrozenBeforeAcceptDoesNotHoldTheWindow) {
+    ServerProcess frozen(demoForFreezing(),
+                         {QStringLiteral("--alias"), kAppAlias + QLatin1Char('=') + demoForFreezing()});
+    ASSERT_GT(frozen.port(), 0) << "the server did not start";
+    sesionDemo(session, *server, QStringLiteral("SUPERVIS"));
+    session.gStParSrv = frozen.computerName();
+    dtm = std::make_unique<forms::TDtmNmVadar>();
+    form = std::make_unique<forms::TFrmNmVadar>(session, *dtm);
+    form->show();
+    QApplication::processEvents();
+    forms::TFrmNmVadar& f = *form;
+    ASSERT_TRUE(f.engine().estado.sesionLista) << dialogs.messages().join(" | ").toStdString();
+    f.nmVadar().VSDBQbe1().Vquery(QString());
+    ASSERT_GT(f.nmVadar().dtm().QryNmVadar().RecordCount(), 0);
+
+    process::TmvProcesoClient& cliente = *f.nmVadar().gMvProceso();
+    cliente.setEsperaSinRespuesta(3000);
+    // the form's own calls give a silent server up as soon
+    rpc::TransportSettings t = f.engine().DCOMCnction().transportSettings();
+    t.stallTimeoutMs = 3000;
+    f.engine().DCOMCnction().setTransportSettings(t);
+
+    frozen.freeze();
+    QElapsedTimer hueco;
+    qint64 mayorHueco = 0;
+    int vueltas = 0;
+    QTimer vuelta;
+    vuelta.setInterval(0);
+    QObject::connect(&vuelta, &QTimer::timeout, [&] {
+        if (hueco.isValid()) mayorHueco = std::max(mayorHueco, hueco.elapsed());
+        hueco.restart();
+        ++vueltas;
+    });
+    vuelta.start();
+    QElapsedTimer reloj;
+    reloj.start();
+    f.BitBtnAcepta->click();
+    const qint64 clic = reloj.elapsed();
+    esperarFin(f, 30000);
+    vuelta.stop();
+    EXPECT_LT(clic, 200) << "the click held the window " << clic << " ms";
+    EXPECT_LT(mayorHueco, 200) << "the window stood still for " << mayorHueco << " ms";
+    EXPECT_GT(vueltas, 10);
+    EXPECT_LT(reloj.elapsed(), 20000);
+    const QStringList mensajes = dialogs.messages();
+    ASSERT_FALSE(mensajes.isEmpty());
+    EXPECT_TRUE(mensajes.last().startsWith(QStringLiteral("Proceso Cancelado.\rTiempo de Ejecución: ")))
+        << mensajes.join(" | ").toStdString();
+    EXPECT_TRUE(mensajes.last().contains(QStringLiteral("El servidor no responde desde hace 3 s")))
+        << mensajes.last().toStdString();
+    EXPECT_TRUE(f.BitBtnAcepta->isEnabled());
+    captura(&f, QStringLiteral("frm_nm_vadar_servidor_congelado_al_aceptar"));
+
+    // once it answers again, a run goes through
+    frozen.resume();
+    dialogs.clear();
+    f.BitBtnAcepta->click();
+    esperarFin(f, 60000);
+    EXPECT_TRUE(dialogs.messages().join(" | ").contains(QStringLiteral("Proceso terminado Exitosamente")))
+        << dialogs.messages().join(" | ").toStdString();
+}
+
 }  // namespace
 }  // namespace veltra::test
