@@ -16,6 +16,8 @@
 #include <QTest>
 #include <QTextStream>
 #include <QTimer>
+#include <atomic>
+#include <thread>
 
 namespace veltra::test {
 namespace {
@@ -278,8 +280,16 @@ TEST_F(FormStall, AServerFrozenBeforeAcceptDoesNotHoldTheWindow) {
     vuelta.start();
     QElapsedTimer reloj;
     reloj.start();
+    // a click that holds the window is let go after 10 s (the server thawed), for the test to say so
+    std::atomic<bool> volvio{false};
+    std::thread guardia([&] {
+        for (int i = 0; i < 200 && !volvio; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        if (!volvio) frozen.resume();
+    });
     f.BitBtnAcepta->click();
     const qint64 clic = reloj.elapsed();
+    volvio = true;
+    guardia.join();
     esperarFin(f, 30000);
     vuelta.stop();
     EXPECT_LT(clic, 200) << "the click held the window " << clic << " ms";
