@@ -445,6 +445,13 @@ void NmVadar::BitBtnAceptaClick() {
     for (const QString& aviso : std::exchange(avisosIni_, {})) c.mvLog().Add(aviso);
     c.Init();
     if (e.chkSelf) {
+        if (guardarIni) {
+            try {
+                guardarIni(DCOMCnction());
+            } catch (const std::exception& x) {
+                c.mvLog().Add(QString::fromUtf8(x.what()));
+            }
+        }
         simularSelfService(doc);
         return;
     }
