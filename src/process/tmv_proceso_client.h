@@ -310,17 +310,16 @@ class TmvProcesoClient : public TmvProceso {
     // The cancel request out on its thread during a run, and its calls.
     std::unique_ptr<QThread> FHiloCancelacion;
     std::shared_ptr<rpc::CallControl> FLlamadasCancelacion;
-    // The start calls (the error log cleared, the server's date) out on their thread, so that a
-    // silent server does not hold the window at Accept; the run goes on when they come back.
-    bool FIniciarAparte();
-    void FInicioTerminado(bool pOk, dt::TDateTime pFecha, const QString& pError, const QString& pAviso,
-                          bool pSinRespuesta);
-    void FContinuarProceso(dt::TDateTime pInicio);
-    void FCortarInicio();
+    // The start calls (the settings, the error log cleared, the server's date) out on their thread
+    // (on FLlamadasHilos), so that a silent server does not hold the window at Accept; the
+    // workers start when they come back.
+    void FInicioTerminado(bool pOk, dt::TDateTime pFecha, const QString& pError, const QString& pAviso);
+    // Cancelled (the clerk's "Cancelar": once the start calls are back) or given up (the window
+    // closes: they are cut) before any worker started.
+    void FCortarInicio(bool pAbandonar);
     std::unique_ptr<QThread> FHiloInicio;
-    std::shared_ptr<rpc::CallControl> FLlamadaInicio;
-    bool FCancelarInicio = false;
-    QElapsedTimer FRelojInicio;
+    bool FInicioCortado = false;
+    QString FErrorInicio;
 };
 
 }  // namespace veltra::process

@@ -242,8 +242,8 @@ TEST_F(FormStall, TheWindowKeepsTurningWhileTheStatusPollsWaitOnAFrozenServer) {
 
 // A server that froze before "Aceptar": the run's start calls (the settings file, the error log,
 // the server's date) wait on their own thread, the window goes on turning (a timer of 0 ms keeps
-// firing, "Cancelar" answers) and the run ends as a run given up on a silent server; once the
-// server answers again a run goes through.
+// firing) with the statistics page shown, the question about the silent server comes as during a
+// run and "No" ends the run given up; once the server answers again a run goes through.
 TEST_F(FormStall, AServerFrozenBeforeAcceptDoesNotHoldTheWindow) {
     ServerProcess frozen(demoForFreezing(),
                          {QStringLiteral("--alias"), kAppAlias + QLatin1Char('=') + demoForFreezing()});
@@ -261,21 +261,19 @@ TEST_F(FormStall, AServerFrozenBeforeAcceptDoesNotHoldTheWindow) {
 
     process::TmvProcesoClient& cliente = *f.nmVadar().gMvProceso();
     cliente.setEsperaSinRespuesta(3000);
-    // the form's own calls give a silent server up as soon
-    rpc::TransportSettings t = f.engine().DCOMCnction().transportSettings();
-    t.stallTimeoutMs = 3000;
-    f.engine().DCOMCnction().setTransportSettings(t);
-
+    dialogs.answer(ui::mrNo);
     frozen.freeze();
     QElapsedTimer hueco;
     qint64 mayorHueco = 0;
     int vueltas = 0;
+    bool pagina = false;
     QTimer vuelta;
     vuelta.setInterval(0);
     QObject::connect(&vuelta, &QTimer::timeout, [&] {
         if (hueco.isValid()) mayorHueco = std::max(mayorHueco, hueco.elapsed());
         hueco.restart();
         ++vueltas;
+        pagina = pagina || f.PgeProceso->isTabVisible(3);
     });
     vuelta.start();
     QElapsedTimer reloj;
@@ -295,13 +293,18 @@ TEST_F(FormStall, AServerFrozenBeforeAcceptDoesNotHoldTheWindow) {
     EXPECT_LT(clic, 200) << "the click held the window " << clic << " ms";
     EXPECT_LT(mayorHueco, 200) << "the window stood still for " << mayorHueco << " ms";
     EXPECT_GT(vueltas, 10);
+    EXPECT_TRUE(pagina) << "the statistics page showed during the run";
     EXPECT_LT(reloj.elapsed(), 20000);
     const QStringList mensajes = dialogs.messages();
-    ASSERT_FALSE(mensajes.isEmpty());
-    EXPECT_TRUE(mensajes.last().startsWith(QStringLiteral("Proceso Cancelado.\rTiempo de Ejecución: ")))
-        << mensajes.join(" | ").toStdString();
-    EXPECT_TRUE(mensajes.last().contains(QStringLiteral("El servidor no responde desde hace 3 s")))
-        << mensajes.last().toStdString();
+    ASSERT_EQ(mensajes.size(), 2) << mensajes.join(" | ").toStdString();
+    EXPECT_TRUE(mensajes[0].startsWith(QStringLiteral("El servidor no responde desde hace ")))
+        << mensajes[0].toStdString();
+    EXPECT_TRUE(mensajes[1].startsWith(QStringLiteral("Proceso Cancelado.\rTiempo de Ejecución: ")))
+        << mensajes[1].toStdString();
+    EXPECT_TRUE(
+        mensajes[1].endsWith(QStringLiteral("\r") + cliente.MensajeSinRespuesta() + QStringLiteral("\r\n")))
+        << mensajes[1].toStdString();
+    EXPECT_FALSE(f.PgeProceso->isTabVisible(3));
     EXPECT_TRUE(f.BitBtnAcepta->isEnabled());
     captura(&f, QStringLiteral("frm_nm_vadar_servidor_congelado_al_aceptar"));
 
