@@ -8,18 +8,22 @@
 #include "platform/db/database_url.h"
 #include "protocol/packed_params.h"
 #include "protocol/remote_names.h"
+#include "server/cli/init_command.h"
 #include "server/generic/generic_context.h"
 #include "server/generic/generic_registry.h"
 #include "server/tabulation/tabulation_functions.h"
 #include "support/appserver_fixture.h"
+#include "support/server_process.h"
 #include "support/testenv.h"
 
 #include <gtest/gtest.h>
+#include <QDate>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QScopeGuard>
+#include <QTextStream>
 #include <atomic>
 #include <csignal>
 #include <iostream>
@@ -699,6 +703,109 @@ TEST(CliKilled, ARunWhoseClientWasKilledIsClosedByItsRetry) {
             EXPECT_EQ(withoutStamps(QDir(out).filePath(n)), withoutStamps(QDir(clean).filePath(n)))
                 << n.toStdString();
     }
+}
+
+}  // namespace
+
+namespace {
+
+// A run whose server (on SQLite, one server) is killed while a range is under way, its client
+// killed too: after the restart the range has no worker, and the retry runs it again and closes
+// the run with the files of one clean run.
+TEST(CliKilled, ARunWhoseServerWasKilledIsFinishedByItsRetryAfterTheRestart) {
+    if (!QFile::exists(program())) GTEST_FAIL() << "vnmvadar no está construido";
+    const QString file =
+        QDir(test::tempDir(QStringLiteral("cli_reinicio"))).filePath(QStringLiteral("demo.db"));
+    {
+        QString o, e;
+        QTextStream out(&o), err(&e);
+        ASSERT_EQ(
+            server::InitCommand::run({QStringLiteral("--db"), QStringLiteral("sqlite:") + file,
+                                      QStringLiteral("--demo"), QStringLiteral("--employees"),
+                                      QStringLiteral("20"), QStringLiteral("--password"), test::kAppPassword},
+                                     out, err),
+            0)
+            << e.toStdString();
+    }
+    const QString url = QStringLiteral("sqlite:") + file;
+    const QString files = test::tempDir(QStringLiteral("cli_reinicio_archivos"));
+    const QStringList serve{QStringLiteral("--alias"), test::kAppAlias + QLatin1Char('=') + url,
+                            QStringLiteral("--files"), files};
+    const QString hold =
+        QDir(test::tempDir(QStringLiteral("cli_reinicio_retener"))).filePath(QStringLiteral("r"));
+    qputenv("VELTRA_PRUEBA_RETENER_POSICION", "1");
+    qputenv("VELTRA_PRUEBA_RETENER_ARCHIVO", hold.toUtf8());
+    const auto unset = qScopeGuard([&] {
+        qunsetenv("VELTRA_PRUEBA_RETENER_POSICION");
+        qunsetenv("VELTRA_PRUEBA_RETENER_ARCHIVO");
+        QFile::remove(hold);
+    });
+    // the month `init --demo` fills: the current one
+    const QDate today = QDate::currentDate();
+    const QDate monthStart(today.year(), today.month(), 1);
+    const auto login = [&](const test::ServerProcess& s) {
+        return QStringList{
+            QStringLiteral("--server"),  s.computerName(),
+            QStringLiteral("--user"),    QStringLiteral("SUPERVIS"),
+            QStringLiteral("--company"), QStringLiteral("1"),
+            QStringLiteral("--from"),    monthStart.toString(Qt::ISODate),
+            QStringLiteral("--to"),      monthStart.addMonths(1).addDays(-1).toString(Qt::ISODate)};
+    };
+    const QString clean = test::tempDir(QStringLiteral("cli_reinicio_limpio"));
+    QString run;
+    {
+        test::ServerProcess first(url, serve);
+        ASSERT_GT(first.port(), 0);
+        const CliRun ref = vnmvadar(
+            QStringList{QStringLiteral("tabulate")} + login(first) +
+                QStringList{QStringLiteral("--workers"), QStringLiteral("3"), QStringLiteral("--out"), clean},
+            test::kAppPassword);
+        ASSERT_EQ(ref.exitCode, 0) << ref.out.toStdString() << ref.err.toStdString();
+        {
+            QFile f(hold);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        }
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("VELTRA_PASSWORD"), test::kAppPassword);
+        p.setProcessEnvironment(env);
+        p.setStandardInputFile(QProcess::nullDevice());
+        p.start(program(), QStringList{QStringLiteral("tabulate")} + login(first) +
+                               QStringList{QStringLiteral("--workers"), QStringLiteral("3")});
+        ASSERT_TRUE(p.waitForStarted(10000));
+        const QString held = hold + QStringLiteral(".retenido");
+        for (int i = 0; i < 1200 && !QFile::exists(held) && p.state() == QProcess::Running; ++i)
+            p.waitForFinished(50);
+        ASSERT_TRUE(QFile::exists(held)) << p.readAllStandardError().toStdString();
+        db::Connection c(db::DatabaseUrl::parse(url));
+        run = c.scalar(QStringLiteral("SELECT MAX(ID_EJEC) FROM SV_EJECU")).toString();
+        ASSERT_FALSE(run.isEmpty());
+        const QString open =
+            QStringLiteral("SELECT COUNT(*) FROM SV_EJRAN WHERE ID_EJEC = %1 AND EST_RANG <> 'T'").arg(run);
+        ASSERT_TRUE(waitFor([&] { return c.scalar(open).toInt() == 1; })) << "the other ranges end";
+        first.kill();
+        if (p.state() != QProcess::NotRunning) ::kill(pid_t(p.processId()), SIGKILL);
+        p.waitForFinished(10000);
+    }
+    QFile::remove(hold);
+    test::ServerProcess again(url, serve);
+    ASSERT_GT(again.port(), 0);
+    const QString out = test::tempDir(QStringLiteral("cli_reinicio_reintento"));
+    const CliRun done = vnmvadar(
+        QStringList{QStringLiteral("retry"), QStringLiteral("--run"), run, QStringLiteral("--server"),
+                    again.computerName(), QStringLiteral("--user"), QStringLiteral("SUPERVIS"),
+                    QStringLiteral("--company"), QStringLiteral("1"), QStringLiteral("--out"), out},
+        test::kAppPassword);
+    ASSERT_EQ(done.exitCode, 0) << done.out.toStdString() << done.err.toStdString();
+    EXPECT_TRUE(done.out.contains(
+        QStringLiteral("Proceso %1 completo; rangos reintentados: 1, correos enviados: 0").arg(run)))
+        << done.out.toStdString();
+    const QStringList names = QDir(clean).entryList(QDir::Files, QDir::Name);
+    ASSERT_GT(names.size(), 3);
+    EXPECT_EQ(QDir(out).entryList(QDir::Files, QDir::Name), names);
+    for (const QString& n : names)
+        EXPECT_EQ(withoutStamps(QDir(out).filePath(n)), withoutStamps(QDir(clean).filePath(n)))
+            << n.toStdString();
 }
 
 }  // namespace
