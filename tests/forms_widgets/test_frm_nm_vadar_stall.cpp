@@ -261,6 +261,10 @@ TEST_F(FormStall, AServerFrozenBeforeAcceptDoesNotHoldTheWindow) {
 
     process::TmvProcesoClient& cliente = *f.nmVadar().gMvProceso();
     cliente.setEsperaSinRespuesta(3000);
+    // the form's own calls give a silent server up as soon
+    rpc::TransportSettings t = f.engine().DCOMCnction().transportSettings();
+    t.stallTimeoutMs = 3000;
+    f.engine().DCOMCnction().setTransportSettings(t);
     dialogs.answer(ui::mrNo);
     frozen.freeze();
     QElapsedTimer hueco;
