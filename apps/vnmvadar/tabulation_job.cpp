@@ -319,6 +319,13 @@ TabulationJob::Exit TabulationJob::retry(forms::NmVadar& engine, ConsoleDialogs&
                 .arg(r.rangos)
                 .arg(r.correos)
          << "\n";
+    if (r.sinConfirmar > 0)
+        out_ << enIdioma(
+                    QStringLiteral(
+                        "Correos sin confirmar: %1 (su envío se cortó; no se envían de nuevo: confirme con "
+                        "los empleados si llegaron)"))
+                    .arg(r.sinConfirmar)
+             << "\n";
     out_.flush();
     if (!o_.out.isEmpty() && !r.quedan.carpeta.isEmpty()) engine.ofrecerDescarga(r.quedan.carpeta);
     if (!r.quedan.carpeta.isEmpty() && (o_.out.isEmpty() || dialogs.refusedOverwrite()))

@@ -14,6 +14,7 @@
 #include "platform/sys.h"
 #include "platform/ui/application.h"
 #include "platform/ui/dialogs.h"
+#include "process/tmv_dcom_client.h"
 #include "process/tmv_dcom_file_transfer.h"
 #include "process/tmv_ini_client.h"
 #include "process/tmv_parametros.h"
@@ -389,6 +390,8 @@ TabulationDocument NmVadar::documento(const TextosCorreo& correo) const {
 }
 
 void NmVadar::BitBtnAceptaClick() {
+    // a run whose start calls are still out is under way already
+    if (procesando_) return;
     EstadoNmVadar& e = estadoNmVadar;
     controls::SClientDataSet& seleccion = dtm_.QryNmVadar();
     // Nothing selected: a run would do nothing and still look like a success.
@@ -404,15 +407,20 @@ void NmVadar::BitBtnAceptaClick() {
             throw Error(textos::kRangoFechas);
         }
     }
+    // Saved by the run before its start calls (the workers read it on the server), on their thread:
+    // a silent server does not hold the window.
+    std::function<void(rpc::DCOMConnection&)> guardarIni;
     if (ini_ && iniCargado_) {
-        try {
-            ini_->ArchivoIni().WriteString(kGeneral, kSalarioDia,
-                                           e.chkSalarioDia ? QStringLiteral("S") : QStringLiteral("N"));
-            ini_->GuardarIni();
-        } catch (const std::exception& e) {
-            avisosIni_ << QStringLiteral("Archivo de configuración no guardado: ") +
-                              ui::Application::messageOf(e);
-        }
+        ini_->ArchivoIni().WriteString(kGeneral, kSalarioDia,
+                                       e.chkSalarioDia ? QStringLiteral("S") : QStringLiteral("N"));
+        const VariantArray archivo{Variant(ini_->CodigoPrograma()), Variant(ini_->Diferenciador()),
+                                   Variant(ini_->ArchivoIni().text())};
+        guardarIni = [archivo](rpc::DCOMConnection& conexion) {
+            process::TmvDCOMClient sobre(&conexion);
+            sobre.setDataIn(Variant(archivo));
+            if (sobre.ExecRemoteFunction(QStringLiteral("setIniFile")) != 0)
+                throw Error(QStringLiteral("Archivo de configuración no guardado: ") + sobre.StError());
+        };
     }
     TextosCorreo correo;
     if (e.chkCorreo && vista_)
@@ -437,6 +445,13 @@ void NmVadar::BitBtnAceptaClick() {
     for (const QString& aviso : std::exchange(avisosIni_, {})) c.mvLog().Add(aviso);
     c.Init();
     if (e.chkSelf) {
+        if (guardarIni) {
+            try {
+                guardarIni(DCOMCnction());
+            } catch (const std::exception& x) {
+                c.mvLog().Add(QString::fromUtf8(x.what()));
+            }
+        }
         simularSelfService(doc);
         return;
     }
@@ -449,6 +464,7 @@ void NmVadar::BitBtnAceptaClick() {
     c.mvParams().SetParam(protocol::kSelectionParamsName,
                           Variant(protocol::encodeSelectionParams(qry.GetParams())));
     c.mvParamsToLog();
+    c.AntesDeIniciar = std::move(guardarIni);
     errorFin_ = nullptr;
     procesando_ = true;
     try {
@@ -687,6 +703,7 @@ NmVadar::Reintento llamarReintento(rpc::DCOMConnection& conexion, int run, bool 
     r.error = error;
     r.rangos = number(retry::kRetried);
     r.correos = number(retry::kMailed);
+    r.sinConfirmar = number(retry::kUnsure);
     r.quedan.rangos = number(retry::kRanges);
     r.quedan.correos = number(retry::kMails);
     r.quedan.cambiados = number(retry::kChanged);

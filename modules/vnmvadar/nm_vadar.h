@@ -229,6 +229,7 @@ class NmVadar : public FormaProcesos {
         bool completo = false;
         QString error;                // the server's text when not complete
         int rangos = 0, correos = 0;  // retried ranges, mails sent
+        int sinConfirmar = 0;         // mails cut during their exchange: never sent again
         Pendientes quedan;
     };
     // The retry itself, without questions (the command line asks none); the call waits for the

@@ -1,10 +1,12 @@
 #include "server/tabulation/run_record.h"
 
 #include "platform/datetime.h"
+#include "platform/error.h"
 #include "server/tabulation/contract_selection.h"
 
 #include <QCryptographicHash>
 #include <algorithm>
+#include <mutex>
 
 namespace veltra::server::tabulation {
 
@@ -27,6 +29,25 @@ QChar stateOf(const Variant& v) {
 
 data::ParamValue idParam(int id) {
     return {QStringLiteral("EJEC"), FieldType::Integer, id};
+}
+
+// One lock key per run and range, apart from the keys of the runs' numbers and retries.
+qint64 claimKey(int id, int first) {
+    return (qint64(0x56) << 56) | (qint64(id & 0xFFFFFF) << 32) | qint64(quint32(first));
+}
+
+std::mutex claimsMutex;
+QSet<QPair<int, int>> claims;  // SQLite: the ranges under way in this process
+
+bool claimed(db::Connection& c, int id, int first) {
+    if (c.engine() == db::Engine::PostgreSQL) {
+        const data::ParamValue key{QStringLiteral("CLAVE"), FieldType::LargeInt, claimKey(id, first)};
+        if (!c.scalar(QStringLiteral("SELECT pg_try_advisory_lock(:CLAVE)"), {key}).toBool()) return true;
+        c.scalar(QStringLiteral("SELECT pg_advisory_unlock(:CLAVE)"), {key});
+        return false;
+    }
+    const std::lock_guard<std::mutex> lock(claimsMutex);
+    return claims.contains(qMakePair(id, first));
 }
 
 }  // namespace
@@ -103,6 +124,69 @@ void RunRecord::setState(db::Connection& c, int id, QChar state) {
               {{QStringLiteral("ESTA"), FieldType::FixedChar, QString(state)},
                {QStringLiteral("AHORA"), FieldType::DateTime, now()},
                idParam(id)});
+}
+
+RunRecord::Claim::Claim(db::Connection& c, int id, int first) : c_(c), id_(id), first_(first) {
+    if (c.engine() == db::Engine::PostgreSQL) {
+        // a retry testing it holds it for a moment only
+        c.scalar(QStringLiteral("SELECT pg_advisory_lock(:CLAVE)"),
+                 {{QStringLiteral("CLAVE"), FieldType::LargeInt, claimKey(id, first)}});
+        return;
+    }
+    const std::lock_guard<std::mutex> lock(claimsMutex);
+    claims.insert(qMakePair(id, first));
+}
+
+RunRecord::Claim::~Claim() {
+    if (c_.engine() == db::Engine::PostgreSQL) {
+        try {
+            c_.scalar(QStringLiteral("SELECT pg_advisory_unlock(:CLAVE)"),
+                      {{QStringLiteral("CLAVE"), FieldType::LargeInt, claimKey(id_, first_)}});
+        } catch (const Error&) {
+            // a connection lost takes its locks with it
+        }
+        return;
+    }
+    const std::lock_guard<std::mutex> lock(claimsMutex);
+    claims.remove(qMakePair(id_, first_));
+}
+
+int RunRecord::cutRanges(db::Connection& c, int id) {
+    int live = 0;
+    for (const RunRange& r : ranges(c, id)) {
+        if (r.state != kUnderWay) continue;
+        if (claimed(c, id, r.first)) {
+            ++live;
+            continue;
+        }
+        // only if it is still under way: its worker may have ended it meanwhile
+        c.execute(QStringLiteral("UPDATE SV_EJRAN SET EST_RANG = 'F', MEN_RANG = :MENS, ACT_HORA = :AHORA, "
+                                 "ACT_ESTA = 'M' WHERE ID_EJEC = :EJEC AND IDX_MINI = :MINI AND EST_RANG = "
+                                 "'C'"),
+                  {{QStringLiteral("MENS"), FieldType::String,
+                    QStringLiteral("El rango no terminó: el servidor o el hilo que lo procesaba se detuvo")},
+                   {QStringLiteral("AHORA"), FieldType::DateTime, now()},
+                   idParam(id),
+                   {QStringLiteral("MINI"), FieldType::Integer, r.first}});
+    }
+    return live;
+}
+
+bool RunRecord::sessionOpen(db::Connection& c, int session) {
+    if (session <= 0) return false;
+    const Variant expires =
+        c.scalar(QStringLiteral("SELECT MAX(FEC_EXPI) FROM SV_SESIO WHERE RMT_SESI = :NUM"),
+                 {{QStringLiteral("NUM"), FieldType::Integer, session}});
+    return !expires.isEmptyOrNull() && expires.toDateTime() > dt::now();
+}
+
+bool RunRecord::covered(const QList<RunRange>& ranges, int total) {
+    int next = 1;
+    for (const RunRange& r : ranges) {
+        if (r.first > next) return false;
+        next = std::max(next, r.last + 1);
+    }
+    return next > total;
 }
 
 void RunRecord::startRange(db::Connection& c, int id, int company, int thread, int first, int last) {
@@ -215,9 +299,10 @@ QList<RunMail> RunRecord::mails(db::Connection& c, int id) {
 QSet<QString> RunRecord::sentMails(db::Connection& c, int id) {
     QSet<QString> out;
     for (const VariantArray& r :
-         c.select(QStringLiteral(
-                      "SELECT COD_EMPL, NRO_CONT FROM SV_EJCOR WHERE ID_EJEC = :EJEC AND EST_CORR = 'E'"),
-                  {idParam(id)})
+         c.select(
+              QStringLiteral(
+                  "SELECT COD_EMPL, NRO_CONT FROM SV_EJCOR WHERE ID_EJEC = :EJEC AND EST_CORR IN ('E', 'S')"),
+              {idParam(id)})
              .rows)
         out.insert(ContractSelector::key(r[0].toDouble(), text(r[1])));
     return out;
@@ -258,6 +343,13 @@ bool RunRecord::settle(db::Connection& c, int id) {
     return pending;
 }
 
+QList<RunMail> RunRecord::unsure(const QList<RunMail>& mails) {
+    QList<RunMail> out;
+    for (const RunMail& m : mails)
+        if (m.state == kSending) out << m;
+    return out;
+}
+
 int RunRecord::pendingRanges(const QList<RunRange>& ranges) {
     return int(
         std::count_if(ranges.cbegin(), ranges.cend(), [](const RunRange& r) { return r.state != kDone; }));
@@ -269,7 +361,7 @@ int RunRecord::pendingMails(const QList<RunRange>& ranges, const QList<RunMail>&
     int pending = 0;
     for (const RunMail& m : mails) {
         recorded.insert(m.first);
-        if (m.state != kSent) ++pending;
+        if (m.state != kSent && m.state != kSending) ++pending;
     }
     // a range that never reached its statements has none recorded: each of its rows is one
     for (const RunRange& r : ranges)

@@ -48,7 +48,11 @@ class RunRecord {
     // kRetrying: a retry took the run; one that was cut short (its server stopped) leaves it so.
     static constexpr QChar kRunning = u'A', kPending = u'P', kComplete = u'T', kRetrying = u'R';
     static constexpr QChar kUnderWay = u'C', kDone = u'T', kFailed = u'F', kNotStarted = u'N';
-    static constexpr QChar kSent = u'E', kRefused = u'R', kNotTried = u'N';
+    // kSending is marked before the SMTP exchange and replaced by its outcome: one left so is a mail
+    // whose worker stopped during the exchange; the SMTP server may or may not have taken it, and
+    // a mail is never sent twice, so a retry leaves it (pendingMails does not count it; unsure
+    // lists it).
+    static constexpr QChar kSent = u'E', kRefused = u'R', kNotTried = u'N', kSending = u'S';
 
     // The run of the folder, created for its first worker; answers its number.
     static int open(db::Connection& c, int company, const QString& user, const QString& program, int session,
@@ -57,6 +61,31 @@ class RunRecord {
     static std::optional<RunInfo> find(db::Connection& c, int id);
     static std::optional<int> byFolder(db::Connection& c, const QString& folder);
     static void setState(db::Connection& c, int id, QChar state);
+
+    // Held by a worker while its range is under way, taken before the range is marked so: on
+    // PostgreSQL a session lock of the worker's connection, which any server of the installation
+    // can test and which goes with a server that stops (its connections close), on SQLite (one
+    // server) a mark of this process, gone with it. Unlike a heartbeat it does not take a worker
+    // that is only slow or frozen for a gone one, whose later statements and mails would then
+    // mix with its retry's.
+    class Claim {
+      public:
+        Claim(db::Connection& c, int id, int first);
+        ~Claim();
+        Claim(const Claim&) = delete;
+        Claim& operator=(const Claim&) = delete;
+
+      private:
+        db::Connection& c_;
+        int id_, first_;
+    };
+    // The run's ranges under way whose worker is gone are failed; answers how many are still
+    // under way with their worker.
+    static int cutRanges(db::Connection& c, int id);
+    // The form's session of the run is still open: its client may still send ranges or the close.
+    static bool sessionOpen(db::Connection& c, int session);
+    // Every position of the statement was handed to a worker.
+    static bool covered(const QList<RunRange>& ranges, int total);
 
     // A worker begins its range (another attempt when the range is known).
     static void startRange(db::Connection& c, int id, int company, int thread, int first, int last);
@@ -71,8 +100,10 @@ class RunRecord {
     static void markMail(db::Connection& c, int id, double codEmpl, const QString& nroCont, QChar state,
                          const QString& answer = QString());
     static QList<RunMail> mails(db::Connection& c, int id);
-    // The contracts (ContractSelector::key) whose mail was sent.
+    // The contracts (ContractSelector::key) whose mail was sent, or may have been (kSending).
     static QSet<QString> sentMails(db::Connection& c, int id);
+    // The mails whose worker stopped during their SMTP exchange (kSending), when no worker is at work.
+    static QList<RunMail> unsure(const QList<RunMail>& mails);
 
     // The run's end: ranges still under way failed, the positions of the statement no worker
     // reported are ranges not started. Answers whether anything is pending (ranges or mails).

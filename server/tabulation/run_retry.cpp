@@ -104,10 +104,25 @@ std::optional<RunInfo> ownRun(GenericContext& ctx, int id, QString& refusal) {
                       .arg(run->company);
         return std::nullopt;
     }
-    if (run->state == RunRecord::kRunning) {
-        refusal =
-            QStringLiteral("El proceso %1 no ha terminado: espere a que termine para reintentarlo").arg(id);
-        return std::nullopt;
+    if (run->state == RunRecord::kRunning || run->state == RunRecord::kRetrying) {
+        // A run whose client or server stopped never gets its close: what its workers left is the
+        // retry's, once none of them is at work and its client cannot send any more of it.
+        const int live = RunRecord::cutRanges(ctx.connection(), id);
+        if (live > 0) {
+            refusal = QStringLiteral(
+                          "El proceso %1 tiene %2 rangos en curso en el servidor: espere a que terminen "
+                          "para reintentarlo")
+                          .arg(id)
+                          .arg(live);
+            return std::nullopt;
+        }
+        if (run->state == RunRecord::kRunning &&
+            !RunRecord::covered(RunRecord::ranges(ctx.connection(), id), run->total) &&
+            RunRecord::sessionOpen(ctx.connection(), run->session)) {
+            refusal = QStringLiteral("El proceso %1 no ha terminado: espere a que termine para reintentarlo")
+                          .arg(id);
+            return std::nullopt;
+        }
     }
     if (run->state == RunRecord::kComplete) {
         refusal =
@@ -153,11 +168,12 @@ int changedRanges(GenericContext& ctx, const TabulationEnvironment& env, const R
 }
 
 VariantArray counts(int ranges, int mails, int changed, const QString& folder, int retried = -1,
-                    int mailed = -1) {
+                    int mailed = -1, int unsure = 0) {
     QList<QPair<QString, Variant>> out{{names::kRanges, Variant(ranges)},
                                        {names::kMails, Variant(mails)},
                                        {names::kChanged, Variant(changed)},
                                        {names::kFolder, Variant(folder)}};
+    if (unsure > 0) out << qMakePair(names::kUnsure, Variant(unsure));
     if (retried >= 0) out << qMakePair(names::kRetried, Variant(retried));
     if (mailed >= 0) out << qMakePair(names::kMailed, Variant(mailed));
     return protocol::SpecialParams::pack(out);
@@ -208,6 +224,16 @@ GenericResult RunRetry::retry(GenericContext& ctx, const VariantArray& input,
         return GenericResult::failed(
             QStringLiteral("El proceso %1 terminó completo: no tiene rangos ni correos pendientes")
                 .arg(run->id));
+    if (const std::optional<RunInfo> now = RunRecord::find(c, run->id);
+        now->state == RunRecord::kRunning || now->state == RunRecord::kRetrying) {
+        if (RunRecord::cutRanges(c, run->id) > 0)
+            return GenericResult::failed(
+                QStringLiteral("El proceso %1 tiene rangos en curso en el servidor: espere a que terminen "
+                               "para reintentarlo")
+                    .arg(run->id));
+        // the close that never came: the positions no worker was given are ranges not started
+        RunRecord::settle(c, run->id);
+    }
     const TabulationRequest request = TabulationRequest::parse(run->json);
     const QList<RunRange> before = RunRecord::ranges(c, run->id);
     const int pendingBefore = RunRecord::pendingRanges(before);
@@ -256,7 +282,7 @@ GenericResult RunRetry::retry(GenericContext& ctx, const VariantArray& input,
         // the mails of the ranges that were done before: their statements are in the folder
         QList<RunMail> left;
         for (const RunMail& m : RunRecord::mails(c, run->id)) {
-            if (m.state == RunRecord::kSent) continue;
+            if (m.state == RunRecord::kSent || m.state == RunRecord::kSending) continue;
             const bool rangeDone = std::any_of(before.cbegin(), before.cend(), [&](const RunRange& r) {
                 return r.first == m.first && r.state == RunRecord::kDone;
             });
@@ -266,6 +292,7 @@ GenericResult RunRetry::retry(GenericContext& ctx, const VariantArray& input,
             StatementMailer mailer(c, run->company, ctx.session.user, env.serverKey);
             mailer.loadAddresses(c, run->company);
             for (const RunMail& m : left) {
+                RunRecord::markMail(c, run->id, m.codEmpl, m.nroCont, RunRecord::kSending);
                 try {
                     mailer.send(m.codEmpl, m.nomEmpl, request.maiAsun, request.maiMens,
                                 QDir(run->folder).filePath(m.file));
@@ -292,7 +319,9 @@ GenericResult RunRetry::retry(GenericContext& ctx, const VariantArray& input,
     // what the mail servers answered to the mails still pending
     for (const RunMail& m : mailsAfter)
         if (m.state == RunRecord::kRefused && !m.answer.isEmpty()) problems << m.answer;
-    VariantArray out = counts(rangesLeft, mailsLeft, changed, run->folder, retried, sentCount() - sentBefore);
+    const int unsure = int(RunRecord::unsure(mailsAfter).size());
+    VariantArray out =
+        counts(rangesLeft, mailsLeft, changed, run->folder, retried, sentCount() - sentBefore, unsure);
     protocol::SpecialParams::append(out, ParamTag::RegProc, QString::number(retried));
     if (rangesLeft == 0 && mailsLeft == 0) return GenericResult::ok(out);
     problems.removeDuplicates();

@@ -142,8 +142,11 @@ TabulationEnvironment environmentOf(AppServer& server, const GenericContext& ctx
     env.statementTimeoutMs = server.config().statementSeconds * 1000;
     env.combinedStatements = settings.combinedStatements;
     // Test servers only (--test-functions): a range that holds this position fails once.
-    if (settings.testHooks || server.config().testFunctions)
+    if (settings.testHooks || server.config().testFunctions) {
         env.testFailPosition = qEnvironmentVariableIntValue("VELTRA_PRUEBA_FALLA_POSICION");
+        env.testHoldPosition = qEnvironmentVariableIntValue("VELTRA_PRUEBA_RETENER_POSICION");
+        env.testHoldFile = qEnvironmentVariable("VELTRA_PRUEBA_RETENER_ARCHIVO");
+    }
     return env;
 }
 

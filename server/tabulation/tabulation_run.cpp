@@ -34,6 +34,7 @@
 #include <QLocale>
 #include <QRegularExpression>
 #include <QSet>
+#include <QThread>
 #include <algorithm>
 #include <nlohmann/json.hpp>
 
@@ -94,6 +95,17 @@ QString limitMessage(const db::LimitError& e, const SelectionScope& scope) {
 QString selectionText(const VariantArray& input) {
     const std::optional<Variant> p = protocol::SpecialParams::named(input, protocol::kSelectionParamsName);
     return p && !p->isEmptyOrNull() ? p->toString() : QString();
+}
+
+// Test servers only: the worker waits, under way, while the file is there (two minutes at most);
+// the file's twin ".retenido" says it is waiting.
+void holdWhile(const QString& file) {
+    if (!QFile::exists(file)) return;
+    QFile mark(file + QStringLiteral(".retenido"));
+    if (mark.open(QIODevice::WriteOnly)) mark.close();
+    QElapsedTimer waited;
+    waited.start();
+    while (QFile::exists(file) && waited.elapsed() < 120000) QThread::msleep(20);
 }
 
 // The worker ends with the reason as its error and as an error row of the run.
@@ -210,6 +222,8 @@ GenericResult TabulationRun::run(GenericContext& ctx, const VariantArray& input,
             ? env.retryOf
             : RunRecord::open(c, ctx.session.company, ctx.session.user, ctx.session.program, ctx.runNumber,
                               folder, json->toString(), sql, selectionText(input), buffer, selection.total);
+    // held before the range is marked under way: a range under way without it has no worker
+    const RunRecord::Claim claim(c, runId, first);
     RunRecord::startRange(c, runId, ctx.session.company, thread, first, last);
     const qint64 recordingMs = recording.elapsed();
     // A range that fails keeps what its data was, for its retry to compare: taken when it fails
@@ -230,6 +244,9 @@ GenericResult TabulationRun::run(GenericContext& ctx, const VariantArray& input,
         failRange(message);
         return boundedFailure(ctx, log, debug, thread, message, runId);
     }
+    if (env.retryOf == 0 && !env.testHoldFile.isEmpty() && first <= env.testHoldPosition &&
+        env.testHoldPosition <= last)
+        holdWhile(env.testHoldFile);
     // a range that fails on the way is recorded so, with its reason
     const auto body = [&]() -> GenericResult {
         // the worker's statements go on a shelf of its own, listed and fetched as the folder's files
@@ -360,6 +377,11 @@ GenericResult TabulationRun::run(GenericContext& ctx, const VariantArray& input,
                     devengos += s.devengos;
                     deducciones += s.deducciones;
                     if (mailer && !sent.contains(key)) {
+                        // A worker stopped between the SMTP server's acceptance and the mark below
+                        // would have it mailed again: marked first, such a mail stays unsure and
+                        // is never sent twice.
+                        RunRecord::markMail(c, runId, s.contract.codEmpl, s.contract.nroCont,
+                                            RunRecord::kSending);
                         try {
                             mailer->send(s.contract.codEmpl, s.contract.fullName(), request.maiAsun,
                                          request.maiMens, QDir(documents).filePath(file));

@@ -31,6 +31,9 @@ struct TabulationEnvironment {
     QString folder;
     // Test servers only: the range holding this record position fails its first attempt.
     int testFailPosition = 0;
+    // Test servers only: the range holding this position waits while this file is there.
+    int testHoldPosition = 0;
+    QString testHoldFile;
 };
 
 class TabulationRun {

@@ -92,6 +92,12 @@ TmvProcesoClient::TmvProcesoClient(QObject* AOwner, rpc::DCOMConnection* pDcomCn
 
 TmvProcesoClient::~TmvProcesoClient() {
     esperarCancelacion();
+    if (FHiloInicio) {
+        // cut repeatedly: a call that was just starting may need a second abort
+        while (!FHiloInicio->wait(50))
+            if (FLlamadasHilos) FLlamadasHilos->abort();
+        FHiloInicio.reset();
+    }
     try {
         // a short call: closing the form must not wait on a server that stopped answering
         std::optional<rpc::CallTimeoutScope> corto;
@@ -376,9 +382,34 @@ void TmvProcesoClient::Procesar() {
     libre.gStCodProg = FStNombProg;
     libre.gStTituloRpt = FStTituloRpt;
     libre.gStRptDefinicion.clear();
-    LimpiarLogErrores();
 
-    FDtHorInic = fechaServidor();
+    // The start calls go out on a thread of their own through a twin of the form's connection, on
+    // the workers' calls (the watch sees them, giving up cuts them): a silent server does not hold
+    // the window at Accept. Without a server connection to copy they are made here.
+    FLlamadasHilos = std::make_shared<rpc::CallControl>();
+    std::shared_ptr<rpc::DCOMConnection> gemela;
+    if (FDcomCnctionBASE && FDcomCnctionBASE->Connected()) gemela = FDcomCnctionBASE->twin(FLlamadasHilos);
+    if (gemela) {
+        // the run's watch judges a silent server (and asks the clerk) before the calls give up
+        rpc::TransportSettings t = gemela->transportSettings();
+        t.stallTimeoutMs = std::max(t.stallTimeoutMs, 2 * EsperaSinRespuesta());
+        gemela->setTransportSettings(t);
+        gemela->setCallTimeout(0);
+    }
+    dt::TDateTime inicio = dt::now();  // the local clock's until the server's comes
+    if (!gemela) {
+        if (AntesDeIniciar && FDcomCnctionBASE) {
+            try {
+                AntesDeIniciar(*FDcomCnctionBASE);
+            } catch (const std::exception& e) {
+                mvLog().Add(QString::fromUtf8(e.what()));
+            }
+        }
+        LimpiarLogErrores();
+        inicio = fechaServidor();
+    }
+
+    FDtHorInic = inicio;
     QElapsedTimer& reloj = FRelojRun;
     reloj.start();
     UEstProc::Inicializar(FBarra, FInCantReg, FLblInformacion, fLblTiempo, FLblItemActual, FlblSubProceso,
@@ -391,9 +422,10 @@ void TmvProcesoClient::Procesar() {
     FTotalRegistros = 0;
     FServidorSinRespuesta = false;
     FAbandonado = false;
+    FInicioCortado = false;
+    FErrorInicio.clear();
     FMensajeSinRespuesta.clear();
     FVigia = StallWatch(EsperaSinRespuesta());
-    FLlamadasHilos = std::make_shared<rpc::CallControl>();
     FEnCurso = true;
     FVigia.start(rpc::CallControl::nowMs());
 
@@ -422,10 +454,88 @@ void TmvProcesoClient::Procesar() {
                 FDtHorInic, FDtHorInic + double(FRelojRun.elapsed()) / 86400000.0));
     });
     FSegundero->start();
-    FIniciarHilos();
-    veltra::process::phase("workers started");
+    if (!gemela) {
+        FIniciarHilos();
+        veltra::process::phase("workers started");
+        return;
+    }
+    // a refresh the clerk asks for while the start calls are out goes on its thread too
+    if (TEstTimer* t = UEstProc::gEstTimer()) {
+        t->setTiempoLlamada(FVigia.shortCallTimeoutMs());
+        t->setSigueActivo([this] { return HayHilosEnEjecucion() || FHiloInicio != nullptr; });
+        t->setAsincrono(true);
+    }
+    FIniciando = true;
+    const auto antes = AntesDeIniciar;
+    const qint16 empresa = qint16(GetInCodiEmpr());
+    const qint32 sesion = FInSessionID;
+    const QString usuario = FStCodiUsua, programa = FStNombProg;
+    FHiloInicio.reset(QThread::create([this, gemela, antes, empresa, sesion, usuario, programa, &libre] {
+        bool ok = false;
+        dt::TDateTime fecha = 0;
+        QString error, aviso;
+        try {
+            if (antes) {
+                try {
+                    antes(*gemela);
+                } catch (const std::exception& e) {
+                    aviso = QString::fromUtf8(e.what());
+                }
+            }
+            // only the server's rows here: the local list starts on the window's thread
+            libre.LimpiarLogErrores(gemela.get(), empresa, sesion, usuario, programa);
+            VariantArray args;
+            fecha = gemela->AppServer().invoke(protocol::method::BuscarFechaServidor, args).toDateTime();
+            ok = true;
+        } catch (const std::exception& e) {
+            error = QString::fromUtf8(e.what());
+        }
+        QMetaObject::invokeMethod(
+            this, [=, this] { FInicioTerminado(ok, fecha, error, aviso); }, Qt::QueuedConnection);
+    }));
+    FHiloInicio->start();
 }
 
+void TmvProcesoClient::FCortarInicio(bool pAbandonar) {
+    if (!FHiloInicio) return;
+    mvLog().Add(QStringLiteral("Inicio del proceso cancelado"));
+    if (!pAbandonar) {
+        // as a request to the server: no worker starts once the start calls are back
+        FInicioCortado = true;
+        return;
+    }
+    // the window closes: the end's own calls must not wait on a silent server either
+    FAbandonado = true;
+    FLlamadasHilos->abort();
+    if (FDcomCnctionBASE) FDcomCnctionBASE->callControl()->abort();
+}
+
+void TmvProcesoClient::FInicioTerminado(bool pOk, dt::TDateTime pFecha, const QString& pError,
+                                        const QString& pAviso) {
+    if (!FHiloInicio) return;
+    FHiloInicio->wait();
+    FHiloInicio.reset();
+    if (!pAviso.isEmpty()) mvLog().Add(pAviso);
+    if (pOk && !FServidorSinRespuesta && !FAbandonado && !FInicioCortado) {
+        gDtmLibre().InicLog();
+        // the run's time is the server's from here on
+        FDtHorInic = pFecha;
+        FRelojRun.start();
+        try {
+            FIniciarHilos();
+            veltra::process::phase("workers started");
+            return;
+        } catch (const std::exception& e) {
+            // nothing may leave a queued slot: the run ends with the reason
+            FErrorInicio = QString::fromUtf8(e.what());
+        }
+    } else if (!pOk && !FServidorSinRespuesta && !FAbandonado && !FInicioCortado) {
+        FErrorInicio = pError;
+    }
+    // ended before any worker started
+    FIniciando = false;
+    FHiloTermino();
+}
 void TmvProcesoClient::FHilosIniciados() {
     FIniciando = false;
     if (FShowWarningMessage)
@@ -499,7 +609,13 @@ void TmvProcesoClient::FTerminarProceso() {
         FStError = FMensajeSinRespuesta + QStringLiteral("\r\n");
         GrabarError(FMensajeSinRespuesta);
     }
-    if (FAbandonado) {
+    if (!FErrorInicio.isEmpty() && !FServidorSinRespuesta) {
+        // no worker started: the start's own failure is the run's
+        FInResultado = 1;
+        FStError = RecortarError(FErrorInicio);
+        GrabarError(FErrorInicio);
+    }
+    if (FAbandonado || FInicioCortado) {
         // the workers' texts only say that their calls were cut: the run was cancelled, no more
         FProcesoCancelado = true;
         FInResultado = 0;
@@ -688,6 +804,10 @@ bool TmvProcesoClient::HayHilosEnEjecucion() const {
 }
 
 void TmvProcesoClient::CancelarYAbandonar(int pEsperaMs) {
+    if (FHiloInicio) {
+        FCortarInicio(true);
+        return;
+    }
     if (!HayHilosEnEjecucion()) return;
     // the request itself may not hold the window either
     solicitarCancelacion(std::min<qint64>(1000, FVigia.shortCallTimeoutMs()));
@@ -780,6 +900,11 @@ void TmvProcesoClient::SolicitarCancelacion() {
 }
 
 void TmvProcesoClient::solicitarCancelacion(qint64 pEsperaMs) {
+    // no worker started yet: the start's calls are cut, the server has nothing to cancel
+    if (FHiloInicio) {
+        FCortarInicio(false);
+        return;
+    }
     try {
         mvLog().Add(QStringLiteral("Solicita Cancelación: ") + QString::number(FInSessionID));
         if (FEnCurso && FDcomCnctionBASE && FDcomCnctionBASE->Connected()) {

@@ -188,6 +188,10 @@ class TmvProcesoClient : public TmvProceso {
     TmvOnTerminate OnTerminate;
     // Called last, once the run's end (OnTerminate, the clean-up) is over.
     TmvNotifyEvent OnFinProceso;
+    // What a run sends before its start calls, through the connection they go by (a twin of the
+    // form's, on the start's own thread, or the form's own without a server); a failure is
+    // only a notice of the run's log (its what()).
+    std::function<void(rpc::DCOMConnection&)> AntesDeIniciar;
     TmvOnConsolidate OnConsolidate;
     // Without a handler the user is asked through ui::dialogs(): StallWatch::question, Yes / No.
     TmvOnSinRespuesta OnSinRespuesta;
@@ -306,6 +310,16 @@ class TmvProcesoClient : public TmvProceso {
     // The cancel request out on its thread during a run, and its calls.
     std::unique_ptr<QThread> FHiloCancelacion;
     std::shared_ptr<rpc::CallControl> FLlamadasCancelacion;
+    // The start calls (the settings, the error log cleared, the server's date) out on their thread
+    // (on FLlamadasHilos), so that a silent server does not hold the window at Accept; the
+    // workers start when they come back.
+    void FInicioTerminado(bool pOk, dt::TDateTime pFecha, const QString& pError, const QString& pAviso);
+    // Cancelled (the clerk's "Cancelar": once the start calls are back) or given up (the window
+    // closes: they are cut) before any worker started.
+    void FCortarInicio(bool pAbandonar);
+    std::unique_ptr<QThread> FHiloInicio;
+    bool FInicioCortado = false;
+    QString FErrorInicio;
 };
 
 }  // namespace veltra::process

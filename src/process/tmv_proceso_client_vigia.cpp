@@ -15,7 +15,8 @@ void TmvProcesoClient::vigilarServidor() {
         return;
     }
     // The dialog's own event loop runs this timer too.
-    if (FPreguntando || !HayHilosEnEjecucion()) return;
+    // the start calls out count as workers: no worker starts before they come back
+    if (FPreguntando || (!HayHilosEnEjecucion() && !FHiloInicio)) return;
     TEstTimer* estado = UEstProc::gEstTimer();
     if (FDcomCnctionBASE) FVigia.answered(FDcomCnctionBASE->callControl()->lastAnswerMs());
     FVigia.answered(FLlamadasHilos->lastAnswerMs());
@@ -39,7 +40,7 @@ void TmvProcesoClient::vigilarServidor() {
     }
     FPreguntando = false;
     // Workers that ended meanwhile had their answers: there is nothing left to give up.
-    if (seguir || !HayHilosEnEjecucion()) {
+    if (seguir || (!HayHilosEnEjecucion() && !FHiloInicio)) {
         FVigia.keepWaiting(rpc::CallControl::nowMs());
         if (sondeando) estado->Timer().start();
         return;

@@ -19,6 +19,8 @@ inline const QString kChanged = QStringLiteral("rangos_cambiados");  // pending 
 inline const QString kFolder = QStringLiteral("ruta");               // the run's folder
 inline const QString kRetried = QStringLiteral("rangos_reintentados");
 inline const QString kMailed = QStringLiteral("correos_enviados");
+// mails whose worker stopped during their SMTP exchange: never sent again, to be checked by hand
+inline const QString kUnsure = QStringLiteral("correos_sin_confirmar");
 inline const QString kAllowChanged = QStringLiteral("S");
 inline const QString kCheckChanged = QStringLiteral("C");
 

@@ -16,6 +16,8 @@
 #include <QTest>
 #include <QTextStream>
 #include <QTimer>
+#include <atomic>
+#include <thread>
 
 namespace veltra::test {
 namespace {
@@ -236,6 +238,87 @@ TEST_F(FormStall, TheWindowKeepsTurningWhileTheStatusPollsWaitOnAFrozenServer) {
     QTRY_VERIFY_WITH_TIMEOUT(!f.isVisible(), 10000);
     form.reset();
     frozen.resume();
+}
+
+// A server that froze before "Aceptar": the run's start calls (the settings file, the error log,
+// the server's date) wait on their own thread, the window goes on turning (a timer of 0 ms keeps
+// firing) with the statistics page shown, the question about the silent server comes as during a
+// run and "No" ends the run given up; once the server answers again a run goes through.
+TEST_F(FormStall, AServerFrozenBeforeAcceptDoesNotHoldTheWindow) {
+    ServerProcess frozen(demoForFreezing(),
+                         {QStringLiteral("--alias"), kAppAlias + QLatin1Char('=') + demoForFreezing()});
+    ASSERT_GT(frozen.port(), 0) << "the server did not start";
+    sesionDemo(session, *server, QStringLiteral("SUPERVIS"));
+    session.gStParSrv = frozen.computerName();
+    dtm = std::make_unique<forms::TDtmNmVadar>();
+    form = std::make_unique<forms::TFrmNmVadar>(session, *dtm);
+    form->show();
+    QApplication::processEvents();
+    forms::TFrmNmVadar& f = *form;
+    ASSERT_TRUE(f.engine().estado.sesionLista) << dialogs.messages().join(" | ").toStdString();
+    f.nmVadar().VSDBQbe1().Vquery(QString());
+    ASSERT_GT(f.nmVadar().dtm().QryNmVadar().RecordCount(), 0);
+
+    process::TmvProcesoClient& cliente = *f.nmVadar().gMvProceso();
+    cliente.setEsperaSinRespuesta(3000);
+    // the form's own calls give a silent server up as soon
+    rpc::TransportSettings t = f.engine().DCOMCnction().transportSettings();
+    t.stallTimeoutMs = 3000;
+    f.engine().DCOMCnction().setTransportSettings(t);
+    dialogs.answer(ui::mrNo);
+    frozen.freeze();
+    QElapsedTimer hueco;
+    qint64 mayorHueco = 0;
+    int vueltas = 0;
+    bool pagina = false;
+    QTimer vuelta;
+    vuelta.setInterval(0);
+    QObject::connect(&vuelta, &QTimer::timeout, [&] {
+        if (hueco.isValid()) mayorHueco = std::max(mayorHueco, hueco.elapsed());
+        hueco.restart();
+        ++vueltas;
+        pagina = pagina || f.PgeProceso->isTabVisible(3);
+    });
+    vuelta.start();
+    QElapsedTimer reloj;
+    reloj.start();
+    // a click that holds the window is let go after 10 s (the server thawed), for the test to say so
+    std::atomic<bool> volvio{false};
+    std::thread guardia([&] {
+        for (int i = 0; i < 200 && !volvio; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        if (!volvio) frozen.resume();
+    });
+    f.BitBtnAcepta->click();
+    const qint64 clic = reloj.elapsed();
+    volvio = true;
+    guardia.join();
+    esperarFin(f, 30000);
+    vuelta.stop();
+    EXPECT_LT(clic, 200) << "the click held the window " << clic << " ms";
+    EXPECT_LT(mayorHueco, 200) << "the window stood still for " << mayorHueco << " ms";
+    EXPECT_GT(vueltas, 10);
+    EXPECT_TRUE(pagina) << "the statistics page showed during the run";
+    EXPECT_LT(reloj.elapsed(), 20000);
+    const QStringList mensajes = dialogs.messages();
+    ASSERT_EQ(mensajes.size(), 2) << mensajes.join(" | ").toStdString();
+    EXPECT_TRUE(mensajes[0].startsWith(QStringLiteral("El servidor no responde desde hace ")))
+        << mensajes[0].toStdString();
+    EXPECT_TRUE(mensajes[1].startsWith(QStringLiteral("Proceso Cancelado.\rTiempo de Ejecución: ")))
+        << mensajes[1].toStdString();
+    EXPECT_TRUE(
+        mensajes[1].endsWith(QStringLiteral("\r") + cliente.MensajeSinRespuesta() + QStringLiteral("\r\n")))
+        << mensajes[1].toStdString();
+    EXPECT_FALSE(f.PgeProceso->isTabVisible(3));
+    EXPECT_TRUE(f.BitBtnAcepta->isEnabled());
+    captura(&f, QStringLiteral("frm_nm_vadar_servidor_congelado_al_aceptar"));
+
+    // once it answers again, a run goes through
+    frozen.resume();
+    dialogs.clear();
+    f.BitBtnAcepta->click();
+    esperarFin(f, 60000);
+    EXPECT_TRUE(dialogs.messages().join(" | ").contains(QStringLiteral("Proceso terminado Exitosamente")))
+        << dialogs.messages().join(" | ").toStdString();
 }
 
 }  // namespace

@@ -8,20 +8,25 @@
 #include "platform/db/database_url.h"
 #include "protocol/packed_params.h"
 #include "protocol/remote_names.h"
+#include "server/cli/init_command.h"
 #include "server/generic/generic_context.h"
 #include "server/generic/generic_registry.h"
 #include "server/tabulation/tabulation_functions.h"
 #include "support/appserver_fixture.h"
+#include "support/server_process.h"
 #include "support/testenv.h"
 
 #include <gtest/gtest.h>
+#include <QDate>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QScopeGuard>
+#include <QTextStream>
 #include <atomic>
 #include <csignal>
+#include <iostream>
 #include <map>
 #include <thread>
 
@@ -580,6 +585,227 @@ TEST(CliHelp, RetryTakesItsRunAndNoneOfTheRunsParameters) {
     EXPECT_EQ(withDates.exitCode, 2);
     EXPECT_TRUE(withDates.err.contains(QStringLiteral("--from no es una opción de retry")))
         << withDates.err.toStdString();
+}
+
+}  // namespace
+
+namespace {
+
+// What differs between two runs of the same data on the same day: the PDF writers' creation
+// stamps and the document identifiers made from them; the spreadsheet is compressed and compared
+// through its CSV twin.
+QByteArray withoutStamps(const QString& path) {
+    if (path.endsWith(QStringLiteral(".xlsx"))) return QByteArray();
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return QByteArray("sin abrir");
+    static const QRegularExpression stamps(
+        QStringLiteral("/(CreationDate|ModDate) *\\(D:[0-9+\\-Z']*\\)|/ID *\\[[^\\]]*\\]"));
+    QString text = QString::fromLatin1(f.readAll());
+    text.replace(stamps, QString());
+    return text.toLatin1();
+}
+
+// Waits (a minute at most) for the condition, answering it.
+template <typename F>
+bool waitFor(F condition) {
+    for (int i = 0; i < 1200; ++i) {
+        if (condition()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return condition();
+}
+
+// A run whose client is killed (SIGKILL) while a range is under way stays open on the server; its
+// retry is refused while that range's worker is at work, and once it ends the retry closes the run
+// and brings down the files one clean run makes.
+TEST(CliKilled, ARunWhoseClientWasKilledIsClosedByItsRetry) {
+    if (!QFile::exists(program())) GTEST_FAIL() << "vnmvadar no está construido";
+    for (const test::ServerDb kind : {test::ServerDb::SQLite, test::ServerDb::PostgreSQL}) {
+        SCOPED_TRACE(kind == test::ServerDb::SQLite ? "SQLite" : "PostgreSQL");
+        QString reason;
+        test::AppServerFixture* server = cliServer(&reason, kind);
+        if (!server) {
+            std::cout << "[  OMITIDO ] " << reason.toStdString() << "\n";
+            continue;
+        }
+        const QStringList login{QStringLiteral("--server"),  server->computerName(),
+                                QStringLiteral("--user"),    QStringLiteral("SUPERVIS"),
+                                QStringLiteral("--company"), QStringLiteral("1")};
+        const QString clean = test::tempDir(QStringLiteral("cli_limpio"));
+        const CliRun first = vnmvadar(
+            QStringList{QStringLiteral("tabulate")} + login +
+                QStringList{QStringLiteral("--workers"), QStringLiteral("3"), QStringLiteral("--out"), clean},
+            test::kAppPassword);
+        ASSERT_EQ(first.exitCode, 0) << first.out.toStdString() << first.err.toStdString();
+
+        const QString hold = QDir(test::tempDir(QStringLiteral("cli_retener"))).filePath(QStringLiteral("r"));
+        {
+            QFile f(hold);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        }
+        qputenv("VELTRA_PRUEBA_RETENER_POSICION", "1");
+        qputenv("VELTRA_PRUEBA_RETENER_ARCHIVO", hold.toUtf8());
+        const auto unset = qScopeGuard([&] {
+            qunsetenv("VELTRA_PRUEBA_RETENER_POSICION");
+            qunsetenv("VELTRA_PRUEBA_RETENER_ARCHIVO");
+            QFile::remove(hold);
+        });
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("VELTRA_PASSWORD"), test::kAppPassword);
+        p.setProcessEnvironment(env);
+        p.setStandardInputFile(QProcess::nullDevice());
+        p.start(program(), QStringList{QStringLiteral("tabulate")} + login +
+                               QStringList{QStringLiteral("--workers"), QStringLiteral("3")});
+        ASSERT_TRUE(p.waitForStarted(10000));
+        const QString held = hold + QStringLiteral(".retenido");
+        for (int i = 0; i < 1200 && !QFile::exists(held) && p.state() == QProcess::Running; ++i)
+            p.waitForFinished(50);
+        ASSERT_TRUE(QFile::exists(held)) << p.readAllStandardError().toStdString();
+        ::kill(pid_t(p.processId()), SIGKILL);
+        ASSERT_TRUE(p.waitForFinished(10000));
+
+        db::Connection c(db::DatabaseUrl::parse(server->databaseUrl()));
+        const QString run =
+            c.scalar(QStringLiteral("SELECT MAX(ID_EJEC) FROM SV_EJECU WHERE COD_USUA = 'SUPERVIS'"))
+                .toString();
+        ASSERT_FALSE(run.isEmpty());
+        EXPECT_EQ(c.scalar(QStringLiteral("SELECT EST_EJEC FROM SV_EJECU WHERE ID_EJEC = ") + run)
+                      .toString()
+                      .trimmed(),
+                  QStringLiteral("A"))
+            << "the close never came";
+        const auto retry = [&](const QStringList& more) {
+            return vnmvadar(QStringList{QStringLiteral("retry"), QStringLiteral("--run"), run} + login + more,
+                            test::kAppPassword);
+        };
+        // the held range's worker is still at work: not yet
+        const CliRun early = retry({});
+        EXPECT_EQ(early.exitCode, 1) << early.out.toStdString();
+        EXPECT_TRUE(early.err.contains(QStringLiteral("rangos en curso en el servidor")))
+            << early.err.toStdString();
+
+        QFile::remove(hold);
+        const QString underWay =
+            QStringLiteral("SELECT COUNT(*) FROM SV_EJRAN WHERE ID_EJEC = %1 AND EST_RANG <> 'T'").arg(run);
+        ASSERT_TRUE(waitFor([&] { return c.scalar(underWay).toInt() == 0; }));
+
+        const QString out = test::tempDir(QStringLiteral("cli_cliente_muerto"));
+        const CliRun done = retry({QStringLiteral("--out"), out});
+        ASSERT_EQ(done.exitCode, 0) << done.out.toStdString() << done.err.toStdString();
+        EXPECT_TRUE(done.out.contains(
+            QStringLiteral("Proceso %1 completo; rangos reintentados: 0, correos enviados: 0").arg(run)))
+            << done.out.toStdString();
+        const QStringList names = QDir(clean).entryList(QDir::Files, QDir::Name);
+        ASSERT_FALSE(names.isEmpty());
+        EXPECT_EQ(QDir(out).entryList(QDir::Files, QDir::Name), names);
+        for (const QString& n : names)
+            EXPECT_EQ(withoutStamps(QDir(out).filePath(n)), withoutStamps(QDir(clean).filePath(n)))
+                << n.toStdString();
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// A run whose server (on SQLite, one server) is killed while a range is under way, its client
+// killed too: after the restart the range has no worker, and the retry runs it again and closes
+// the run with the files of one clean run.
+TEST(CliKilled, ARunWhoseServerWasKilledIsFinishedByItsRetryAfterTheRestart) {
+    if (!QFile::exists(program())) GTEST_FAIL() << "vnmvadar no está construido";
+    const QString file =
+        QDir(test::tempDir(QStringLiteral("cli_reinicio"))).filePath(QStringLiteral("demo.db"));
+    {
+        QString o, e;
+        QTextStream out(&o), err(&e);
+        ASSERT_EQ(
+            server::InitCommand::run({QStringLiteral("--db"), QStringLiteral("sqlite:") + file,
+                                      QStringLiteral("--demo"), QStringLiteral("--employees"),
+                                      QStringLiteral("20"), QStringLiteral("--password"), test::kAppPassword},
+                                     out, err),
+            0)
+            << e.toStdString();
+    }
+    const QString url = QStringLiteral("sqlite:") + file;
+    const QString files = test::tempDir(QStringLiteral("cli_reinicio_archivos"));
+    const QStringList serve{QStringLiteral("--alias"), test::kAppAlias + QLatin1Char('=') + url,
+                            QStringLiteral("--files"), files};
+    const QString hold =
+        QDir(test::tempDir(QStringLiteral("cli_reinicio_retener"))).filePath(QStringLiteral("r"));
+    qputenv("VELTRA_PRUEBA_RETENER_POSICION", "1");
+    qputenv("VELTRA_PRUEBA_RETENER_ARCHIVO", hold.toUtf8());
+    const auto unset = qScopeGuard([&] {
+        qunsetenv("VELTRA_PRUEBA_RETENER_POSICION");
+        qunsetenv("VELTRA_PRUEBA_RETENER_ARCHIVO");
+        QFile::remove(hold);
+    });
+    // the month `init --demo` fills: the current one
+    const QDate today = QDate::currentDate();
+    const QDate monthStart(today.year(), today.month(), 1);
+    const auto login = [&](const test::ServerProcess& s) {
+        return QStringList{
+            QStringLiteral("--server"),  s.computerName(),
+            QStringLiteral("--user"),    QStringLiteral("SUPERVIS"),
+            QStringLiteral("--company"), QStringLiteral("1"),
+            QStringLiteral("--from"),    monthStart.toString(Qt::ISODate),
+            QStringLiteral("--to"),      monthStart.addMonths(1).addDays(-1).toString(Qt::ISODate)};
+    };
+    const QString clean = test::tempDir(QStringLiteral("cli_reinicio_limpio"));
+    QString run;
+    {
+        test::ServerProcess first(url, serve);
+        ASSERT_GT(first.port(), 0);
+        const CliRun ref = vnmvadar(
+            QStringList{QStringLiteral("tabulate")} + login(first) +
+                QStringList{QStringLiteral("--workers"), QStringLiteral("3"), QStringLiteral("--out"), clean},
+            test::kAppPassword);
+        ASSERT_EQ(ref.exitCode, 0) << ref.out.toStdString() << ref.err.toStdString();
+        {
+            QFile f(hold);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        }
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("VELTRA_PASSWORD"), test::kAppPassword);
+        p.setProcessEnvironment(env);
+        p.setStandardInputFile(QProcess::nullDevice());
+        p.start(program(), QStringList{QStringLiteral("tabulate")} + login(first) +
+                               QStringList{QStringLiteral("--workers"), QStringLiteral("3")});
+        ASSERT_TRUE(p.waitForStarted(10000));
+        const QString held = hold + QStringLiteral(".retenido");
+        for (int i = 0; i < 1200 && !QFile::exists(held) && p.state() == QProcess::Running; ++i)
+            p.waitForFinished(50);
+        ASSERT_TRUE(QFile::exists(held)) << p.readAllStandardError().toStdString();
+        db::Connection c(db::DatabaseUrl::parse(url));
+        run = c.scalar(QStringLiteral("SELECT MAX(ID_EJEC) FROM SV_EJECU")).toString();
+        ASSERT_FALSE(run.isEmpty());
+        const QString open =
+            QStringLiteral("SELECT COUNT(*) FROM SV_EJRAN WHERE ID_EJEC = %1 AND EST_RANG <> 'T'").arg(run);
+        ASSERT_TRUE(waitFor([&] { return c.scalar(open).toInt() == 1; })) << "the other ranges end";
+        first.kill();
+        if (p.state() != QProcess::NotRunning) ::kill(pid_t(p.processId()), SIGKILL);
+        p.waitForFinished(10000);
+    }
+    QFile::remove(hold);
+    test::ServerProcess again(url, serve);
+    ASSERT_GT(again.port(), 0);
+    const QString out = test::tempDir(QStringLiteral("cli_reinicio_reintento"));
+    const CliRun done = vnmvadar(
+        QStringList{QStringLiteral("retry"), QStringLiteral("--run"), run, QStringLiteral("--server"),
+                    again.computerName(), QStringLiteral("--user"), QStringLiteral("SUPERVIS"),
+                    QStringLiteral("--company"), QStringLiteral("1"), QStringLiteral("--out"), out},
+        test::kAppPassword);
+    ASSERT_EQ(done.exitCode, 0) << done.out.toStdString() << done.err.toStdString();
+    EXPECT_TRUE(done.out.contains(
+        QStringLiteral("Proceso %1 completo; rangos reintentados: 1, correos enviados: 0").arg(run)))
+        << done.out.toStdString();
+    const QStringList names = QDir(clean).entryList(QDir::Files, QDir::Name);
+    ASSERT_GT(names.size(), 3);
+    EXPECT_EQ(QDir(out).entryList(QDir::Files, QDir::Name), names);
+    for (const QString& n : names)
+        EXPECT_EQ(withoutStamps(QDir(out).filePath(n)), withoutStamps(QDir(clean).filePath(n)))
+            << n.toStdString();
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 // so a tabulation whose calls alternate between the servers leaves the same files as one run
 // against a single server; killing one server mid-run fails the calls it was answering, the other
 // goes on serving, and a new run succeeds.
+#include "platform/db/connection.h"
+#include "platform/db/database_url.h"
 #include "platform/error.h"
 #include "platform/rpc/dcom_connection.h"
 #include "platform/rpc/server_registry.h"
@@ -18,8 +20,10 @@
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <csignal>
 #include <future>
 #include <thread>
 
@@ -161,6 +165,49 @@ struct CliRun {
     int exitCode = -1;
     QString out, err;
 };
+
+// vnmvadar with ORDER ("tabulate", "retry") on the month of today, as SUPERVIS of company 1.
+QStringList vnmvadarArguments(const QString& order, const QString& server, const QStringList& more) {
+    const QDate today = QDate::currentDate();
+    const QDate first(today.year(), today.month(), 1);
+    QStringList args{order, "--server", server, "--alias", "VELTRA", "--user", "SUPERVIS", "--company", "1"};
+    if (order == QLatin1String("tabulate"))
+        args << QStringList{"--from", first.toString("yyyy-MM-dd"), "--to",
+                            first.addMonths(1).addDays(-1).toString("yyyy-MM-dd")};
+    return args + more;
+}
+
+CliRun vnmvadar(const QString& root, const QStringList& args) {
+    QProcess p;
+    QProcessEnvironment env = environment(root);
+    env.insert(QStringLiteral("VELTRA_PASSWORD"), kPassword);
+    p.setProcessEnvironment(env);
+    p.setProgram(QDir(test::binaryDir()).filePath(QStringLiteral("apps/vnmvadar")));
+    p.setArguments(args);
+    p.setStandardInputFile(QProcess::nullDevice());
+    p.start();
+    CliRun r;
+    if (!p.waitForStarted(10000)) return r;
+    p.waitForFinished(300000);
+    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    r.out = QString::fromUtf8(p.readAllStandardOutput());
+    r.err = QString::fromUtf8(p.readAllStandardError());
+    return r;
+}
+
+// What differs between two runs of the same data on the same day: the PDF writers' creation
+// stamps and the document identifiers made from them; the spreadsheet is compressed (its CSV twin
+// is compared).
+QByteArray withoutStamps(const QString& path) {
+    if (path.endsWith(QStringLiteral(".xlsx"))) return QByteArray();
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return QByteArray("sin abrir");
+    static const QRegularExpression stamps(
+        QStringLiteral("/(CreationDate|ModDate) *\\(D:[0-9+\\-Z']*\\)|/ID *\\[[^\\]]*\\]"));
+    QString text = QString::fromLatin1(f.readAll());
+    text.replace(stamps, QString());
+    return text.toLatin1();
+}
 
 CliRun tabulate(const QString& server, const QString& root, const QString& out) {
     QProcess p;
@@ -313,6 +360,88 @@ TEST_F(TwoServers, aRunWhoseCallsAlternateLeavesTheSameFilesAsOneServerAndSurviv
     const CliRun again = tabulate(nginx.address(), root_, after);
     ASSERT_EQ(again.exitCode, 0) << again.out.toStdString() << again.err.toStdString();
     EXPECT_EQ(outputsOf(after).csv, one.csv);
+}
+
+// A run whose server is killed (SIGKILL) while one of its ranges is under way, its client killed
+// too: the range is left under way with no worker (its server's connections, and the lock they
+// held, are gone), and a retry through the other server of the installation finds the run and its
+// folder, runs that range again and closes the run with the files of one clean run.
+TEST_F(TwoServers, aRunWhoseServerDiedIsFinishedByItsRetryOnTheOtherServer) {
+    const QString hold = QDir(test::tempDir(QStringLiteral("retener"))).filePath(QStringLiteral("r"));
+    qputenv("VELTRA_PRUEBA_RETENER_POSICION", "1");
+    qputenv("VELTRA_PRUEBA_RETENER_ARCHIVO", hold.toUtf8());
+    const auto unset = qScopeGuard([&] {
+        qunsetenv("VELTRA_PRUEBA_RETENER_POSICION");
+        qunsetenv("VELTRA_PRUEBA_RETENER_ARCHIVO");
+        QFile::remove(hold);
+    });
+    ServerProcess a(url_, files_, root_);
+    ASSERT_GT(a.port(), 0) << a.output().toStdString();
+    ServerProcess b(url_, files_, root_);
+    ASSERT_GT(b.port(), 0) << b.output().toStdString();
+    const QString atA = QStringLiteral("127.0.0.1:%1").arg(a.port());
+    const QString atB = QStringLiteral("127.0.0.1:%1").arg(b.port());
+
+    const QString clean = test::tempDir("limpio");
+    const CliRun ref =
+        vnmvadar(root_, vnmvadarArguments("tabulate", atB, {"--workers", "3", "--out", clean}));
+    ASSERT_EQ(ref.exitCode, 0) << ref.out.toStdString() << ref.err.toStdString();
+
+    {
+        QFile f(hold);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    QProcess client;
+    QProcessEnvironment env = environment(root_);
+    env.insert(QStringLiteral("VELTRA_PASSWORD"), kPassword);
+    client.setProcessEnvironment(env);
+    client.setStandardInputFile(QProcess::nullDevice());
+    client.start(QDir(test::binaryDir()).filePath(QStringLiteral("apps/vnmvadar")),
+                 vnmvadarArguments("tabulate", atA, {"--workers", "3"}));
+    ASSERT_TRUE(client.waitForStarted(10000));
+    const QString held = hold + QStringLiteral(".retenido");
+    for (int i = 0; i < 1200 && !QFile::exists(held) && client.state() == QProcess::Running; ++i)
+        client.waitForFinished(50);
+    ASSERT_TRUE(QFile::exists(held)) << client.readAllStandardError().toStdString();
+    db::Connection c(db::DatabaseUrl::parse(url_));
+    const QString run = c.scalar(QStringLiteral("SELECT MAX(ID_EJEC) FROM SV_EJECU")).toString();
+    ASSERT_FALSE(run.isEmpty());
+    // the other ranges end; then the server dies with the held one under way, and its client
+    const QString open =
+        QStringLiteral("SELECT COUNT(*) FROM SV_EJRAN WHERE ID_EJEC = %1 AND EST_RANG <> 'T'").arg(run);
+    for (int i = 0; i < 1200 && c.scalar(open).toInt() > 1; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    // while its worker holds it, the other server sees the range at work
+    const CliRun early = vnmvadar(root_, vnmvadarArguments("retry", atB, {"--run", run}));
+    EXPECT_EQ(early.exitCode, 1) << early.out.toStdString();
+    EXPECT_TRUE(early.err.contains(QStringLiteral("rangos en curso en el servidor")))
+        << early.err.toStdString();
+    a.kill();
+    if (client.state() != QProcess::NotRunning) ::kill(pid_t(client.processId()), SIGKILL);
+    client.waitForFinished(10000);
+    EXPECT_EQ(
+        c.scalar(
+             QStringLiteral("SELECT COUNT(*) FROM SV_EJRAN WHERE ID_EJEC = %1 AND EST_RANG = 'C'").arg(run))
+            .toInt(),
+        1)
+        << "left under way";
+    // the dead server's connections close, and their locks with them
+    for (int i = 0;
+         i < 200 && c.scalar("SELECT COUNT(*) FROM pg_locks WHERE locktype = 'advisory'").toInt() > 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+
+    const QString out = test::tempDir("reintento_en_b");
+    const CliRun done = vnmvadar(root_, vnmvadarArguments("retry", atB, {"--run", run, "--out", out}));
+    ASSERT_EQ(done.exitCode, 0) << done.out.toStdString() << done.err.toStdString();
+    EXPECT_TRUE(done.out.contains(
+        QStringLiteral("Proceso %1 completo; rangos reintentados: 1, correos enviados: 0").arg(run)))
+        << done.out.toStdString();
+    const QStringList names = QDir(clean).entryList(QDir::Files, QDir::Name);
+    ASSERT_GT(names.size(), 3);
+    EXPECT_EQ(QDir(out).entryList(QDir::Files, QDir::Name), names);
+    for (const QString& n : names)
+        EXPECT_EQ(withoutStamps(QDir(out).filePath(n)), withoutStamps(QDir(clean).filePath(n)))
+            << n.toStdString();
 }
 
 }  // namespace

@@ -294,6 +294,66 @@ TEST_P(TabulationRetry, refusedMailsGoOutOnceTheServerAcceptsAndNoEmployeeGetsTw
     EXPECT_EQ(received, statements);
 }
 
+// A mail whose worker stopped during its SMTP exchange (marked as being sent, never marked with
+// its outcome) may have reached its employee: the retry never sends it again, says so, and sends
+// the others.
+TEST_P(TabulationRetry, aMailCutDuringItsExchangeIsNeverSentAgain) {
+    db::Connection& db = testDb(*server);
+    const QString sender =
+        db.scalar("SELECT USU_MBOX FROM GN_USUAR WHERE COD_USUA = 'SUPERVIS'").toString().trimmed();
+    TabulationCase month;
+    month.envMail = true;
+    month.asunto = "Desprendible de marzo";
+    month.mensaje = "Adjunto su desprendible.";
+    const QList<QPair<double, QString>> all = contracts(month);
+    ASSERT_GE(all.size(), 4);
+    SmtpPeerOptions options;
+    options.user = sender;
+    options.password = kAppPassword;
+    options.mechanisms = QStringList{"LOGIN"};
+    // the first server refuses every address
+    for (const auto& [empl, cont] : all)
+        if (const QString a = addressOf(empl); !options.refuse.contains(a)) options.refuse << a;
+    SmtpPeer down(options);
+    if (!down.started()) GTEST_SKIP() << down.error().toStdString();
+    db.execute("UPDATE GN_EMPRE SET SER_CORR = '127.0.0.1', PUE_RTOC = :P, USA_ETLS = 'N' WHERE COD_EMPR = 1",
+               {{"P", FieldType::Integer, down.port()}});
+    const TabulationOutcome first = runTabulation(*server, month, 2);
+    const int run = runIdOf(first);
+    ASSERT_GT(run, 0);
+    // what a worker killed between the SMTP server's acceptance and its mark leaves
+    const auto [cutEmpl, cutCont] = all.first();
+    db.execute("UPDATE SV_EJCOR SET EST_CORR = 'S' WHERE ID_EJEC = :R AND COD_EMPL = :E AND NRO_CONT = :C",
+               {{"R", FieldType::Integer, run},
+                {"E", FieldType::Float, cutEmpl},
+                {"C", FieldType::String, cutCont}});
+
+    options.refuse.clear();
+    SmtpPeer up(options);
+    ASSERT_TRUE(up.started()) << up.error().toStdString();
+    db.execute("UPDATE GN_EMPRE SET PUE_RTOC = :P WHERE COD_EMPR = 1",
+               {{"P", FieldType::Integer, up.port()}});
+    auto form = server->session("SUPERVIS", 1);
+    const AppServerFixture::Call pending =
+        AppServerFixture::generic(*form, protocol::function::PendientesProceso, {Variant(run)});
+    ASSERT_EQ(pending.code, 0) << pending.error.toStdString();
+    EXPECT_EQ(countOf(pending, retry::kMails), int(all.size()) - 1) << "the cut one is not pending";
+    const AppServerFixture::Call again =
+        AppServerFixture::generic(*form, protocol::function::ReintentarProceso, {Variant(run)});
+    EXPECT_EQ(again.code, 0) << again.error.toStdString();
+    EXPECT_EQ(countOf(again, retry::kUnsure), 1);
+    EXPECT_EQ(countOf(again, retry::kMailed), int(all.size()) - 1);
+    const QString cutAddress = addressOf(cutEmpl);
+    int toCut = 0;
+    for (const ReceivedMail& m : up.messages())
+        for (const QString& to : m.to)
+            if (to == cutAddress) ++toCut;
+    int othersOfThatAddress = 0;
+    for (const auto& [empl, cont] : all)
+        if (!(empl == cutEmpl && cont == cutCont) && addressOf(empl) == cutAddress) ++othersOfThatAddress;
+    EXPECT_EQ(toCut, othersOfThatAddress) << "the cut statement was not mailed again";
+}
+
 // What a run remembers is the server's own: no client statement reaches it, whatever its form.
 TEST_P(TabulationRetry, noClientStatementReadsTheRunsRecords) {
     TabulationCase month;
