@@ -38,23 +38,29 @@ QString demoForFreezing() {
     return url;
 }
 
-class FormStall : public FormTest {};
+class FormStall : public FormTest {
+  protected:
+    // The form of a supervisor's session on the server `frozen`, every employee selected.
+    void abrirEn(ServerProcess& frozen) {
+        sesionDemo(session, *server, QStringLiteral("SUPERVIS"));
+        session.gStParSrv = frozen.computerName();
+        dtm = std::make_unique<forms::TDtmNmVadar>();
+        form = std::make_unique<forms::TFrmNmVadar>(session, *dtm);
+        form->show();
+        QApplication::processEvents();
+        ASSERT_TRUE(form->engine().estado.sesionLista) << dialogs.messages().join(" | ").toStdString();
+        form->nmVadar().VSDBQbe1().Vquery(QString());
+        ASSERT_GT(form->nmVadar().dtm().QryNmVadar().RecordCount(), 0);
+    }
+};
 
 TEST_F(FormStall, NoToTheQuestionEndsTheRunAsCancelledAndTheFormWorksOnceTheServerDoes) {
     ServerProcess frozen(demoForFreezing(),
                          {QStringLiteral("--alias"), kAppAlias + QLatin1Char('=') + demoForFreezing()});
     ASSERT_GT(frozen.port(), 0) << "the server did not start";
-    sesionDemo(session, *server, QStringLiteral("SUPERVIS"));
-    session.gStParSrv = frozen.computerName();
-    dtm = std::make_unique<forms::TDtmNmVadar>();
-    form = std::make_unique<forms::TFrmNmVadar>(session, *dtm);
-    form->show();
-    QApplication::processEvents();
+    ASSERT_NO_FATAL_FAILURE(abrirEn(frozen));
     forms::TFrmNmVadar& f = *form;
-    ASSERT_TRUE(f.engine().estado.sesionLista) << dialogs.messages().join(" | ").toStdString();
-    f.nmVadar().VSDBQbe1().Vquery(QString());
     const int registros = f.nmVadar().dtm().QryNmVadar().RecordCount();
-    ASSERT_GT(registros, 0);
 
     process::TmvProcesoClient& cliente = *f.nmVadar().gMvProceso();
     cliente.setEsperaSinRespuesta(2000);
@@ -120,16 +126,8 @@ TEST_F(FormStall, ClosingOnAFrozenServerClosesWithinSecondsAndTheElapsedTimeMove
     ServerProcess frozen(demoForFreezing(),
                          {QStringLiteral("--alias"), kAppAlias + QLatin1Char('=') + demoForFreezing()});
     ASSERT_GT(frozen.port(), 0) << "the server did not start";
-    sesionDemo(session, *server, QStringLiteral("SUPERVIS"));
-    session.gStParSrv = frozen.computerName();
-    dtm = std::make_unique<forms::TDtmNmVadar>();
-    form = std::make_unique<forms::TFrmNmVadar>(session, *dtm);
-    form->show();
-    QApplication::processEvents();
+    ASSERT_NO_FATAL_FAILURE(abrirEn(frozen));
     forms::TFrmNmVadar& f = *form;
-    ASSERT_TRUE(f.engine().estado.sesionLista) << dialogs.messages().join(" | ").toStdString();
-    f.nmVadar().VSDBQbe1().Vquery(QString());
-    ASSERT_GT(f.nmVadar().dtm().QryNmVadar().RecordCount(), 0);
 
     process::TmvProcesoClient& cliente = *f.nmVadar().gMvProceso();
     // the silent-server question must not come first: the close is what is looked at
@@ -186,16 +184,8 @@ TEST_F(FormStall, TheWindowKeepsTurningWhileTheStatusPollsWaitOnAFrozenServer) {
     ServerProcess frozen(demoForFreezing(),
                          {QStringLiteral("--alias"), kAppAlias + QLatin1Char('=') + demoForFreezing()});
     ASSERT_GT(frozen.port(), 0) << "the server did not start";
-    sesionDemo(session, *server, QStringLiteral("SUPERVIS"));
-    session.gStParSrv = frozen.computerName();
-    dtm = std::make_unique<forms::TDtmNmVadar>();
-    form = std::make_unique<forms::TFrmNmVadar>(session, *dtm);
-    form->show();
-    QApplication::processEvents();
+    ASSERT_NO_FATAL_FAILURE(abrirEn(frozen));
     forms::TFrmNmVadar& f = *form;
-    ASSERT_TRUE(f.engine().estado.sesionLista) << dialogs.messages().join(" | ").toStdString();
-    f.nmVadar().VSDBQbe1().Vquery(QString());
-    ASSERT_GT(f.nmVadar().dtm().QryNmVadar().RecordCount(), 0);
 
     process::TmvProcesoClient& cliente = *f.nmVadar().gMvProceso();
     // each poll may wait 5 s on the silent server; the question about it must not come first
@@ -248,16 +238,8 @@ TEST_F(FormStall, AServerFrozenBeforeAcceptDoesNotHoldTheWindow) {
     ServerProcess frozen(demoForFreezing(),
                          {QStringLiteral("--alias"), kAppAlias + QLatin1Char('=') + demoForFreezing()});
     ASSERT_GT(frozen.port(), 0) << "the server did not start";
-    sesionDemo(session, *server, QStringLiteral("SUPERVIS"));
-    session.gStParSrv = frozen.computerName();
-    dtm = std::make_unique<forms::TDtmNmVadar>();
-    form = std::make_unique<forms::TFrmNmVadar>(session, *dtm);
-    form->show();
-    QApplication::processEvents();
+    ASSERT_NO_FATAL_FAILURE(abrirEn(frozen));
     forms::TFrmNmVadar& f = *form;
-    ASSERT_TRUE(f.engine().estado.sesionLista) << dialogs.messages().join(" | ").toStdString();
-    f.nmVadar().VSDBQbe1().Vquery(QString());
-    ASSERT_GT(f.nmVadar().dtm().QryNmVadar().RecordCount(), 0);
 
     process::TmvProcesoClient& cliente = *f.nmVadar().gMvProceso();
     cliente.setEsperaSinRespuesta(3000);
