@@ -425,10 +425,12 @@ TEST_F(TwoServers, aRunWhoseServerDiedIsFinishedByItsRetryOnTheOtherServer) {
             .toInt(),
         1)
         << "left under way";
-    // the dead server's connections close, and their locks with them
-    for (int i = 0;
-         i < 200 && c.scalar("SELECT COUNT(*) FROM pg_locks WHERE locktype = 'advisory'").toInt() > 0; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    // The dead server's connections go, and their locks with them: ended here and waited for (as
+    // PostgreSQL ends them itself once it reads their closed sockets).
+    c.execute(
+        QStringLiteral("SELECT pg_terminate_backend(pid, 10000) FROM pg_locks WHERE locktype = 'advisory' "
+                       "AND pid <> pg_backend_pid()"));
+    ASSERT_EQ(c.scalar("SELECT COUNT(*) FROM pg_locks WHERE locktype = 'advisory'").toInt(), 0);
 
     const QString out = test::tempDir("reintento_en_b");
     const CliRun done = vnmvadar(root_, vnmvadarArguments("retry", atB, {"--run", run, "--out", out}));
