@@ -17,6 +17,8 @@
 #include <cstdio>
 #include <stdexcept>
 
+#include <malloc.h>
+
 int main(int argc, char** argv) {
     // before the application object: the version needs no display
     if (veltraAsksVersion(argc, argv)) {
@@ -26,6 +28,9 @@ int main(int argc, char** argv) {
     // The module talks to servers through cpp-httplib, which writes without MSG_NOSIGNAL: a
     // server that closes its end must fail that call, not end the program.
     std::signal(SIGPIPE, SIG_IGN);
+    // A module's downloads free buffers of megabytes on many threads: they go back to the system
+    // (glibc otherwise raises its threshold to the largest one freed and keeps them).
+    mallopt(M_MMAP_THRESHOLD, 1024 * 1024);
     QApplication app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("Tessalworks"));
     QApplication::setApplicationName(QStringLiteral("veltra-host"));

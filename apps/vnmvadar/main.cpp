@@ -61,6 +61,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     veltra::sys::ignoreBrokenPipe();
+    veltra::sys::returnLargeBuffers();
     veltra::process::phase("start");
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("vnmvadar"));

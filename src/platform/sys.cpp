@@ -8,6 +8,7 @@
 #include <QTemporaryFile>
 
 #include <arpa/inet.h>
+#include <malloc.h>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <pwd.h>
@@ -20,6 +21,12 @@ namespace veltra::sys {
 
 void ignoreBrokenPipe() {
     std::signal(SIGPIPE, SIG_IGN);
+}
+
+void returnLargeBuffers() {
+#ifdef __GLIBC__
+    mallopt(M_MMAP_THRESHOLD, 1024 * 1024);
+#endif
 }
 
 bool writeFileReplacing(const QString& path, const QByteArray& bytes) {

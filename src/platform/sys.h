@@ -13,6 +13,11 @@ namespace veltra::sys {
 // program (cpp-httplib writes without MSG_NOSIGNAL): every program calls this first.
 void ignoreBrokenPipe();
 
+// Buffers of a megabyte or more (a download's batches) go back to the system when freed. glibc
+// raises its threshold to the largest buffer freed, and a download on eight threads then kept some
+// hundreds of megabytes it no longer used. The client programs call this first.
+void returnLargeBuffers();
+
 // The installation's root: VELTRA_ROOT, by default <localAppDataDir()>/Veltra.
 QString veltraRoot();
 // The user's local application data folder: XDG_DATA_HOME, by default ~/.local/share.
