@@ -174,10 +174,12 @@ int RunRecord::cutRanges(db::Connection& c, int id) {
 
 bool RunRecord::sessionOpen(db::Connection& c, int session) {
     if (session <= 0) return false;
-    const Variant expires =
-        c.scalar(QStringLiteral("SELECT MAX(FEC_EXPI) FROM SV_SESIO WHERE RMT_SESI = :NUM"),
-                 {{QStringLiteral("NUM"), FieldType::Integer, session}});
-    return !expires.isEmptyOrNull() && expires.toDateTime() > dt::now();
+    // compared in the statement: SQLite gives an aggregate of a timestamp back as text
+    return c.scalar(
+                QStringLiteral("SELECT COUNT(*) FROM SV_SESIO WHERE RMT_SESI = :NUM AND FEC_EXPI > :AHORA"),
+                {{QStringLiteral("NUM"), FieldType::Integer, session},
+                 {QStringLiteral("AHORA"), FieldType::DateTime, Variant::date(dt::now())}})
+               .toInt() > 0;
 }
 
 bool RunRecord::covered(const QList<RunRange>& ranges, int total) {

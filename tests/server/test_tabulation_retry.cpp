@@ -6,6 +6,7 @@
 #include "protocol/packed_params.h"
 #include "protocol/remote_names.h"
 #include "protocol/run_retry.h"
+#include "server/tabulation/run_record.h"
 #include "support/smtp_peer.h"
 #include "test_tabulation_fixture.h"
 
@@ -355,6 +356,19 @@ TEST_P(TabulationRetry, aMailCutDuringItsExchangeIsNeverSentAgain) {
 }
 
 // What a run remembers is the server's own: no client statement reaches it, whatever its form.
+// Whether the run's form session may still hand out ranges: open until it expires.
+TEST_P(TabulationRetry, aSessionIsOpenUntilItExpires) {
+    int number = 0;
+    auto form = server->session("SUPERVIS", 1, &number);
+    db::Connection owner(db::DatabaseUrl::parse(server->databaseUrl()));
+    EXPECT_TRUE(server::tabulation::RunRecord::sessionOpen(owner, number));
+    owner.execute("UPDATE SV_SESIO SET FEC_EXPI = :EXPI WHERE RMT_SESI = :N",
+                  {{"EXPI", FieldType::DateTime, Variant::date(dt::now() - 1.0 / 86400)},
+                   {"N", FieldType::Integer, number}});
+    EXPECT_FALSE(server::tabulation::RunRecord::sessionOpen(owner, number));
+    EXPECT_FALSE(server::tabulation::RunRecord::sessionOpen(owner, number + 1000));
+}
+
 TEST_P(TabulationRetry, noClientStatementReadsTheRunsRecords) {
     TabulationCase month;
     const TabulationOutcome failed = failedRun(month);
