@@ -7,13 +7,13 @@
 #include "protocol/run_retry.h"
 #include "protocol/selection_params.h"
 #include "server/tabulation/contract_selection.h"
+#include "server/tabulation/error_line.h"
 #include "server/tabulation/run_record.h"
 #include "server/tabulation/statement_mailer.h"
 #include "server/tabulation/tabulation_folder.h"
 
 #include <QDir>
 #include <QFile>
-#include <QRegularExpression>
 #include <QSet>
 #include <algorithm>
 #include <mutex>
@@ -31,11 +31,6 @@ int runOf(const VariantArray& input) {
     } catch (const Error&) {
         return 0;
     }
-}
-
-QString oneLine(const QString& message) {
-    static const QRegularExpression breaks(QStringLiteral("[\r\n]+"));
-    return message.split(breaks, Qt::SkipEmptyParts).join(QLatin1Char(' ')).trimmed();
 }
 
 // One retry of a run at a time, held by the retrying request: on PostgreSQL a session lock of its
@@ -274,9 +269,9 @@ GenericResult RunRetry::retry(GenericContext& ctx, const VariantArray& input,
             ++retried;
             try {
                 const GenericResult r2 = TabulationRun::run(g, worker, again);
-                if (r2.code != 0) problems << oneLine(r2.error);
+                if (r2.code != 0) problems << unaLinea(r2.error);
             } catch (const Error& e) {
-                problems << oneLine(e.message());
+                problems << unaLinea(e.message());
             }
         }
         // the mails of the ranges that were done before: their statements are in the folder
@@ -298,8 +293,8 @@ GenericResult RunRetry::retry(GenericContext& ctx, const VariantArray& input,
                                 QDir(run->folder).filePath(m.file));
                 } catch (const Error& e) {
                     RunRecord::markMail(c, run->id, m.codEmpl, m.nroCont, RunRecord::kRefused,
-                                        oneLine(e.message()));
-                    problems << oneLine(e.message());
+                                        unaLinea(e.message()));
+                    problems << unaLinea(e.message());
                     continue;
                 }
                 RunRecord::markMail(c, run->id, m.codEmpl, m.nroCont, RunRecord::kSent);

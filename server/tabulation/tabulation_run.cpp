@@ -18,6 +18,7 @@
 #include "server/generic/worker_params.h"
 #include "server/tabulation/cancel_watch.h"
 #include "server/tabulation/contract_selection.h"
+#include "server/tabulation/error_line.h"
 #include "server/tabulation/run_record.h"
 #include "server/tabulation/run_summary.h"
 #include "server/tabulation/shared_selection.h"
@@ -32,7 +33,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLocale>
-#include <QRegularExpression>
 #include <QSet>
 #include <QThread>
 #include <algorithm>
@@ -51,25 +51,6 @@ constexpr qsizetype kSlice = 2000;
 
 QString idText(double codEmpl) {
     return QString::number(codEmpl, 'f', 0);
-}
-
-// An error row is one line of the error report: a message of several lines ("Imposible conectar con
-// el servidor ..." and the reason under it) reads as one sentence there.
-QString unaLinea(const QString& message) {
-    static const QRegularExpression saltos(QStringLiteral("[\r\n]+"));
-    QString out;
-    for (const QString& part : message.split(saltos, Qt::SkipEmptyParts)) {
-        const QString p = part.trimmed();
-        if (p.isEmpty()) continue;
-        if (!out.isEmpty()) {
-            const QChar last = out.back();
-            out += (last == QLatin1Char('.') || last == QLatin1Char(':') || last == QLatin1Char(';'))
-                       ? QStringLiteral(" ")
-                       : QStringLiteral(": ");
-        }
-        out += p;
-    }
-    return out;
 }
 
 QString foreignMessage(const ContractRow& c, int company) {
